@@ -1,0 +1,34 @@
+#include "support/log_capture.h"
+
+#include <QtGlobal>
+
+namespace {
+LogCapture* current = nullptr;
+QtMessageHandler previous = nullptr;
+
+void capture(QtMsgType, const QMessageLogContext&, const QString& msg);
+} // namespace
+
+LogCapture::LogCapture() {
+    current = this;
+    previous = qInstallMessageHandler(capture);
+}
+
+LogCapture::~LogCapture() {
+    qInstallMessageHandler(previous);
+    current = nullptr;
+}
+
+int LogCapture::count(const QString& fragment) const {
+    int n = 0;
+    for (const auto& line : lines_)
+        n += line.contains(fragment) ? 1 : 0;
+    return n;
+}
+
+namespace {
+void capture(QtMsgType, const QMessageLogContext&, const QString& msg) {
+    if (current)
+        current->append(msg);
+}
+} // namespace

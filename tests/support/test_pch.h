@@ -1,0 +1,6 @@
+#pragma once
+#include "pch/core_pch.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
