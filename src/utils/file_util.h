@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// The roots every kept file lives under.
+enum class DirectoryType { applicationSupport = 0, temporary = 1 };
+
+// Places the program's files under its two roots. Relative paths may come from outside (a book
+// cover named by the server, an imported file): one that leaves its root (".." parts, an absolute
+// path, a symbolic link pointing outside) is refused with a clear error instead of being used.
+class FileUtil {
+public:
+    struct Result {
+        QString path;  // absolute or relative, as the operation says
+        QString error; // empty on success
+        bool ok() const { return error.isEmpty(); }
+    };
+
+    // The root folder itself, created when missing.
+    static QString rootPath(DirectoryType type = DirectoryType::applicationSupport);
+
+    // The root joined with the relative path; an empty relative path gives the root.
+    static Result getAbsolutePathFromSandBox(const QString& relativePath,
+                                             DirectoryType type = DirectoryType::applicationSupport);
+
+    // The absolute path of an existing file under the application-support root, else nothing.
+    static std::optional<QString> getFileFromSandBox(const QString& relativePath);
+
+    // Writes the bytes to root/relativeDir/fileName (creating folders, replacing content) and
+    // returns "relativeDir/fileName", or "fileName" when relativeDir is empty.
+    static Result saveFileToSandBox(const QByteArray& bytes, const QString& fileName,
+                                    const QString& relativeDir,
+                                    DirectoryType type = DirectoryType::applicationSupport);
+
+    // Deletes the file under the application-support root when the path is not empty and the file
+    // exists; false only when a path was refused or the removal failed.
+    static bool deleteFileFromSandBox(const QString& relativePath);
+
+    // <Documents>/青简写作备份 (not created here).
+    static QString getDefaultBakPath();
+
+    // Whether `path` (absolute) lies inside `root` (absolute) once symbolic links are resolved.
+    static bool isInside(const QString& root, const QString& path);
+};
