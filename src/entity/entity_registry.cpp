@@ -2,10 +2,14 @@
 
 #include "entity/book_entity.h"
 #include "entity/chapter_entity.h"
+#include "entity/device_entity.h"
 #include "entity/group_entity.h"
 #include "entity/history_entity.h"
 #include "entity/statistic_entity.h"
+#include "entity/storage_entity.h"
 #include "entity/trash_entity.h"
+#include "entity/user_entity.h"
+#include "entity/vip_level_entity.h"
 #include "entity/volume_entity.h"
 
 namespace {
@@ -25,4 +29,8 @@ void registerEntityReaders(const std::function<void(const char*, JsonConvertClas
     add("StatisticEntity", readerOf<StatisticEntity>());
     add("TrashEntity", readerOf<TrashEntity>());
     add("VolumeEntity", readerOf<VolumeEntity>());
+    add("DeviceEntity", readerOf<DeviceEntity>());
+    add("StorageEntity", readerOf<StorageEntity>());
+    add("UserEntity", readerOf<UserEntity>());
+    add("VipLevelEntity", readerOf<VipLevelEntity>());
 }
