@@ -18,8 +18,8 @@ PackageUtil& PackageUtil::instance() {
 }
 
 QCoro::Task<> PackageUtil::init() {
-    initWith(QString::fromUtf8(QUILL_APP_NAME), QStringLiteral(QUILL_PACKAGE_NAME), QStringLiteral(QUILL_VERSION),
-             QStringLiteral(QUILL_BUILD_NUMBER));
+    initWith(QString::fromUtf8(QUILL_APP_NAME), QStringLiteral(QUILL_PACKAGE_NAME),
+             QStringLiteral(QUILL_VERSION), QStringLiteral(QUILL_BUILD_NUMBER));
     co_return;
 }
 

@@ -41,7 +41,7 @@ public:
     static QColor placeholderColor();
 
     // Colours that do not change with the appearance.
-    static constexpr QRgb primaryColor = 0xFF0099FF;   // accent: selected marks, links, active buttons
+    static constexpr QRgb primaryColor = 0xFF0099FF; // accent: selected marks, links, active buttons
     static constexpr QRgb alertContentColor = 0xFF666666;
     static constexpr QRgb redAccentColor = 0xFFFF5252; // destructive menu rows
     static constexpr QRgb dialogMaskColor = 0x40000000;

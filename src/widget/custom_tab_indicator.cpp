@@ -3,7 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-QRectF CustomUnderlineTabIndicator::indicatorRect(const QRectF& tabRect, Qt::LayoutDirection direction) const {
+QRectF CustomUnderlineTabIndicator::indicatorRect(const QRectF& tabRect,
+                                                  Qt::LayoutDirection direction) const {
     QMarginsF m = insets;
     if (direction == Qt::RightToLeft)
         m = QMarginsF(insets.right(), insets.top(), insets.left(), insets.bottom());
@@ -13,7 +14,8 @@ QRectF CustomUnderlineTabIndicator::indicatorRect(const QRectF& tabRect, Qt::Lay
     return QRectF(QPointF(c - width / 2, b - borderWidth), QPointF(c + width / 2, b));
 }
 
-QPainterPath CustomUnderlineTabIndicator::clipPath(const QRectF& tabRect, Qt::LayoutDirection direction) const {
+QPainterPath CustomUnderlineTabIndicator::clipPath(const QRectF& tabRect,
+                                                   Qt::LayoutDirection direction) const {
     QPainterPath path;
     path.addRect(indicatorRect(tabRect, direction));
     return path;
@@ -34,10 +36,11 @@ CustomUnderlineTabIndicator CustomUnderlineTabIndicator::lerp(const CustomUnderl
     const auto mix = [t](qreal x, qreal y) { return x + (y - x) * t; };
     CustomUnderlineTabIndicator out = a;
     out.borderWidth = mix(a.borderWidth, b.borderWidth);
-    out.color = QColor::fromRgbF(float(mix(a.color.redF(), b.color.redF())), float(mix(a.color.greenF(), b.color.greenF())),
-                                 float(mix(a.color.blueF(), b.color.blueF())),
-                                 float(mix(a.color.alphaF(), b.color.alphaF())));
-    out.insets = QMarginsF(mix(a.insets.left(), b.insets.left()), mix(a.insets.top(), b.insets.top()),
-                           mix(a.insets.right(), b.insets.right()), mix(a.insets.bottom(), b.insets.bottom()));
+    out.color = QColor::fromRgbF(
+        float(mix(a.color.redF(), b.color.redF())), float(mix(a.color.greenF(), b.color.greenF())),
+        float(mix(a.color.blueF(), b.color.blueF())), float(mix(a.color.alphaF(), b.color.alphaF())));
+    out.insets =
+        QMarginsF(mix(a.insets.left(), b.insets.left()), mix(a.insets.top(), b.insets.top()),
+                  mix(a.insets.right(), b.insets.right()), mix(a.insets.bottom(), b.insets.bottom()));
     return out;
 }

@@ -18,7 +18,8 @@ struct CustomUnderlineTabIndicator {
 
     QRectF indicatorRect(const QRectF& tabRect, Qt::LayoutDirection direction = Qt::LeftToRight) const;
     QPainterPath clipPath(const QRectF& tabRect, Qt::LayoutDirection direction = Qt::LeftToRight) const;
-    void paint(QPainter& painter, const QRectF& tabRect, Qt::LayoutDirection direction = Qt::LeftToRight) const;
+    void paint(QPainter& painter, const QRectF& tabRect,
+               Qt::LayoutDirection direction = Qt::LeftToRight) const;
 
     // Between two indicators while the selection moves: colour, border width and insets blend;
     // the width stays.

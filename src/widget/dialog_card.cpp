@@ -49,8 +49,8 @@ void DialogCloseCross::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (isHovered())
         p.fillRect(rect(), ThemeUtil::pageBgColor());
-    const QImage icon =
-        SvgAssetWidget::render(QStringLiteral("assets/svgs/close.svg"), 12, ThemeUtil::titleColor(), devicePixelRatioF());
+    const QImage icon = SvgAssetWidget::render(QStringLiteral("assets/svgs/close.svg"), 12,
+                                               ThemeUtil::titleColor(), devicePixelRatioF());
     if (icon.isNull())
         return;
     const QSizeF logical = QSizeF(icon.size()) / icon.devicePixelRatio();
@@ -92,12 +92,14 @@ DialogCard::DialogCard(const QString& title, QWidget* content, QWidget* parent)
     column->addLayout(buttonRow_);
 }
 
-DialogButton* DialogCard::addButton(const QString& text, DialogButton::Kind kind, std::function<void()> callback) {
+DialogButton* DialogCard::addButton(const QString& text, DialogButton::Kind kind,
+                                    std::function<void()> callback) {
     if (!firstButton_)
         buttonRow_->addSpacing(10);
     firstButton_ = false;
     auto* button = new DialogButton(text, kind);
-    button->setOnTap([callback = std::move(callback)](QWidget* self, QPoint) { closeDialogThen(self, callback); });
+    button->setOnTap(
+        [callback = std::move(callback)](QWidget* self, QPoint) { closeDialogThen(self, callback); });
     buttonRow_->addWidget(button);
     return button;
 }

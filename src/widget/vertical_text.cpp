@@ -45,9 +45,8 @@ QList<VerticalText::Glyph> VerticalText::layout() const {
     QFont f = font;
     f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     const QFontMetricsF fm(f);
-    return layout(text, columnHeight, direction, letterSpacing, [&fm](const QString& c) {
-        return QSizeF(fm.horizontalAdvance(c), fm.height());
-    });
+    return layout(text, columnHeight, direction, letterSpacing,
+                  [&fm](const QString& c) { return QSizeF(fm.horizontalAdvance(c), fm.height()); });
 }
 
 void VerticalText::paint(QPainter& painter, QPointF origin) const {
