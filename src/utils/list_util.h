@@ -31,6 +31,12 @@ public:
     static qint64 utf8Length(const nlohmann::ordered_json& json) {
         return utf8Length(json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
     }
+    // A writer's result that carries the map in `json` (the records' toJson()).
+    template <typename R>
+    requires requires(const R& r) {
+        { r.json } -> std::convertible_to<const nlohmann::ordered_json&>;
+    }
+    static qint64 utf8Length(const R& result) { return utf8Length(result.json); }
 
     // The record's JSON form, for records that have one (`record.toJson()` or `toJson(record)`).
     struct RecordJson {
@@ -76,7 +82,8 @@ public:
     }
 
     // The same cut on a worker thread: measuring means encoding every record, and a library's
-    // chapters can be megabytes. The list travels to the worker as a copy.
+    // chapters can be megabytes. The list travels to the worker as a copy, so pass records by
+    // value, not pointers to records the UI thread may still edit.
     template <typename T, typename JsonText = RecordJson>
     static QCoro::Task<QList<QList<T>>> splitListBySize(QList<T> list, JsonText jsonText = {},
                                                         SplitParams params = {}) {

@@ -1,3 +1,4 @@
+#include "entity/chapter_entity.h"
 #include "support/test_env.h"
 #include "utils/list_util.h"
 
@@ -71,6 +72,20 @@ private Q_SLOTS:
         QCOMPARE(chunks.size(), 2);
         QCOMPARE(chunks[0].size(), 101);
         QCOMPARE(ListUtil::utf8Length(nlohmann::ordered_json{{"k", "写"}}), qint64(11)); // {"k":"写"}
+    }
+
+    void chapterRecords() {
+        // Chapters of 1.2 MB each: the UTF-8 of a chapter row, not its UTF-16 length, decides.
+        QList<ChapterEntity> chapters;
+        for (int i = 0; i < 103; ++i)
+            chapters.append(ChapterEntity::newChapter(QString(i < 100 ? 10 : 400000, QChar(0x5199)),
+                                                      QStringLiteral("c%1").arg(i), i, QStringLiteral("t"),
+                                                      0));
+        const auto chunks = QCoro::waitFor(ListUtil::splitListBySize(chapters));
+        QCOMPARE(chunks.size(), 2);
+        QCOMPARE(chunks[0].size(), 101);
+        QCOMPARE(chunks[1].size(), 2);
+        QCOMPARE(chunks[1][0].id, QStringLiteral("c101"));
     }
 };
 
