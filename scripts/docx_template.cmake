@@ -20,7 +20,7 @@ add_custom_command(
     OUTPUT ${docx_template_out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${docx_template_root}/assets/other
     # A fixed time keeps the archive byte-identical from build to build.
-    COMMAND ${CMAKE_COMMAND} -E tar cf ${docx_template_out} --format=zip --mtime=2000-01-01T00:00:00Z
+    COMMAND ${CMAKE_COMMAND} -E tar cf ${docx_template_out} --format=zip "--mtime=2000-01-01 00:00:00 UTC"
             ${docx_template_parts}
     WORKING_DIRECTORY ${docx_template_dir}
     DEPENDS ${docx_template_inputs}

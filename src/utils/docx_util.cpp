@@ -119,8 +119,7 @@ void writeFilledContent(QXmlStreamWriter& w, const QString& text, bool runLevel)
 // Copies the document part token by token, replacing the content of the first control tagged
 // `tag`. Prefixes are kept exactly as written (namespace processing off): Word resolves
 // attributes such as mc:Ignorable by prefix, so renaming them would break the document.
-QByteArray fillDocumentXml(const QString& xml, const QString& text, const QString& tag,
-                           QString* error) {
+QByteArray fillDocumentXml(const QString& xml, const QString& text, const QString& tag, QString* error) {
     QXmlStreamReader r(xml);
     r.setNamespaceProcessing(false);
     QByteArray out;
@@ -184,6 +183,13 @@ QByteArray fillDocumentXml(const QString& xml, const QString& text, const QStrin
             w.writeEndElement();
             break;
         }
+        case QXmlStreamReader::StartDocument:
+            // Copied by hand: the stream writer's own copy drops the standalone flag.
+            if (r.isStandaloneDocument())
+                w.writeStartDocument(r.documentVersion().toString(), true);
+            else
+                w.writeStartDocument(r.documentVersion().toString());
+            break;
         default:
             w.writeCurrentToken(r);
             break;
@@ -256,8 +262,7 @@ QString DocxUtil::textOfDocumentXml(const QByteArray& xmlBytes, QString* error) 
                 ++textDepth;
                 if (!paragraphs.empty())
                     paragraphs.back().hasRuns = true;
-            } else if ((name == u"w:br" || name == u"w:cr") && textDepth == 0 &&
-                       !paragraphs.empty()) {
+            } else if ((name == u"w:br" || name == u"w:cr") && textDepth == 0 && !paragraphs.empty()) {
                 ParagraphText& p = paragraphs.back();
                 p.lines << p.current;
                 p.current.clear();
@@ -308,8 +313,8 @@ QString DocxUtil::textOfDocumentXml(const QByteArray& xmlBytes, QString* error) 
     return out;
 }
 
-QByteArray DocxUtil::fillTemplate(const QByteArray& templateBytes, const QString& text,
-                                  const QString& tag, QString* error) {
+QByteArray DocxUtil::fillTemplate(const QByteArray& templateBytes, const QString& text, const QString& tag,
+                                  QString* error) {
     QBuffer in;
     in.setData(templateBytes);
     QuaZip source(&in);

@@ -24,6 +24,6 @@ public:
     // lines one text element separated by line breaks. Every other entry is carried over as it
     // is. Empty on failure (a template that is not a ZIP, has no document part, broken XML, or no
     // such control).
-    static QByteArray fillTemplate(const QByteArray& templateBytes, const QString& text,
-                                   const QString& tag, QString* error = nullptr);
+    static QByteArray fillTemplate(const QByteArray& templateBytes, const QString& text, const QString& tag,
+                                   QString* error = nullptr);
 };
