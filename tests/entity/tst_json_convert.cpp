@@ -165,11 +165,25 @@ private Q_SLOTS:
 
     void registryReadsByTypeName() {
         const JsonConvertClassCollection& registry = jsonConvert().convertFuncMap();
-        const QStringList bookStore{QStringLiteral("BookEntity"),      QStringLiteral("ChapterEntity"),
-                                    QStringLiteral("GroupEntity"),     QStringLiteral("HistoryEntity"),
-                                    QStringLiteral("StatisticEntity"), QStringLiteral("TrashEntity"),
-                                    QStringLiteral("VolumeEntity")};
-        QCOMPARE(registry.keys().mid(0, bookStore.size()), bookStore);
+        const QStringList names{
+            QStringLiteral("BookEntity"),         QStringLiteral("ChapterEntity"),
+            QStringLiteral("GroupEntity"),        QStringLiteral("HistoryEntity"),
+            QStringLiteral("StatisticEntity"),    QStringLiteral("TrashEntity"),
+            QStringLiteral("VolumeEntity"),       QStringLiteral("CorrectedFragmentEntity"),
+            QStringLiteral("DynamicFontEntity"),  QStringLiteral("FaqEntity"),
+            QStringLiteral("NoticeEntity"),       QStringLiteral("PopupEntity"),
+            QStringLiteral("RandomNameEntity"),   QStringLiteral("CodeWordRankEntity"),
+            QStringLiteral("RoomEntity"),         QStringLiteral("RoomMessageEntity"),
+            QStringLiteral("RoomPkRecordEntity"), QStringLiteral("RoomUserEntity"),
+            QStringLiteral("TaskEntity"),         QStringLiteral("DeviceEntity"),
+            QStringLiteral("StorageEntity"),      QStringLiteral("UserEntity"),
+            QStringLiteral("VipLevelEntity"),     QStringLiteral("VersionUpgradeEntity")};
+        QCOMPARE(registry.keys(), names);
+        // Every registered reader yields its own record type.
+        for (const QString& name : names) {
+            const std::any record = registry[name](Json::object());
+            QVERIFY2(record.has_value(), qPrintable(name));
+        }
         QVERIFY(registry.containsKey(QStringLiteral("ChapterEntity")));
         QVERIFY(!registry.containsKey(QStringLiteral("chapterentity")));
         QVERIFY(!registry[QStringLiteral("Nope")]);
