@@ -10,18 +10,27 @@
 
 namespace {
 
-QString canonicalOrClean(const QString& path) {
-    // Resolve links on the longest existing prefix; the rest cannot be a link yet.
+QString canonicalOrClean(const QString& path, int depth = 0) {
+    // Resolve links on the longest existing prefix; the rest cannot be a link yet. A dangling link
+    // counts as existing: writing through it would create its target, wherever that is.
     QString existing = QDir::cleanPath(path);
     QString tail;
-    while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
+    while (!existing.isEmpty() && !QFileInfo::exists(existing) && !QFileInfo(existing).isSymLink()) {
         const int slash = existing.lastIndexOf(QLatin1Char('/'));
         if (slash <= 0)
             return QDir::cleanPath(path);
         tail = existing.mid(slash) + tail;
         existing = existing.left(slash);
     }
-    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    const QFileInfo info(existing);
+    if (info.isSymLink() && !info.exists()) {
+        // A link whose target does not exist (yet): follow it by hand, a bounded number of times,
+        // so a chain of links cannot loop forever.
+        if (depth >= 16)
+            return {};
+        return canonicalOrClean(info.symLinkTarget() + tail, depth + 1);
+    }
+    const QString canonical = info.canonicalFilePath();
     return QDir::cleanPath((canonical.isEmpty() ? existing : canonical) + tail);
 }
 
@@ -38,6 +47,8 @@ QString FileUtil::rootPath(DirectoryType type) {
 bool FileUtil::isInside(const QString& root, const QString& path) {
     const QString r = canonicalOrClean(root);
     const QString p = canonicalOrClean(path);
+    if (r.isEmpty() || p.isEmpty())
+        return false;
     return p == r || p.startsWith(r + QLatin1Char('/'));
 }
 

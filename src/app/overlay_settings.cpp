@@ -1,0 +1,10 @@
+#include "app/overlay_settings.h"
+
+OverlaySettings& OverlaySettings::current() {
+    static OverlaySettings settings;
+    return settings;
+}
+
+void OverlaySettings::init() {
+    current() = OverlaySettings{};
+}

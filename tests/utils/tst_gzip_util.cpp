@@ -1,0 +1,64 @@
+#include "support/test_env.h"
+#include "utils/gzip_util.h"
+
+#include <zlib.h>
+
+class TestGZipUtil : public QObject {
+    Q_OBJECT
+
+    // Inflates a gzip stream (windowBits 15 + 16 accepts only gzip framing).
+    static QByteArray gunzip(const QByteArray& data, bool* ok) {
+        z_stream stream{};
+        *ok = inflateInit2(&stream, 15 + 16) == Z_OK;
+        QByteArray out;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        stream.avail_in = uInt(data.size());
+        char buffer[4096];
+        int result = Z_OK;
+        while (*ok && result == Z_OK) {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            result = inflate(&stream, Z_NO_FLUSH);
+            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        }
+        *ok = *ok && result == Z_STREAM_END && stream.avail_in == 0;
+        inflateEnd(&stream);
+        return out;
+    }
+
+private Q_SLOTS:
+    void roundTrip_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("empty object") << QByteArray("{}");
+        QTest::newRow("ordered keys and Chinese text")
+            << QByteArray("{\"zeta\":1,\"alpha\":\"第一章　青简\",\"list\":[1,2.5,null,true]}");
+        std::string large = "{\"content\":\"";
+        for (int i = 0; i < 200000; ++i)
+            large += "　　写作";
+        large += "\"}";
+        QTest::newRow("large body") << QByteArray::fromStdString(large);
+    }
+    void roundTrip() {
+        QFETCH(QByteArray, json);
+        const QByteArray gz = GZipUtil::gzipEncodeData(nlohmann::ordered_json::parse(json.toStdString()));
+        QVERIFY(gz.size() > 18);
+        QCOMPARE(quint8(gz[0]), quint8(0x1f));
+        QCOMPARE(quint8(gz[1]), quint8(0x8b));
+        QCOMPARE(quint8(gz[2]), quint8(8)); // deflate
+        bool ok = false;
+        QCOMPARE(gunzip(gz, &ok), json);
+        QVERIFY(ok);
+    }
+
+    void invalidUtf8IsReplacedNotThrown() {
+        nlohmann::ordered_json value{{"t", std::string("a\xff"
+                                                       "b")}};
+        bool ok = false;
+        const QByteArray text = gunzip(GZipUtil::gzipEncodeData(value), &ok);
+        QVERIFY(ok);
+        QCOMPARE(QString::fromUtf8(text), QStringLiteral("{\"t\":\"a\uFFFDb\"}"));
+    }
+};
+
+QUILL_TEST_MAIN(TestGZipUtil)
+#include "tst_gzip_util.moc"
