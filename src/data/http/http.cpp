@@ -6,6 +6,7 @@
 #include "data/http/http_sign.h"
 #include "event/event_bus.h"
 #include "event/events.h"
+#include "utils/gzip_util.h"
 #include "utils/log_util.h"
 
 #include <QNetworkAccessManager>
@@ -280,9 +281,9 @@ QCoro::Task<ResponseEntity> Http::request(const API& api, Request args) {
 
     QByteArray payload;
     if (sendsBody) {
-        payload = QByteArray::fromStdString(body->dump(-1, ' ', false, json::error_handler_t::replace));
-        if (api.contentEncoding == QLatin1String("gzip"))
-            payload = GzipCodec::compress(payload);
+        payload = api.contentEncoding == QLatin1String("gzip")
+                      ? GZipUtil::gzipEncodeData(*body)
+                      : QByteArray::fromStdString(body->dump(-1, ' ', false, json::error_handler_t::replace));
     }
 
     QPointer<QNetworkReply> reply = api.isGet() ? manager_->get(request) : manager_->post(request, payload);
