@@ -2,12 +2,14 @@
 
 qsizetype StringUtil::getTextContentCount(QStringView text) {
     // One pass without building the stripped copy: whole books are counted on every save.
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
     qsizetype skipped = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        skipped += (u == u'\n') | (u == u' ') | (u == u'\u3000');
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i];
+        skipped += qsizetype((u == u'\n') | (u == u' ') | (u == u'\u3000'));
     }
-    return text.size() - skipped;
+    return n - skipped;
 }
 
 QString StringUtil::limitStringLength(const QString& text, qsizetype n) {
