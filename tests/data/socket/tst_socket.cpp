@@ -1,3 +1,4 @@
+#include "config/service_config.h"
 #include "data/socket/code_c.h"
 #include "data/socket/socket.h"
 #include "event/event_bus.h"
@@ -353,9 +354,13 @@ private Q_SLOTS:
     }
 
     void addressFromConfiguration() {
-        qputenv("QUILL_SOCKET_URL", "wss://rt.example.test:443/chat");
-        QCOMPARE(Socket::defaultUrl(), QUrl(QStringLiteral("wss://rt.example.test:443/chat")));
-        qunsetenv("QUILL_SOCKET_URL");
+        QCOMPARE(Socket::defaultUrl(), QUrl());
+        ServiceConfig::setValue(ServiceConfig::apiBaseUrlName,
+                                QStringLiteral("https://api.example.test/v2/"));
+        QCOMPARE(Socket::defaultUrl(), QUrl(QStringLiteral("ws://api.example.test:9999/chat")));
+        ServiceConfig::setValue(Socket::socketUrlName, QStringLiteral("wss://rt.example.test/chat"));
+        QCOMPARE(Socket::defaultUrl(), QUrl(QStringLiteral("wss://rt.example.test/chat")));
+        ServiceConfig::clearAll();
 
         // Not a WebSocket address: the attempt fails with a log line, nothing else.
         socket->setUrl(QUrl(QStringLiteral("http://127.0.0.1:1/chat")));
