@@ -1,0 +1,346 @@
+#include "data/socket/socket.h"
+
+#include "data/socket/code_c.h"
+#include "event/event_bus.h"
+#include "event/events.h"
+#include "utils/hud_util.h"
+#include "utils/log_util.h"
+
+#include <QCoreApplication>
+#include <QNetworkProxy>
+#include <QNetworkRequest>
+#include <QWebSocket>
+
+namespace {
+using json = nlohmann::ordered_json;
+
+constexpr int socketPort = 9999;
+const char* const socketPath = "/chat";
+// A room update with its member list is a few kilobytes; anything near this is not ours.
+constexpr qint64 maxIncomingMessage = 4 * 1024 * 1024;
+
+QString socketErrorText(QWebSocket* ws) {
+    const QString text = ws ? ws->errorString() : QString();
+    return text.isEmpty() ? QStringLiteral("未知错误") : text;
+}
+
+// The token must never reach the log.
+QString loggable(const Packet& packet) {
+    if (packet.command != Socket::login || !packet.data.contains("token"))
+        return packet.toString();
+    Packet masked = packet;
+    masked.data["token"] = "******";
+    return masked.toString();
+}
+} // namespace
+
+QString toString(ConnectionState state) {
+    switch (state) {
+    case ConnectionState::disconnected:
+        return QStringLiteral("ConnectionState.disconnected");
+    case ConnectionState::connecting:
+        return QStringLiteral("ConnectionState.connecting");
+    case ConnectionState::connected:
+        return QStringLiteral("ConnectionState.connected");
+    }
+    return {};
+}
+
+Socket::Socket(QObject* parent)
+    : QObject(parent) {
+    connectTimeout_.setSingleShot(true);
+    connect(&heartbeatTimer_, &QTimer::timeout, this, &Socket::onHeartbeatTick);
+    connect(&retryTimer_, &QTimer::timeout, this, &Socket::onRetryTick);
+    connect(&connectTimeout_, &QTimer::timeout, this,
+            [this] { onAttemptFailed(QStringLiteral("连接超时")); });
+}
+
+Socket::~Socket() {
+    abortAttempt();
+    dropChannel();
+}
+
+Socket& Socket::_getInstance() {
+    // Owned by the application so that it goes before the event loop does; recreated only if a test
+    // run outlives one application object.
+    static QPointer<Socket> instance;
+    if (!instance)
+        instance = new Socket(QCoreApplication::instance());
+    return *instance;
+}
+
+void Socket::setSession(Session session) {
+    session_ = std::move(session);
+}
+
+void Socket::setTiming(Timing timing) {
+    timing_ = timing;
+}
+
+void Socket::setUrl(const QUrl& url) {
+    url_ = url;
+}
+
+QUrl Socket::url() const {
+    return url_.isEmpty() ? defaultUrl() : url_;
+}
+
+QUrl Socket::defaultUrl() {
+    const QString override = qEnvironmentVariable("QUILL_SOCKET_URL");
+    if (!override.isEmpty())
+        return QUrl(override);
+    const QUrl api(qEnvironmentVariable("QUILL_API_BASE_URL"));
+    if (api.host().isEmpty())
+        return {};
+    QUrl url;
+    url.setScheme(QStringLiteral("ws"));
+    url.setHost(api.host());
+    url.setPort(socketPort);
+    url.setPath(QLatin1String(socketPath));
+    return url;
+}
+
+void Socket::connectSocket() {
+    if (connectionState_ == ConnectionState::connected) {
+        LogUtil::d(QStringLiteral("websocket.已经连接，无需重复连接"));
+        return;
+    }
+    if (connectionState_ == ConnectionState::connecting) {
+        LogUtil::d(QStringLiteral("websocket.正在连接，无需重复连接"));
+        return;
+    }
+    if (!session_.isLogin || !session_.isLogin()) {
+        LogUtil::i(QStringLiteral("websocket.无法连接，当前是单机模式或登录会话失效"));
+        return;
+    }
+    connectionState_ = ConnectionState::connecting;
+    retryTimer_.stop();
+    retryConnection();
+}
+
+void Socket::retryConnection() {
+    // Every run starts from the first interval: carried over, the doubling of earlier runs would space
+    // the attempts hours or days apart.
+    retryCount_ = 0;
+    retryInterval_ = initialRetryInterval;
+    retryTimer_.start(retryInterval_ * timing_.retryUnitMs);
+    attemptConnection();
+}
+
+void Socket::onRetryTick() {
+    if (connectionState_ == ConnectionState::connected || retryCount_ >= maxRetries) {
+        if (connectionState_ == ConnectionState::connecting) {
+            abortAttempt();
+            connectionState_ = ConnectionState::disconnected;
+            HUDUtil::showToast(QStringLiteral("ws连接失败"));
+            LogUtil::e(QStringLiteral("websocket.重连失败"));
+        }
+        stopRun();
+        return;
+    }
+    attemptConnection();
+    ++retryCount_;
+    retryInterval_ *= 2;
+    LogUtil::e(QStringLiteral("websocket.第%1次重新连接").arg(retryCount_));
+}
+
+void Socket::stopRun() {
+    retryTimer_.stop();
+    retryCount_ = 0;
+}
+
+void Socket::attemptConnection() {
+    if (!session_.isLogin || !session_.isLogin()) {
+        LogUtil::i(QStringLiteral("websocket.开始连接失败，用户登录会话失效"));
+        return;
+    }
+    LogUtil::i(QStringLiteral("websocket.开始连接"));
+    // One attempt at a time: two that both succeed would leave two live channels delivering every
+    // frame twice.
+    abortAttempt();
+
+    auto* ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    ws->setProxy(QNetworkProxy::NoProxy);
+    ws->setMaxAllowedIncomingMessageSize(maxIncomingMessage);
+    pending_ = ws;
+    connect(ws, &QWebSocket::connected, this, [this, ws] {
+        if (ws == pending_)
+            onAttemptConnected();
+    });
+    connect(ws, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, ws] {
+        if (ws == pending_)
+            onAttemptFailed(socketErrorText(ws));
+    });
+    connect(ws, &QWebSocket::disconnected, this, [this, ws] {
+        if (ws == pending_)
+            onAttemptFailed(socketErrorText(ws));
+    });
+    connectTimeout_.start(timing_.connectTimeoutMs);
+
+    const QUrl address = url();
+    if (!address.isValid() ||
+        (address.scheme() != QLatin1String("ws") && address.scheme() != QLatin1String("wss"))) {
+        onAttemptFailed(QStringLiteral("无效的地址: ") + address.toString());
+        return;
+    }
+    ws->open(QNetworkRequest(address));
+}
+
+void Socket::abortAttempt() {
+    connectTimeout_.stop();
+    if (QWebSocket* ws = pending_) {
+        pending_ = nullptr;
+        ws->disconnect(this);
+        ws->abort();
+        ws->deleteLater();
+    }
+}
+
+void Socket::onAttemptFailed(const QString& error) {
+    LogUtil::e(QStringLiteral("websocket.连接失败:") + error);
+    abortAttempt();
+}
+
+void Socket::onAttemptConnected() {
+    connectTimeout_.stop();
+    QWebSocket* ws = pending_;
+    pending_ = nullptr;
+    ws->disconnect(this);
+    // Whatever channel was there is not the current one any more.
+    dropChannel();
+
+    channel_ = ws;
+    connectionState_ = ConnectionState::connected;
+    retryInterval_ = initialRetryInterval;
+    stopRun();
+    connect(ws, &QWebSocket::binaryMessageReceived, this, [this, ws](const QByteArray& frame) {
+        if (ws == channel_)
+            onData(frame);
+    });
+    connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& frame) {
+        if (ws == channel_)
+            onText(frame);
+    });
+    connect(ws, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, ws] {
+        if (ws == channel_)
+            onError();
+    });
+    connect(ws, &QWebSocket::disconnected, this, [this, ws] {
+        if (ws == channel_)
+            onDone();
+    });
+
+    json data = json::object();
+    data["token"] = (session_.token ? session_.token() : QString()).toStdString();
+    data["deviceUuid"] = (session_.deviceUuid ? session_.deviceUuid() : QString()).toStdString();
+    sendPacket(Packet::createPacket(std::move(data), login));
+    startHeartbeat();
+}
+
+void Socket::startHeartbeat() {
+    heartbeatTimer_.start(timing_.heartbeatMs);
+}
+
+void Socket::onHeartbeatTick() {
+    if (connectionState_ == ConnectionState::disconnected) {
+        LogUtil::i(QStringLiteral("websocket.重新连接"));
+        connectSocket();
+        return;
+    }
+    sendPacket(Packet::createPacket(json::object(), heartbeat));
+}
+
+void Socket::sendPacket(const Packet& packet) {
+    if (connectionState_ != ConnectionState::connected || !channel_) {
+        LogUtil::w(QStringLiteral("websocket.发送消息失败，当前未连接"));
+        connectSocket();
+        return;
+    }
+    channel_->sendBinaryMessage(CodeC::encode(packet));
+    if (packet.command != heartbeat)
+        LogUtil::d(QStringLiteral("websocket.发送消息:") + loggable(packet));
+}
+
+void Socket::onData(const QByteArray& frame) {
+    try {
+        handlePacket(CodeC::decode(frame));
+    } catch (const std::exception& e) {
+        LogUtil::e(QStringLiteral("websocket.onData:解析接收到的数据失败:") + QString::fromUtf8(e.what()));
+    }
+}
+
+void Socket::onText(const QString& frame) {
+    LogUtil::e(QStringLiteral("websocket.onData:数据类型异常:") + frame + QStringLiteral(", type:String"));
+}
+
+void Socket::handlePacket(const Packet& packet) {
+    if (packet.command != heartbeatAnswer)
+        LogUtil::d(QStringLiteral("websocket.onData:") + packet.toString());
+    switch (packet.command) {
+    case loginAnswer: {
+        const auto it = packet.data.find("success");
+        isLoginSuccess_ = it != packet.data.end() && it->is_boolean() && it->get<bool>();
+        if (!isLoginSuccess_)
+            closeSocket();
+        LogUtil::i(isLoginSuccess_ ? QStringLiteral("websocket.登录成功")
+                                   : QStringLiteral("websocket.登录失败"));
+        break;
+    }
+    case forcedOffline:
+        isLoginSuccess_ = false;
+        closeSocket();
+        break;
+    case deviceCheck:
+        if (session_.checkDeviceStatus)
+            session_.checkDeviceStatus();
+        break;
+    default:
+        break;
+    }
+    eventBus().fire(WebSocketReceivedDataEvent{packet.command, packet.data});
+}
+
+void Socket::onError() {
+    LogUtil::e(QStringLiteral("websocket.onError:") + socketErrorText(channel_));
+    if (connectionState_ == ConnectionState::connected) {
+        dropChannel();
+        isLoginSuccess_ = false;
+        connectionState_ = ConnectionState::disconnected;
+    }
+}
+
+void Socket::onDone() {
+    LogUtil::i(QStringLiteral("websocket.onDone:WebSocket通道关闭"));
+    if (connectionState_ == ConnectionState::connected) {
+        if (channel_) {
+            LogUtil::i(QStringLiteral("websocket.onDone: code=%1, reason=%2")
+                           .arg(static_cast<int>(channel_->closeCode()))
+                           .arg(channel_->closeReason()));
+        }
+        dropChannel();
+        isLoginSuccess_ = false;
+        connectionState_ = ConnectionState::disconnected;
+    }
+}
+
+void Socket::dropChannel() {
+    if (QWebSocket* ws = channel_) {
+        channel_ = nullptr;
+        ws->disconnect(this);
+        ws->close();
+        ws->deleteLater();
+    }
+}
+
+void Socket::closeSocket() {
+    LogUtil::i(QStringLiteral("websocket.主动关闭"));
+    if (connectionState_ != ConnectionState::connected)
+        LogUtil::w(QStringLiteral("websocket.主动关闭失败，当前未连接"));
+    // Whatever the state, nothing may reconnect after this: a logged-out session must stay quiet.
+    heartbeatTimer_.stop();
+    stopRun();
+    abortAttempt();
+    dropChannel();
+    isLoginSuccess_ = false;
+    connectionState_ = ConnectionState::disconnected;
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "data/socket/packet.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+
+class QWebSocket;
+
+// The connection states in order; text form "ConnectionState.<name>".
+enum class ConnectionState { disconnected, connecting, connected };
+
+QString toString(ConnectionState state);
+
+// The one realtime connection of a logged-in user. It connects when asked, logs in with the session
+// token, keeps the line alive with a heartbeat that also reconnects after a loss, and posts every
+// received packet as WebSocketReceivedDataEvent after handling the commands that concern the
+// connection itself. UI thread only.
+class Socket : public QObject {
+    Q_OBJECT
+public:
+    // What the socket needs of the account session and the device. Unset functions read as logged out,
+    // an empty token and an empty device id.
+    struct Session {
+        std::function<bool()> isLogin;
+        std::function<QString()> token;
+        std::function<QString()> deviceUuid;
+        // The device check the server asks for with command 2005; its answer is not used here.
+        std::function<void()> checkDeviceStatus;
+    };
+
+    // Periods in milliseconds. `retryUnitMs` is the length of one second of `retryInterval`, so
+    // tests can run a whole retry run in a fraction of a second.
+    struct Timing {
+        int heartbeatMs = 15000;
+        int connectTimeoutMs = 10000;
+        int retryUnitMs = 1000;
+    };
+
+    static constexpr int maxRetries = 10;
+    static constexpr int initialRetryInterval = 5;
+
+    // Commands of the realtime protocol.
+    enum Command {
+        heartbeat = 1000,
+        heartbeatAnswer = 1001,
+        login = 1002,
+        loginAnswer = 1003,
+        forcedOffline = 1005,
+        deviceCheck = 2005,
+    };
+
+    explicit Socket(QObject* parent = nullptr);
+    ~Socket() override;
+
+    // The process-wide socket, created on first use.
+    static Socket& _getInstance();
+
+    // Asks for a connection; does nothing when connected or connecting or when nobody is logged in.
+    void connectSocket();
+    // Sends when connected; otherwise the packet is dropped and a connection is asked for.
+    void sendPacket(const Packet& packet);
+    // Closes from this side and stops everything that could reconnect.
+    void closeSocket();
+
+    ConnectionState connectionState() const { return connectionState_; }
+    bool isLoginSuccess() const { return isLoginSuccess_; }
+    int retryCount() const { return retryCount_; }
+    int retryInterval() const { return retryInterval_; }
+
+    void setSession(Session session);
+    void setTiming(Timing timing);
+    // An empty URL goes back to the configured address (see defaultUrl).
+    void setUrl(const QUrl& url);
+    QUrl url() const;
+
+    // QUILL_SOCKET_URL when set, else ws://<API host>:9999/chat.
+    static QUrl defaultUrl();
+
+private:
+    void retryConnection();
+    void onRetryTick();
+    void attemptConnection();
+    void abortAttempt();
+    void onAttemptConnected();
+    void onAttemptFailed(const QString& error);
+    void startHeartbeat();
+    void onHeartbeatTick();
+    void onData(const QByteArray& frame);
+    void onText(const QString& frame);
+    void onError();
+    void onDone();
+    void handlePacket(const Packet& packet);
+    void dropChannel();
+    void stopRun();
+
+    Session session_;
+    Timing timing_;
+    QUrl url_;
+
+    bool isLoginSuccess_ = false;
+    ConnectionState connectionState_ = ConnectionState::disconnected;
+    QPointer<QWebSocket> channel_;
+    QPointer<QWebSocket> pending_;
+    QTimer heartbeatTimer_;
+    QTimer retryTimer_;
+    QTimer connectTimeout_;
+    int retryCount_ = 0;
+    int retryInterval_ = initialRetryInterval;
+};

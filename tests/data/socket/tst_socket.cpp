@@ -1,0 +1,352 @@
+#include "data/socket/code_c.h"
+#include "data/socket/socket.h"
+#include "event/event_bus.h"
+#include "event/events.h"
+#include "support/fake_server/fake_socket_server.h"
+#include "support/log_capture.h"
+#include "support/recording_hud.h"
+#include "support/test_env.h"
+#include "utils/log_util.h"
+
+#include <QTcpServer>
+
+#include <memory>
+
+using json = nlohmann::ordered_json;
+
+namespace {
+// A port nothing listens on: bound once to learn a free number, then released.
+quint16 refusingPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+QUrl urlFor(quint16 port) {
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1/chat").arg(port));
+}
+} // namespace
+
+class TestSocket : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeSocketServer> server;
+    std::unique_ptr<Socket> socket;
+    std::unique_ptr<LogCapture> log;
+    std::unique_ptr<RecordingHud> hud;
+    QList<WebSocketReceivedDataEvent> events;
+    EventBus::Subscription subscription;
+    bool loggedIn = true;
+    int deviceChecks = 0;
+
+    static constexpr int heartbeatMs = 60;
+
+    // A retry period of half a second keeps a slow loopback connect under load from being replaced by a
+    // retry; the tests of retry runs shorten it further.
+    void makeSocket(Socket::Timing timing = {heartbeatMs, 2000, 100}) {
+        socket = std::make_unique<Socket>();
+        socket->setTiming(timing);
+        socket->setUrl(server->url());
+        socket->setSession({[this] { return loggedIn; }, [] { return QStringLiteral("tok-secret-1"); },
+                            [] { return QStringLiteral("dev-1"); }, [this] { ++deviceChecks; }});
+    }
+
+    void connectAndLogIn() {
+        socket->connectSocket();
+        QTRY_COMPARE(state(), text(ConnectionState::connected));
+        QTRY_VERIFY(socket->isLoginSuccess());
+    }
+
+    // Compared by text form: QTest cannot print the enum.
+    QString state() const { return toString(socket->connectionState()); }
+    static QString text(ConnectionState s) { return toString(s); }
+
+    QList<int> commands() const {
+        QList<int> out;
+        for (const auto& e : events)
+            out << e.command;
+        return out;
+    }
+
+private Q_SLOTS:
+    void init() {
+        LogUtil::enabled = true;
+        LogUtil::level = 4;
+        log = std::make_unique<LogCapture>();
+        hud = std::make_unique<RecordingHud>();
+        server = std::make_unique<FakeSocketServer>();
+        QVERIFY(server->listen());
+        loggedIn = true;
+        deviceChecks = 0;
+        events.clear();
+        subscription = eventBus().on<WebSocketReceivedDataEvent>(
+            [this](const WebSocketReceivedDataEvent& e) { events << e; });
+        makeSocket();
+    }
+    void cleanup() {
+        socket.reset();
+        server.reset();
+        subscription.cancel();
+        hud.reset();
+        log.reset();
+        LogUtil::enabled = false;
+    }
+
+    void connectLoginAndHeartbeat() {
+        socket->connectSocket();
+        QCOMPARE(state(), text(ConnectionState::connecting));
+        QTRY_COMPARE(state(), text(ConnectionState::connected));
+        QTRY_VERIFY(socket->isLoginSuccess());
+
+        const auto logins = server->receivedWith(1002);
+        QCOMPARE(logins.size(), 1);
+        QCOMPARE(logins[0].data.dump(), std::string(R"({"token":"tok-secret-1","deviceUuid":"dev-1"})"));
+        QCOMPARE(server->received().first().command, 1002);
+
+        QTRY_VERIFY(server->receivedWith(1000).size() >= 2);
+        QTRY_VERIFY(commands().count(1001) >= 2);
+        QCOMPARE(commands().first(), 1003);
+        QCOMPARE(server->totalConnections(), 1);
+
+        // The login line is logged with the token masked; heartbeats are not logged either way.
+        QCOMPARE(log->count(QStringLiteral("tok-secret-1")), 0);
+        QCOMPARE(log->count(QStringLiteral("websocket.发送消息:Packet{version: 1, command: 1002")), 1);
+        QCOMPARE(log->count(QStringLiteral("******")), 1);
+        QCOMPARE(log->count(QStringLiteral("command: 1000")), 0);
+        QCOMPARE(log->count(QStringLiteral("command: 1001")), 0);
+        QCOMPARE(log->count(QStringLiteral("websocket.登录成功")), 1);
+    }
+
+    void loginRefused_data() {
+        QTest::addColumn<int>("reply");
+        QTest::newRow("false") << int(FakeSocketServer::LoginReply::refuse);
+        QTest::newRow("text \"true\"") << int(FakeSocketServer::LoginReply::textTrue);
+    }
+    void loginRefused() {
+        QFETCH(int, reply);
+        server->setLoginReply(FakeSocketServer::LoginReply(reply));
+        socket->connectSocket();
+        QTRY_VERIFY(commands().contains(1003));
+        QCOMPARE(socket->isLoginSuccess(), false);
+        QCOMPARE(state(), text(ConnectionState::disconnected));
+        QCOMPARE(log->count(QStringLiteral("websocket.登录失败")), 1);
+        QTRY_COMPARE(server->connectionCount(), 0);
+        // A refusal stops the heartbeat: nothing comes back.
+        QTest::qWait(3 * heartbeatMs);
+        QCOMPARE(server->totalConnections(), 1);
+    }
+
+    void lossIsReconnectedByTheHeartbeat_data() {
+        QTest::addColumn<bool>("abrupt");
+        QTest::newRow("dropped") << true;
+        QTest::newRow("closed with a close frame") << false;
+    }
+    void lossIsReconnectedByTheHeartbeat() {
+        QFETCH(bool, abrupt);
+        connectAndLogIn();
+        if (abrupt)
+            server->dropAll();
+        else
+            server->closeAll(4001, QStringLiteral("bye"));
+        QTRY_COMPARE(state(), text(ConnectionState::disconnected));
+        QCOMPARE(socket->isLoginSuccess(), false);
+        QTRY_COMPARE(server->totalConnections(), 2);
+        QTRY_COMPARE(state(), text(ConnectionState::connected));
+        QTRY_VERIFY(socket->isLoginSuccess());
+        QCOMPARE(server->receivedWith(1002).size(), 2);
+        QVERIFY(log->count(QStringLiteral("websocket.重新连接")) >= 1);
+        if (!abrupt)
+            QCOMPARE(log->count(QStringLiteral("websocket.onDone: code=4001, reason=bye")), 1);
+    }
+
+    void forcedOfflineStaysOffline() {
+        connectAndLogIn();
+        server->forceOffline();
+        QTRY_COMPARE(state(), text(ConnectionState::disconnected));
+        QCOMPARE(socket->isLoginSuccess(), false);
+        QTRY_VERIFY(commands().contains(1005));
+        QTest::qWait(3 * heartbeatMs);
+        QCOMPARE(server->totalConnections(), 1);
+
+        socket->connectSocket();
+        QTRY_VERIFY(socket->isLoginSuccess());
+        QCOMPARE(server->totalConnections(), 2);
+    }
+
+    void everyPacketReachesTheBus() {
+        server->setAnswerHeartbeats(false);
+        connectAndLogIn();
+        events.clear();
+        json message = json::object();
+        message["roomId"] = "r1";
+        message["content"] = "开始";
+        server->push(1004);
+        server->push(1007, message);
+        server->deviceCheck();
+        server->push(2006);
+        server->push(1001);
+        QTRY_COMPARE(events.size(), 5);
+        QCOMPARE(commands(), (QList<int>{1004, 1007, 2005, 2006, 1001}));
+        QVERIFY(events[1].data == message);
+        QCOMPARE(deviceChecks, 1);
+        QCOMPARE(state(), text(ConnectionState::connected));
+    }
+
+    void undecodableFramesAreDropped() {
+        server->setAnswerHeartbeats(false);
+        connectAndLogIn();
+        events.clear();
+        server->pushRaw("abc");
+        server->pushRaw(QByteArray(12, '\0') + "[1]");
+        server->pushRaw(QByteArray(12, '\0') + R"({"version":1,"command":"2000"})");
+        server->pushText(QStringLiteral("hello"));
+        server->push(2001);
+        QTRY_COMPARE(commands(), QList<int>{2001});
+        QCOMPARE(log->count(QStringLiteral("websocket.onData:解析接收到的数据失败:")), 3);
+        QCOMPARE(log->count(QStringLiteral("websocket.onData:数据类型异常:hello")), 1);
+        QCOMPARE(state(), text(ConnectionState::connected));
+        QVERIFY(socket->isLoginSuccess());
+    }
+
+    void floodIsSurvived() {
+        server->setAnswerHeartbeats(false);
+        connectAndLogIn();
+        events.clear();
+        for (int i = 0; i < 2000; ++i)
+            server->push(2006, {{"i", i}});
+        QTRY_COMPARE(events.size(), 2000);
+        QCOMPARE(events.last().data["i"].get<int>(), 1999);
+        QCOMPARE(state(), text(ConnectionState::connected));
+    }
+
+    // Attempts at 0, then ten retries one period apart, then the toast; the next run starts again from
+    // the first interval.
+    void retryRunAgainstARefusingPort() {
+        makeSocket({heartbeatMs, 2000, 4});
+        socket->setUrl(urlFor(refusingPort()));
+        socket->connectSocket();
+        QTRY_COMPARE(hud->toasts, QStringList{QStringLiteral("ws连接失败")});
+        QCOMPARE(state(), text(ConnectionState::disconnected));
+        QCOMPARE(log->count(QStringLiteral("websocket.开始连接")), 11);
+        QCOMPARE(log->count(QStringLiteral("websocket.连接失败:")), 11);
+        QCOMPARE(log->count(QStringLiteral("websocket.第10次重新连接")), 1);
+        QCOMPARE(log->count(QStringLiteral("websocket.第11次")), 0);
+        QCOMPARE(log->count(QStringLiteral("websocket.重连失败")), 1);
+        QCOMPARE(socket->retryCount(), 0);
+        QCOMPARE(socket->retryInterval(), 5120);
+
+        socket->connectSocket();
+        QCOMPARE(state(), text(ConnectionState::connecting));
+        QCOMPARE(socket->retryInterval(), 5);
+        QTRY_COMPARE(hud->toasts.size(), 2);
+        QCOMPARE(log->count(QStringLiteral("websocket.开始连接")), 22);
+    }
+
+    void retryIntervalResetsOnSuccess() {
+        makeSocket({heartbeatMs, 2000, 4});
+        const quint16 port = refusingPort();
+        socket->setUrl(urlFor(port));
+        socket->connectSocket();
+        QTRY_VERIFY(log->count(QStringLiteral("websocket.第2次重新连接")) == 1);
+        QVERIFY(socket->retryInterval() >= 20);
+        FakeSocketServer late;
+        QVERIFY(late.listen(port));
+        QTRY_COMPARE(state(), text(ConnectionState::connected));
+        QCOMPARE(socket->retryInterval(), 5);
+        QCOMPARE(socket->retryCount(), 0);
+        QTest::qWait(100);
+        QVERIFY(hud->toasts.isEmpty());
+        socket.reset();
+    }
+
+    // A server that takes the connection but never answers the upgrade: attempts time out or are
+    // replaced by the next one, and once it answers exactly one channel is open.
+    void stalledServer_data() {
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<bool>("timesOut");
+        QTest::newRow("timeout shorter than the period") << 15 << true;
+        QTest::newRow("next attempt replaces a pending one") << 5000 << false;
+    }
+    void stalledServer() {
+        QFETCH(int, timeoutMs);
+        QFETCH(bool, timesOut);
+        makeSocket({heartbeatMs, timeoutMs, 8});
+        server->pauseAccepting();
+        socket->connectSocket();
+        QTRY_VERIFY(log->count(QStringLiteral("websocket.第2次重新连接")) == 1);
+        QCOMPARE(state(), text(ConnectionState::connecting));
+        QCOMPARE(log->count(QStringLiteral("websocket.连接失败:连接超时")) > 0, timesOut);
+        server->resumeAccepting();
+        QTRY_VERIFY(socket->isLoginSuccess());
+        // Upgrades the client gave up on may still complete on the server side from its backlog; they
+        // die at once and never log in. Only the current channel stays and speaks.
+        QTest::qWait(100);
+        QTRY_COMPARE(server->connectionCount(), 1);
+        QCOMPARE(server->receivedWith(1002).size(), 1);
+    }
+
+    void guards() {
+        loggedIn = false;
+        socket->connectSocket();
+        QCOMPARE(state(), text(ConnectionState::disconnected));
+        QCOMPARE(log->count(QStringLiteral("websocket.无法连接，当前是单机模式或登录会话失效")), 1);
+
+        socket->sendPacket(Packet::createPacket({{"roomId", "r"}}, 1006));
+        QCOMPARE(log->count(QStringLiteral("websocket.发送消息失败，当前未连接")), 1);
+        QCOMPARE(log->count(QStringLiteral("websocket.无法连接")), 2);
+        QCOMPARE(state(), text(ConnectionState::disconnected));
+
+        // Logged in, a packet sent while disconnected is dropped but brings the connection up.
+        loggedIn = true;
+        socket->sendPacket(Packet::createPacket({{"roomId", "r"}}, 1006));
+        socket->connectSocket();
+        QCOMPARE(log->count(QStringLiteral("websocket.正在连接，无需重复连接")), 1);
+        QTRY_VERIFY(socket->isLoginSuccess());
+        socket->connectSocket();
+        QCOMPARE(log->count(QStringLiteral("websocket.已经连接，无需重复连接")), 1);
+        QTest::qWait(50);
+        QCOMPARE(server->totalConnections(), 1);
+        QCOMPARE(server->receivedWith(1006).size(), 0);
+
+        socket->sendPacket(Packet::createPacket({{"roomId", "r"}, {"content", "嗨"}}, 1006));
+        QTRY_COMPARE(server->receivedWith(1006).size(), 1);
+        QCOMPARE(server->receivedWith(1006)[0].data["content"].get<std::string>(), std::string("嗨"));
+    }
+
+    void closeSocketStopsEverything() {
+        // While a run is retrying: nothing more is attempted and no toast follows.
+        makeSocket({heartbeatMs, 2000, 4});
+        socket->setUrl(urlFor(refusingPort()));
+        socket->connectSocket();
+        socket->closeSocket();
+        QCOMPARE(log->count(QStringLiteral("websocket.主动关闭失败，当前未连接")), 1);
+        QCOMPARE(state(), text(ConnectionState::disconnected));
+        QTest::qWait(100);
+        QCOMPARE(log->count(QStringLiteral("websocket.开始连接")), 1);
+        QVERIFY(hud->toasts.isEmpty());
+
+        // While connected: the server sees the close and the heartbeat never reconnects.
+        makeSocket();
+        connectAndLogIn();
+        socket->closeSocket();
+        QCOMPARE(state(), text(ConnectionState::disconnected));
+        QCOMPARE(socket->isLoginSuccess(), false);
+        QTRY_COMPARE(server->connectionCount(), 0);
+        QTest::qWait(3 * heartbeatMs);
+        QCOMPARE(server->totalConnections(), 1);
+    }
+
+    void addressFromConfiguration() {
+        qputenv("QUILL_SOCKET_URL", "wss://rt.example.test:443/chat");
+        QCOMPARE(Socket::defaultUrl(), QUrl(QStringLiteral("wss://rt.example.test:443/chat")));
+        qunsetenv("QUILL_SOCKET_URL");
+
+        // Not a WebSocket address: the attempt fails with a log line, nothing else.
+        socket->setUrl(QUrl(QStringLiteral("http://127.0.0.1:1/chat")));
+        socket->connectSocket();
+        QCOMPARE(log->count(QStringLiteral("websocket.连接失败:")), 1);
+        socket->closeSocket();
+    }
+};
+
+QUILL_TEST_MAIN(TestSocket)
+#include "tst_socket.moc"

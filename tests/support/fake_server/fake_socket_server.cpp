@@ -1,0 +1,154 @@
+#include "support/fake_server/fake_socket_server.h"
+
+#include "data/socket/code_c.h"
+
+#include <QHostAddress>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+FakeSocketServer::FakeSocketServer(QObject* parent)
+    : QObject(parent)
+    , server_(new QWebSocketServer(QStringLiteral("quill-fake"), QWebSocketServer::NonSecureMode, this)) {
+    connect(server_, &QWebSocketServer::newConnection, this, &FakeSocketServer::onNewConnection);
+}
+
+FakeSocketServer::~FakeSocketServer() {
+    dropAll();
+}
+
+bool FakeSocketServer::listen(quint16 port) {
+    return server_->listen(QHostAddress::LocalHost, port);
+}
+
+void FakeSocketServer::close() {
+    server_->close();
+}
+
+quint16 FakeSocketServer::port() const {
+    return server_->serverPort();
+}
+
+QUrl FakeSocketServer::url() const {
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1/chat").arg(port()));
+}
+
+void FakeSocketServer::pauseAccepting() {
+    server_->pauseAccepting();
+}
+
+void FakeSocketServer::resumeAccepting() {
+    server_->resumeAccepting();
+}
+
+void FakeSocketServer::onNewConnection() {
+    while (QWebSocket* client = server_->nextPendingConnection()) {
+        if (client->requestUrl().path() != QLatin1String("/chat")) {
+            client->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("unknown path"));
+            client->deleteLater();
+            continue;
+        }
+        ++totalConnections_;
+        clients_.append(client);
+        connect(client, &QWebSocket::binaryMessageReceived, this,
+                [this, client](const QByteArray& frame) { onBinary(client, frame); });
+        connect(client, &QWebSocket::disconnected, this, [this, client] {
+            clients_.removeAll(client);
+            client->deleteLater();
+            Q_EMIT clientDisconnected();
+        });
+        Q_EMIT clientConnected();
+    }
+}
+
+void FakeSocketServer::onBinary(QWebSocket* client, const QByteArray& frame) {
+    Packet packet;
+    try {
+        packet = CodeC::decode(frame);
+    } catch (const CodecError&) {
+        ++undecodable_;
+        return;
+    }
+    received_.append(packet);
+
+    if (packet.command == 1002) {
+        const std::string token = packet.data.value("token", std::string());
+        const bool known = !token.empty() && (acceptedTokens_.isEmpty() ||
+                                              acceptedTokens_.contains(QString::fromStdString(token)));
+        switch (loginReply_) {
+        case LoginReply::accept:
+            send(client, 1003, {{"success", known}});
+            break;
+        case LoginReply::refuse:
+            send(client, 1003, {{"success", false}});
+            break;
+        case LoginReply::textTrue:
+            send(client, 1003, {{"success", "true"}});
+            break;
+        case LoginReply::noAnswer:
+            break;
+        }
+    } else if (packet.command == 1000 && answerHeartbeats_) {
+        send(client, 1001, nlohmann::ordered_json::object());
+    }
+    if (handler_)
+        handler_(client, packet);
+    Q_EMIT packetReceived(packet);
+}
+
+void FakeSocketServer::send(QWebSocket* client, int command, const nlohmann::ordered_json& data) {
+    if (client)
+        client->sendBinaryMessage(CodeC::encode(Packet::createPacket(data, command)));
+}
+
+void FakeSocketServer::push(int command, const nlohmann::ordered_json& data) {
+    pushRaw(CodeC::encode(Packet::createPacket(data, command)));
+}
+
+void FakeSocketServer::pushRaw(const QByteArray& frame) {
+    for (const auto& client : clients_) {
+        if (client)
+            client->sendBinaryMessage(frame);
+    }
+}
+
+void FakeSocketServer::pushText(const QString& text) {
+    for (const auto& client : clients_) {
+        if (client)
+            client->sendTextMessage(text);
+    }
+}
+
+void FakeSocketServer::dropAll() {
+    const auto clients = clients_;
+    clients_.clear();
+    for (const auto& client : clients) {
+        if (client) {
+            client->disconnect(this);
+            client->abort();
+            client->deleteLater();
+        }
+    }
+}
+
+void FakeSocketServer::closeAll(int code, const QString& reason) {
+    for (const auto& client : clients_) {
+        if (client)
+            client->close(static_cast<QWebSocketProtocol::CloseCode>(code), reason);
+    }
+}
+
+int FakeSocketServer::connectionCount() const {
+    int n = 0;
+    for (const auto& client : clients_)
+        n += client ? 1 : 0;
+    return n;
+}
+
+QList<Packet> FakeSocketServer::receivedWith(int command) const {
+    QList<Packet> out;
+    for (const auto& p : received_) {
+        if (p.command == command)
+            out.append(p);
+    }
+    return out;
+}
