@@ -3,6 +3,7 @@
 #include "app/app_window.h"
 #include "app/my_app.h"
 #include "app/overlay_settings.h"
+#include "data/http/account.h"
 #include "utils/controller_registry.h"
 #include "utils/hive_util.h"
 #include "utils/log_util.h"
@@ -104,8 +105,7 @@ QCoro::Task<> AppStartupEnvironment::initPackage() {
 }
 
 QCoro::Task<> AppStartupEnvironment::loadAccountCache() {
-    // Stand-in: Account.loadCache (the cached session) comes with the account session.
-    co_return;
+    co_await Account::_getInstance().loadCache();
 }
 
 void AppStartupEnvironment::createServices() {
