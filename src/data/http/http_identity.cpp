@@ -1,5 +1,7 @@
 #include "data/http/http.h"
 
+#include "data/http/account.h"
+
 #include <QCoreApplication>
 
 // The default source of the common headers: the process's session, device, package and network
@@ -8,6 +10,7 @@ Http::Identity Http::identity() const {
     if (identitySource_)
         return identitySource_();
     Identity id;
+    id.token = Account::_getInstance().token.value_or(QString());
     id.platform = 0;
     id.appVersion = QCoreApplication::applicationVersion();
     id.deviceUuid = QStringLiteral("unknown");
