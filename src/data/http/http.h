@@ -1,0 +1,92 @@
+#pragma once
+
+#include "data/http/api.h"
+#include "data/http/response_entity.h"
+
+#include <QObject>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// The kinds of transport failure and the message each one gives.
+enum class HttpFailureKind {
+    connectionTimeout,
+    sendTimeout,
+    receiveTimeout,
+    badCertificate,
+    badResponse,
+    cancel,
+    connectionError,
+    unknown,
+};
+QString httpFailureName(HttpFailureKind kind);
+QString httpFailureMessage(HttpFailureKind kind);
+
+using HttpCallback = std::function<void(const ResponseEntity&)>;
+
+// What one server call carries besides its endpoint.
+struct HttpRequestArgs {
+    std::optional<nlohmann::ordered_json> data{};            // the JSON body
+    std::optional<nlohmann::ordered_json> queryParameters{}; // an object; used by GET endpoints
+    HttpCallback success{};                                  // status 200
+    HttpCallback fail{};                                     // every other outcome
+};
+
+// The one client of the server's HTTP JSON API. Every call yields a ResponseEntity, whatever
+// happens on the way: the caller tests its status (or passes callbacks) and shows its message.
+// The only side effect of a failure is TokenInvalidEvent on an expired login.
+class Http : public QObject {
+    Q_OBJECT
+public:
+    using Callback = HttpCallback;
+    using Request = HttpRequestArgs;
+
+    // What the common headers say about this installation and session.
+    struct Identity {
+        QString token;
+        int platform = 0;
+        QString appVersion;
+        QString deviceUuid;
+        QString deviceVersion;
+        QString deviceName;
+        QString deviceModel;
+        QString networkLabel;
+        bool offline = false; // no network at all: transport failures report 600
+    };
+    using IdentitySource = std::function<Identity()>;
+
+    static Http& _getInstance();
+
+    QCoro::Task<ResponseEntity> request(const API& api, Request args = {});
+
+    // Seams. An empty source restores the one that reads the session, device, package and network
+    // objects of the process.
+    void setIdentitySource(IdentitySource source);
+    Identity identity() const;
+    void setTimeouts(int connectMs, int receiveMs);
+    // Replies larger than this (on the wire or once inflated) are refused as bad responses.
+    void setMaxReplyBytes(qint64 bytes);
+    static constexpr int defaultTimeoutMs = 60'000;
+    static constexpr qint64 defaultMaxReplyBytes = 64LL * 1024 * 1024;
+
+    // The common headers of one request, in the order they are sent.
+    QList<std::pair<QByteArray, QByteArray>> headersFor(const API& api,
+                                                        const nlohmann::ordered_json* body) const;
+
+private:
+    explicit Http(QObject* parent = nullptr);
+    ResponseEntity failure(const API& api, const QString& url, HttpFailureKind kind, const QString& detail,
+                           const Request& args) const;
+    ResponseEntity handleReplyBody(const QString& url, const QByteArray& body, const Request& args) const;
+
+    QNetworkAccessManager* manager_ = nullptr;
+    IdentitySource identitySource_;
+    int connectTimeoutMs_ = defaultTimeoutMs;
+    int receiveTimeoutMs_ = defaultTimeoutMs;
+    qint64 maxReplyBytes_ = defaultMaxReplyBytes;
+};

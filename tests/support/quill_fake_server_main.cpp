@@ -1,0 +1,61 @@
+// A fake of the studio's server to try the studio against by hand:
+//
+//     quill_fake_server --port 8080 [--mobile 13800000000 --password quill123]
+//
+// then start the studio with QUILL_API_BASE_URL=http://127.0.0.1:8080 and the same QUILL_SIGN_KEY
+// in both environments. SMS codes are printed here instead of being sent.
+
+#include "config/service_config.h"
+#include "support/fake_server/fake_accounts.h"
+#include "support/fake_server/fake_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("quill_fake_server"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A loopback fake of the studio's server."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on."),
+                                        QStringLiteral("N"), QStringLiteral("8080"));
+    const QCommandLineOption mobileOption(QStringLiteral("mobile"),
+                                          QStringLiteral("Mobile number of a demo account."),
+                                          QStringLiteral("number"), QStringLiteral("13800000000"));
+    const QCommandLineOption passwordOption(QStringLiteral("password"),
+                                            QStringLiteral("Password of the demo account."),
+                                            QStringLiteral("text"), QStringLiteral("quill123"));
+    parser.addOptions({portOption, mobileOption, passwordOption});
+    parser.process(app);
+
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535) {
+        std::fprintf(stderr, "--port needs a number from 0 to 65535\n");
+        return 2;
+    }
+
+    FakeServer server;
+    server.accounts().addAccount(parser.value(mobileOption), parser.value(passwordOption));
+    server.accounts().onSmsCode = [](const QString& mobile, const QString& code) {
+        std::printf("SMS code for %s: %s\n", qPrintable(mobile), qPrintable(code));
+        std::fflush(stdout);
+    };
+    if (server.start(static_cast<quint16>(port)) == 0) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
+        return 1;
+    }
+    if (ServiceConfig::signKey().isEmpty())
+        std::printf("QUILL_SIGN_KEY is not set: requests are checked against an empty signing key.\n");
+    std::printf("Fake server on %s\n", qPrintable(server.baseUrl()));
+    std::printf("Start the studio with QUILL_API_BASE_URL=%s (and the same QUILL_SIGN_KEY).\n",
+                qPrintable(server.baseUrl()));
+    std::printf("Demo account: %s / %s\n", qPrintable(parser.value(mobileOption)),
+                qPrintable(parser.value(passwordOption)));
+    std::fflush(stdout);
+    return app.exec();
+}
