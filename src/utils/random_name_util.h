@@ -13,7 +13,6 @@ public:
     // A table with more rows than this counts as filled; the asset holds more, so a complete
     // fill is never repeated.
     static constexpr qint64 filledRowCount = 30000;
-    static constexpr int batchSize = 200;
 
     // Where the rows come from: the compiled-in asset; tests point it at their own file.
     static inline QString assetPath = QStringLiteral(":/assets/other/random_name.csv");
