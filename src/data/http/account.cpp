@@ -3,6 +3,7 @@
 #include "data/http/api.h"
 #include "data/http/http.h"
 #include "data/http/token_store.h"
+#include "data/local/writer_db.h"
 #include "data/socket/socket.h"
 #include "event/event_bus.h"
 #include "event/events.h"
@@ -44,6 +45,14 @@ Account::Account(QObject* parent)
                       QStringLiteral("Account.checkDeviceStatus"));
     };
     Socket::_getInstance().setSession(std::move(session));
+    WriterDB::setLoginStateProvider([] {
+        const Account& account = Account::_getInstance();
+        WriterLoginState state;
+        state.isLogin = account.isLogin();
+        if (account.user)
+            state.userId = account.user->id;
+        return state;
+    });
 }
 
 Account& Account::_getInstance() {
@@ -141,6 +150,16 @@ QCoro::Task<void> Account::mergeData() {
 
 QCoro::Task<void> Account::clear() {
     closeSocket();
+    if (user && user->id) {
+        try {
+            const Database database = co_await WriterDB::instance().onlineDB();
+            co_await database.close();
+        } catch (const std::exception& error) {
+            // Logging out must not fail because the user's file could not be reached.
+            LogUtil::w(QStringLiteral("closing the user's database at logout: %1")
+                           .arg(QString::fromUtf8(error.what())));
+        }
+    }
     co_await TokenStore::remove();
     token.reset();
     HiveUtil::remove(userKey);

@@ -2,6 +2,7 @@
 #include "data/http/account.h"
 #include "data/http/http.h"
 #include "data/http/token_store.h"
+#include "data/local/writer_db.h"
 #include "event/event_bus.h"
 #include "event/events.h"
 #include "support/fake_server/fake_accounts.h"
@@ -93,6 +94,8 @@ private slots:
         QVERIFY(account().isLogin());
         QCOMPARE(account().user->id, std::optional<qint64>(user.id));
         QCOMPARE(socketConnects, 1);
+        QCOMPARE(WriterDB::loginState().userId, std::optional<qint64>(user.id));
+        QVERIFY(WriterDB::loginState().isLogin);
         const auto request = server->lastRequest(QStringLiteral("/app/user/info"));
         QVERIFY(request);
         QCOMPARE(request->header("Authorization"), "Bearer " + account().token->toUtf8());
@@ -107,6 +110,7 @@ private slots:
         QCoro::waitFor(account().clear());
         QCOMPARE(socketCloses, 1);
         QVERIFY(!account().isLogin());
+        QVERIFY(!WriterDB::loginState().isLogin);
         QVERIFY(!HiveUtil::containsKey(TokenStore::settingsKey));
         QVERIFY(!HiveUtil::containsKey(Account::userKey));
         QCoro::waitFor(account().loadCache());
