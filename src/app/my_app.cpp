@@ -5,8 +5,12 @@
 #include "app/stand_in_pages.h"
 #include "utils/controller_registry.h"
 #include "utils/package_util.h"
+#include "utils/popup_util.h"
 #include "utils/theme_util.h"
+#include "utils/upgrade_util.h"
 #include "widget/max_scale_text_widget.h"
+#include "widget/popup_dialog.h"
+#include "widget/update_version_dialog.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -49,6 +53,9 @@ MyApp::MyApp(QWidget* parent)
     scaleBox_ = new MaxScaleTextWidget(overlay_, 1.0, this);
     OverlayHost::setCurrent(overlay_);
     HUDUtil::setPresenter(overlay_);
+    UpgradeUtil::setDialogPresenter(
+        [](const VersionUpgradeEntity& entity) { UpdateVersionDialog{entity}.show(); });
+    PopupUtil::setDialogPresenter([](const PopupEntity& entity) { PopupDialog{entity}.show(); });
 
     auto& registry = ControllerRegistry::instance();
     connect(navigator_, &Navigator::routeBuilding, this,

@@ -9,8 +9,11 @@
 
 #include "config/service_config.h"
 #include "support/fake_server/fake_accounts.h"
+#include "support/fake_server/fake_app_info.h"
+#include "support/fake_server/fake_qny.h"
 #include "support/fake_server/fake_server.h"
 #include "support/fake_server/fake_socket_server.h"
+#include "support/fake_server/fake_storage.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -54,6 +57,13 @@ int main(int argc, char** argv) {
     if (server.start(static_cast<quint16>(port)) == 0) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
         return 1;
+    }
+    server.addModule<FakeAppInfo>();
+    // Uploaded covers and avatars go to a fake object store on a port of its own.
+    FakeStorage storage;
+    if (storage.start() != 0) {
+        server.addModule<FakeQny>().attach(&storage);
+        std::printf("Object store on %s (QUILL_UPLOAD_HOST)\n", qPrintable(storage.baseUrl()));
     }
     // The realtime side accepts the tokens the HTTP side issued, on the device they were issued to.
     FakeSocketServer socket;

@@ -1,0 +1,16 @@
+#include "widget/server_link.h"
+
+#include "platform/url_opener.h"
+#include "utils/hud_util.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+void ServerLink::openOrCopy(const QUrl& url, const QString& text) {
+    UrlOpener& opener = UrlOpener::instance();
+    if (opener.canOpen(url) && opener.open(url))
+        return;
+    if (auto* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+    HUDUtil::showToast(copiedToast);
+}
