@@ -79,8 +79,14 @@ private Q_SLOTS:
         QCOMPARE(last.key, key);
         if (last.kind == QLatin1String("form"))
             QCOMPARE(last.fileName, QStringLiteral("cover_1.jpg"));
-        else
-            QCOMPARE(store->uploads.first().bytes, QnyUtil::partSize);
+        else {
+            // Blocks travel side by side, so they may arrive in any order; all but the last are full.
+            qint64 largest = 0;
+            for (const auto& u : store->uploads)
+                if (u.kind == QLatin1String("mkblk"))
+                    largest = std::max(largest, u.bytes);
+            QCOMPARE(largest, QnyUtil::partSize);
+        }
     }
 
     // The whole road: a token from our server, then the store takes exactly that token.
@@ -201,8 +207,8 @@ private Q_SLOTS:
         const QString images = FileUtil::rootPath() + QStringLiteral("/quill_images");
         QDir().mkpath(images);
         QDir().mkpath(FileUtil::rootPath() + QStringLiteral("/quill_fonts"));
-        for (const QString name : {QStringLiteral("/quill_images/cover_1700000000000.jpg"),
-                                   QStringLiteral("/quill_fonts/cover_7.jpg")}) {
+        for (const QString& name : {QStringLiteral("/quill_images/cover_1700000000000.jpg"),
+                                    QStringLiteral("/quill_fonts/cover_7.jpg")}) {
             QFile f(FileUtil::rootPath() + name);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("jpg");

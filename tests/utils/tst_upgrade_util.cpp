@@ -69,7 +69,7 @@ private Q_SLOTS:
     // The digits are compared as one number (so 2.0 is older than 1.9.9); type 1 is offered only
     // when the user asked.
     void outcome_data() {
-        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("serverVersion");
         QTest::addColumn<QString>("local");
         QTest::addColumn<qint64>("type");
         QTest::addColumn<bool>("manual");
@@ -97,18 +97,18 @@ private Q_SLOTS:
                                            << "1.0.0" << qint64(3) << true << false << latest;
     }
     void outcome() {
-        QFETCH(QString, server);
+        QFETCH(QString, serverVersion);
         QFETCH(QString, local);
         QFETCH(qint64, type);
         QFETCH(bool, manual);
         QFETCH(bool, dialog);
         QFETCH(QStringList, toasts);
         useLocalVersion(local);
-        release(server, type);
+        release(serverVersion, type);
         quill_test::awaitTask(UpgradeUtil::checkVersionUpgrade(manual));
         QCOMPARE(offered.size(), dialog ? 1 : 0);
         if (dialog) {
-            QCOMPARE(offered.first().version.value_or(QString()), server);
+            QCOMPARE(offered.first().version.value_or(QString()), serverVersion);
             QCOMPARE(offered.first().upgradeType.value_or(0), type);
         }
         QCOMPARE(hud->toasts, toasts);
