@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <atomic>
+#include <memory>
+
+// One open file on the database worker. Only the worker thread touches `db`; `open` may be read
+// from any thread.
+struct DbConnection {
+    QString path;
+    QString name; // the Qt SQL connection name
+    QSqlDatabase db;
+    std::atomic<bool> open{false};
+};
+
+// A handle to one opened database file, safe to copy and to hold on the UI thread. Every
+// statement runs on the worker; a handle whose file was closed stays closed (statements on it
+// fail) while the holder of the files opens a fresh connection on the next access.
+class Database {
+public:
+    Database() = default;
+    explicit Database(std::shared_ptr<DbConnection> connection)
+        : connection_(std::move(connection)) {}
+
+    bool isValid() const { return connection_ != nullptr; }
+    bool isOpen() const { return connection_ && connection_->open.load(); }
+    QString path() const { return connection_ ? connection_->path : QString(); }
+    const std::shared_ptr<DbConnection>& connection() const { return connection_; }
+
+    // Closes the file's connection on the worker; closing a closed handle does nothing.
+    QCoro::Task<> close() const;
+
+    friend bool operator==(const Database& a, const Database& b) { return a.connection_ == b.connection_; }
+
+private:
+    std::shared_ptr<DbConnection> connection_;
+};

@@ -1,0 +1,169 @@
+#include "data/local/db_worker.h"
+
+#include "utils/log_util.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+namespace {
+DbWorker* theWorker = nullptr;
+
+void stopAtExit() {
+    if (theWorker)
+        theWorker->shutdown();
+}
+
+int queryInt(SqlExecutor& ex, const QString& sql) {
+    QSqlQuery q = ex.exec(sql);
+    return q.next() ? q.value(0).toInt() : 0;
+}
+} // namespace
+
+DbWorker& DbWorker::instance() {
+    static DbWorker* worker = [] {
+        auto* w = new DbWorker();
+        theWorker = w;
+        // Connections must be closed on their own thread before the application (and with it the
+        // SQL driver registry) goes away.
+        qAddPostRoutine(stopAtExit);
+        return w;
+    }();
+    return *worker;
+}
+
+DbWorker::DbWorker() {
+    thread_ = new QThread();
+    thread_->setObjectName(QStringLiteral("quill-db"));
+    context_ = new QObject();
+    context_->moveToThread(thread_);
+    thread_->start();
+}
+
+bool DbWorker::onWorkerThread() {
+    return theWorker && QThread::currentThread() == theWorker->thread_;
+}
+
+bool DbWorker::post(std::function<void()> fn) {
+    // After shutdown nothing runs any more; the caller fails instead of waiting for ever.
+    if (!thread_ || !thread_->isRunning())
+        return false;
+    return QMetaObject::invokeMethod(context_, std::move(fn), Qt::QueuedConnection);
+}
+
+std::shared_ptr<DbConnection> DbWorker::find(const QString& path) const {
+    auto it = connections_.constFind(path);
+    if (it == connections_.constEnd() || !(*it)->open)
+        return nullptr;
+    return *it;
+}
+
+std::shared_ptr<DbConnection> DbWorker::acquire(const QString& path, const DbOpenOptions& options) {
+    if (auto existing = find(path))
+        return existing;
+
+    auto conn = std::make_shared<DbConnection>();
+    conn->path = path;
+    conn->name = QStringLiteral("quill_db_%1").arg(++nextName_);
+    conn->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn->name);
+    conn->db.setDatabaseName(path);
+    conn->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!conn->db.open()) {
+        const QString error =
+            QStringLiteral("cannot open database %1: %2").arg(path, conn->db.lastError().text());
+        close(conn);
+        LogUtil::e(error);
+        throw SqlError(error);
+    }
+    conn->open = true;
+
+    try {
+        SqlExecutor ex(conn, false);
+        // WAL with synchronous=NORMAL: a crash of the program loses no committed transaction,
+        // and a save does not wait for an fsync.
+        ex.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        ex.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        const int stored = queryInt(ex, QStringLiteral("PRAGMA user_version"));
+        if (stored > options.version) {
+            throw SqlError(QStringLiteral("database %1 has version %2, newer than the supported %3; "
+                                          "it is not opened")
+                               .arg(path)
+                               .arg(stored)
+                               .arg(options.version));
+        }
+        if (stored < options.version) {
+            transaction(conn, [&](SqlExecutor& txn) {
+                if (stored == 0) {
+                    if (options.onCreate)
+                        options.onCreate(txn);
+                } else if (options.onUpgrade) {
+                    options.onUpgrade(txn, stored);
+                }
+                // PRAGMA takes no bound value; the version is our own integer.
+                txn.exec(QStringLiteral("PRAGMA user_version = %1").arg(options.version));
+            });
+        }
+    } catch (const SqlError& e) {
+        LogUtil::e(e.message());
+        close(conn);
+        throw;
+    }
+    connections_.insert(path, conn);
+    return conn;
+}
+
+void DbWorker::transaction(const std::shared_ptr<DbConnection>& connection,
+                           const std::function<void(SqlExecutor&)>& action) {
+    if (!connection->open)
+        throw SqlError(QStringLiteral("database is closed: ") + connection->path);
+    SqlExecutor txn(connection, true);
+    txn.exec(QStringLiteral("BEGIN"));
+    try {
+        action(txn);
+        txn.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (connection->open) {
+            QSqlQuery rollback(connection->db);
+            rollback.exec(QStringLiteral("ROLLBACK"));
+        }
+        throw;
+    }
+}
+
+void DbWorker::close(const std::shared_ptr<DbConnection>& connection) {
+    if (!connection)
+        return;
+    auto it = connections_.find(connection->path);
+    if (it != connections_.end() && *it == connection)
+        connections_.erase(it);
+    connection->open = false;
+    if (connection->db.isValid()) {
+        connection->db.close();
+        connection->db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connection->name);
+    }
+}
+
+void DbWorker::closePath(const QString& path) {
+    auto it = connections_.find(path);
+    if (it != connections_.end())
+        close(*it);
+}
+
+void DbWorker::shutdown() {
+    if (!thread_ || !thread_->isRunning())
+        return;
+    QMetaObject::invokeMethod(
+        context_,
+        [this] {
+            const auto all = connections_.values();
+            for (const auto& c : all)
+                close(c);
+        },
+        Qt::BlockingQueuedConnection);
+    thread_->quit();
+    thread_->wait();
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "data/local/database.h"
+#include "data/local/sql_error.h"
+#include "data/local/sql_executor.h"
+#include "utils/log_util.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QPromise>
+#include <QString>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+class QThread;
+class QObject;
+
+// How a file is brought to its schema version when it opens. Both steps run inside one
+// transaction together with the version mark, so a failed step leaves the file as it was.
+struct DbOpenOptions {
+    int version = 1;
+    std::function<void(SqlExecutor&)> onCreate;
+    std::function<void(SqlExecutor&, int oldVersion)> onUpgrade;
+};
+
+// The one thread that runs SQL. It owns every connection (one per file path) and runs posted jobs
+// in order, so statements never interleave. Callers on the UI thread await `run`, which resumes
+// them on their own thread with the job's result or its exception.
+class DbWorker {
+public:
+    static DbWorker& instance();
+
+    // Posts `job` to the worker and resumes the caller with what it returned or threw. Awaiting a
+    // job from inside another job would never finish, so that is refused at once.
+    template <typename F>
+    static auto run(F job) -> QCoro::Task<std::invoke_result_t<F&>>;
+
+    static bool onWorkerThread();
+
+    // --- worker thread only ---
+
+    // The open connection of `path`, opening the file (and bringing it to its version) when there
+    // is none. Open failures throw SqlError.
+    std::shared_ptr<DbConnection> acquire(const QString& path, const DbOpenOptions& options);
+    // The open connection of `path`, or null.
+    std::shared_ptr<DbConnection> find(const QString& path) const;
+    void close(const std::shared_ptr<DbConnection>& connection);
+    void closePath(const QString& path);
+
+    // Runs `action` between BEGIN and COMMIT on the connection; rolls back and rethrows on any
+    // failure of the action or of the commit.
+    void transaction(const std::shared_ptr<DbConnection>& connection,
+                     const std::function<void(SqlExecutor&)>& action);
+
+    // Stops the thread after closing every connection (also done when the application ends).
+    void shutdown();
+
+private:
+    DbWorker();
+    bool post(std::function<void()> fn);
+
+    QThread* thread_ = nullptr;
+    QObject* context_ = nullptr;
+    QHash<QString, std::shared_ptr<DbConnection>> connections_;
+    quint64 nextName_ = 0;
+};
+
+namespace db_detail {
+template <typename R>
+struct Outcome {
+    std::optional<R> value;
+    std::exception_ptr error;
+};
+template <>
+struct Outcome<void> {
+    std::exception_ptr error;
+};
+} // namespace db_detail
+
+template <typename F>
+auto DbWorker::run(F job) -> QCoro::Task<std::invoke_result_t<F&>> {
+    using R = std::invoke_result_t<F&>;
+    if (onWorkerThread()) {
+        // The job would wait behind the one that waits for it.
+        const QString error =
+            QStringLiteral("a database job may not wait for another job; pass the transaction on");
+        LogUtil::e(error);
+        throw SqlError(error);
+    }
+    auto outcome = std::make_shared<db_detail::Outcome<R>>();
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> done = promise->future();
+    promise->start();
+    const bool posted = instance().post([outcome, promise, job = std::move(job)]() mutable {
+        try {
+            if constexpr (std::is_void_v<R>)
+                job();
+            else
+                outcome->value.emplace(job());
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        promise->finish();
+    });
+    if (!posted)
+        throw SqlError(QStringLiteral("the database worker has stopped"));
+    co_await done;
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    if constexpr (!std::is_void_v<R>)
+        co_return std::move(*outcome->value);
+}

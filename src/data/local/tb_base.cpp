@@ -1,0 +1,176 @@
+#include "data/local/tb_base.h"
+
+#include "data/local/sql_error.h"
+#include "utils/log_util.h"
+
+#include <QSqlRecord>
+
+#include <exception>
+
+namespace {
+
+nlohmann::ordered_json toJson(const QVariant& value) {
+    if (value.isNull())
+        return nullptr;
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return value.toLongLong();
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+        return value.toULongLong();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble();
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::QByteArray:
+        return value.toByteArray().toStdString();
+    default:
+        return value.toString().toStdString();
+    }
+}
+
+QString errorText(const std::exception& e) {
+    if (const auto* sql = dynamic_cast<const SqlError*>(&e))
+        return sql->message();
+    return QString::fromUtf8(e.what());
+}
+
+// The failure rule shared by the four raw operations: log with the operation's prefix, close the
+// executor when it is a database, raise the same failure again.
+template <typename F>
+auto guarded(SqlExecutor& ex, const char* prefix, F&& statement) {
+    try {
+        return statement();
+    } catch (const std::exception& e) {
+        LogUtil::e(QString::fromUtf8(prefix) + errorText(e));
+        ex.safeClose();
+        throw;
+    }
+}
+
+} // namespace
+
+TBBase::Rows TBBase::rawQuery(SqlExecutor& ex, const QString& sql, const QVariantList& arguments) {
+    return guarded(ex, "rawQuery 失败: ", [&] {
+        QSqlQuery q = ex.exec(sql, arguments);
+        Rows rows;
+        const QSqlRecord record = q.record();
+        const int columns = record.count();
+        std::vector<std::string> names;
+        names.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            names.push_back(record.fieldName(i).toStdString());
+        while (q.next()) {
+            Row row = Row::object();
+            for (int i = 0; i < columns; ++i)
+                row[names[i]] = toJson(q.value(i));
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    });
+}
+
+qint64 TBBase::rawInsert(SqlExecutor& ex, const QString& sql, const QVariantList& arguments) {
+    return guarded(ex, "rawInsert 失败: ", [&]() -> qint64 {
+        QSqlQuery q = ex.exec(sql, arguments);
+        // The last rowid belongs to the connection, not to this statement: an insert that added
+        // nothing (OR IGNORE, a SELECT without rows) answers 0.
+        if (q.numRowsAffected() <= 0)
+            return 0;
+        return q.lastInsertId().toLongLong();
+    });
+}
+
+qint64 TBBase::rawUpdate(SqlExecutor& ex, const QString& sql, const QVariantList& arguments) {
+    return guarded(ex,
+                   "rawUpdate 失败: ", [&]() -> qint64 { return ex.exec(sql, arguments).numRowsAffected(); });
+}
+
+qint64 TBBase::rawDelete(SqlExecutor& ex, const QString& sql, const QVariantList& arguments) {
+    return guarded(ex,
+                   "rawDelete 失败: ", [&]() -> qint64 { return ex.exec(sql, arguments).numRowsAffected(); });
+}
+
+QCoro::Task<TBBase::Rows> TBBase::rawQuery(QString sql, QVariantList arguments) const {
+    return execute([sql, arguments](SqlExecutor& ex) { return rawQuery(ex, sql, arguments); });
+}
+
+QCoro::Task<qint64> TBBase::rawInsert(QString sql, QVariantList arguments) const {
+    return execute([sql, arguments](SqlExecutor& ex) { return rawInsert(ex, sql, arguments); });
+}
+
+QCoro::Task<qint64> TBBase::rawUpdate(QString sql, QVariantList arguments) const {
+    return execute([sql, arguments](SqlExecutor& ex) { return rawUpdate(ex, sql, arguments); });
+}
+
+QCoro::Task<qint64> TBBase::rawDelete(QString sql, QVariantList arguments) const {
+    return execute([sql, arguments](SqlExecutor& ex) { return rawDelete(ex, sql, arguments); });
+}
+
+TBBase::Target TBBase::target() const {
+    if (txn)
+        return Target{txn, {}};
+    return Target{std::nullopt, WriterDB::instance().currentPath()};
+}
+
+SqlExecutor TBBase::Target::acquire() const {
+    if (database) {
+        if (!database->isOpen())
+            throw SqlError(QStringLiteral("database is closed: ") + database->path());
+        return SqlExecutor(database->connection(), false);
+    }
+    return SqlExecutor(WriterDB::acquireOnWorker(path), false);
+}
+
+QCoro::Task<bool> TBBase::runTransaction(TransactionAction action) {
+    // The current file is chosen now, on the caller's thread, like any other statement's.
+    return runTransactionOn(Target{std::nullopt, WriterDB::instance().currentPath()}, std::move(action));
+}
+
+QCoro::Task<bool> TBBase::runTransaction(Database database, TransactionAction action) {
+    return runTransactionOn(Target{std::move(database), {}}, std::move(action));
+}
+
+QCoro::Task<bool> TBBase::runTransactionOn(Target where, TransactionAction action) {
+    auto task = DbWorker::run([where, action = std::move(action)]() -> bool {
+        SqlExecutor ex = where.acquire(); // failing to obtain the database is raised as it is
+        try {
+            DbWorker::instance().transaction(ex.database().connection(), action);
+            return true;
+        } catch (const std::exception& e) {
+            LogUtil::d(QStringLiteral("runTransaction 失败: ") + errorText(e));
+        } catch (...) {
+            LogUtil::d(QStringLiteral("runTransaction 失败: unknown error"));
+        }
+        ex.safeClose();
+        return false;
+    });
+    co_return co_await std::move(task);
+}
+
+qint64 TBBase::intValue(const Row& row, const char* key) {
+    auto it = row.find(key);
+    if (it == row.end())
+        return 0;
+    if (it->is_number_integer())
+        return it->get<qint64>();
+    if (it->is_number_float())
+        return static_cast<qint64>(it->get<double>());
+    if (it->is_string()) {
+        bool ok = false;
+        const qint64 v = QString::fromStdString(it->get<std::string>()).trimmed().toLongLong(&ok);
+        return ok ? v : 0;
+    }
+    return 0;
+}
+
+qint64 TBBase::firstInt(const Rows& rows) {
+    if (rows.empty() || rows.front().empty())
+        return 0;
+    const Row& row = rows.front();
+    return intValue(row, row.begin().key().c_str());
+}

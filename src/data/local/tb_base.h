@@ -1,0 +1,130 @@
+#pragma once
+
+#include "data/local/database.h"
+#include "data/local/db_worker.h"
+#include "data/local/query_condition_builder.h"
+#include "data/local/sql_executor.h"
+#include "data/local/writer_db.h"
+
+#include <QString>
+#include <QVariantList>
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+// Flags of the create rule: a row copied from the offline file keeps its times; a row that comes
+// from the server is stored clean with every value as given. isSyncData wins over isMergeData.
+struct CreateOptions {
+    bool isMergeData = false;
+    bool isSyncData = false;
+};
+
+// Flag of the update rule: a row that comes from the server is stored clean, its time kept.
+struct UpdateOptions {
+    bool isSyncData = false;
+};
+
+// The base of every table mapper: where its statements run, the four raw operations with their
+// one failure rule, and the transaction runner.
+//
+// Every operation exists twice. The asynchronous one (UI thread) posts one job to the database
+// worker: on `txn` when it is set, else on the writing database of the current login state, looked
+// up anew for each call. The synchronous one takes the executor as its first argument and runs on
+// the worker, which is how a transaction's action issues its statements.
+class TBBase {
+public:
+    using Row = nlohmann::ordered_json;
+    using Rows = std::vector<Row>;
+
+    TBBase() = default;
+    explicit TBBase(Database database)
+        : txn(std::move(database)) {}
+    virtual ~TBBase() = default;
+
+    // A particular database (the offline file during the merge after a login); empty means the
+    // current writing database.
+    std::optional<Database> txn;
+
+    QCoro::Task<Rows> rawQuery(QString sql, QVariantList arguments = {}) const;
+    QCoro::Task<qint64> rawInsert(QString sql, QVariantList arguments = {}) const;
+    QCoro::Task<qint64> rawUpdate(QString sql, QVariantList arguments = {}) const;
+    QCoro::Task<qint64> rawDelete(QString sql, QVariantList arguments = {}) const;
+
+    // Rows as ordered maps from column name to value (integers stay integers, NULL is null).
+    static Rows rawQuery(SqlExecutor& ex, const QString& sql, const QVariantList& arguments = {});
+    // The rowid of the inserted row, 0 when no row was inserted.
+    static qint64 rawInsert(SqlExecutor& ex, const QString& sql, const QVariantList& arguments = {});
+    static qint64 rawUpdate(SqlExecutor& ex, const QString& sql, const QVariantList& arguments = {});
+    static qint64 rawDelete(SqlExecutor& ex, const QString& sql, const QVariantList& arguments = {});
+
+    // Runs `action` inside one transaction of the current writing database (or of `database`):
+    // true when it committed; false, after a debug line and a close of the database, when anything
+    // failed, and none of its writes remain. The action runs on the worker and must give every
+    // statement the executor it receives. Only a failure to open the database is raised.
+    using TransactionAction = std::function<void(SqlExecutor&)>;
+    static QCoro::Task<bool> runTransaction(TransactionAction action);
+    static QCoro::Task<bool> runTransaction(Database database, TransactionAction action);
+
+    static void safeClose(SqlExecutor& ex) { ex.safeClose(); }
+
+    // Helpers of the mappers' reads.
+    static qint64 intValue(const Row& row, const char* key);
+    static qint64 firstInt(const Rows& rows);
+
+protected:
+    // Runs `body(executor)` as one job on the mapper's database.
+    template <typename F>
+    auto execute(F body) const -> QCoro::Task<std::invoke_result_t<F&, SqlExecutor&>>;
+
+    // The executor a job runs on: `txn` if set, else the current writing file (opened as needed).
+    struct Target {
+        std::optional<Database> database;
+        QString path;
+        SqlExecutor acquire() const;
+    };
+    Target target() const;
+
+private:
+    static QCoro::Task<bool> runTransactionOn(Target where, TransactionAction action);
+};
+
+template <typename F>
+auto TBBase::execute(F body) const -> QCoro::Task<std::invoke_result_t<F&, SqlExecutor&>> {
+    const Target where = target();
+    auto job = [where, body = std::move(body)]() mutable {
+        SqlExecutor ex = where.acquire();
+        return body(ex);
+    };
+    // Named, not awaited as a temporary: g++ 12 destroys temporaries of an awaited expression twice.
+    auto task = DbWorker::run(std::move(job));
+    co_return co_await std::move(task);
+}
+
+// The create rule, applied to the record before its INSERT.
+template <typename Record>
+void applyCreateRule(Record& record, const CreateOptions& options, qint64 now) {
+    if (options.isSyncData) {
+        record.dirty = 0;
+        return;
+    }
+    record.dirty = 1;
+    if (!options.isMergeData) {
+        record.createdAt = now;
+        record.updatedAt = now;
+    }
+}
+
+// The stamps of the update rule, applied to a record found changed.
+template <typename Record>
+void applyUpdateRule(Record& record, const UpdateOptions& options, qint64 now) {
+    if (options.isSyncData) {
+        record.dirty = 0;
+        return;
+    }
+    record.dirty = 1;
+    record.updatedAt = now;
+}

@@ -1,0 +1,204 @@
+#include "data/local/writer_db.h"
+
+#include "data/local/schema_sql.h"
+#include "data/local/sql_error.h"
+#include "utils/file_util.h"
+#include "utils/log_util.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+
+#include <mutex>
+
+namespace {
+std::mutex providerMutex;
+std::function<WriterLoginState()> loginProvider;
+
+const QString folderName = QStringLiteral("quill_db");
+
+// Index names come back from the file itself; they are still quoted as identifiers.
+QString quoteIdentifier(const QString& name) {
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+} // namespace
+
+WriterDB& WriterDB::instance() {
+    static WriterDB holder;
+    return holder;
+}
+
+void WriterDB::setLoginStateProvider(std::function<WriterLoginState()> provider) {
+    std::lock_guard lock(providerMutex);
+    loginProvider = std::move(provider);
+}
+
+WriterLoginState WriterDB::loginState() {
+    std::function<WriterLoginState()> provider;
+    {
+        std::lock_guard lock(providerMutex);
+        provider = loginProvider;
+    }
+    return provider ? provider() : WriterLoginState{};
+}
+
+QString WriterDB::folderPath() {
+    const FileUtil::Result r = FileUtil::getAbsolutePathFromSandBox(folderName);
+    return r.path;
+}
+
+QString WriterDB::pathForUser(qint64 userId) {
+    return folderPath() + QStringLiteral("/writer_database_") + QString::number(userId) +
+           QStringLiteral(".db");
+}
+
+QString WriterDB::currentPath() const {
+    const WriterLoginState state = loginState();
+    if (!state.isLogin)
+        return offlinePath();
+    if (!state.userId) {
+        LogUtil::e(QStringLiteral("在线数据库初始化异常，用户未登录"));
+        throw SqlError(QStringLiteral("在线数据库初始化异常，用户未登录"));
+    }
+    return pathForUser(*state.userId);
+}
+
+DbOpenOptions WriterDB::openOptions() {
+    DbOpenOptions options;
+    options.version = version;
+    options.onCreate = &WriterDB::onCreateTable;
+    options.onUpgrade = &WriterDB::onUpgradeTable;
+    return options;
+}
+
+std::shared_ptr<DbConnection> WriterDB::acquireOnWorker(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    static const DbOpenOptions options = openOptions();
+    return DbWorker::instance().acquire(path, options);
+}
+
+QCoro::Task<Database> WriterDB::open(QString path) {
+    auto task = DbWorker::run([path] { return Database(acquireOnWorker(path)); });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<Database> WriterDB::openFile(QString path) {
+    return open(std::move(path));
+}
+
+QCoro::Task<Database> WriterDB::db() {
+    if (loginState().isLogin)
+        return onlineDB();
+    return offlineDB();
+}
+
+QCoro::Task<Database> WriterDB::offlineDB() {
+    return open(offlinePath());
+}
+
+QCoro::Task<Database> WriterDB::onlineDB() {
+    const WriterLoginState state = loginState();
+    if (!state.isLogin || !state.userId) {
+        LogUtil::e(QStringLiteral("在线数据库初始化异常，用户未登录"));
+        throw SqlError(QStringLiteral("在线数据库初始化异常，用户未登录"));
+    }
+    const QString path = pathForUser(*state.userId);
+    // Another user's file is not used again once a different user is logged in: let it go.
+    const QString previous = heldOnlinePath_;
+    heldOnlinePath_ = path;
+    if (!previous.isEmpty() && previous != path) {
+        auto closing = DbWorker::run([previous] { DbWorker::instance().closePath(previous); });
+        co_await std::move(closing);
+    }
+    auto opening = open(path);
+    co_return co_await std::move(opening);
+}
+
+QCoro::Task<> WriterDB::dropOfflineDB() {
+    const QString path = offlinePath();
+    auto task = DbWorker::run([path] {
+        DbWorker::instance().closePath(path);
+        if (!QFile::exists(path)) {
+            LogUtil::d(QStringLiteral("要删除离线数据库不存在 ") + path);
+            return;
+        }
+        bool removed = QFile::remove(path);
+        for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+            const QString companion = path + QLatin1String(suffix);
+            if (QFile::exists(companion))
+                removed = QFile::remove(companion) && removed;
+        }
+        if (!removed)
+            throw SqlError(QStringLiteral("cannot delete ") + path);
+        LogUtil::d(QStringLiteral("删除离线数据库 ") + path);
+    });
+    co_await std::move(task);
+}
+
+void WriterDB::onCreateTable(SqlExecutor& ex) {
+    // The whole open runs in one transaction, so the tables are committed as one unit.
+    for (const QString& sql :
+         {schema_sql::groupTable, schema_sql::bookTable, schema_sql::volumeTable,
+          schema_sql::chapterTable(QStringLiteral("book_chapter")), schema_sql::historyTable,
+          schema_sql::chapterTable(QStringLiteral("book_chapter_conflict")), schema_sql::statisticTable,
+          schema_sql::syncTable})
+        ex.exec(sql);
+    LogUtil::d(QStringLiteral("创建写作数据表"));
+    createIndex(ex);
+    LogUtil::d(QStringLiteral("创建写作数据表中的索引"));
+}
+
+void WriterDB::onUpgradeTable(SqlExecutor& ex, int oldVersion) {
+    LogUtil::d(QStringLiteral("更新写作数据表"));
+    if (oldVersion < 2)
+        optimizeIndex(ex);
+    if (oldVersion < 3)
+        fixVolumeTableOfSort(ex);
+}
+
+void WriterDB::runIndexSQL(SqlExecutor& ex, const QString& text) {
+    const QStringList pieces = text.split(QLatin1Char(';'));
+    for (const QString& piece : pieces) {
+        const QString statement = piece.trimmed();
+        if (statement.isEmpty())
+            continue;
+        ex.exec(statement + QLatin1Char(';'));
+    }
+}
+
+void WriterDB::createIndex(SqlExecutor& ex) {
+    for (const QString* text :
+         {&schema_sql::bookIndexes, &schema_sql::chapterIndexes, &schema_sql::historyIndexes,
+          &schema_sql::groupIndexes, &schema_sql::statisticIndexes, &schema_sql::syncIndexes,
+          &schema_sql::volumeIndexes})
+        runIndexSQL(ex, *text);
+}
+
+void WriterDB::optimizeIndex(SqlExecutor& ex) {
+    QStringList names;
+    {
+        QSqlQuery q = ex.exec(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%';"));
+        while (q.next())
+            names << q.value(0).toString();
+    }
+    for (const QString& name : names)
+        ex.exec(QStringLiteral("DROP INDEX IF EXISTS ") + quoteIdentifier(name) + QLatin1Char(';'));
+    createIndex(ex);
+    LogUtil::i(QStringLiteral("数据库所有索引已更新"));
+}
+
+void WriterDB::fixVolumeTableOfSort(SqlExecutor& ex) {
+    ex.exec(QStringLiteral("ALTER TABLE book_volume RENAME TO book_volume_temp"));
+    ex.exec(schema_sql::volumeTable);
+    ex.exec(QStringLiteral("INSERT INTO book_volume (id, bookId, title, sort, usn, dirty, expunged, "
+                           "createdAt, updatedAt, deletedAt) "
+                           "SELECT id, bookId, title, CAST(sort AS INTEGER), usn, dirty, expunged, "
+                           "createdAt, updatedAt, deletedAt "
+                           "FROM book_volume_temp"));
+    ex.exec(QStringLiteral("DROP TABLE IF EXISTS book_volume_temp"));
+    // The old indexes went away with the renamed table.
+    runIndexSQL(ex, schema_sql::volumeIndexes);
+}

@@ -1,0 +1,134 @@
+#include "data/local/sql_error.h"
+#include "data/local/tb_base.h"
+#include "data/local/writer_db.h"
+#include "support/await_task.h"
+#include "support/log_capture.h"
+#include "support/test_env.h"
+#include "utils/log_util.h"
+
+using quill_test::awaitTask;
+
+class TestTBBase : public QObject {
+    Q_OBJECT
+
+    static qint64 groupCount() {
+        return TBBase::firstInt(awaitTask(TBBase().rawQuery("SELECT COUNT(id) FROM book_group")));
+    }
+
+private Q_SLOTS:
+    void init() {
+        LogUtil::enabled = true;
+        LogUtil::level = 4;
+        awaitTask(TBBase().rawDelete("DELETE FROM book_group"));
+    }
+
+    void rawOperations() {
+        const TBBase tb;
+        QVERIFY(awaitTask(tb.rawInsert("INSERT INTO book_group(id, name, sort) VALUES(?, ?, ?)",
+                                       {"a", "甲", 3})) > 0);
+        // An insert that adds nothing answers 0, not the connection's last rowid.
+        QCOMPARE(
+            awaitTask(tb.rawInsert("INSERT OR IGNORE INTO book_group(id, name) VALUES(?, ?)", {"a", "dup"})),
+            qint64(0));
+        QCOMPARE(awaitTask(tb.rawUpdate("UPDATE book_group SET sort=? WHERE id=?", {5, "nope"})), qint64(0));
+        QCOMPARE(awaitTask(tb.rawUpdate("UPDATE book_group SET sort=?", {5})), qint64(1));
+
+        // Values keep their kind: integers, texts, NULL; a hostile text stays a value.
+        const QString hostile = "x'); DROP TABLE book; --";
+        awaitTask(tb.rawInsert("INSERT INTO book_group(id, name, usn) VALUES(?, ?, NULL)", {"b", hostile}));
+        const auto rows = awaitTask(tb.rawQuery("SELECT id, name, sort, usn FROM book_group ORDER BY id"));
+        QCOMPARE(rows.size(), size_t(2));
+        QCOMPARE(rows[0].dump(), std::string(R"({"id":"a","name":"甲","sort":5,"usn":null})"));
+        QCOMPARE(QString::fromStdString(rows[1].at("name").get<std::string>()), hostile);
+        QCOMPARE(awaitTask(tb.rawQuery("SELECT * FROM book")).size(), size_t(0));
+
+        QCOMPARE(awaitTask(tb.rawDelete("DELETE FROM book_group WHERE id=?", {"a"})), qint64(1));
+        QCOMPARE(groupCount(), qint64(1));
+
+        QueryConditionBuilder none;
+        QCOMPARE(none.joinConditions(), QString("1=1"));
+        QueryConditionBuilder two;
+        two.add("dirty = ?", 1);
+        two.add("deletedAt > ?", 0);
+        QCOMPARE(two.joinConditions(), QString("dirty = ? AND deletedAt > ?"));
+        QCOMPARE(two.arguments, (QVariantList{1, 0}));
+    }
+
+    void failingStatement_data() {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("query") << 0 << "rawQuery 失败: ";
+        QTest::newRow("insert") << 1 << "rawInsert 失败: ";
+        QTest::newRow("update") << 2 << "rawUpdate 失败: ";
+        QTest::newRow("delete") << 3 << "rawDelete 失败: ";
+    }
+
+    void failingStatement() {
+        QFETCH(int, op);
+        QFETCH(QString, prefix);
+        const Database db = awaitTask(WriterDB::instance().db());
+        const TBBase tb;
+        LogCapture log;
+        const QString bad = "UPDATE no_such_table SET x=1";
+        switch (op) {
+        case 0:
+            QVERIFY_THROWS_EXCEPTION(SqlError, awaitTask(tb.rawQuery(bad)));
+            break;
+        case 1:
+            QVERIFY_THROWS_EXCEPTION(SqlError, awaitTask(tb.rawInsert(bad)));
+            break;
+        case 2:
+            QVERIFY_THROWS_EXCEPTION(SqlError, awaitTask(tb.rawUpdate(bad)));
+            break;
+        default:
+            QVERIFY_THROWS_EXCEPTION(SqlError, awaitTask(tb.rawDelete(bad)));
+        }
+        QCOMPARE(log.count(prefix), 1);
+        QVERIFY(log.lines().first().startsWith("[error]"));
+        QVERIFY(!db.isOpen());
+        QCOMPARE(groupCount(), qint64(0)); // reopened without any other action
+    }
+
+    void awaitedOnATemporaryMapper() {
+        // The way callers write it: a mapper made in the awaited expression itself.
+        auto caller = []() -> QCoro::Task<qint64> {
+            const auto rows = co_await TBBase().rawQuery("SELECT 41 + 1 AS n");
+            const Database db = co_await WriterDB::instance().db();
+            co_return TBBase::firstInt(rows) + qint64((co_await TBBase(db).rawQuery("SELECT 1")).size());
+        };
+        QCOMPARE(awaitTask(caller()), qint64(43));
+    }
+
+    void transactionRollsBack() {
+        LogCapture log;
+        const bool ok = awaitTask(TBBase::runTransaction([](SqlExecutor& txn) {
+            TBBase::rawInsert(txn, "INSERT INTO book_group(id, name) VALUES(?, ?)", {"t1", "a"});
+            TBBase::rawInsert(txn, "INSERT INTO book_group(id, name) VALUES(?, ?)", {"t2", "b"});
+            TBBase::rawInsert(txn, "INSERT INTO book_group(id, name) VALUES(?, ?)", {"t1", "duplicate"});
+        }));
+        QVERIFY(!ok);
+        QCOMPARE(groupCount(), qint64(0));
+        // The failing statement is an error line; the transaction's own line is only debug.
+        QCOMPARE(log.count("rawInsert 失败: "), 1);
+        QCOMPARE(log.count("runTransaction 失败: "), 1);
+        for (const QString& line : log.lines()) {
+            if (line.contains("runTransaction 失败: "))
+                QVERIFY(line.startsWith("[debug]"));
+        }
+
+        QVERIFY(awaitTask(TBBase::runTransaction([](SqlExecutor& txn) {
+            TBBase::rawInsert(txn, "INSERT INTO book_group(id, name) VALUES(?, ?)", {"t3", "c"});
+        })));
+        QCOMPARE(groupCount(), qint64(1));
+
+        // A C++ failure of the action rolls back as well.
+        QVERIFY(!awaitTask(TBBase::runTransaction([](SqlExecutor& txn) {
+            TBBase::rawDelete(txn, "DELETE FROM book_group");
+            throw std::runtime_error("stop");
+        })));
+        QCOMPARE(groupCount(), qint64(1));
+    }
+};
+
+QUILL_TEST_MAIN(TestTBBase)
+#include "tst_tb_base.moc"
