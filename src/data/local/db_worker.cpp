@@ -86,6 +86,10 @@ std::shared_ptr<DbConnection> DbWorker::acquire(const QString& path, const DbOpe
         // and a save does not wait for an fsync.
         ex.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         ex.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // A chapter row carries its text before the columns a catalogue read needs, so such reads
+        // walk the text's overflow pages: keep them in memory instead of re-reading the file.
+        ex.exec(QStringLiteral("PRAGMA cache_size=-32768"));
+        ex.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
         const int stored = queryInt(ex, QStringLiteral("PRAGMA user_version"));
         if (stored > options.version) {
             throw SqlError(QStringLiteral("database %1 has version %2, newer than the supported %3; "
