@@ -124,7 +124,9 @@ void DbWorker::transaction(const std::shared_ptr<DbConnection>& connection,
     if (!connection->open)
         throw SqlError(QStringLiteral("database is closed: ") + connection->path);
     SqlExecutor txn(connection, true);
-    txn.exec(QStringLiteral("BEGIN"));
+    // IMMEDIATE: the write lock is taken at the start, so a second program on the same file makes
+    // this wait (busy timeout) instead of failing half-way when a read turns into a write.
+    txn.exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
         action(txn);
         txn.exec(QStringLiteral("COMMIT"));
