@@ -4,10 +4,13 @@
 //
 // then start the studio with QUILL_API_BASE_URL=http://127.0.0.1:8080 and the same QUILL_SIGN_KEY
 // in both environments. SMS codes are printed here instead of being sent.
+// The realtime socket listens on port 9999, where the studio looks for it; with --socket-port N the
+// studio needs QUILL_SOCKET_URL=ws://127.0.0.1:N/chat.
 
 #include "config/service_config.h"
 #include "support/fake_server/fake_accounts.h"
 #include "support/fake_server/fake_server.h"
+#include "support/fake_server/fake_socket_server.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -29,7 +32,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption passwordOption(QStringLiteral("password"),
                                             QStringLiteral("Password of the demo account."),
                                             QStringLiteral("text"), QStringLiteral("quill123"));
-    parser.addOptions({portOption, mobileOption, passwordOption});
+    const QCommandLineOption socketPortOption(QStringLiteral("socket-port"),
+                                              QStringLiteral("Port of the realtime socket."),
+                                              QStringLiteral("N"), QStringLiteral("9999"));
+    parser.addOptions({portOption, mobileOption, passwordOption, socketPortOption});
     parser.process(app);
 
     bool ok = false;
@@ -49,6 +55,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
         return 1;
     }
+    // The realtime side accepts the tokens the HTTP side issued, on the device they were issued to.
+    FakeSocketServer socket;
+    socket.setLoginCheck([&server](const QString& token, const QString& deviceUuid) {
+        const auto session = server.accounts().session(token);
+        return session && session->second == deviceUuid;
+    });
+    const uint socketPort = parser.value(socketPortOption).toUInt(&ok);
+    if (!ok || socketPort > 65535 || !socket.listen(static_cast<quint16>(socketPort)))
+        std::fprintf(stderr, "realtime socket off: cannot listen on 127.0.0.1:%s\n",
+                     qPrintable(parser.value(socketPortOption)));
+    else
+        std::printf("Realtime socket on %s\n", qPrintable(socket.url().toString()));
     if (ServiceConfig::signKey().isEmpty())
         std::printf("QUILL_SIGN_KEY is not set: requests are checked against an empty signing key.\n");
     std::printf("Fake server on %s\n", qPrintable(server.baseUrl()));

@@ -1,5 +1,6 @@
 #include "data/socket/socket.h"
 
+#include "config/service_config.h"
 #include "data/socket/code_c.h"
 #include "event/event_bus.h"
 #include "event/events.h"
@@ -86,10 +87,11 @@ QUrl Socket::url() const {
 }
 
 QUrl Socket::defaultUrl() {
-    const QString override = qEnvironmentVariable("QUILL_SOCKET_URL");
+    const QString override = ServiceConfig::value(socketUrlName);
     if (!override.isEmpty())
         return QUrl(override);
-    const QUrl api(qEnvironmentVariable("QUILL_API_BASE_URL"));
+    // The realtime server shares the API's host; the peer speaks plain WebSocket there.
+    const QUrl api(ServiceConfig::apiBaseUrl());
     if (api.host().isEmpty())
         return {};
     QUrl url;

@@ -78,8 +78,9 @@ public:
     void setUrl(const QUrl& url);
     QUrl url() const;
 
-    // QUILL_SOCKET_URL when set, else ws://<API host>:9999/chat.
+    // QUILL_SOCKET_URL when set, else ws://<API host>:9999/chat; empty without an API address.
     static QUrl defaultUrl();
+    static inline const QString socketUrlName = QStringLiteral("QUILL_SOCKET_URL");
 
 private:
     void retryConnection();

@@ -1,3 +1,4 @@
+#include "config/service_config.h"
 #include "data/socket/code_c.h"
 #include "data/socket/socket.h"
 #include "event/event_bus.h"
@@ -118,12 +119,18 @@ private Q_SLOTS:
 
     void loginRefused_data() {
         QTest::addColumn<int>("reply");
-        QTest::newRow("false") << int(FakeSocketServer::LoginReply::refuse);
-        QTest::newRow("text \"true\"") << int(FakeSocketServer::LoginReply::textTrue);
+        QTest::addColumn<bool>("tokenKnown");
+        QTest::newRow("unknown token") << int(FakeSocketServer::LoginReply::accept) << false;
+        QTest::newRow("false") << int(FakeSocketServer::LoginReply::refuse) << true;
+        QTest::newRow("text \"true\"") << int(FakeSocketServer::LoginReply::textTrue) << true;
     }
     void loginRefused() {
         QFETCH(int, reply);
+        QFETCH(bool, tokenKnown);
         server->setLoginReply(FakeSocketServer::LoginReply(reply));
+        server->setLoginCheck([tokenKnown](const QString& token, const QString& device) {
+            return tokenKnown && token == QLatin1String("tok-secret-1") && device == QLatin1String("dev-1");
+        });
         socket->connectSocket();
         QTRY_VERIFY(commands().contains(1003));
         QCOMPARE(socket->isLoginSuccess(), false);
@@ -132,6 +139,17 @@ private Q_SLOTS:
         QTRY_COMPARE(server->connectionCount(), 0);
         // A refusal stops the heartbeat: nothing comes back.
         QTest::qWait(3 * heartbeatMs);
+        QCOMPARE(server->totalConnections(), 1);
+    }
+
+    // A server that takes the connection but never answers the login: the line stays up on heartbeats,
+    // but nothing may count as logged in.
+    void loginNeverAnswered() {
+        server->setLoginReply(FakeSocketServer::LoginReply::noAnswer);
+        socket->connectSocket();
+        QTRY_COMPARE(state(), text(ConnectionState::connected));
+        QTRY_VERIFY(server->receivedWith(1000).size() >= 2);
+        QCOMPARE(socket->isLoginSuccess(), false);
         QCOMPARE(server->totalConnections(), 1);
     }
 
@@ -336,9 +354,13 @@ private Q_SLOTS:
     }
 
     void addressFromConfiguration() {
-        qputenv("QUILL_SOCKET_URL", "wss://rt.example.test:443/chat");
-        QCOMPARE(Socket::defaultUrl(), QUrl(QStringLiteral("wss://rt.example.test:443/chat")));
-        qunsetenv("QUILL_SOCKET_URL");
+        QCOMPARE(Socket::defaultUrl(), QUrl());
+        ServiceConfig::setValue(ServiceConfig::apiBaseUrlName,
+                                QStringLiteral("https://api.example.test/v2/"));
+        QCOMPARE(Socket::defaultUrl(), QUrl(QStringLiteral("ws://api.example.test:9999/chat")));
+        ServiceConfig::setValue(Socket::socketUrlName, QStringLiteral("wss://rt.example.test/chat"));
+        QCOMPARE(Socket::defaultUrl(), QUrl(QStringLiteral("wss://rt.example.test/chat")));
+        ServiceConfig::clearAll();
 
         // Not a WebSocket address: the attempt fails with a log line, nothing else.
         socket->setUrl(QUrl(QStringLiteral("http://127.0.0.1:1/chat")));

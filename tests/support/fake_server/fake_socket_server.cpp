@@ -6,6 +6,13 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+namespace {
+QString textOf(const nlohmann::ordered_json& data, const char* key) {
+    const auto it = data.find(key);
+    return it != data.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+} // namespace
+
 FakeSocketServer::FakeSocketServer(QObject* parent)
     : QObject(parent)
     , server_(new QWebSocketServer(QStringLiteral("quill-fake"), QWebSocketServer::NonSecureMode, this)) {
@@ -71,9 +78,9 @@ void FakeSocketServer::onBinary(QWebSocket* client, const QByteArray& frame) {
     received_.append(packet);
 
     if (packet.command == 1002) {
-        const std::string token = packet.data.value("token", std::string());
-        const bool known = !token.empty() && (acceptedTokens_.isEmpty() ||
-                                              acceptedTokens_.contains(QString::fromStdString(token)));
+        const QString token = textOf(packet.data, "token");
+        const QString device = textOf(packet.data, "deviceUuid");
+        const bool known = loginCheck_ ? loginCheck_(token, device) : !token.isEmpty();
         switch (loginReply_) {
         case LoginReply::accept:
             send(client, 1003, {{"success", known}});

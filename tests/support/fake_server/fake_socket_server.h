@@ -35,8 +35,10 @@ public:
     // ws://127.0.0.1:<port>/chat
     QUrl url() const;
 
-    // Tokens the login accepts; empty accepts any non-empty token.
-    void setAcceptedTokens(const QStringList& tokens) { acceptedTokens_ = tokens; }
+    // Decides whether a login is accepted; by default any non-empty token is.
+    void setLoginCheck(std::function<bool(const QString& token, const QString& deviceUuid)> check) {
+        loginCheck_ = std::move(check);
+    }
     void setLoginReply(LoginReply reply) { loginReply_ = reply; }
     void setAnswerHeartbeats(bool on) { answerHeartbeats_ = on; }
     // Called for every packet a client sends, after the built-in answers.
@@ -80,7 +82,7 @@ private:
 
     QWebSocketServer* server_ = nullptr;
     QList<QPointer<QWebSocket>> clients_;
-    QStringList acceptedTokens_;
+    std::function<bool(const QString&, const QString&)> loginCheck_;
     LoginReply loginReply_ = LoginReply::accept;
     bool answerHeartbeats_ = true;
     std::function<void(QWebSocket*, const Packet&)> handler_;

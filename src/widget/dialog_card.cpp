@@ -1,0 +1,133 @@
+#include "widget/dialog_card.h"
+
+#include "app/overlay_host.h"
+#include "utils/theme_util.h"
+#include "widget/svg_asset_widget.h"
+#include "widget/themed_label.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+// Closes the dialog that holds `inside`; `callback` runs once it has left the overlay.
+void closeDialogThen(QWidget* inside, std::function<void()> callback) {
+    if (auto* host = OverlayHost::current())
+        host->closeThen(inside, std::move(callback));
+}
+} // namespace
+
+DialogButton::DialogButton(const QString& text, Kind kind, QWidget* parent)
+    : MouseHover(parent)
+    , text_(text)
+    , kind_(kind) {
+    setFixedSize(76, 30);
+    QFont f = font();
+    f.setPixelSize(12);
+    setFont(f);
+}
+
+void DialogButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 5, 5);
+    p.fillPath(path, kind_ == Kind::cancel ? ThemeUtil::subtitleColor() : ThemeUtil::titleColor());
+    p.setPen(ThemeUtil::containerColor());
+    p.drawText(rect(), Qt::AlignCenter, text_);
+}
+
+DialogCloseCross::DialogCloseCross(QWidget* parent)
+    : MouseHover(parent) {
+    setFixedSize(34, 34);
+    setOnTap([](QWidget* self, QPoint) { closeDialogThen(self, {}); });
+}
+
+void DialogCloseCross::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (isHovered())
+        p.fillRect(rect(), ThemeUtil::pageBgColor());
+    const QImage icon = SvgAssetWidget::render(QStringLiteral("assets/svgs/close.svg"), 12,
+                                               ThemeUtil::titleColor(), devicePixelRatioF());
+    if (icon.isNull())
+        return;
+    const QSizeF logical = QSizeF(icon.size()) / icon.devicePixelRatio();
+    p.drawImage(QPointF((width() - logical.width()) / 2, (height() - logical.height()) / 2), icon);
+}
+
+DialogCard::DialogCard(const QString& title, QWidget* content, QWidget* parent)
+    : QWidget(parent)
+    , contentArea_(content)
+    , cross_(new DialogCloseCross) {
+    setMaximumWidth(maxWidth + 2 * shadowMargin);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin);
+    column->setSpacing(0);
+
+    auto* crossRow = new QHBoxLayout;
+    crossRow->setContentsMargins(0, 0, 0, 0);
+    crossRow->addStretch();
+    crossRow->addWidget(cross_);
+    column->addLayout(crossRow);
+
+    auto* titleLabel = new ThemedLabel(title, 16, [] { return ThemeUtil::titleColor(); });
+    titleLabel->setWeight(QFont::Medium);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(30, 0, 0, 0);
+    titleRow->addWidget(titleLabel);
+    column->addLayout(titleRow);
+
+    auto* contentBox = new QVBoxLayout;
+    contentBox->setContentsMargins(30, 25, 30, 10);
+    if (content)
+        contentBox->addWidget(content);
+    column->addLayout(contentBox);
+
+    buttonRow_ = new QHBoxLayout;
+    buttonRow_->setContentsMargins(0, 15, 20, 25);
+    buttonRow_->setSpacing(0);
+    buttonRow_->addStretch();
+    column->addLayout(buttonRow_);
+}
+
+DialogButton* DialogCard::addButton(const QString& text, DialogButton::Kind kind,
+                                    std::function<void()> callback) {
+    if (!firstButton_)
+        buttonRow_->addSpacing(10);
+    firstButton_ = false;
+    auto* button = new DialogButton(text, kind);
+    button->setOnTap(
+        [callback = std::move(callback)](QWidget* self, QPoint) { closeDialogThen(self, callback); });
+    buttonRow_->addWidget(button);
+    return button;
+}
+
+void DialogCard::addButtonGap() {
+    firstButton_ = false;
+}
+
+QRect DialogCard::cardRect() const {
+    return rect().adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
+}
+
+void DialogCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = cardRect();
+    // The shadow: spread 2.5 and a soft edge of about 8 px, drawn as fading rings.
+    QColor shadow = ThemeUtil::containerShadowColor();
+    const int alpha = shadow.alpha();
+    constexpr int steps = 8;
+    for (int i = steps; i >= 1; --i) {
+        const qreal grow = 2.5 + i;
+        shadow.setAlpha(alpha * (steps + 1 - i) / (steps + 1) / 3);
+        QPainterPath ring;
+        ring.addRoundedRect(card.adjusted(-grow, -grow, grow, grow), 8 + grow, 8 + grow);
+        p.fillPath(ring, shadow);
+    }
+    QPainterPath path;
+    path.addRoundedRect(card, 8, 8);
+    p.fillPath(path, ThemeUtil::containerColor());
+}

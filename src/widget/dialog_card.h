@@ -1,0 +1,70 @@
+#pragma once
+
+#include "widget/mouse_hover.h"
+
+#include <functional>
+
+class QVBoxLayout;
+class QHBoxLayout;
+
+// A filled 76 x 30 button of a dialog card. Its colours are read at paint time.
+class DialogButton : public MouseHover {
+    Q_OBJECT
+public:
+    enum class Kind { cancel, confirm };
+
+    DialogButton(const QString& text, Kind kind, QWidget* parent = nullptr);
+
+    QString text() const { return text_; }
+    Kind kind() const { return kind_; }
+    QSize sizeHint() const override { return {76, 30}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+    Kind kind_;
+};
+
+// The close cross of a dialog card: closes the dialog and calls nothing.
+class DialogCloseCross : public MouseHover {
+    Q_OBJECT
+public:
+    explicit DialogCloseCross(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {34, 34}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The look most dialogs share: a card at most 350 wide in the container colour with a shadow,
+// a title row with the close cross, a content area and a right-aligned row of buttons.
+class DialogCard : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int maxWidth = 350;
+    // Room around the card for its shadow.
+    static constexpr int shadowMargin = 10;
+
+    DialogCard(const QString& title, QWidget* content, QWidget* parent = nullptr);
+
+    // A button that closes the dialog first and then calls `callback` (when set).
+    DialogButton* addButton(const QString& text, DialogButton::Kind kind, std::function<void()> callback);
+    // Leaves the gap before the next button without a button (a hidden cancel button).
+    void addButtonGap();
+
+    QWidget* contentArea() const { return contentArea_; }
+    DialogCloseCross* closeCross() const { return cross_; }
+    // The card's own box inside the shadow margin.
+    QRect cardRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* contentArea_;
+    DialogCloseCross* cross_;
+    QHBoxLayout* buttonRow_;
+    bool firstButton_ = true;
+};

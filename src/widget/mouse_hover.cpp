@@ -1,0 +1,79 @@
+#include "widget/mouse_hover.h"
+
+#include <QMouseEvent>
+
+MouseHover::MouseHover(QWidget* parent)
+    : QWidget(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+}
+
+MouseHover::MouseHover(QWidget* content, QWidget* parent)
+    : MouseHover(parent) {
+    setContent(content);
+}
+
+void MouseHover::setContent(QWidget* content) {
+    if (content_ == content)
+        return;
+    delete content_;
+    content_ = content;
+    if (!content_)
+        return;
+    content_->setParent(this);
+    // The content never takes a click: every part of the box reaches the wrapper.
+    content_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    content_->setGeometry(rect());
+    content_->show();
+    updateGeometry();
+}
+
+QSize MouseHover::sizeHint() const {
+    return content_ ? content_->sizeHint() : QWidget::sizeHint();
+}
+
+void MouseHover::setHovered(bool hovered) {
+    if (hovered_ == hovered)
+        return;
+    hovered_ = hovered;
+    update();
+    if (content_)
+        content_->update();
+    Q_EMIT hoverChanged(hovered);
+}
+
+void MouseHover::enterEvent(QEnterEvent*) {
+    setHovered(true);
+}
+
+void MouseHover::leaveEvent(QEvent*) {
+    setHovered(false);
+}
+
+void MouseHover::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) {
+        event->ignore();
+        return;
+    }
+    pressedButton_ = event->button();
+    pressPos_ = mapTo(window(), event->position().toPoint());
+    event->accept();
+}
+
+void MouseHover::mouseReleaseEvent(QMouseEvent* event) {
+    const Qt::MouseButton pressed = pressedButton_;
+    pressedButton_ = Qt::NoButton;
+    if (event->button() != pressed || !rect().contains(event->position().toPoint()))
+        return;
+    const auto& callback = pressed == Qt::LeftButton ? onTap_ : onSecondaryTap_;
+    if (callback) {
+        // A copy: the callback may replace itself or delete this wrapper.
+        auto run = callback;
+        run(this, pressPos_);
+    }
+}
+
+void MouseHover::resizeEvent(QResizeEvent*) {
+    if (content_)
+        content_->setGeometry(rect());
+}

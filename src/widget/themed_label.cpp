@@ -1,0 +1,43 @@
+#include "widget/themed_label.h"
+
+#include <QPainter>
+
+ThemedLabel::ThemedLabel(const QString& text, int pixelSize, ColorSource color, QWidget* parent)
+    : QWidget(parent)
+    , text_(text)
+    , color_(std::move(color)) {
+    QFont f = font();
+    f.setPixelSize(pixelSize);
+    setFont(f);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void ThemedLabel::setText(const QString& text) {
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+void ThemedLabel::setWeight(QFont::Weight weight) {
+    QFont f = font();
+    f.setWeight(weight);
+    setFont(f);
+    updateGeometry();
+}
+
+void ThemedLabel::setAlignment(Qt::Alignment alignment) {
+    alignment_ = alignment;
+    update();
+}
+
+QSize ThemedLabel::sizeHint() const {
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(text_), fm.height()};
+}
+
+void ThemedLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(color());
+    p.setFont(font());
+    p.drawText(rect(), int(alignment_), fontMetrics().elidedText(text_, Qt::ElideRight, width()));
+}
