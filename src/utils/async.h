@@ -24,6 +24,10 @@
 //         chapters = std::move(rows);
 //         Q_EMIT changed({});
 //     }
+//
+// g++ 12 corrupts memory when a capturing lambda is created inside a co_await expression (seen as
+// heap corruption with `co_await QtConcurrent::run([bytes = std::move(bytes)] {...})`). Name the
+// lambda, or the future, in a local first and co_await that.
 namespace async_detail {
 QString describe(std::exception_ptr error);
 

@@ -27,8 +27,7 @@ QImage ImageUtil::decode(const QByteArray& bytes, QString* error) {
 }
 
 QCoro::Task<QImage> ImageUtil::bytesToImage(QByteArray bytes) {
-    // The future is held in a local: g++ 12 destroys a temporary inside a co_await expression
-    // while the coroutine is suspended.
+    // Not co_await QtConcurrent::run([captures] {...}): see the note in utils/async.h.
     auto work = QtConcurrent::run([bytes = std::move(bytes)] {
         QString why;
         QImage decoded = decode(bytes, &why);

@@ -87,8 +87,7 @@ public:
     template <typename T, typename JsonText = RecordJson>
     static QCoro::Task<QList<QList<T>>> splitListBySize(QList<T> list, JsonText jsonText = {},
                                                         SplitParams params = {}) {
-        // Held in a local: g++ 12 destroys a temporary inside a co_await expression while the
-        // coroutine is suspended.
+        // Not co_await QtConcurrent::run([captures] {...}): see the note in utils/async.h.
         auto work = QtConcurrent::run([list = std::move(list), jsonText = std::move(jsonText), params] {
             return splitBySize(list, jsonText, params);
         });

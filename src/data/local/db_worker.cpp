@@ -149,8 +149,11 @@ void DbWorker::close(const std::shared_ptr<DbConnection>& connection) {
 
 void DbWorker::closePath(const QString& path) {
     auto it = connections_.find(path);
-    if (it != connections_.end())
-        close(*it);
+    if (it == connections_.end())
+        return;
+    // A copy: close() erases the map's entry, which would free the connection under a reference.
+    const std::shared_ptr<DbConnection> connection = *it;
+    close(connection);
 }
 
 void DbWorker::shutdown() {

@@ -348,6 +348,21 @@ private slots:
         QVERIFY(all.contains(QString::number(account.id))); // ordinary replies are logged
     }
 
+    void awaitedFromAnotherCoroutine() {
+        // The way the session and the sync engine call it: from a coroutine, arguments in a named
+        // local (see HttpRequestArgs).
+        server->injectFault(API::getRoomInfo.path, FakeFault{FakeFault::Kind::unauthorized, 200, {}, -1});
+        auto caller = []() -> QCoro::Task<qint64> {
+            HttpRequestArgs args;
+            args.data = json::object();
+            (*args.data)["roomId"] = 1;
+            const ResponseEntity reply =
+                co_await Http::_getInstance().request(API::getRoomInfo, std::move(args));
+            co_return reply.status;
+        };
+        QCOMPARE(QCoro::waitFor(caller()), qint64(401));
+    }
+
     void overlappingRequestsKeepTheirOwnSignatures() {
         server->setCheckSignature(true);
         id.token = QStringLiteral("tok");
