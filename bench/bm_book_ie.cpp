@@ -1,7 +1,12 @@
 #include "corpus.h"
 #include "utils/book_ie_util.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <qcoro/qcorotask.h>
 
 #include <benchmark/benchmark.h>
 
@@ -65,3 +70,33 @@ static void BM_ExportDocx(benchmark::State& state) {
     state.counters["docxBytes"] = double(bytes);
 }
 BENCHMARK(BM_ExportDocx)->Unit(benchmark::kMillisecond);
+
+// A 10 MB GBK text of 3,000 chapters to a stored book: decode, split and one transaction.
+static void BM_ImportTxtGbk(benchmark::State& state) {
+    // The writing database goes to a throw-away folder, not the user's.
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir dir;
+    const CorpusBook corpus = Corpus::book(3000, 1700);
+    QString text;
+    for (int i = 0; i < corpus.chapters.size(); ++i)
+        text += QStringLiteral("第%1章 ").arg(i + 1) + corpus.chapters[i].title + QLatin1Char('\n') +
+                corpus.chapters[i].content;
+    QStringEncoder gbk("GBK");
+    const QByteArray bytes = gbk(text);
+    const QString path = dir.filePath(QStringLiteral("corpus.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        state.SkipWithError("cannot write the corpus file");
+        return;
+    }
+    file.close();
+    for (auto _ : state) {
+        const bool stored = QCoro::waitFor(BookIEUtil::importBook(path));
+        if (!stored) {
+            state.SkipWithError("import failed");
+            return;
+        }
+    }
+    state.counters["bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_ImportTxtGbk)->Unit(benchmark::kMillisecond)->Iterations(3);
