@@ -141,12 +141,14 @@ void BookIEUtil::setOpenFilePicker(OpenFilePicker picker) {
 
 QCoro::Task<> BookIEUtil::showSelectImportBookFileDialog() {
     const OpenFilePicker picker = openFilePicker();
+    // Built before the await: g++ 12 mis-compiles an initializer list inside a co_await.
+    QStringList extensions;
+    extensions << QStringLiteral("txt") << QStringLiteral("docx");
     if (!picker) {
         LogUtil::w(QStringLiteral("导入书籍: no file picker installed"));
         co_return;
     }
-    const std::optional<QString> path =
-        co_await picker(QStringLiteral("book"), {QStringLiteral("txt"), QStringLiteral("docx")});
+    const std::optional<QString> path = co_await picker(QStringLiteral("book"), extensions);
     if (!path || path->isEmpty())
         co_return;
     co_await importBook(*path);

@@ -206,7 +206,7 @@ private Q_SLOTS:
         LogCapture log;
         QVERIFY(!awaitTask(BookIEUtil::importBook(write(name, bytes))));
         QCOMPARE(hud.toasts, QStringList{toast});
-        QVERIFY(!hud.loading);
+        QCOMPARE(hud.loadingTexts, QStringList{QStringLiteral("加载中")});
         QCOMPARE(count("book"), qint64(0));
     }
 
