@@ -131,7 +131,7 @@ private Q_SLOTS:
     }
 
     void atMostFivePartsInFlight() {
-        store->setBlockDelayMs(60);
+        store->setHoldBlocks(QnyUtil::maxPartsInFlight);
         const QString path = writeFile(QStringLiteral("huge.jpg"), 6 * QnyUtil::partSize + 10);
         const QnyUploadResult result =
             quill_test::awaitTask(QnyUtil::upload(path, QStringLiteral("huge"), QStringLiteral("t")));

@@ -189,12 +189,26 @@ void FakeStorage::handleBlock(const QHttpServerRequest& request, QTcpSocket* soc
     const QByteArray answer = QByteArray::fromStdString(
         json{{"ctx", ctx.toStdString()}, {"checksum", "x"}, {"offset", body.size()}}.dump());
     maxBlocksInFlight = std::max(maxBlocksInFlight, ++blocksInFlight_);
-    QPointer<QTcpSocket> guarded(socket);
-    QTimer::singleShot(blockDelayMs_, this, [this, guarded, answer] {
+    held_.append({QPointer<QTcpSocket>(socket), answer});
+    if (int(held_.size()) >= holdBlocks_) {
+        // Only the first batch is held; a client that never reaches it is let go by the timer.
+        holdBlocks_ = 0;
+        releaseHeld();
+    } else if (held_.size() == 1) {
+        QTimer::singleShot(5000, this, [this] {
+            holdBlocks_ = 0;
+            releaseHeld();
+        });
+    }
+}
+
+void FakeStorage::releaseHeld() {
+    const auto held = std::exchange(held_, {});
+    for (const auto& [socket, answer] : held) {
         --blocksInFlight_;
-        if (guarded)
-            reply(guarded, 200, answer);
-    });
+        if (socket)
+            reply(socket, 200, answer);
+    }
 }
 
 void FakeStorage::handleMakeFile(const QHttpServerRequest& request, QTcpSocket* socket,

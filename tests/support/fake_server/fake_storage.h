@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -34,8 +35,9 @@ public:
     void acceptToken(const QString& token) { tokens_.insert(token); }
     // The next `times` requests fail with this HTTP status and {"error": message}.
     void failNext(int httpStatus, const QString& message, int times = 1);
-    // Block replies wait this long (to see how many blocks are in flight at once).
-    void setBlockDelayMs(int ms) { blockDelayMs_ = ms; }
+    // The first block replies are held back until this many blocks wait (a client that never gets
+    // there is let go after 5 s), to see how many blocks it keeps in flight. 0 answers at once.
+    void setHoldBlocks(int count) { holdBlocks_ = count; }
 
     QHash<QString, QByteArray> objects; // key -> content
     QList<Upload> uploads;
@@ -56,7 +58,9 @@ private:
     QSet<QString> tokens_;
     QHash<QString, QByteArray> blocks_; // ctx -> bytes
     int blocksInFlight_ = 0;
-    int blockDelayMs_ = 0;
+    int holdBlocks_ = 0;
+    QList<std::pair<QPointer<QTcpSocket>, QByteArray>> held_;
+    void releaseHeld();
     int failTimes_ = 0;
     int failStatus_ = 0;
     QString failMessage_;
