@@ -251,7 +251,15 @@ ResponseEntity Http::handleReplyBody(const QString& url, const QByteArray& body,
     return entity;
 }
 
+// Not a coroutine itself: the arguments are moved to the heap here, so the coroutine below never
+// takes a by-value aggregate straight from a temporary in the caller's co_await expression (g++ 12
+// destroys such parameters twice).
 QCoro::Task<ResponseEntity> Http::request(const API& api, Request args) {
+    return run(api, std::make_shared<const Request>(std::move(args)));
+}
+
+QCoro::Task<ResponseEntity> Http::run(API api, std::shared_ptr<const Request> argsPtr) {
+    const Request& args = *argsPtr;
     const QString url = api.url();
     const json* body = args.data ? &*args.data : nullptr;
     const bool sendsBody = !api.isGet() && body;

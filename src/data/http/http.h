@@ -30,6 +30,15 @@ QString httpFailureMessage(HttpFailureKind kind);
 using HttpCallback = std::function<void(const ResponseEntity&)>;
 
 // What one server call carries besides its endpoint.
+//
+// Inside a coroutine, fill it in a named local and move it in:
+//
+//     HttpRequestArgs args;
+//     args.data = body;
+//     const ResponseEntity reply = co_await Http::_getInstance().request(API::checkDevice, std::move(args));
+//
+// g++ 12 destroys a braced temporary (`request(api, {.data = body})`) inside a co_await operand
+// twice, which corrupts the heap. Outside coroutines the braced form is fine.
 struct HttpRequestArgs {
     std::optional<nlohmann::ordered_json> data{};            // the JSON body
     std::optional<nlohmann::ordered_json> queryParameters{}; // an object; used by GET endpoints
@@ -80,6 +89,7 @@ public:
 
 private:
     explicit Http(QObject* parent = nullptr);
+    QCoro::Task<ResponseEntity> run(API api, std::shared_ptr<const Request> args);
     ResponseEntity failure(const API& api, const QString& url, HttpFailureKind kind, const QString& detail,
                            const Request& args) const;
     ResponseEntity handleReplyBody(const QString& url, const QByteArray& body, const Request& args) const;

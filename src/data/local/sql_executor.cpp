@@ -21,8 +21,14 @@ QSqlQuery SqlExecutor::exec(const QString& sql, const QVariantList& arguments) {
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         throw SqlError(describe(query.lastError(), sql));
-    for (const QVariant& value : arguments)
-        query.addBindValue(value);
+    for (const QVariant& value : arguments) {
+        // A null QString would be bound as SQL NULL; the columns hold "" for "no value" (a loose
+        // chapter's volumeId, a book on the root shelf), and "volumeId = ''" must find them.
+        if (value.typeId() == QMetaType::QString && value.toString().isNull())
+            query.addBindValue(QStringLiteral(""));
+        else
+            query.addBindValue(value);
+    }
     if (!query.exec())
         throw SqlError(describe(query.lastError(), sql));
     return query;

@@ -6,12 +6,14 @@
 #include "data/local/sql_executor.h"
 #include "data/local/writer_db.h"
 
+#include <QList>
 #include <QString>
 #include <QVariantList>
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -26,6 +28,25 @@ struct CreateOptions {
 // Flag of the update rule: a row that comes from the server is stored clean, its time kept.
 struct UpdateOptions {
     bool isSyncData = false;
+};
+
+// What an update wrote into its copy of the record, to be written into the caller's record.
+struct UpdateStamps {
+    bool changed = false;
+    qint64 dirty = 0;
+    qint64 updatedAt = 0;
+
+    template <typename Record>
+    static UpdateStamps of(const Record& record) {
+        return {true, record.dirty, record.updatedAt};
+    }
+    template <typename Record>
+    void applyTo(Record& record) const {
+        if (!changed)
+            return;
+        record.dirty = dirty;
+        record.updatedAt = updatedAt;
+    }
 };
 
 // The base of every table mapper: where its statements run, the four raw operations with their
@@ -74,6 +95,29 @@ public:
     // Helpers of the mappers' reads.
     static qint64 intValue(const Row& row, const char* key);
     static qint64 firstInt(const Rows& rows);
+    // Record readers over rows.
+    template <typename Record>
+    static std::shared_ptr<Record> firstRecord(const Rows& rows) {
+        return rows.empty() ? nullptr : std::make_shared<Record>(Record::fromJson(rows.front()));
+    }
+    template <typename Record>
+    static QList<std::shared_ptr<Record>> records(const Rows& rows) {
+        QList<std::shared_ptr<Record>> out;
+        out.reserve(qsizetype(rows.size()));
+        for (const Row& row : rows)
+            out.append(std::make_shared<Record>(Record::fromJson(row)));
+        return out;
+    }
+    // The unchanged test of books, volumes, groups and statistics: equal JSON texts once the
+    // stored record carries the given one's userId. A missing row is never unchanged.
+    template <typename Record>
+    static bool sameJson(const Record& given, const Record* stored) {
+        if (!stored)
+            return false;
+        Record copy = *stored;
+        copy.userId = given.userId;
+        return copy.toJson().json.dump() == given.toJson().json.dump();
+    }
 
 protected:
     // Runs `body(executor)` as one job on the mapper's database.

@@ -1,9 +1,11 @@
 #include "data/local/sql_error.h"
 #include "data/local/tb_base.h"
+#include "data/local/tb_group.h"
 #include "data/local/writer_db.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 #include "support/test_env.h"
+#include "utils/clock.h"
 #include "utils/log_util.h"
 
 using quill_test::awaitTask;
@@ -52,6 +54,43 @@ private Q_SLOTS:
         two.add("deletedAt > ?", 0);
         QCOMPARE(two.joinConditions(), QString("dirty = ? AND deletedAt > ?"));
         QCOMPARE(two.arguments, (QVariantList{1, 0}));
+    }
+
+    // The create rule is shared by every mapper; one mapper shows it.
+    void createFlags_data() {
+        QTest::addColumn<bool>("isMergeData");
+        QTest::addColumn<bool>("isSyncData");
+        QTest::addColumn<qint64>("dirty");
+        QTest::addColumn<bool>("stamped");
+        QTest::newRow("local") << false << false << qint64(1) << true;
+        QTest::newRow("merged from the offline file") << true << false << qint64(1) << false;
+        QTest::newRow("from the server") << false << true << qint64(0) << false;
+        QTest::newRow("both: the server wins") << true << true << qint64(0) << false;
+    }
+
+    void createFlags() {
+        QFETCH(bool, isMergeData);
+        QFETCH(bool, isSyncData);
+        QFETCH(qint64, dirty);
+        QFETCH(bool, stamped);
+        const QDateTime now(QDate(2026, 5, 1), QTime(8, 0));
+        ManualClock clock(now);
+        GroupEntity g;
+        g.id = QString("g");
+        g.name = QString("n");
+        g.usn = 17;
+        g.dirty = 5;
+        g.createdAt = 100;
+        g.updatedAt = 200;
+        QVERIFY(awaitTask(TBGroup().createGroup(g, {.isMergeData = isMergeData, .isSyncData = isSyncData})) >
+                0);
+        const GroupPtr stored = awaitTask(TBGroup().findGroup("g"));
+        for (const GroupEntity* r : {&g, stored.get()}) {
+            QCOMPARE(r->dirty, dirty);
+            QCOMPARE(r->usn, qint64(17));
+            QCOMPARE(r->createdAt, stamped ? now.toMSecsSinceEpoch() : qint64(100));
+            QCOMPARE(r->updatedAt, stamped ? now.toMSecsSinceEpoch() : qint64(200));
+        }
     }
 
     void failingStatement_data() {

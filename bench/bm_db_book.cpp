@@ -1,0 +1,109 @@
+#include "bm_db_await.h"
+#include "corpus.h"
+#include "data/local/tb_base.h"
+#include "data/local/tb_book.h"
+#include "data/local/tb_chapter.h"
+#include "data/local/tb_volume.h"
+#include "utils/log_util.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A corpus book of 3,000 chapters and 6,000,000 characters in 30 volumes of 100 chapters, stored
+// once and shared by the benchmarks below.
+struct StoredBook {
+    BenchDatabase bench;
+    QString bookId = QStringLiteral("book");
+
+    StoredBook() {
+        const CorpusBook source = Corpus::book(3000, 2000);
+        const QString id = bookId;
+        // A failure to store the book shows its reason.
+        LogUtil::enabled = true;
+        LogUtil::level = 1;
+        stored = benchAwait(TBBase::runTransaction(bench.db, [&source, id](SqlExecutor& txn) {
+            BookEntity book;
+            book.id = id;
+            book.name = source.name;
+            TBBook().createBook(txn, book);
+            for (int v = 0; v < 30; ++v) {
+                VolumeEntity volume;
+                volume.id = QStringLiteral("v%1").arg(v);
+                volume.bookId = id;
+                volume.title = QStringLiteral("第%1卷").arg(v + 1);
+                volume.sort = v + 1;
+                TBVolume().createVolume(txn, volume);
+            }
+            qint64 n = 0;
+            for (const CorpusChapter& chapter : source.chapters) {
+                ChapterEntity c = ChapterEntity::newChapter(chapter.content, QStringLiteral("c%1").arg(n),
+                                                            n % 100 + 1, chapter.title, 0);
+                c.bookId = id;
+                c.volumeId = QStringLiteral("v%1").arg(n / 100);
+                c.wordCount = chapter.content.size();
+                TBChapter().createChapter(txn, c);
+                ++n;
+            }
+        }));
+    }
+
+    bool stored = false;
+
+    static StoredBook& instance() {
+        static StoredBook stored;
+        return stored;
+    }
+};
+
+} // namespace
+
+// The catalogue's load: the book with its volumes and chapters, without their text.
+static void BM_OpenBookTree(benchmark::State& state) {
+    StoredBook& stored = StoredBook::instance();
+    if (!stored.stored) {
+        state.SkipWithError("the corpus book could not be stored");
+        return;
+    }
+    for (auto _ : state) {
+        BookPtr book = benchAwait(TBBook(stored.bench.db).findBook(stored.bookId, true));
+        benchmark::DoNotOptimize(book);
+    }
+}
+BENCHMARK(BM_OpenBookTree)->Unit(benchmark::kMillisecond);
+
+// Every chapter of the book with its text (export, backup, full-book search).
+static void BM_FindChapterListWithContent(benchmark::State& state) {
+    StoredBook& stored = StoredBook::instance();
+    if (!stored.stored) {
+        state.SkipWithError("the corpus book could not be stored");
+        return;
+    }
+    for (auto _ : state) {
+        QList<ChapterPtr> list = benchAwait(
+            TBChapter(stored.bench.db).findChapterList({.bookId = stored.bookId, .containsContent = true}));
+        benchmark::DoNotOptimize(list);
+    }
+}
+BENCHMARK(BM_FindChapterListWithContent)->Unit(benchmark::kMillisecond);
+
+// The editor's save of one 20,000-character chapter.
+static void BM_SaveChapter(benchmark::State& state) {
+    StoredBook& stored = StoredBook::instance();
+    if (!stored.stored) {
+        state.SkipWithError("the corpus book could not be stored");
+        return;
+    }
+    ChapterEntity chapter = *benchAwait(TBChapter(stored.bench.db).findChapter(QStringLiteral("c0")));
+    const QString a = Corpus::text(20000, 1);
+    const QString b = Corpus::text(20000, 2);
+    for (auto _ : state) {
+        // Always a change, so that every iteration writes.
+        chapter.content = chapter.content == a ? b : a;
+        chapter.wordCount = chapter.content.size();
+        const bool saved = benchAwait(TBChapter(stored.bench.db).updateChapterText(chapter));
+        if (!saved)
+            state.SkipWithError("not saved");
+    }
+}
+BENCHMARK(BM_SaveChapter)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,24 @@
+#include "bench_sandbox.h"
+#include "data/local/db_random_name.h"
+#include "utils/random_name_util.h"
+
+#include <benchmark/benchmark.h>
+
+// The first start of the studio fills the name database from the shipped CSV (about 33,000 rows)
+// while the window comes up; the database worker is busy for that long.
+static void BM_RandomNameFill(benchmark::State& state) {
+    bench::sandbox();
+    qint64 rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::await(DBRandomName::clearAllData());
+        state.ResumeTiming();
+        bench::await(RandomNameUtil::initData());
+        state.PauseTiming();
+        rows = bench::await(DBRandomName::getTotalRow());
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(rows);
+    state.SetItemsProcessed(qint64(state.iterations()) * rows);
+}
+BENCHMARK(BM_RandomNameFill)->Unit(benchmark::kMillisecond);
