@@ -10,6 +10,7 @@
 #include "utils/package_util.h"
 #include "utils/pc_screen_util.h"
 #include "utils/platform_util.h"
+#include "widget/web_view_window.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -41,6 +42,7 @@ void AppStartupEnvironment::ensureToolkit() {
         throw std::logic_error("start-up needs the application object");
     // The folder names under the standard locations (settings store, databases, logs).
     QCoreApplication::setApplicationName(QStringLiteral("quill"));
+    WebViewWindowFactory::installDefault();
 }
 
 QCoro::Task<> AppStartupEnvironment::initPlatform() {

@@ -3,6 +3,7 @@
 #include "utils/log_util.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -122,4 +123,8 @@ BrowserWindow* WebViewWindowFactory::create(const BrowserWindowOptions& options)
 void WebViewWindowFactory::installDefault() {
     static WebViewWindowFactory factory;
     BrowserWindowFactory::install(&factory);
+}
+
+void WebViewWindowFactory::prepareApplication() {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }

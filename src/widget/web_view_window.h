@@ -46,4 +46,6 @@ public:
 
     // Installs a process-wide factory (once).
     static void installDefault();
+    // Before the application object exists: the browser shares the widgets' OpenGL contexts.
+    static void prepareApplication();
 };

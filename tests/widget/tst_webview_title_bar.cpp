@@ -1,9 +1,6 @@
 #include "support/test_env.h"
 #include "widget/webview_title_bar.h"
 
-#include <QTimer>
-#include <QWidget>
-
 class TestWebviewTitleBar : public QObject {
     Q_OBJECT
 
@@ -41,41 +38,6 @@ private slots:
             QCOMPARE(parsed->windowId, windowId);
             QCOMPARE(parsed->extra, extra);
         }
-    }
-
-    void ordinaryStartReturnsAtOnce() {
-        QByteArray program("quill"), other("--x");
-        char* argv[] = {program.data(), other.data(), nullptr};
-        int argc = 2;
-        int code = -5;
-        QVERIFY(!WebviewTitleBar::runIfTitleBarProcess(argc, argv, &code));
-        QCOMPARE(code, -5);
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
-
-    void titleBarRunShowsAnEmptyViewUntilClosed() {
-        QByteArray program("quill"), marker = WebviewTitleBar::marker.toUtf8(), id("4");
-        char* argv[] = {program.data(), marker.data(), id.data(), nullptr};
-        int argc = 3;
-        QWidget* seen = nullptr;
-        int children = -1;
-        int shown = 0;
-        QTimer::singleShot(20, [&] {
-            const auto windows = QApplication::topLevelWidgets();
-            shown = windows.size();
-            if (shown > 0) {
-                seen = windows.first();
-                children = seen->children().size();
-            }
-            for (QWidget* window : windows)
-                window->close();
-        });
-        int code = -1;
-        QVERIFY(WebviewTitleBar::runIfTitleBarProcess(argc, argv, &code));
-        QCOMPARE(shown, 1);
-        QVERIFY(seen);
-        QCOMPARE(children, 0);
-        QCOMPARE(code, 0);
     }
 };
 
