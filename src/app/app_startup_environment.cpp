@@ -10,6 +10,8 @@
 #include "utils/package_util.h"
 #include "utils/pc_screen_util.h"
 #include "utils/platform_util.h"
+#include "utils/random_name_util.h"
+#include "utils/trash_util.h"
 #include "widget/web_view_window.h"
 
 #include <QGuiApplication>
@@ -112,7 +114,8 @@ QCoro::Task<> AppStartupEnvironment::loadAccountCache() {
 
 void AppStartupEnvironment::createServices() {
     // Stand-ins, in their order: network state, the sync engine (it needs the account loaded
-    // above), the trash cleaner. Each is created here once it exists.
+    // above). Each is created here once it exists.
+    TrashUtil::instance();
 }
 
 void AppStartupEnvironment::initHud() {
@@ -130,8 +133,7 @@ QCoro::Task<> AppStartupEnvironment::applyCachedDynamicFont() {
 }
 
 QCoro::Task<> AppStartupEnvironment::initRandomNames() {
-    // Stand-in: RandomNameUtil.initData fills the random-name database.
-    co_return;
+    return RandomNameUtil::initData();
 }
 
 void AppStartupEnvironment::createKeyboardSoundManager() {
