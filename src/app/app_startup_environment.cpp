@@ -5,8 +5,10 @@
 #include "app/overlay_settings.h"
 #include "data/http/account.h"
 #include "utils/controller_registry.h"
+#include "utils/device_util.h"
 #include "utils/hive_util.h"
 #include "utils/log_util.h"
+#include "utils/network_state_util.h"
 #include "utils/package_util.h"
 #include "utils/pc_screen_util.h"
 #include "utils/platform_util.h"
@@ -98,8 +100,7 @@ QCoro::Task<> AppStartupEnvironment::initSettings() {
 }
 
 QCoro::Task<> AppStartupEnvironment::initDevice() {
-    // Stand-in: DeviceUtil.init (device id, name, model, version) comes with device identity.
-    co_return;
+    co_await DeviceUtil::instance().init();
 }
 
 QCoro::Task<> AppStartupEnvironment::initPackage() {
@@ -111,8 +112,9 @@ QCoro::Task<> AppStartupEnvironment::loadAccountCache() {
 }
 
 void AppStartupEnvironment::createServices() {
-    // Stand-ins, in their order: network state, the sync engine (it needs the account loaded
-    // above). Each is created here once it exists.
+    // In their order: network state, the sync engine (it needs the account loaded above; still a
+    // stand-in), the trash cleaner.
+    NetworkStateUtil::instance();
     TrashUtil::instance();
 }
 
