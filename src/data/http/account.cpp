@@ -142,12 +142,6 @@ QCoro::Task<std::optional<QString>> Account::checkDeviceStatus() {
     co_return reply.message;
 }
 
-QCoro::Task<void> Account::mergeData() {
-    if (!isLogin())
-        co_return;
-    eventBus().fire(LoginSuccessEvent{});
-}
-
 QCoro::Task<void> Account::clear() {
     closeSocket();
     if (user && user->id) {

@@ -86,6 +86,10 @@ std::shared_ptr<DbConnection> DbWorker::acquire(const QString& path, const DbOpe
         // and a save does not wait for an fsync.
         ex.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         ex.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // A chapter row carries its text before the columns a catalogue read needs, so such reads
+        // walk the text's overflow pages: keep them in memory instead of re-reading the file.
+        ex.exec(QStringLiteral("PRAGMA cache_size=-32768"));
+        ex.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
         const int stored = queryInt(ex, QStringLiteral("PRAGMA user_version"));
         if (stored > options.version) {
             throw SqlError(QStringLiteral("database %1 has version %2, newer than the supported %3; "
@@ -120,7 +124,9 @@ void DbWorker::transaction(const std::shared_ptr<DbConnection>& connection,
     if (!connection->open)
         throw SqlError(QStringLiteral("database is closed: ") + connection->path);
     SqlExecutor txn(connection, true);
-    txn.exec(QStringLiteral("BEGIN"));
+    // IMMEDIATE: the write lock is taken at the start, so a second program on the same file makes
+    // this wait (busy timeout) instead of failing half-way when a read turns into a write.
+    txn.exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
         action(txn);
         txn.exec(QStringLiteral("COMMIT"));

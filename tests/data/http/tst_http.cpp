@@ -363,6 +363,33 @@ private slots:
         QCOMPARE(QCoro::waitFor(caller()), qint64(401));
     }
 
+    void pageReading_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("items");
+        QTest::newRow("full page")
+            << QByteArray(
+                   "{\"currentPage\":2,\"pageSize\":20,\"totalPage\":3,\"list\":[{},{}],\"totalCount\":42}")
+            << true << 2;
+        // A screen must not fail on a page reply without items.
+        QTest::newRow("no list") << QByteArray("{\"currentPage\":1}") << true << 0;
+        QTest::newRow("null list") << QByteArray("{\"list\":null}") << true << 0;
+        QTest::newRow("list not a list") << QByteArray("{\"list\":{}}") << false << 0;
+        QTest::newRow("count as text") << QByteArray("{\"totalCount\":\"4\",\"list\":[]}") << false << 0;
+        QTest::newRow("not an object") << QByteArray("[]") << false << 0;
+    }
+    void pageReading() {
+        QFETCH(QByteArray, data);
+        QFETCH(bool, ok);
+        QFETCH(int, items);
+        QString error;
+        const auto page = PageEntity::fromJson(json::parse(data.constData()), &error);
+        QCOMPARE(page.has_value(), ok);
+        QCOMPARE(error.isEmpty(), ok);
+        if (page)
+            QCOMPARE(int(page->list.size()), items);
+    }
+
     void overlappingRequestsKeepTheirOwnSignatures() {
         server->setCheckSignature(true);
         id.token = QStringLiteral("tok");

@@ -1,0 +1,151 @@
+#include "app/app_startup_environment.h"
+
+#include "app/app_window.h"
+#include "app/my_app.h"
+#include "app/overlay_settings.h"
+#include "data/http/account.h"
+#include "utils/controller_registry.h"
+#include "utils/hive_util.h"
+#include "utils/log_util.h"
+#include "utils/package_util.h"
+#include "utils/pc_screen_util.h"
+#include "utils/platform_util.h"
+#include "utils/random_name_util.h"
+#include "utils/trash_util.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSqlDatabase>
+
+#include <stdexcept>
+
+namespace {
+// Stand-ins for the session-wide controllers until the editor configuration and the writing
+// rooms exist. They are put exactly where the real ones go: permanent, configuration first.
+class StandInEditorConfigLogic : public BaseLogic {};
+class StandInSpellingLogic : public BaseLogic {};
+} // namespace
+
+AppStartupEnvironment::AppStartupEnvironment() = default;
+AppStartupEnvironment::~AppStartupEnvironment() = default;
+
+bool AppStartupEnvironment::runWebViewTitleBar(const QStringList& args) {
+    if (!isWebViewTitleBarRun(args))
+        return false;
+    // The title bar of a browser window gets an empty view; the browser component draws the rest.
+    titleBarView_ = std::make_unique<QWidget>();
+    titleBarView_->show();
+    return true;
+}
+
+void AppStartupEnvironment::ensureToolkit() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        throw std::logic_error("start-up needs the application object");
+    // The folder names under the standard locations (settings store, databases, logs).
+    QCoreApplication::setApplicationName(QStringLiteral("quill"));
+}
+
+QCoro::Task<> AppStartupEnvironment::initPlatform() {
+    co_await PlatformUtil::init();
+}
+
+void AppStartupEnvironment::setupWindowSize() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    // The full display, not the work area: the size rule takes the taskbar off itself.
+    const QSize display = screen ? screen->geometry().size() : QSize(PcScreenUtil::normalWidth, 790);
+    const QSize size = PcScreenUtil::getNormalWindowSize(display);
+    window_ = std::make_unique<AppWindow>(PlatformUtil::isWindows7);
+    window_->prepare(size, screen);
+}
+
+void AppStartupEnvironment::prepareSqlite() {
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+        throw std::runtime_error("the SQLite driver of Qt is missing");
+    const QString name = QStringLiteral("quill_startup_check");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        const bool opened = db.open();
+        db.close();
+        if (!opened)
+            throw std::runtime_error("SQLite cannot open an in-memory database");
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void AppStartupEnvironment::enableLogging() {
+    LogUtil::enabled = true;
+    LogUtil::level = 3;
+    LongLogUtil::enabled = false;
+}
+
+QCoro::Task<> AppStartupEnvironment::unregisterAllHotKeys() {
+    // Stand-in: the global hot keys come with the hot-key service.
+    co_return;
+}
+
+QCoro::Task<> AppStartupEnvironment::initSettings() {
+    switch (HiveUtil::init()) {
+    case HiveBox::OpenStatus::opened:
+        co_return;
+    case HiveBox::OpenStatus::alreadyInUse:
+        throw SettingsLockedError("the settings store is in use by another process");
+    case HiveBox::OpenStatus::failed:
+        break;
+    }
+    throw std::runtime_error(
+        ("the settings store could not be opened: " + HiveUtil::lastError()).toStdString());
+}
+
+QCoro::Task<> AppStartupEnvironment::initDevice() {
+    // Stand-in: DeviceUtil.init (device id, name, model, version) comes with device identity.
+    co_return;
+}
+
+QCoro::Task<> AppStartupEnvironment::initPackage() {
+    co_await PackageUtil::instance().init();
+}
+
+QCoro::Task<> AppStartupEnvironment::loadAccountCache() {
+    co_await Account::_getInstance().loadCache();
+}
+
+void AppStartupEnvironment::createServices() {
+    // Stand-ins, in their order: network state, the sync engine (it needs the account loaded
+    // above). Each is created here once it exists.
+    TrashUtil::instance();
+}
+
+void AppStartupEnvironment::initHud() {
+    OverlaySettings::init();
+}
+
+QCoro::Task<> AppStartupEnvironment::refreshAllFontList() {
+    // Stand-in: the font list comes with the font manager.
+    co_return;
+}
+
+QCoro::Task<> AppStartupEnvironment::applyCachedDynamicFont() {
+    // Stand-in: the default family of the theme stays in use.
+    co_return;
+}
+
+QCoro::Task<> AppStartupEnvironment::initRandomNames() {
+    return RandomNameUtil::initData();
+}
+
+void AppStartupEnvironment::createKeyboardSoundManager() {
+    // Stand-in: the typing-sound manager.
+}
+
+void AppStartupEnvironment::putGlobalLogic() {
+    auto& registry = ControllerRegistry::instance();
+    registry.put(new StandInEditorConfigLogic, {}, true);
+    registry.put(new StandInSpellingLogic, {}, true);
+}
+
+void AppStartupEnvironment::runApp() {
+    if (!window_)
+        throw std::logic_error("the window is set up before the root view");
+    window_->setRoot(new MyApp);
+}

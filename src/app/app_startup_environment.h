@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/startup.h"
+
+#include <memory>
+
+class AppWindow;
+class QWidget;
+
+// The program's own start-up steps. Subsystems that are not built yet have a small stand-in
+// here, each marked, which their own code replaces.
+class AppStartupEnvironment : public StartupEnvironment {
+public:
+    AppStartupEnvironment();
+    ~AppStartupEnvironment() override;
+
+    bool runWebViewTitleBar(const QStringList& args) override;
+    void ensureToolkit() override;
+    QCoro::Task<> initPlatform() override;
+    void setupWindowSize() override;
+    void prepareSqlite() override;
+    void enableLogging() override;
+    QCoro::Task<> unregisterAllHotKeys() override;
+    QCoro::Task<> initSettings() override;
+    QCoro::Task<> initDevice() override;
+    QCoro::Task<> initPackage() override;
+    QCoro::Task<> loadAccountCache() override;
+    void createServices() override;
+    void initHud() override;
+    QCoro::Task<> refreshAllFontList() override;
+    QCoro::Task<> applyCachedDynamicFont() override;
+    QCoro::Task<> initRandomNames() override;
+    void createKeyboardSoundManager() override;
+    void putGlobalLogic() override;
+    void runApp() override;
+
+    AppWindow* window() const { return window_.get(); }
+
+private:
+    std::unique_ptr<AppWindow> window_;
+    std::unique_ptr<QWidget> titleBarView_;
+};

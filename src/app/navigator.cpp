@@ -1,0 +1,134 @@
+#include "app/navigator.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QPropertyAnimation>
+
+#include <vector>
+
+namespace {
+bool animationsEnabled = true;
+}
+
+struct Navigator::Impl {
+    struct Route {
+        PageBuilder builder;
+        Transition transition = Transition::none;
+        int durationMs = 0;
+    };
+    struct Entry {
+        int id;
+        QString name;
+        QPointer<QWidget> page;
+    };
+    QHash<QString, Route> routes;
+    std::vector<Entry> stack;
+    int nextId = 1;
+};
+
+Navigator::Navigator(QWidget* parent)
+    : QWidget(parent)
+    , d(std::make_unique<Impl>()) {}
+
+Navigator::~Navigator() = default;
+
+void Navigator::define(const QString& name, PageBuilder builder, Transition transition, int durationMs) {
+    d->routes.insert(name, {std::move(builder), transition, durationMs});
+}
+
+void Navigator::setAnimationsEnabled(bool enabled) {
+    animationsEnabled = enabled;
+}
+
+bool Navigator::push(const QString& name, std::any argument) {
+    const auto route = d->routes.constFind(name);
+    if (route == d->routes.cend())
+        return false;
+    if (!d->stack.empty() && d->stack.back().name == name)
+        return false;
+    const int id = d->nextId++;
+    Q_EMIT routeBuilding(id, name);
+    QWidget* page = route->builder ? route->builder(argument) : new QWidget;
+    page->setParent(this);
+    page->setGeometry(rect());
+    QPointer<QWidget> below = d->stack.empty() ? nullptr : d->stack.back().page;
+    d->stack.push_back({id, name, page});
+    page->show();
+    page->raise();
+    Q_EMIT currentRouteChanged(id, name);
+    const int ms = animationsEnabled ? route->durationMs : 0;
+    if (route->transition == Transition::slideUp && ms > 0) {
+        auto* anim = new QPropertyAnimation(page, "pos", page);
+        anim->setDuration(ms);
+        anim->setStartValue(QPoint(0, height()));
+        anim->setEndValue(QPoint(0, 0));
+        anim->setEasingCurve(QEasingCurve::OutCubic);
+        connect(anim, &QAbstractAnimation::finished, this, [below] {
+            if (below)
+                below->hide();
+        });
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    } else if (below) {
+        below->hide();
+    }
+    return true;
+}
+
+bool Navigator::pop() {
+    if (d->stack.size() <= 1)
+        return false;
+    Impl::Entry top = d->stack.back();
+    d->stack.pop_back();
+    const Impl::Entry& now = d->stack.back();
+    if (now.page) {
+        now.page->setGeometry(rect());
+        now.page->show();
+    }
+    Q_EMIT routeRemoved(top.id, top.name);
+    Q_EMIT currentRouteChanged(now.id, now.name);
+    const auto route = d->routes.constFind(top.name);
+    const int ms = animationsEnabled && route != d->routes.cend() ? route->durationMs : 0;
+    const auto dispose = [this, top] {
+        delete top.page.data();
+        Q_EMIT routeDisposed(top.id, top.name);
+    };
+    if (ms > 0 && top.page && route->transition == Transition::slideUp) {
+        auto* anim = new QPropertyAnimation(top.page, "pos", this);
+        anim->setDuration(ms);
+        anim->setStartValue(top.page->pos());
+        anim->setEndValue(QPoint(0, height()));
+        anim->setEasingCurve(QEasingCurve::InCubic);
+        connect(anim, &QAbstractAnimation::finished, this, dispose);
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    } else {
+        dispose();
+    }
+    return true;
+}
+
+void Navigator::popUntilRoot() {
+    while (pop()) {
+    }
+}
+
+QString Navigator::currentRoute() const {
+    return d->stack.empty() ? QString() : d->stack.back().name;
+}
+
+int Navigator::currentRouteId() const {
+    return d->stack.empty() ? 0 : d->stack.back().id;
+}
+
+QWidget* Navigator::currentPage() const {
+    return d->stack.empty() ? nullptr : d->stack.back().page.data();
+}
+
+int Navigator::depth() const {
+    return int(d->stack.size());
+}
+
+void Navigator::resizeEvent(QResizeEvent*) {
+    for (const auto& e : d->stack)
+        if (e.page)
+            e.page->setGeometry(rect());
+}

@@ -1,0 +1,35 @@
+#include "app/startup.h"
+
+#include "utils/async.h"
+
+bool isWebViewTitleBarRun(const QStringList& args) {
+    if (args.size() < 2 || args[0] != QLatin1String("web_view_title_bar"))
+        return false;
+    bool ok = false;
+    args[1].toLongLong(&ok);
+    return ok;
+}
+
+QCoro::Task<StartupResult> realRunApp(QStringList args, StartupEnvironment& env) {
+    if (env.runWebViewTitleBar(args))
+        co_return StartupResult::webViewTitleBar;
+    env.ensureToolkit();
+    co_await env.initPlatform();
+    env.setupWindowSize();
+    env.prepareSqlite();
+    env.enableLogging();
+    co_await env.unregisterAllHotKeys();
+    co_await env.initSettings();
+    co_await env.initDevice();
+    co_await env.initPackage();
+    co_await env.loadAccountCache();
+    env.createServices();
+    env.initHud();
+    co_await env.refreshAllFontList();
+    co_await env.applyCachedDynamicFont();
+    fireAndForget(env.initRandomNames(), QStringLiteral("RandomNameUtil.initData"));
+    env.createKeyboardSoundManager();
+    env.putGlobalLogic();
+    env.runApp();
+    co_return StartupResult::started;
+}
