@@ -1,16 +1,65 @@
 #include "utils/book_ie_util.h"
 
+#include "data/local/tb_base.h"
+#include "data/local/tb_book.h"
+#include "data/local/tb_chapter.h"
+#include "data/local/tb_group.h"
+#include "data/local/tb_volume.h"
 #include "utils/book_marker_format.h"
 #include "utils/docx_util.h"
+#include "utils/hud_util.h"
 #include "utils/log_util.h"
+#include "utils/string_util.h"
 #include "utils/text_codec_util.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
 const QString BookIEUtil::docxTemplatePath = QStringLiteral(":/assets/other/template.docx");
 const QString BookIEUtil::docxContentTag = QStringLiteral("multilineText2");
+
+namespace {
+
+BookIEUtil::OpenFilePicker& openFilePicker() {
+    static BookIEUtil::OpenFilePicker picker;
+    return picker;
+}
+
+QString importToast(const QString& name, bool ok) {
+    return QStringLiteral("导入《") + name + (ok ? QStringLiteral("》成功") : QStringLiteral("》失败"));
+}
+
+// Readies one chapter or outline entry for storing: its book, its volume, its content without
+// the trailing line feeds the reader left, and its word count (outline entries keep 0).
+void prepareEntry(ChapterEntity& entry, const QString& bookId, const QString& volumeId) {
+    entry.bookId = bookId;
+    entry.volumeId = volumeId;
+    entry.content = StringUtil::removeEndChar(entry.content);
+    entry.wordCount =
+        entry.type == ChapterEntity::chapterType ? StringUtil::getTextContentCount(entry.content) : 0;
+}
+
+// Writes the whole book inside the caller's transaction: the book, last on the root shelf; its
+// outline entries; each volume followed by its chapters; then the loose chapters.
+void storeBook(SqlExecutor& ex, BookEntity& book) {
+    const TBChapter chapters;
+    book.sort = TBGroup().getZeroGroupBookAndGroupSort(ex) + 1;
+    TBBook().createBook(ex, book);
+    for (const ChapterPtr& outline : std::as_const(book.outlineList))
+        chapters.createChapter(ex, *outline);
+    const TBVolume volumes;
+    for (const VolumePtr& volume : std::as_const(book.volumeList)) {
+        volumes.createVolume(ex, *volume);
+        for (const ChapterPtr& chapter : std::as_const(volume->chapterList))
+            chapters.createChapter(ex, *chapter);
+    }
+    for (const ChapterPtr& chapter : std::as_const(book.chapterList))
+        chapters.createChapter(ex, *chapter);
+}
+
+} // namespace
 
 QString BookIEUtil::generateExportBookContent(const BookEntity& book, bool withMarkers) {
     return BookMarkerFormat::writeBook(book, withMarkers);
@@ -84,6 +133,75 @@ QCoro::Task<std::optional<QByteArray>> BookIEUtil::archiveToDocx(QString text) {
     }
     const QByteArray templateBytes = resource.readAll();
     co_return co_await QtConcurrent::run(&BookIEUtil::generateDocxBytes, templateBytes, text);
+}
+
+void BookIEUtil::setOpenFilePicker(OpenFilePicker picker) {
+    openFilePicker() = std::move(picker);
+}
+
+QCoro::Task<> BookIEUtil::showSelectImportBookFileDialog() {
+    const OpenFilePicker picker = openFilePicker();
+    // Built before the await: g++ 12 mis-compiles an initializer list inside a co_await.
+    QStringList extensions;
+    extensions << QStringLiteral("txt") << QStringLiteral("docx");
+    if (!picker) {
+        LogUtil::w(QStringLiteral("导入书籍: no file picker installed"));
+        co_return;
+    }
+    const std::optional<QString> path = co_await picker(QStringLiteral("book"), extensions);
+    if (!path || path->isEmpty())
+        co_return;
+    co_await importBook(*path);
+}
+
+QCoro::Task<bool> BookIEUtil::importBook(QString path) {
+    HUDUtil::showLoading();
+    const QString fileName = QFileInfo(path).completeBaseName();
+
+    // Reading, decoding and unzipping happen off the UI thread; only the path goes in.
+    QString text;
+    if (path.endsWith(QLatin1String(".txt")))
+        text = co_await QtConcurrent::run(&BookIEUtil::readFileData, path);
+    else if (path.endsWith(QLatin1String(".docx")))
+        text = co_await QtConcurrent::run(&BookIEUtil::extractTextFromDocx, path);
+    // An editor that saves with a byte-order mark must not hide the marker form's first line.
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+
+    const bool isMarkerFormat = text.startsWith(BookMarkerFormat::bookInfoSection);
+    std::optional<BookEntity> parsed = parseImportBookContent(text, isMarkerFormat);
+    if (!parsed) {
+        HUDUtil::showToast(importToast(fileName, false));
+        co_return false;
+    }
+
+    BookEntity book = std::move(*parsed);
+    book.groupId = QString();
+    if (!isMarkerFormat)
+        book.name = fileName;
+    for (const ChapterPtr& outline : std::as_const(book.outlineList))
+        prepareEntry(*outline, book.id, QString());
+    for (const VolumePtr& volume : std::as_const(book.volumeList)) {
+        volume->bookId = book.id;
+        for (const ChapterPtr& chapter : std::as_const(volume->chapterList))
+            prepareEntry(*chapter, book.id, volume->id);
+    }
+    for (const ChapterPtr& chapter : std::as_const(book.chapterList))
+        prepareEntry(*chapter, book.id, QString());
+
+    const QString name = book.name;
+    bool stored = false;
+    try {
+        // The worker gets the book to itself: nothing on this thread touches it again.
+        auto shared = std::make_shared<BookEntity>(std::move(book));
+        stored = co_await TBBase::runTransaction([shared](SqlExecutor& ex) { storeBook(ex, *shared); });
+    } catch (const std::exception& e) {
+        // Opening the database failed before the transaction began.
+        LogUtil::e(QStringLiteral("导入书籍失败: ") + QString::fromUtf8(e.what()));
+        stored = false;
+    }
+    HUDUtil::showToast(importToast(name, stored));
+    co_return stored;
 }
 
 QString BookIEUtil::readFileData(const QString& path) {

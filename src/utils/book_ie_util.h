@@ -41,6 +41,20 @@ public:
     // The worker's body: [template bytes, text] in, document bytes out.
     static std::optional<QByteArray> generateDocxBytes(const QByteArray& templateBytes, const QString& text);
 
+    // The "导入书籍" command: asks for a txt or docx file and imports it. Does nothing when the
+    // user cancels or no picker is installed.
+    static QCoro::Task<> showSelectImportBookFileDialog();
+    // Reads the file, splits it into a book and stores it, last on the root shelf, in one
+    // transaction. Toasts the outcome; true when the book was stored.
+    static QCoro::Task<bool> importBook(QString path);
+
+    // How the program asks the user for a file to open: the type group's label and its
+    // extensions in, a path out, or nothing when the user cancels. The window installs the
+    // platform's open-file dialog; tests install their own.
+    using OpenFilePicker =
+        std::function<QCoro::Task<std::optional<QString>>(QString label, QStringList extensions)>;
+    static void setOpenFilePicker(OpenFilePicker picker);
+
     // Reading import files; run in workers. A failure is logged and gives "".
     // A text file: strict UTF-8, else GBK.
     static QString readFileData(const QString& path);

@@ -68,62 +68,84 @@ struct ParagraphText {
     bool hasRuns = false;
 };
 
-// Characters XML 1.0 allows; the rest (controls, lone surrogates, U+FFFE/U+FFFF) would make the
-// document unreadable, so they are left out.
-QString xmlSafe(QStringView text) {
-    QString out;
-    out.reserve(text.size());
+// Appends `text` as the content of text elements: "&", "<" and ">" escaped, each line feed
+// closing one text element, adding a break and opening the next. Characters XML 1.0 cannot carry
+// (controls, lone surrogates, U+FFFE, U+FFFF) are left out, and so is a CR: any XML reader would
+// hand a raw one back as a line feed.
+void appendEscapedLines(QString& out, QStringView text) {
+    static const QString lineBreak = QStringLiteral("</w:t><w:br/><w:t xml:space=\"preserve\">");
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         const char16_t u = c.unicode();
+        switch (u) {
+        case u'\n':
+            out += lineBreak;
+            continue;
+        case u'&':
+            out += QLatin1String("&amp;");
+            continue;
+        case u'<':
+            out += QLatin1String("&lt;");
+            continue;
+        case u'>':
+            out += QLatin1String("&gt;");
+            continue;
+        default:
+            break;
+        }
         if (c.isHighSurrogate()) {
             if (i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-                out.append(c);
-                out.append(text[++i]);
+                out += c;
+                out += text[++i];
             }
             continue;
         }
         if (c.isLowSurrogate())
             continue;
         if (u == 0x9 || (u >= 0x20 && u <= 0xFFFD))
-            out.append(c);
+            out += c;
     }
-    return out;
 }
 
 // Writes the control's content: one run whose text elements are the lines, separated by breaks,
 // so that every line, empty ones included, reads back as the same line. A control inside a
 // paragraph holds runs; a control between paragraphs holds a paragraph.
-void writeFilledContent(QXmlStreamWriter& w, const QString& text, bool runLevel) {
-    QString normalised = text;
-    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    // A lone CR would come back from any XML parser as LF and split its line.
-    normalised.remove(QLatin1Char('\r'));
-    const QStringList lines = normalised.split(QLatin1Char('\n'));
+//
+// A whole book is hundreds of thousands of lines; element by element through the stream writer
+// that takes seconds. So the writer only closes the open start tag, and the escaped content goes
+// to the same device in slices that bound the memory used.
+void writeFilledContent(QXmlStreamWriter& w, QIODevice& device, const QString& text, bool runLevel) {
+    constexpr qsizetype slice = 64 * 1024;
+    w.writeCharacters(QString());
+    QString xml;
+    xml.reserve(slice * 2 + 128);
     if (!runLevel)
-        w.writeStartElement(QStringLiteral("w:p"));
-    w.writeStartElement(QStringLiteral("w:r"));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            w.writeEmptyElement(QStringLiteral("w:br"));
-        w.writeStartElement(QStringLiteral("w:t"));
-        w.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-        w.writeCharacters(xmlSafe(lines[i]));
-        w.writeEndElement();
+        xml += QLatin1String("<w:p>");
+    xml += QLatin1String("<w:r><w:t xml:space=\"preserve\">");
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = std::min(at + slice, text.size());
+        // A surrogate pair stays in one slice.
+        if (end < text.size() && text[end - 1].isHighSurrogate())
+            ++end;
+        appendEscapedLines(xml, QStringView(text).mid(at, end - at));
+        device.write(xml.toUtf8());
+        xml.resize(0);
+        at = end;
     }
-    w.writeEndElement();
+    xml += QLatin1String("</w:t></w:r>");
     if (!runLevel)
-        w.writeEndElement();
+        xml += QLatin1String("</w:p>");
+    device.write(xml.toUtf8());
 }
 
-// Copies the document part token by token, replacing the content of the first control tagged
-// `tag`. Prefixes are kept exactly as written (namespace processing off): Word resolves
-// attributes such as mc:Ignorable by prefix, so renaming them would break the document.
-QByteArray fillDocumentXml(const QString& xml, const QString& text, const QString& tag, QString* error) {
+// Copies the document part token by token onto `device`, replacing the content of the first
+// control tagged `tag`. Prefixes are kept exactly as written (namespace processing off): Word
+// resolves attributes such as mc:Ignorable by prefix, so renaming them would break the document.
+bool fillDocumentXml(const QString& xml, const QString& text, const QString& tag, QIODevice& device,
+                     QString* error) {
     QXmlStreamReader r(xml);
     r.setNamespaceProcessing(false);
-    QByteArray out;
-    QXmlStreamWriter w(&out);
+    QXmlStreamWriter w(&device);
 
     struct Sdt {
         bool inProperties = false;
@@ -158,7 +180,7 @@ QByteArray fillDocumentXml(const QString& xml, const QString& text, const QStrin
                 w.writeStartElement(name);
                 for (const auto& a : r.attributes())
                     w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
-                writeFilledContent(w, text, sdts.back().parentIsParagraph);
+                writeFilledContent(w, device, text, sdts.back().parentIsParagraph);
                 r.skipCurrentElement();
                 w.writeEndElement();
                 filled = true;
@@ -199,17 +221,17 @@ QByteArray fillDocumentXml(const QString& xml, const QString& text, const QStrin
         setError(error, QStringLiteral("template document: XML error %1 (line %2)")
                             .arg(r.errorString())
                             .arg(r.lineNumber()));
-        return {};
+        return false;
     }
     if (!filled) {
         setError(error, QStringLiteral("template has no content control tagged %1").arg(tag));
-        return {};
+        return false;
     }
     if (w.hasError()) {
         setError(error, QStringLiteral("template document could not be written"));
-        return {};
+        return false;
     }
-    return out;
+    return true;
 }
 
 struct TemplateEntry {
@@ -350,12 +372,12 @@ QByteArray DocxUtil::fillTemplate(const QByteArray& templateBytes, const QString
         setError(error, QStringLiteral("template document is not valid UTF-8"));
         return {};
     }
-    QByteArray filled = fillDocumentXml(*xml, text, tag, error);
-    if (filled.isEmpty())
-        return {};
-    entries[documentIndex].data = std::move(filled);
 
-    QBuffer outBuffer;
+    // Deflated text takes well under its UTF-8 size; reserved so the archive is not copied as it
+    // grows.
+    QByteArray archiveBytes;
+    archiveBytes.reserve(templateBytes.size() + text.size() * 2 + 4096);
+    QBuffer outBuffer(&archiveBytes);
     outBuffer.open(QIODevice::WriteOnly);
     QuaZip target(&outBuffer);
     target.setUtf8Enabled(true);
@@ -363,13 +385,21 @@ QByteArray DocxUtil::fillTemplate(const QByteArray& templateBytes, const QString
         setError(error, QStringLiteral("cannot create the document archive (%1)").arg(target.getZipError()));
         return {};
     }
-    for (const TemplateEntry& entry : std::as_const(entries)) {
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const TemplateEntry& entry = entries[i];
         QuaZipNewInfo info(entry.info.name);
         // The template's times, not now: the same text gives the same bytes.
         info.dateTime = entry.info.dateTime;
         QuaZipFile file(&target);
-        if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION) ||
-            file.write(entry.data) != entry.data.size()) {
+        if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_BEST_SPEED)) {
+            setError(error, QStringLiteral("writing archive entry %1 failed").arg(entry.info.name));
+            return {};
+        }
+        // The filled document is deflated as it is written, never held whole.
+        if (i == documentIndex) {
+            if (!fillDocumentXml(*xml, text, tag, file, error))
+                return {};
+        } else if (file.write(entry.data) != entry.data.size()) {
             setError(error, QStringLiteral("writing archive entry %1 failed").arg(entry.info.name));
             return {};
         }
@@ -384,5 +414,6 @@ QByteArray DocxUtil::fillTemplate(const QByteArray& templateBytes, const QString
         setError(error, QStringLiteral("closing the document archive failed (%1)").arg(target.getZipError()));
         return {};
     }
-    return outBuffer.data();
+    outBuffer.close();
+    return archiveBytes;
 }

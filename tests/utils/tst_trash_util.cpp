@@ -308,6 +308,28 @@ private Q_SLOTS:
         QCOMPARE(chapterEvents, 1);
     }
 
+    // A pass that starts while another is still running does nothing: both would otherwise
+    // remove, log and count the same items.
+    void overlappingPassesRunOnce() {
+        ManualClock clock(start);
+        addBook("A", 0, now - 31 * day);
+        addBook("B", 0, now - 32 * day);
+        int bookEvents = 0;
+        auto onBooks = eventBus().on<AutoCleanBookTrashEvent>([&](const auto&) { ++bookEvents; });
+        LogCapture log;
+        TrashUtil trash(1h, 1h);
+        auto first = trash.checkTrashData();
+        auto second = trash.checkTrashData();
+        awaitTask(std::move(first));
+        awaitTask(std::move(second));
+        QCoreApplication::processEvents();
+        QCOMPARE(bookState("A"), QString("gone"));
+        QCOMPARE(bookState("B"), QString("gone"));
+        QCOMPARE(bookEvents, 1);
+        QCOMPARE(log.count("清理过期书籍"), 2);
+        QCOMPARE(log.count("清理了2条过期书籍数据"), 1);
+    }
+
     // The first check runs after the first delay, the next ones on every interval.
     void schedule() {
         addBook("D", 0, 0);

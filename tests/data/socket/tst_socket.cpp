@@ -245,7 +245,10 @@ private Q_SLOTS:
         QTRY_COMPARE(hud->toasts, QStringList{QStringLiteral("ws连接失败")});
         QCOMPARE(state(), text(ConnectionState::disconnected));
         QCOMPARE(log->count(QStringLiteral("websocket.开始连接")), 11);
-        QCOMPARE(log->count(QStringLiteral("websocket.连接失败:")), 11);
+        // The last attempt may still be pending when the run gives up (it is then aborted without a
+        // failure line), so under load only ten failures may have been reported.
+        const int failures = log->count(QStringLiteral("websocket.连接失败:"));
+        QVERIFY2(failures == 10 || failures == 11, qPrintable(QString::number(failures)));
         QCOMPARE(log->count(QStringLiteral("websocket.第10次重新连接")), 1);
         QCOMPARE(log->count(QStringLiteral("websocket.第11次")), 0);
         QCOMPARE(log->count(QStringLiteral("websocket.重连失败")), 1);

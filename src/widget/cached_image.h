@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QImage>
+#include <QUrl>
+#include <QWidget>
+
+#include <optional>
+
+class QNetworkAccessManager;
+
+// An image from the image host by a path relative to it (covers, avatars). The placeholder shows
+// until the image has arrived, and for good when it cannot be loaded; with no placeholder the
+// product logo stands in. Loaded images stay in memory for the life of the process.
+class CachedImage : public QWidget {
+    Q_OBJECT
+public:
+    enum class Fit { contain, cover, fill };
+
+    explicit CachedImage(const QString& path = {}, QWidget* parent = nullptr);
+
+    void setImageSize(std::optional<qreal> width, std::optional<qreal> height);
+    void setFit(Fit fit);
+    // Takes the placeholder over.
+    void setPlaceholder(QWidget* placeholder);
+    void setPath(const QString& path);
+    QString path() const { return path_; }
+
+    // The address of a path: the base and the path joined by one "/".
+    static QUrl urlFor(const QString& path);
+    // The image host; a test points it at its own server. Empty = the configured host.
+    static void setBaseUrl(const QString& base);
+    static QString baseUrl();
+    static void clearCache();
+    static void setNetworkAccessManager(QNetworkAccessManager* manager);
+
+    bool hasImage() const { return !image_.isNull(); }
+    bool showsLogo() const;
+    QImage image() const { return image_; }
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void imageLoaded();
+    void imageFailed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void load();
+    void updatePlaceholder();
+
+    QString path_;
+    std::optional<qreal> width_, height_;
+    Fit fit_ = Fit::cover;
+    QWidget* placeholder_ = nullptr;
+    QImage image_;
+    QImage logo_;
+    quint64 generation_ = 0;
+};
