@@ -14,6 +14,7 @@
 #include "utils/sync_util.h"
 #include "utils/trash_util.h"
 #include "widget/custom_alert_dialog.h"
+#include "widget/web_view_window.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -45,6 +46,7 @@ void AppStartupEnvironment::ensureToolkit() {
         throw std::logic_error("start-up needs the application object");
     // The folder names under the standard locations (settings store, databases, logs).
     QCoreApplication::setApplicationName(QStringLiteral("quill"));
+    WebViewWindowFactory::installDefault();
 }
 
 QCoro::Task<> AppStartupEnvironment::initPlatform() {

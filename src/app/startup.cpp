@@ -1,13 +1,10 @@
 #include "app/startup.h"
 
 #include "utils/async.h"
+#include "widget/webview_title_bar.h"
 
 bool isWebViewTitleBarRun(const QStringList& args) {
-    if (args.size() < 2 || args[0] != QLatin1String("web_view_title_bar"))
-        return false;
-    bool ok = false;
-    args[1].toLongLong(&ok);
-    return ok;
+    return WebviewTitleBar::parse(args).has_value();
 }
 
 QCoro::Task<StartupResult> realRunApp(QStringList args, StartupEnvironment& env) {

@@ -9,6 +9,7 @@
 
 #include "config/service_config.h"
 #include "support/fake_server/fake_accounts.h"
+#include "support/fake_server/fake_oauth.h"
 #include "support/fake_server/fake_server.h"
 #include "support/fake_server/fake_socket_server.h"
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     }
 
     FakeServer server;
+    server.addModule<FakeOAuth>();
     server.accounts().addAccount(parser.value(mobileOption), parser.value(passwordOption));
     server.accounts().onSmsCode = [](const QString& mobile, const QString& code) {
         std::printf("SMS code for %s: %s\n", qPrintable(mobile), qPrintable(code));
@@ -72,6 +74,13 @@ int main(int argc, char** argv) {
     std::printf("Fake server on %s\n", qPrintable(server.baseUrl()));
     std::printf("Start the studio with QUILL_API_BASE_URL=%s (and the same QUILL_SIGN_KEY).\n",
                 qPrintable(server.baseUrl()));
+    std::printf(
+        "QQ and WeChat logins: QUILL_WEB_HOST=localhost:%u QUILL_QQ_OAUTH_URL=%s QUILL_QQ_CLIENT_ID=%s "
+        "QUILL_QQ_CLIENT_SECRET=%s QUILL_WECHAT_OPEN_URL=%s QUILL_WECHAT_API_URL=%s QUILL_WECHAT_APP_ID=%s "
+        "QUILL_WECHAT_APP_SECRET=%s\n",
+        unsigned(server.port()), qPrintable(server.baseUrl()), qPrintable(FakeOAuth::qqClientId),
+        qPrintable(FakeOAuth::qqClientSecret), qPrintable(server.baseUrl()), qPrintable(server.baseUrl()),
+        qPrintable(FakeOAuth::wechatAppId), qPrintable(FakeOAuth::wechatAppSecret));
     std::printf("Demo account: %s / %s\n", qPrintable(parser.value(mobileOption)),
                 qPrintable(parser.value(passwordOption)));
     std::fflush(stdout);
