@@ -13,7 +13,9 @@
 #include "utils/pc_screen_util.h"
 #include "utils/platform_util.h"
 #include "utils/random_name_util.h"
+#include "utils/sync_util.h"
 #include "utils/trash_util.h"
+#include "widget/custom_alert_dialog.h"
 #include "widget/web_view_window.h"
 
 #include <QGuiApplication>
@@ -114,9 +116,20 @@ QCoro::Task<> AppStartupEnvironment::loadAccountCache() {
 }
 
 void AppStartupEnvironment::createServices() {
-    // In their order: network state, the sync engine (it needs the account loaded above; still a
-    // stand-in), the trash cleaner.
+    // In their order: network state, the sync engine (it needs the account loaded above), the
+    // trash cleaner.
     NetworkStateUtil::instance();
+    SyncUtil& sync = SyncUtil::instance();
+    sync.setLoginPrompt([] {
+        CustomAlertDialog dialog;
+        dialog.title = QStringLiteral("单机模式");
+        dialog.content = QStringLiteral("您目前尚未登录，无法使用云同步功能，请先登录后再同步");
+        dialog.cancelText = QStringLiteral("取消");
+        dialog.confirmText = QStringLiteral("登录");
+        // The login dialog opens from here once it exists.
+        dialog.confirmCallback = [] {};
+        dialog.show();
+    });
     TrashUtil::instance();
 }
 
