@@ -5,13 +5,17 @@
 #include "app/overlay_settings.h"
 #include "data/http/account.h"
 #include "utils/controller_registry.h"
+#include "utils/device_util.h"
 #include "utils/hive_util.h"
 #include "utils/log_util.h"
+#include "utils/network_state_util.h"
 #include "utils/package_util.h"
 #include "utils/pc_screen_util.h"
 #include "utils/platform_util.h"
 #include "utils/random_name_util.h"
+#include "utils/sync_util.h"
 #include "utils/trash_util.h"
+#include "widget/custom_alert_dialog.h"
 #include "widget/web_view_window.h"
 
 #include <QGuiApplication>
@@ -100,8 +104,7 @@ QCoro::Task<> AppStartupEnvironment::initSettings() {
 }
 
 QCoro::Task<> AppStartupEnvironment::initDevice() {
-    // Stand-in: DeviceUtil.init (device id, name, model, version) comes with device identity.
-    co_return;
+    co_await DeviceUtil::instance().init();
 }
 
 QCoro::Task<> AppStartupEnvironment::initPackage() {
@@ -113,8 +116,20 @@ QCoro::Task<> AppStartupEnvironment::loadAccountCache() {
 }
 
 void AppStartupEnvironment::createServices() {
-    // Stand-ins, in their order: network state, the sync engine (it needs the account loaded
-    // above). Each is created here once it exists.
+    // In their order: network state, the sync engine (it needs the account loaded above), the
+    // trash cleaner.
+    NetworkStateUtil::instance();
+    SyncUtil& sync = SyncUtil::instance();
+    sync.setLoginPrompt([] {
+        CustomAlertDialog dialog;
+        dialog.title = QStringLiteral("单机模式");
+        dialog.content = QStringLiteral("您目前尚未登录，无法使用云同步功能，请先登录后再同步");
+        dialog.cancelText = QStringLiteral("取消");
+        dialog.confirmText = QStringLiteral("登录");
+        // The login dialog opens from here once it exists.
+        dialog.confirmCallback = [] {};
+        dialog.show();
+    });
     TrashUtil::instance();
 }
 

@@ -1,6 +1,8 @@
 #include "data/http/http.h"
 
 #include "data/http/account.h"
+#include "utils/device_util.h"
+#include "utils/network_state_util.h"
 #include "utils/package_util.h"
 #include "utils/platform_util.h"
 
@@ -15,10 +17,13 @@ Http::Identity Http::identity() const {
     // Before start-up has read the package information (tests, tools) the version is left empty
     // rather than failing the request.
     id.appVersion = PackageUtil::instance().isInitialized() ? PackageUtil::instance().version() : QString();
-    id.deviceUuid = QStringLiteral("unknown");
-    id.deviceVersion = QStringLiteral("unknown");
-    id.deviceName = QStringLiteral("unknown");
-    id.deviceModel = QStringLiteral("unknown");
-    id.networkLabel = QStringLiteral("无网络");
+    const DeviceUtil& device = DeviceUtil::instance();
+    id.deviceUuid = device.deviceUuid;
+    id.deviceVersion = device.deviceVersion;
+    id.deviceName = device.deviceName;
+    id.deviceModel = device.deviceModel;
+    const NetworkStateUtil& network = NetworkStateUtil::instance();
+    id.networkLabel = network.xDeviceNet();
+    id.offline = network.connectivity() == ConnectivityKind::none;
     return id;
 }

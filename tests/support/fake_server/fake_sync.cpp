@@ -1,0 +1,142 @@
+#include "support/fake_server/fake_sync.h"
+
+#include <algorithm>
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+const QStringList categories = {QStringLiteral("group"), QStringLiteral("book"), QStringLiteral("volume"),
+                                QStringLiteral("chapter"), QStringLiteral("statistic")};
+
+QString dataTypeOf(const QString& category) {
+    return QString::number(std::max<qsizetype>(0, categories.indexOf(category)));
+}
+
+qint64 queryInt(const FakeRequest& request, const char* key, qint64 fallback) {
+    bool ok = false;
+    const qint64 value = request.query.queryItemValue(QString::fromLatin1(key)).toLongLong(&ok);
+    return ok ? value : fallback;
+}
+
+qint64 intOf(const json& value) {
+    if (value.is_number_integer())
+        return value.get<qint64>();
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>()).toLongLong();
+    return 0;
+}
+
+QString idOf(const json& row) {
+    const auto it = row.find("id");
+    if (it == row.end())
+        return {};
+    return it->is_string() ? QString::fromStdString(it->get<std::string>())
+                           : QString::fromStdString(it->dump());
+}
+
+} // namespace
+
+void FakeSync::install(FakeServer& server) {
+    server.route(QStringLiteral("get"), QStringLiteral("/app/sync/state"), [this](FakeRequest& request) {
+        const qint64 usn = state(*request.account).usn;
+        return FakeReply::ok(looseTypes ? json(std::to_string(usn)) : json(usn));
+    });
+    for (const QString& category : categories) {
+        server.route(QStringLiteral("get"), QStringLiteral("/app/sync/pull/") + category,
+                     [this, category](FakeRequest& request) { return pull(request, category); });
+    }
+    server.route(QStringLiteral("get"), QStringLiteral("/app/sync/pull/trash"),
+                 [this](FakeRequest& request) { return pullTrash(request); });
+    for (const QString& category : {QStringLiteral("group"), QStringLiteral("book"), QStringLiteral("volume"),
+                                    QStringLiteral("statistic")}) {
+        server.route(QStringLiteral("post"), QStringLiteral("/app/sync/push/") + category,
+                     [this, category](FakeRequest& request) { return push(request, category, false); });
+    }
+    server.route(QStringLiteral("post"), QStringLiteral("/app/sync/push/updateChapter"),
+                 [this](FakeRequest& request) { return push(request, QStringLiteral("chapter"), false); });
+    server.route(QStringLiteral("post"), QStringLiteral("/app/sync/push/reduceChapter"),
+                 [this](FakeRequest& request) { return push(request, QStringLiteral("chapter"), true); });
+}
+
+qint64 FakeSync::put(FakeAccount& account, const QString& category, json row) {
+    UserState& user = state(account);
+    const QString id = idOf(row);
+    row["usn"] = ++user.usn;
+    row["userId"] = account.id;
+    if (intOf(row.value("expunged", json(0))) == 1) {
+        user.rows[category].erase(id);
+        user.trash.push_back(json{{"dataId", id.toStdString()},
+                                  {"dataType", dataTypeOf(category).toStdString()},
+                                  {"usn", user.usn}});
+    } else {
+        user.rows[category][id] = std::move(row);
+    }
+    return user.usn;
+}
+
+qint64 FakeSync::remove(FakeAccount& account, const QString& category, const QString& id) {
+    return put(account, category, json{{"id", id.toStdString()}, {"expunged", 1}});
+}
+
+json FakeSync::loose(json row) const {
+    if (!looseTypes)
+        return row;
+    // The real server's habits: sequence numbers as text, flags as 0/1.
+    if (row.contains("usn"))
+        row["usn"] = std::to_string(intOf(row["usn"]));
+    if (row.contains("dirty") && row["dirty"].is_boolean())
+        row["dirty"] = row["dirty"].get<bool>() ? 1 : 0;
+    return row;
+}
+
+FakeReply FakeSync::pull(FakeRequest& request, const QString& category) const {
+    const UserState& user = state(*request.account);
+    const qint64 afterUsn = queryInt(request, "afterUsn", 0);
+    const qint64 count = std::max<qint64>(1, queryInt(request, "count", 100));
+    std::vector<const json*> found;
+    const auto table = user.rows.find(category);
+    if (table != user.rows.end())
+        for (const auto& [id, row] : table->second)
+            if (intOf(row["usn"]) > afterUsn)
+                found.push_back(&row);
+    std::sort(found.begin(), found.end(),
+              [](const json* a, const json* b) { return intOf((*a)["usn"]) < intOf((*b)["usn"]); });
+    json page = json::array();
+    for (const json* row : found) {
+        if (qint64(page.size()) >= count)
+            break;
+        page.push_back(loose(*row));
+    }
+    return FakeReply::ok(std::move(page));
+}
+
+FakeReply FakeSync::pullTrash(FakeRequest& request) const {
+    const UserState& user = state(*request.account);
+    const qint64 afterUsn = queryInt(request, "afterUsn", 0);
+    const qint64 count = std::max<qint64>(1, queryInt(request, "count", 1000));
+    json page = json::array();
+    for (const json& entry : user.trash) {
+        if (qint64(page.size()) >= count)
+            break;
+        if (intOf(entry["usn"]) > afterUsn)
+            page.push_back(loose(entry));
+    }
+    return FakeReply::ok(std::move(page));
+}
+
+FakeReply FakeSync::push(FakeRequest& request, const QString& category, bool reduce) const {
+    if (!request.json || !request.json->is_array())
+        return FakeReply::fail(400, QStringLiteral("参数错误"));
+    json answer = json::object();
+    for (json row : *request.json) {
+        if (!row.is_object() || idOf(row).isEmpty())
+            return FakeReply::fail(400, QStringLiteral("参数错误"));
+        if (reduce)
+            row["expunged"] = 1;
+        const QString id = idOf(row);
+        const qint64 usn = put(*request.account, category, std::move(row));
+        answer[id.toStdString()] = usn;
+    }
+    return FakeReply::ok(std::move(answer));
+}
