@@ -55,6 +55,9 @@ class TestSocket : public QObject {
         socket->connectSocket();
         QTRY_COMPARE(state(), text(ConnectionState::connected));
         QTRY_VERIFY(socket->isLoginSuccess());
+        // The bus delivers after the socket's own handling: wait for the login answer to arrive too, so
+        // a test that clears the events next does not see it afterwards.
+        QTRY_VERIFY(commands().contains(1003));
     }
 
     // Compared by text form: QTest cannot print the enum.
