@@ -252,10 +252,3 @@ QCoro::Task<bool> SyncUtil::checkServerData() {
     const qint64 lastSyncUsn = co_await TBSync().findLastSyncUsn();
     co_return lastSyncUsn < *serverUsn;
 }
-
-QCoro::Task<bool> SyncUtil::_doPush() {
-    if (!pushStep_)
-        co_return true;
-    auto step = pushStep_;
-    co_return co_await step(*this);
-}

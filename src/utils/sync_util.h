@@ -48,7 +48,7 @@ public:
     using LoginPrompt = std::function<void()>;
     void setLoginPrompt(LoginPrompt prompt) { loginPrompt_ = std::move(prompt); }
 
-    // The push step of a run; set by the push module. Until one is set a run pushes nothing.
+    // Replaces the push of a run (tests of the run itself); empty restores the real push.
     using PushStep = std::function<QCoro::Task<bool>(SyncUtil&)>;
     void setPushStep(PushStep step) { pushStep_ = std::move(step); }
 
@@ -70,6 +70,13 @@ public:
     // is given.
     QCoro::Task<bool> _doPull(qint64 afterUsn, bool isFull, std::optional<qint64> markUsn = std::nullopt);
     QCoro::Task<bool> _doPush();
+
+    QCoro::Task<bool> _pushGroup();
+    QCoro::Task<bool> _uploadBookCover();
+    QCoro::Task<bool> _pushBook();
+    QCoro::Task<bool> _pushVolume();
+    QCoro::Task<bool> _pushChapter(bool isExpunged);
+    QCoro::Task<bool> _pushStatistic();
 
     QCoro::Task<bool> _pullTrash(qint64 afterUsn, bool isFull);
     QCoro::Task<bool> _pullGroup(qint64 afterUsn, bool isFull);

@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
 namespace {
@@ -289,9 +291,14 @@ QCoro::Task<ResponseEntity> Http::run(API api, std::shared_ptr<const Request> ar
 
     QByteArray payload;
     if (sendsBody) {
-        payload = api.contentEncoding == QLatin1String("gzip")
-                      ? GZipUtil::gzipEncodeData(*body)
-                      : QByteArray::fromStdString(body->dump(-1, ' ', false, json::error_handler_t::replace));
+        if (api.contentEncoding == QLatin1String("gzip")) {
+            // The compressed bodies are the chapter uploads, megabytes of text: encoding and
+            // compressing them stays off the UI thread. The arguments live as long as this call.
+            auto work = QtConcurrent::run([argsPtr] { return GZipUtil::gzipEncodeData(*argsPtr->data); });
+            payload = co_await work;
+        } else {
+            payload = QByteArray::fromStdString(body->dump(-1, ' ', false, json::error_handler_t::replace));
+        }
     }
 
     QPointer<QNetworkReply> reply = api.isGet() ? manager_->get(request) : manager_->post(request, payload);

@@ -1,0 +1,103 @@
+#include "bench_sandbox.h"
+#include "corpus.h"
+#include "data/local/tb_base.h"
+#include "data/local/tb_chapter.h"
+#include "data/local/tb_sync.h"
+#include "entity/chapter_entity.h"
+#include "support/fake_server/fake_sync_fixture.h"
+#include "utils/sync_util.h"
+
+#include <benchmark/benchmark.h>
+
+// A book of 3,000 chapters and 6,000,000 characters travelling between the studio and the fake
+// server on loopback: the first pull into an empty file, and the push of every chapter.
+namespace {
+
+struct SyncBench {
+    FakeSyncFixture fx;
+    CorpusBook book = Corpus::book(3000, 2000);
+    bool ready = false;
+
+    SyncBench() {
+        bench::sandbox();
+        FakeSyncFixture::initOnce();
+        ready = fx.start();
+        // Compressing the replies is the server's work, not the studio's: it is left out of the time.
+        if (ready)
+            fx.server->setGzipReplies(false);
+    }
+
+    static SyncBench& instance() {
+        static SyncBench* shared = new SyncBench(); // lives to the end: the server outlasts the runs
+        return *shared;
+    }
+
+    ChapterEntity chapter(int n) const {
+        ChapterEntity c = ChapterEntity::newChapter(book.chapters[n].content, QStringLiteral("c%1").arg(n),
+                                                    n + 1, book.chapters[n].title, 0);
+        c.bookId = QStringLiteral("book");
+        c.wordCount = book.chapters[n].content.size();
+        return c;
+    }
+
+    void clearLocal() {
+        bench::await(TBBase().rawDelete(QStringLiteral("DELETE FROM book_chapter")));
+        bench::await(TBBase().rawDelete(QStringLiteral("DELETE FROM book_sync")));
+    }
+};
+
+std::unique_ptr<SyncUtil> quietEngine() {
+    return std::make_unique<SyncUtil>(SyncUtil::Intervals{3'600'000, 3'600'000});
+}
+
+} // namespace
+
+static void BM_SyncPull(benchmark::State& state) {
+    SyncBench& b = SyncBench::instance();
+    if (!b.ready) {
+        state.SkipWithError("fake server did not start");
+        return;
+    }
+    b.fx.state().rows.clear();
+    for (int n = 0; n < 3000; ++n)
+        FakeSync::put(*b.fx.user, QStringLiteral("chapter"), b.chapter(n).toJson().json);
+    const qint64 serverUsn = b.fx.state().usn;
+    auto engine = quietEngine();
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.clearLocal();
+        bench::await(TBSync().tryCreateSyncUsn());
+        state.ResumeTiming();
+        if (!bench::await(engine->_doPull(0, true, serverUsn)))
+            state.SkipWithError("pull failed");
+    }
+    state.SetBytesProcessed(state.iterations() * b.book.characters() * 3);
+}
+BENCHMARK(BM_SyncPull)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_SyncPush(benchmark::State& state) {
+    SyncBench& b = SyncBench::instance();
+    if (!b.ready) {
+        state.SkipWithError("fake server did not start");
+        return;
+    }
+    auto engine = quietEngine();
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.clearLocal();
+        b.fx.state().rows.clear();
+        bench::await(TBSync().tryCreateSyncUsn());
+        SyncBench* shared = &b;
+        bench::await(TBBase::runTransaction([shared](SqlExecutor& ex) {
+            for (int n = 0; n < 3000; ++n) {
+                ChapterEntity c = shared->chapter(n);
+                TBChapter().createChapter(ex, c);
+            }
+        }));
+        state.ResumeTiming();
+        if (!bench::await(engine->_doPush()))
+            state.SkipWithError("push failed");
+    }
+    state.SetBytesProcessed(state.iterations() * b.book.characters() * 3);
+}
+BENCHMARK(BM_SyncPush)->Unit(benchmark::kMillisecond)->Iterations(3);
