@@ -291,28 +291,35 @@ QCoro::Task<bool> SyncUtil::_uploadBookCover() {
         const ResponseEntity token = co_await Http::_getInstance().request(API::getQnyToken);
         if (!self)
             co_return false;
-        if (token.status != 200 || !token.data || !token.data->is_object()) {
+        if (token.status != 200) {
             LogUtil::e(QStringLiteral("获取上传凭证失败:") + token.message);
             postError(token.message);
             co_return false;
         }
         const auto text = [&token](const char* name) {
+            if (!token.data || !token.data->is_object())
+                return QString();
             const auto it = token.data->find(name);
             return it != token.data->end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
                                                               : QString();
         };
-        auto upload = QnyUtil::upload(*file, text("key"), text("token"));
-        const QnyUploadResult uploaded = co_await std::move(upload);
-        if (!self)
-            co_return false;
-        if (!uploaded.key) {
-            LogUtil::e(QStringLiteral("上传封面失败:") + uploaded.error);
+        const QString uploadToken = text("token");
+        std::optional<QnyUploadResult> uploaded;
+        if (!uploadToken.isEmpty()) {
+            auto upload = QnyUtil::upload(*file, text("key"), uploadToken);
+            uploaded = co_await std::move(upload);
+            if (!self)
+                co_return false;
+        }
+        if (!uploaded || !uploaded->key) {
+            LogUtil::e(QStringLiteral("上传封面失败:") +
+                       (uploaded ? uploaded->error : QStringLiteral("no upload token")));
             postError(QStringLiteral("QNY服务异常"));
             co_return false;
         }
         // The cover changes as an ordinary local edit of the book as it is stored now, so that the
         // book goes up with the key and nothing edited meanwhile is undone.
-        auto key = std::make_shared<QString>(*uploaded.key);
+        auto key = std::make_shared<QString>(*uploaded->key);
         const QString id = book->id;
         TBBase::TransactionAction action = [id, key](SqlExecutor& ex) {
             const TBBook table;

@@ -294,24 +294,25 @@ private slots:
     // else in the cover column is never read.
     void coverUpload_data() {
         QTest::addColumn<QString>("cover");
-        QTest::addColumn<QString>("tokenFault"); // "" none, "500" the token request fails
+        QTest::addColumn<QByteArray>("tokenReply"); // empty: the fake's own answer
         QTest::addColumn<bool>("storeFails");
         QTest::addColumn<bool>("uploaded");
         QTest::addColumn<QString>("error");
-        QTest::newRow("local file") << "quill_images/cover_123.jpg"
-                                    << "" << false << true << "";
-        QTest::newRow("stored key") << "covers/abc.jpg"
-                                    << "" << false << false << "";
-        QTest::newRow("path leaving the folder") << "quill_images/../secret/cover_1.jpg"
-                                                 << "" << false << false << "";
-        QTest::newRow("token refused") << "quill_images/cover_123.jpg"
-                                       << "500" << false << false << "令牌失败";
-        QTest::newRow("store fails") << "quill_images/cover_123.jpg"
-                                     << "" << true << false << "QNY服务异常";
+        const QByteArray none;
+        const QByteArray refused = "{\"status\":500,\"message\":\"令牌失败\"}";
+        const QByteArray empty = "{\"status\":200,\"message\":\"成功\",\"data\":null}";
+        const QString local = QStringLiteral("quill_images/cover_123.jpg");
+        QTest::newRow("local file") << local << none << false << true << "";
+        QTest::newRow("stored key") << "covers/abc.jpg" << none << false << false << "";
+        QTest::newRow("path leaving the folder")
+            << "quill_images/../secret/cover_1.jpg" << none << false << false << "";
+        QTest::newRow("token refused") << local << refused << false << false << "令牌失败";
+        QTest::newRow("token reply without a token") << local << empty << false << false << "QNY服务异常";
+        QTest::newRow("store fails") << local << none << true << false << "QNY服务异常";
     }
     void coverUpload() {
         QFETCH(QString, cover);
-        QFETCH(QString, tokenFault);
+        QFETCH(QByteArray, tokenReply);
         QFETCH(bool, storeFails);
         QFETCH(bool, uploaded);
         QFETCH(QString, error);
@@ -320,10 +321,9 @@ private slots:
         QVERIFY(store.start() != 0);
         store.useAsUploadHost();
         fx.server->addModule<FakeQny>().attach(&store);
-        if (!tokenFault.isEmpty())
-            fx.server->injectFault(
-                QStringLiteral("/app/qny/token"),
-                {FakeFault::Kind::rawBody, 200, "{\"status\":500,\"message\":\"令牌失败\"}"});
+        if (!tokenReply.isEmpty())
+            fx.server->injectFault(QStringLiteral("/app/qny/token"),
+                                   {FakeFault::Kind::rawBody, 200, tokenReply});
         if (storeFails)
             store.failNext(500, QStringLiteral("bad token"));
 
