@@ -46,10 +46,6 @@ struct SyncBench {
     }
 };
 
-std::unique_ptr<SyncUtil> quietEngine() {
-    return std::make_unique<SyncUtil>(SyncUtil::Intervals{3'600'000, 3'600'000});
-}
-
 } // namespace
 
 static void BM_SyncPull(benchmark::State& state) {
@@ -62,7 +58,7 @@ static void BM_SyncPull(benchmark::State& state) {
     for (int n = 0; n < 3000; ++n)
         FakeSync::put(*b.fx.user, QStringLiteral("chapter"), b.chapter(n).toJson().json);
     const qint64 serverUsn = b.fx.state().usn;
-    auto engine = quietEngine();
+    auto engine = quietSyncEngine();
     for (auto _ : state) {
         state.PauseTiming();
         b.clearLocal();
@@ -81,7 +77,7 @@ static void BM_SyncPush(benchmark::State& state) {
         state.SkipWithError("fake server did not start");
         return;
     }
-    auto engine = quietEngine();
+    auto engine = quietSyncEngine();
     for (auto _ : state) {
         state.PauseTiming();
         b.clearLocal();

@@ -43,15 +43,6 @@ struct PullSpec {
     bool sendsMinSize = false;
 };
 
-void fireSyncing(SyncDataCategory category, QStringList ids, const QString& message) {
-    SyncStateUpdateEvent event;
-    event.status = SyncStatus::syncing;
-    event.category = category;
-    event.ids = std::move(ids);
-    event.message = message;
-    eventBus().fire(std::move(event));
-}
-
 bool isPage(const ResponseEntity& reply) {
     return reply.status == 200 && reply.data && reply.data->is_array();
 }
@@ -109,7 +100,7 @@ QCoro::Task<bool> pullCategory(SyncUtil* engine, PullSpec spec, qint64 afterUsn,
             engine->postError(SyncUtil::transactionFailed);
             co_return false;
         }
-        fireSyncing(spec.category, ids, reply.message);
+        SyncUtil::postSyncing(spec.category, ids, reply.message);
         if (size < std::size_t(pageCount))
             co_return true;
         if (lastUsn <= afterUsn) {
@@ -301,7 +292,7 @@ QCoro::Task<bool> SyncUtil::_pullTrash(qint64 afterUsn, bool isFull) {
                                                SyncDataCategory::volume, SyncDataCategory::chapter};
         for (int i = 0; i < 4; ++i)
             if (!(*kinds)[i].isEmpty())
-                fireSyncing(categories[i], (*kinds)[i], reply.message);
+                SyncUtil::postSyncing(categories[i], (*kinds)[i], reply.message);
         if (reply.data->size() < std::size_t(trashPageCount))
             co_return true;
         if (!lastUsn || *lastUsn <= afterUsn) {

@@ -99,15 +99,6 @@ struct PushSpec {
     SyncDataCategory category = SyncDataCategory::group;
 };
 
-void fireSyncing(SyncDataCategory category, QStringList ids, const QString& message) {
-    SyncStateUpdateEvent event;
-    event.status = SyncStatus::syncing;
-    event.category = category;
-    event.ids = std::move(ids);
-    event.message = message;
-    eventBus().fire(std::move(event));
-}
-
 qint64 currentUserId() {
     const auto& user = Account::_getInstance().user;
     return user && user->id ? *user->id : 0;
@@ -204,7 +195,7 @@ QCoro::Task<bool> pushRows(SyncUtil* engine, PushSpec spec, std::shared_ptr<std:
     ids.reserve(qsizetype(rows->size()));
     for (const Record& r : *rows)
         ids.append(r.id);
-    fireSyncing(spec.category, std::move(ids), reply.message);
+    SyncUtil::postSyncing(spec.category, std::move(ids), reply.message);
     co_return true;
 }
 

@@ -146,6 +146,15 @@ void SyncUtil::postError(const QString& message) {
     eventBus().fire(std::move(event));
 }
 
+void SyncUtil::postSyncing(SyncDataCategory category, QStringList ids, const QString& message) {
+    SyncStateUpdateEvent event;
+    event.status = SyncStatus::syncing;
+    event.category = category;
+    event.ids = std::move(ids);
+    event.message = message;
+    eventBus().fire(std::move(event));
+}
+
 QCoro::Task<> SyncUtil::doSync() {
     if (!Account::_getInstance().isLogin()) {
         if (loginPrompt_)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/http/response_entity.h"
+#include "event/events.h"
 
 #include <QObject>
 #include <QString>
@@ -90,6 +91,8 @@ public:
     static std::optional<qint64> serverUsnOf(const ResponseEntity& reply);
     // Posts an error event, at most one per run.
     void postError(const QString& message);
+    // Posts the progress event of one applied page or written-back answer.
+    static void postSyncing(SyncDataCategory category, QStringList ids, const QString& message);
 
 Q_SIGNALS:
     void runFinished();

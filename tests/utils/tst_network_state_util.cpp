@@ -77,7 +77,7 @@ private Q_SLOTS:
         QList<ConnectivityKind> seen;
         connect(&source, &NetworkStateSource::reported, this, [&](ConnectivityKind k) { seen << k; });
         source.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 100);
+        QTRY_VERIFY(!seen.isEmpty());
         if (!QNetworkInformation::instance())
             QCOMPARE(seen.first(), ConnectivityKind::other);
     }

@@ -16,16 +16,6 @@ using quill_test::awaitTask;
 
 namespace {
 
-ChapterEntity chapter(const QString& id, const QString& content) {
-    ChapterEntity c;
-    c.id = id;
-    c.bookId = QStringLiteral("b1");
-    c.title = QStringLiteral("第") + id + QStringLiteral("章");
-    c.content = content;
-    c.wordCount = content.size();
-    return c;
-}
-
 // What both devices must agree on once synchronised.
 QString snapshot() {
     QString out;
@@ -53,9 +43,9 @@ class TestSyncDevices : public QObject {
     void useDevice(int device) { deviceFile = device == 1 ? 0 : *Account::_getInstance().user->id + 1000; }
 
     void sync() {
-        SyncUtil engine(SyncUtil::Intervals{3'600'000, 3'600'000});
+        auto engine = quietSyncEngine();
         SyncEventLog log;
-        awaitTask(engine.doSync());
+        awaitTask(engine->doSync());
         QCOMPARE(log.statuses().last(), QStringLiteral("finished"));
         QVERIFY2(!log.events.join(QLatin1Char('|')).contains(QLatin1String("error")),
                  qPrintable(log.events.join(QLatin1Char('|'))));
@@ -83,7 +73,7 @@ private slots:
         book.name = QStringLiteral("长夜");
         awaitTask(TBBook().createBook(book));
         for (const char* id : {"c1", "c2", "c3"}) {
-            ChapterEntity draft = chapter(QLatin1String(id), QStringLiteral("初稿") + QLatin1String(id));
+            ChapterEntity draft = syncChapter(QLatin1String(id), QStringLiteral("初稿") + QLatin1String(id));
             awaitTask(TBChapter().createChapter(draft));
         }
         sync();
@@ -96,13 +86,13 @@ private slots:
         QCOMPARE(snapshot(), first);
 
         // Each device changes something of its own before the other hears of it.
-        ChapterEntity edited = chapter(QStringLiteral("c1"), QStringLiteral("第二台写的"));
+        ChapterEntity edited = syncChapter(QStringLiteral("c1"), QStringLiteral("第二台写的"));
         awaitTask(TBChapter().updateChapterText(edited));
         awaitTask(TBChapter().hardDeleteChapter(QStringLiteral("c3"), false));
         sync();
 
         useDevice(1);
-        ChapterEntity added = chapter(QStringLiteral("c4"), QStringLiteral("第一台新章"));
+        ChapterEntity added = syncChapter(QStringLiteral("c4"), QStringLiteral("第一台新章"));
         awaitTask(TBChapter().createChapter(added));
         BookEntity renamed = *awaitTask(TBBook().findBook(QStringLiteral("b1"), false));
         renamed.name = QStringLiteral("长夜未央");
@@ -122,8 +112,7 @@ private slots:
         QVERIFY(!second.contains(QStringLiteral("\"c3\"")));
         QVERIFY(!second.contains(QStringLiteral("\"dirty\":1")));
         // A further run on either side has nothing to fetch.
-        SyncUtil engine(SyncUtil::Intervals{3'600'000, 3'600'000});
-        QCOMPARE(awaitTask(engine.checkServerData()), false);
+        QCOMPARE(awaitTask(quietSyncEngine()->checkServerData()), false);
     }
 };
 

@@ -38,10 +38,6 @@ json groupJson(const QString& id) {
     return group.toJson().json;
 }
 
-std::unique_ptr<SyncUtil> quietEngine() {
-    return std::make_unique<SyncUtil>(SyncUtil::Intervals{3'600'000, 3'600'000});
-}
-
 } // namespace
 
 class TestSyncPull : public QObject {
@@ -117,7 +113,7 @@ private slots:
         serverChapter(chapter(QStringLiteral("c1"), QStringLiteral("第一章"), remoteContent, remoteUpdatedAt),
                       5);
 
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         SyncEventLog log;
         QVERIFY(awaitTask(engine->_pullChapter(0, false)));
         QCOMPARE(log.flush().events, QStringList{QStringLiteral("syncing chapter c1")});
@@ -154,7 +150,7 @@ private slots:
                                {QDateTime::currentMSecsSinceEpoch() + 60'000}));
         serverChapter(
             chapter(QStringLiteral("c1"), QStringLiteral("第一章"), QStringLiteral("服务器一"), 1000), 5);
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         QVERIFY(awaitTask(engine->_pullChapter(0, false)));
         serverChapter(
             chapter(QStringLiteral("c1"), QStringLiteral("第一章"), QStringLiteral("服务器二"), 1200), 9);
@@ -170,7 +166,7 @@ private slots:
     void pagingAtExactlyOneHundred() {
         for (int i = 0; i < 100; ++i)
             FakeSync::put(*fx.user, QStringLiteral("group"), groupJson(QString::number(i)));
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         SyncEventLog log;
         QVERIFY(awaitTask(engine->_pullGroup(0, false)));
         const auto requests = fx.server->requestsTo(QStringLiteral("/app/sync/pull/group"));
@@ -183,7 +179,7 @@ private slots:
 
     void fullPullAsksNoTrashAndSaysIsFull() {
         FakeSync::put(*fx.user, QStringLiteral("group"), groupJson(QStringLiteral("g1")));
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         QVERIFY(awaitTask(engine->_doPull(0, true)));
         QVERIFY(fx.server->requestsTo(QStringLiteral("/app/sync/pull/trash")).isEmpty());
         for (const char* category : {"group", "book", "volume", "chapter", "statistic"}) {
@@ -213,7 +209,7 @@ private slots:
         awaitTask(
             TBBase().rawUpdate(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON book_chapter WHEN "
                                               "NEW.title = '毒' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         SyncEventLog log;
         QVERIFY(!awaitTask(engine->_doPull(0, true, 150)));
         QCOMPARE(log.statuses(), (QStringList{"syncing", "error"}));
@@ -240,7 +236,7 @@ private slots:
         QFETCH(QByteArray, body);
         fx.server->injectFault(QStringLiteral("/app/sync/pull/volume"),
                                FakeFault{FakeFault::Kind::rawBody, 200, body, -1});
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         SyncEventLog log;
         QVERIFY(!awaitTask(engine->_pullVolume(0, false)));
         QCOMPARE(log.flush().events, QStringList{QStringLiteral("error ok")});
@@ -258,7 +254,7 @@ private slots:
         fx.server->injectFault(
             QStringLiteral("/app/sync/pull/group"),
             FakeFault{FakeFault::Kind::rawBody, 200, QByteArray::fromStdString(envelope.dump()), -1});
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         QVERIFY(!awaitTask(engine->_pullGroup(0, false)));
         QCOMPARE(fx.server->requestsTo(QStringLiteral("/app/sync/pull/group")).size(), 1);
     }
@@ -293,7 +289,7 @@ private slots:
         FakeSync::remove(*fx.user, QStringLiteral("book"), QStringLiteral("b1"));
         fx.sync->looseTypes = true;
 
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         SyncEventLog log;
         QVERIFY(awaitTask(engine->_pullTrash(0, false)));
         QCOMPARE(log.flush().events, (QStringList{"syncing group g1", "syncing book b1", "syncing volume v1",
@@ -326,7 +322,7 @@ private slots:
         fx.state().rows[QStringLiteral("group")][QStringLiteral("gx")]["usn"] = ++fx.state().usn;
         fx.sync->looseTypes = true;
 
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         SyncEventLog log;
         QVERIFY(awaitTask(engine->_doPull(0, true)));
         QCOMPARE(log.flush().events, (QStringList{"syncing group gx", "syncing book b1", "syncing volume v1",

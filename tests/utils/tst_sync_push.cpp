@@ -26,20 +26,6 @@ using quill_test::awaitTask;
 
 namespace {
 
-std::unique_ptr<SyncUtil> quietEngine() {
-    return std::make_unique<SyncUtil>(SyncUtil::Intervals{3'600'000, 3'600'000});
-}
-
-ChapterEntity chapter(const QString& id, const QString& content) {
-    ChapterEntity c;
-    c.id = id;
-    c.bookId = QStringLiteral("b1");
-    c.title = QStringLiteral("第") + id + QStringLiteral("章");
-    c.content = content;
-    c.wordCount = content.size();
-    return c;
-}
-
 QStringList paths(const QList<FakeRequest>& requests) {
     QStringList out;
     for (const FakeRequest& r : requests)
@@ -91,7 +77,7 @@ private slots:
     void cleanup() { fx.stop(); }
 
     void nothingDirtySendsNothing() {
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         fx.server->clearRequests();
         QVERIFY(awaitTask(engine->_doPush()));
         QCOMPARE(fx.server->requests().size(), 0);
@@ -119,8 +105,8 @@ private slots:
         volume.bookId = QStringLiteral("b1");
         volume.title = QStringLiteral("第一卷");
         awaitTask(TBVolume().createVolume(volume));
-        createChapter(chapter(QStringLiteral("c1"), QStringLiteral("正文")));
-        ChapterEntity removed = chapter(QStringLiteral("c2"), QStringLiteral("删掉的正文"));
+        createChapter(syncChapter(QStringLiteral("c1"), QStringLiteral("正文")));
+        ChapterEntity removed = syncChapter(QStringLiteral("c2"), QStringLiteral("删掉的正文"));
         removed.usn = 1;
         awaitTask(TBChapter().createChapter(removed, {.isSyncData = true}));
         awaitTask(TBChapter().hardDeleteChapter(removed.id, false));
@@ -129,7 +115,7 @@ private slots:
         stat.inputWordCount = 12;
         awaitTask(TBStatistic().createStatistic(stat));
 
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         SyncEventLog log;
         fx.server->clearRequests();
         QVERIFY(awaitTask(engine->_doPush()));
@@ -169,13 +155,13 @@ private slots:
     void chaptersGoInChunks() {
         const QString text(15'000, QChar(0x5b57)); // 45 KB of UTF-8
         for (int i = 0; i < 150; ++i)
-            createChapter(chapter(QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')), text));
-        ChapterEntity conflicted = chapter(QStringLiteral("x"), QStringLiteral("冲突"));
+            createChapter(syncChapter(QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')), text));
+        ChapterEntity conflicted = syncChapter(QStringLiteral("x"), QStringLiteral("冲突"));
         awaitTask(TBChapter().createChapter(conflicted));
         conflicted.conflict = 1;
         awaitTask(TBChapter().updateChapter(conflicted));
 
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         fx.server->clearRequests();
         QVERIFY(awaitTask(engine->_doPush()));
         const auto sent = fx.server->requestsTo(QStringLiteral("/app/sync/push/updateChapter"));
@@ -192,10 +178,10 @@ private slots:
     void answerMissingAnIdFailsItsChunk() {
         const QString text(15'000, QChar(0x5b57));
         for (int i = 0; i < 150; ++i)
-            createChapter(chapter(QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')), text));
+            createChapter(syncChapter(QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')), text));
         answerPushesAt(QStringLiteral("/app/sync/push/updateChapter"), {}, {QStringLiteral("c120")});
 
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         SyncEventLog log;
         QVERIFY(!awaitTask(engine->_doPush()));
         QCOMPARE(rowCount(QStringLiteral("book_chapter"), QStringLiteral("dirty = 1")), qint64(50));
@@ -210,10 +196,10 @@ private slots:
         group.id = QStringLiteral("g1");
         group.name = QStringLiteral("长篇");
         awaitTask(TBGroup().createGroup(group));
-        createChapter(chapter(QStringLiteral("c1"), QStringLiteral("正文")));
+        createChapter(syncChapter(QStringLiteral("c1"), QStringLiteral("正文")));
         fx.server->injectFault(QStringLiteral("/app/sync/push/group"),
                                {FakeFault::Kind::rawBody, 200, "{\"status\":500,\"message\":\"服务繁忙\"}"});
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         SyncEventLog log;
         fx.server->clearRequests();
         QVERIFY(!awaitTask(engine->_doPush()));
@@ -225,7 +211,7 @@ private slots:
     // What the author changes while a push is under way stays dirty: the row takes the server's
     // number but keeps its columns, and goes up again on the next push.
     void editDuringThePushStaysDirty() {
-        ChapterEntity c = chapter(QStringLiteral("c1"), QStringLiteral("旧"));
+        ChapterEntity c = syncChapter(QStringLiteral("c1"), QStringLiteral("旧"));
         createChapter(c);
         awaitTask(TBBase().rawUpdate(QStringLiteral("UPDATE book_chapter SET updatedAt = 1000")));
         GroupEntity group;
@@ -240,10 +226,10 @@ private slots:
                 QStringLiteral("UPDATE book_group SET name = '新名', dirty = 1, updatedAt = 2000")));
         });
         answerPushesAt(QStringLiteral("/app/sync/push/updateChapter"), [this](const json&) {
-            typed = chapter(QStringLiteral("c1"), QStringLiteral("新写的"));
+            typed = syncChapter(QStringLiteral("c1"), QStringLiteral("新写的"));
             fireAndForget(TBChapter().updateChapterText(typed));
         });
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         QVERIFY(awaitTask(engine->_doPush()));
 
         const ChapterPtr stored = awaitTask(TBChapter().findChapter(QStringLiteral("c1")));
@@ -284,7 +270,7 @@ private slots:
             group.name = QLatin1String(id);
             awaitTask(TBGroup().createGroup(group));
         }
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         QVERIFY(awaitTask(engine->_doPush()));
         QCOMPARE(awaitTask(TBSync().findLastSyncUsn()), expected);
         QCOMPARE(rowCount(QStringLiteral("book_group"), QStringLiteral("dirty = 1")), qint64(0));
@@ -339,7 +325,7 @@ private slots:
         book.name = QStringLiteral("书");
         book.cover = cover;
         awaitTask(TBBook().createBook(book));
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         SyncEventLog log;
         fx.server->clearRequests();
         const bool pushed = awaitTask(engine->_doPush());

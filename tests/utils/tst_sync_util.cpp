@@ -21,11 +21,6 @@ json groupJson(const QString& id, const QString& name) {
     return group.toJson().json;
 }
 
-// An engine whose own timers stay quiet unless a test shortens them.
-std::unique_ptr<SyncUtil> quietEngine(qint64 minuteMs = 3'600'000) {
-    return std::make_unique<SyncUtil>(SyncUtil::Intervals{3'600'000, minuteMs});
-}
-
 } // namespace
 
 class TestSyncUtil : public QObject {
@@ -89,7 +84,7 @@ private slots:
                           groupJson(QStringLiteral("g1"), QStringLiteral("长篇")));
         if (!faultPath.isEmpty())
             fx.server->injectFault(faultPath, FakeFault{FakeFault::Kind::rawBody, 200, faultBody, -1});
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         countPushes(*engine);
         SyncEventLog log;
         awaitTask(engine->doSync());
@@ -114,7 +109,7 @@ private slots:
                       groupJson(QStringLiteral("g1"), QStringLiteral("长篇")));
         fx.server->injectFault(QStringLiteral("/app/sync/pull/book"),
                                FakeFault{FakeFault::Kind(kind), 502, "<html>", -1});
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         countPushes(*engine);
         SyncEventLog log;
         awaitTask(engine->doSync());
@@ -133,7 +128,7 @@ private slots:
     }
 
     void aThrowingStepStillEndsTheRun() {
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         engine->setPushStep([](SyncUtil&) -> QCoro::Task<bool> {
             throw std::runtime_error("磁盘已满");
             co_return true;
@@ -147,7 +142,7 @@ private slots:
     }
 
     void oneRunAtATime() {
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         countPushes(*engine);
         SyncEventLog log;
         auto first = engine->doSync();
@@ -160,7 +155,7 @@ private slots:
             waited = true;
         }();
         awaitTask(std::move(first));
-        QTRY_VERIFY_WITH_TIMEOUT(waited, 100);
+        QTRY_VERIFY(waited);
         QCOMPARE(log.statuses(), (QStringList{"started", "finished"}));
         QCOMPARE(pushes, 1);
         QVERIFY(engine->awaitCurrentRun().isReady());
@@ -168,7 +163,7 @@ private slots:
 
     void loggedOutOnlyAsksToLogIn() {
         fx.stop();
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         int prompts = 0;
         engine->setLoginPrompt([&] { ++prompts; });
         SyncEventLog log;
@@ -184,7 +179,7 @@ private slots:
         awaitTask(TBSync().updateSyncUsn(50));
         FakeSync::put(*fx.user, QStringLiteral("group"),
                       groupJson(QStringLiteral("g1"), QStringLiteral("长篇")));
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         SyncEventLog log;
         awaitTask(engine->doSync());
         QCOMPARE(log.statuses(), (QStringList{"started", "syncing", "finished"}));
@@ -202,7 +197,7 @@ private slots:
         FakeSync::put(*fx.user, QStringLiteral("group"),
                       groupJson(QStringLiteral("g1"), QStringLiteral("长篇")));
         fx.sync->looseTypes = true; // numbers as text must read the same
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         engine->setPushStep([this](SyncUtil&) -> QCoro::Task<bool> {
             FakeSync::put(*fx.user, QStringLiteral("group"),
                           groupJson(QStringLiteral("g2"), QStringLiteral("短篇")));
@@ -220,7 +215,7 @@ private slots:
     }
 
     void pollPostsOneEventPerChange() {
-        auto engine = quietEngine();
+        auto engine = quietSyncEngine();
         SyncEventLog log;
         awaitTask(engine->poll());
         QCOMPARE(log.flush().dirtyEvents, 0);
@@ -262,7 +257,7 @@ private slots:
         chapter.bookId = QStringLiteral("b1");
         chapter.title = QStringLiteral("第一章");
         awaitTask(TBChapter().createChapter(chapter));
-        QTRY_VERIFY_WITH_TIMEOUT(engine.isExistsDirty, 100);
+        QTRY_VERIFY(engine.isExistsDirty);
     }
 
     void autoSyncTimer_data() {
@@ -277,19 +272,19 @@ private slots:
         QFETCH(qint64, minutes);
         QFETCH(bool, armed);
         HiveUtil::setInt(SyncUtil::autoSyncDurationKey, minutes);
-        auto engine = quietEngine(10); // a minute of 10 ms
+        auto engine = quietSyncEngine(10); // a minute of 10 ms
         QCOMPARE(engine->autoSyncDuration(), minutes);
         QCOMPARE(engine->autoSyncTimer != nullptr, armed);
         if (!armed)
             return;
         QCOMPARE(engine->autoSyncTimer->interval(), int(minutes * 10));
         SyncEventLog log;
-        QTRY_VERIFY_WITH_TIMEOUT(log.flush().events.contains(QStringLiteral("finished")), 100);
+        QTRY_VERIFY(log.flush().events.contains(QStringLiteral("finished")));
     }
 
     void durationSetterDoesNotRearm() {
         HiveUtil::setInt(SyncUtil::autoSyncDurationKey, 1);
-        auto engine = quietEngine(10);
+        auto engine = quietSyncEngine(10);
         engine->setAutoSyncDuration(5);
         QCOMPARE(HiveUtil::getInt(SyncUtil::autoSyncDurationKey), qint64(5));
         QCOMPARE(engine->autoSyncTimer->interval(), 10);

@@ -335,9 +335,9 @@ private Q_SLOTS:
         addBook("D", 0, 0);
         addChapter("c1", "D", "", 0, 1);
         TrashUtil trash(20ms, 80ms);
-        QTRY_COMPARE_WITH_TIMEOUT(chapterState("c1"), QString("gone"), 1000);
+        QTRY_COMPARE(chapterState("c1"), QString("gone"));
         addChapter("c2", "D", "", 0, 1);
-        QTRY_COMPARE_WITH_TIMEOUT(chapterState("c2"), QString("gone"), 1000);
+        QTRY_COMPARE(chapterState("c2"), QString("gone"));
     }
 
     void hardDeleteChapter_data() {

@@ -5,6 +5,7 @@
 #include "data/http/http.h"
 #include "data/http/token_store.h"
 #include "data/local/tb_base.h"
+#include "entity/chapter_entity.h"
 #include "event/event_bus.h"
 #include "event/events.h"
 #include "support/await_task.h"
@@ -12,6 +13,7 @@
 #include "support/fake_server/fake_server.h"
 #include "support/fake_server/fake_sync.h"
 #include "utils/hive_util.h"
+#include "utils/sync_util.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -98,3 +100,19 @@ struct SyncEventLog {
         return out;
     }
 };
+
+// A sync engine whose own timers stay quiet unless a test shortens the minute.
+inline std::unique_ptr<SyncUtil> quietSyncEngine(qint64 minuteMs = 3'600'000) {
+    return std::make_unique<SyncUtil>(SyncUtil::Intervals{3'600'000, minuteMs});
+}
+
+// A chapter of book "b1", titled after its id, with its word count.
+inline ChapterEntity syncChapter(const QString& id, const QString& content) {
+    ChapterEntity c;
+    c.id = id;
+    c.bookId = QStringLiteral("b1");
+    c.title = QStringLiteral("第") + id + QStringLiteral("章");
+    c.content = content;
+    c.wordCount = content.size();
+    return c;
+}
