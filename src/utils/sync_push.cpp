@@ -35,8 +35,8 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-// How one category is stored: its table, whether it keeps tombstones, and its two writes of a
-// written-back row (removal of a tombstone, the clean copy with the server's number).
+// How one category is stored: its table, whether it keeps tombstones, and how a pushed tombstone
+// is removed.
 template <typename Record>
 struct PushTable;
 
@@ -45,7 +45,6 @@ struct PushTable<GroupEntity> {
     static constexpr const char* table = "book_group";
     static constexpr bool tombstones = true;
     static void remove(SqlExecutor& ex, const QString& id) { TBGroup().deleteGroupFromDB(ex, id); }
-    static void store(SqlExecutor& ex, GroupEntity& r) { TBGroup().updateGroup(ex, r, {.isSyncData = true}); }
 };
 
 template <>
@@ -53,7 +52,6 @@ struct PushTable<BookEntity> {
     static constexpr const char* table = "book";
     static constexpr bool tombstones = true;
     static void remove(SqlExecutor& ex, const QString& id) { TBBook().deleteBookFromDB(ex, id); }
-    static void store(SqlExecutor& ex, BookEntity& r) { TBBook().updateBook(ex, r, {.isSyncData = true}); }
 };
 
 template <>
@@ -61,9 +59,6 @@ struct PushTable<VolumeEntity> {
     static constexpr const char* table = "book_volume";
     static constexpr bool tombstones = true;
     static void remove(SqlExecutor& ex, const QString& id) { TBVolume().deleteVolumeFromDB(ex, id); }
-    static void store(SqlExecutor& ex, VolumeEntity& r) {
-        TBVolume().updateVolume(ex, r, {.isSyncData = true});
-    }
 };
 
 template <>
@@ -71,10 +66,6 @@ struct PushTable<ChapterEntity> {
     static constexpr const char* table = "book_chapter";
     static constexpr bool tombstones = true;
     static void remove(SqlExecutor& ex, const QString& id) { TBChapter().deleteChapterFromDB(ex, id); }
-    // The text is left as it is stored: the pushed copy may be older than what was typed since.
-    static void store(SqlExecutor& ex, ChapterEntity& r) {
-        TBChapter().updateChapter(ex, r, {.containsContent = false, .isSyncData = true});
-    }
 };
 
 template <>
@@ -82,7 +73,6 @@ struct PushTable<StatisticEntity> {
     static constexpr const char* table = "book_statistic";
     static constexpr bool tombstones = false;
     static void remove(SqlExecutor&, const QString&) {}
-    static void store(SqlExecutor& ex, StatisticEntity& r) { TBStatistic().updateStatistic(ex, r); }
 };
 
 template <typename Record>
@@ -110,6 +100,10 @@ qint64 currentUserId() {
 // ran keeps its columns and stays dirty, taking only the number, so the change goes up next time.
 // The sync mark moves to the highest number only when the numbers follow it without a gap:
 // otherwise another device pushed in between, and the next pull must still fetch its rows.
+//
+// Every local change moves a row's updatedAt, and the tables hold no user id: a row whose
+// updatedAt and tombstone flag are still the pushed ones equals the pushed copy but for the number
+// and the dirty flag, so those two are all that is written (a chapter's text is never rewritten).
 template <typename Record>
 void writeBack(SqlExecutor& ex, std::vector<Record>& rows, const json& answer) {
     using Table = PushTable<Record>;
@@ -117,6 +111,7 @@ void writeBack(SqlExecutor& ex, std::vector<Record>& rows, const json& answer) {
     const QString read = Table::tombstones
                              ? QStringLiteral("SELECT updatedAt, expunged FROM %1 WHERE id = ?").arg(table)
                              : QStringLiteral("SELECT updatedAt FROM %1 WHERE id = ?").arg(table);
+    const QString markClean = QStringLiteral("UPDATE %1 SET usn = ?, dirty = 0 WHERE id = ?").arg(table);
     const QString setUsn = QStringLiteral("UPDATE %1 SET usn = ? WHERE id = ?").arg(table);
 
     std::vector<qint64> numbers;
@@ -137,10 +132,8 @@ void writeBack(SqlExecutor& ex, std::vector<Record>& rows, const json& answer) {
             TBBase::intValue(stored.front(), "updatedAt") == r.updatedAt && storedExpunged == expungedOf(r);
         if (expungedOf(r) == 1 && storedExpunged == 1)
             Table::remove(ex, id);
-        else if (unchanged)
-            Table::store(ex, r);
         else
-            TBBase::rawUpdate(ex, setUsn, {r.usn, id});
+            TBBase::rawUpdate(ex, unchanged ? markClean : setUsn, {r.usn, id});
     }
 
     std::sort(numbers.begin(), numbers.end());
@@ -159,20 +152,21 @@ void writeBack(SqlExecutor& ex, std::vector<Record>& rows, const json& answer) {
         sync.updateSyncUsn(ex, numbers.back());
 }
 
-// One request and its write-back: the rows go up as one JSON array (`body`, or built from the rows
-// when none is given).
+// One request and its write-back: the rows go up as one JSON array (`encoded`: that array made
+// ahead, as it goes on the wire).
 template <typename Record>
 QCoro::Task<bool> pushRows(SyncUtil* engine, PushSpec spec, std::shared_ptr<std::vector<Record>> rows,
-                           std::optional<json> body) {
+                           std::optional<QByteArray> encoded) {
     QPointer<SyncUtil> self(engine);
-    if (!body) {
+    HttpRequestArgs args;
+    if (encoded) {
+        args.encodedData = std::move(encoded);
+    } else {
         json list = json::array();
         for (const Record& r : *rows)
             list.push_back(r.toJson().json);
-        body = std::move(list);
+        args.data = std::move(list);
     }
-    HttpRequestArgs args;
-    args.data = std::move(body);
     const ResponseEntity reply = co_await Http::_getInstance().request(*spec.api, std::move(args));
     if (!self)
         co_return false;
@@ -209,7 +203,7 @@ QCoro::Task<bool> pushCategory(SyncUtil* engine, PushSpec spec, std::vector<Reco
     for (Record& r : dirty)
         r.userId = userId;
     auto rows = std::make_shared<std::vector<Record>>(std::move(dirty));
-    auto task = pushRows(engine, std::move(spec), std::move(rows), std::nullopt);
+    auto task = pushRows(engine, std::move(spec), std::move(rows), std::optional<QByteArray>());
     co_return co_await std::move(task);
 }
 
@@ -225,7 +219,7 @@ std::vector<Record> copies(const QList<std::shared_ptr<Record>>& list) {
 // One chapter request: the rows for the write-back (without their text) and the body to send.
 struct ChapterChunk {
     std::shared_ptr<std::vector<ChapterEntity>> rows;
-    json body;
+    std::shared_ptr<json> body;
 };
 
 // On a worker: each row's JSON is made once, measured for the cut and moved into its chunk's body.
@@ -245,11 +239,12 @@ std::vector<ChapterChunk> cutChapters(QList<ChapterEntity> chapters) {
     std::vector<ChapterChunk> chunks;
     chunks.reserve(std::size_t(cut.size()));
     for (QList<Item>& part : cut) {
-        ChapterChunk chunk{std::make_shared<std::vector<ChapterEntity>>(), json::array()};
+        ChapterChunk chunk{std::make_shared<std::vector<ChapterEntity>>(),
+                           std::make_shared<json>(json::array())};
         chunk.rows->reserve(std::size_t(part.size()));
         for (Item& item : part) {
             chunk.rows->push_back(std::move(item.first));
-            chunk.body.push_back(std::move(item.second));
+            chunk.body->push_back(std::move(item.second));
         }
         part.clear();
         chunks.push_back(std::move(chunk));
@@ -401,11 +396,23 @@ QCoro::Task<bool> SyncUtil::_pushChapter(bool isExpunged) {
 
     const PushSpec spec{isExpunged ? &API::pushReduceChapter : &API::pushUpdateChapter,
                         QStringLiteral("章节"), SyncDataCategory::chapter};
-    for (ChapterChunk& chunk : chunks) {
-        LogUtil::d(QStringLiteral("上传章节数量: %1").arg(chunk.rows->size()));
-        auto rows = std::move(chunk.rows);
-        std::optional<json> body(std::move(chunk.body));
-        auto task = pushRows(this, spec, std::move(rows), std::move(body));
+    // Compressing is the slow part: every chunk's body is encoded on the pool at once, while the
+    // requests go one after the other.
+    std::vector<QFuture<QByteArray>> bodies;
+    bodies.reserve(chunks.size());
+    for (const ChapterChunk& chunk : chunks) {
+        const API* api = spec.api;
+        std::shared_ptr<json> body = chunk.body;
+        bodies.push_back(QtConcurrent::run([api, body] { return Http::encodeBody(*api, *body); }));
+    }
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        LogUtil::d(QStringLiteral("上传章节数量: %1").arg(chunks[i].rows->size()));
+        QFuture<QByteArray> encoding = bodies[i];
+        std::optional<QByteArray> encoded(co_await encoding);
+        if (!self)
+            co_return false;
+        chunks[i].body.reset();
+        auto task = pushRows(this, spec, std::move(chunks[i].rows), std::move(encoded));
         const bool pushed = co_await std::move(task);
         if (!self || !pushed)
             co_return false;

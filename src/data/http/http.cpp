@@ -162,6 +162,12 @@ void Http::setMaxReplyBytes(qint64 bytes) {
     maxReplyBytes_ = bytes;
 }
 
+QByteArray Http::encodeBody(const API& api, const json& body) {
+    if (api.contentEncoding == QLatin1String("gzip"))
+        return GZipUtil::gzipEncodeData(body);
+    return QByteArray::fromStdString(body.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
 QList<std::pair<QByteArray, QByteArray>> Http::headersFor(const API& api, const json* body) const {
     const Identity id = identity();
     QList<std::pair<QByteArray, QByteArray>> headers;
@@ -264,7 +270,7 @@ QCoro::Task<ResponseEntity> Http::run(API api, std::shared_ptr<const Request> ar
     const Request& args = *argsPtr;
     const QString url = api.url();
     const json* body = args.data ? &*args.data : nullptr;
-    const bool sendsBody = !api.isGet() && body;
+    const bool sendsBody = !api.isGet() && (body || args.encodedData);
 
     if (debugLogging()) {
         const QString query =
@@ -290,15 +296,15 @@ QCoro::Task<ResponseEntity> Http::run(API api, std::shared_ptr<const Request> ar
         request.setRawHeader(name, value);
 
     QByteArray payload;
-    if (sendsBody) {
-        if (api.contentEncoding == QLatin1String("gzip")) {
-            // The compressed bodies are the chapter uploads, megabytes of text: encoding and
-            // compressing them stays off the UI thread. The arguments live as long as this call.
-            auto work = QtConcurrent::run([argsPtr] { return GZipUtil::gzipEncodeData(*argsPtr->data); });
-            payload = co_await work;
-        } else {
-            payload = QByteArray::fromStdString(body->dump(-1, ' ', false, json::error_handler_t::replace));
-        }
+    if (sendsBody && args.encodedData) {
+        payload = *args.encodedData;
+    } else if (sendsBody && api.contentEncoding == QLatin1String("gzip")) {
+        // The compressed bodies are the chapter uploads, megabytes of text: encoding and
+        // compressing them stays off the UI thread. The arguments live as long as this call.
+        auto work = QtConcurrent::run([argsPtr, api] { return encodeBody(api, *argsPtr->data); });
+        payload = co_await work;
+    } else if (sendsBody) {
+        payload = encodeBody(api, *body);
     }
 
     QPointer<QNetworkReply> reply = api.isGet() ? manager_->get(request) : manager_->post(request, payload);

@@ -44,6 +44,9 @@ struct HttpRequestArgs {
     std::optional<nlohmann::ordered_json> queryParameters{}; // an object; used by GET endpoints
     HttpCallback success{};                                  // status 200
     HttpCallback fail{};                                     // every other outcome
+    // The body exactly as it goes on the wire, made ahead on a worker (compressed when the
+    // endpoint's encoding asks for it); sent instead of `data`.
+    std::optional<QByteArray> encodedData{};
 };
 
 // The one client of the server's HTTP JSON API. Every call yields a ResponseEntity, whatever
@@ -82,6 +85,10 @@ public:
     void setMaxReplyBytes(qint64 bytes);
     static constexpr int defaultTimeoutMs = 60'000;
     static constexpr qint64 defaultMaxReplyBytes = 64LL * 1024 * 1024;
+
+    // A JSON body as it goes on the wire to `api`: compact UTF-8, gzip-compressed when the
+    // endpoint's encoding asks for it. Safe on any thread.
+    static QByteArray encodeBody(const API& api, const nlohmann::ordered_json& body);
 
     // The common headers of one request, in the order they are sent.
     QList<std::pair<QByteArray, QByteArray>> headersFor(const API& api,
