@@ -46,7 +46,7 @@ void seedBooks() {
             for (ChapterEntity& chapter : chapters)
                 TBChapter().createChapter(ex, chapter);
         });
-        return bench::await(std::move(task));
+        return bench::awaitTask(std::move(task));
     }();
     if (!seeded)
         qFatal("could not seed the benchmark books");
@@ -64,7 +64,7 @@ static void BM_BackupAllBooks(benchmark::State& state) {
     seedBooks();
 
     for (auto _ : state) {
-        bench::await(BakUtil::doOnceBak(false));
+        bench::awaitTask(BakUtil::doOnceBak(false));
         state.PauseTiming();
         QDir(bakDir).removeRecursively();
         state.ResumeTiming();

@@ -22,7 +22,7 @@ struct StoredBook {
         // A failure to store the book shows its reason.
         LogUtil::enabled = true;
         LogUtil::level = 1;
-        stored = benchAwait(TBBase::runTransaction(bench.db, [&source, id](SqlExecutor& txn) {
+        stored = awaitTask(TBBase::runTransaction(bench.db, [&source, id](SqlExecutor& txn) {
             BookEntity book;
             book.id = id;
             book.name = source.name;
@@ -66,7 +66,7 @@ static void BM_OpenBookTree(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        BookPtr book = benchAwait(TBBook(stored.bench.db).findBook(stored.bookId, true));
+        BookPtr book = awaitTask(TBBook(stored.bench.db).findBook(stored.bookId, true));
         benchmark::DoNotOptimize(book);
     }
 }
@@ -80,7 +80,7 @@ static void BM_FindChapterListWithContent(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        QList<ChapterPtr> list = benchAwait(
+        QList<ChapterPtr> list = awaitTask(
             TBChapter(stored.bench.db).findChapterList({.bookId = stored.bookId, .containsContent = true}));
         benchmark::DoNotOptimize(list);
     }
@@ -94,14 +94,14 @@ static void BM_SaveChapter(benchmark::State& state) {
         state.SkipWithError("the corpus book could not be stored");
         return;
     }
-    ChapterEntity chapter = *benchAwait(TBChapter(stored.bench.db).findChapter(QStringLiteral("c0")));
+    ChapterEntity chapter = *awaitTask(TBChapter(stored.bench.db).findChapter(QStringLiteral("c0")));
     const QString a = Corpus::text(20000, 1);
     const QString b = Corpus::text(20000, 2);
     for (auto _ : state) {
         // Always a change, so that every iteration writes.
         chapter.content = chapter.content == a ? b : a;
         chapter.wordCount = chapter.content.size();
-        const bool saved = benchAwait(TBChapter(stored.bench.db).updateChapterText(chapter));
+        const bool saved = awaitTask(TBChapter(stored.bench.db).updateChapterText(chapter));
         if (!saved)
             state.SkipWithError("not saved");
     }

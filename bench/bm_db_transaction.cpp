@@ -13,9 +13,9 @@ static void BM_TransactionInsert(benchmark::State& state) {
     const Database db = bench.db;
     for (auto _ : state) {
         state.PauseTiming();
-        benchAwait(TBBase(db).rawDelete(QStringLiteral("DELETE FROM book_chapter")));
+        awaitTask(TBBase(db).rawDelete(QStringLiteral("DELETE FROM book_chapter")));
         state.ResumeTiming();
-        const bool ok = benchAwait(TBBase::runTransaction(db, [](SqlExecutor& txn) {
+        const bool ok = awaitTask(TBBase::runTransaction(db, [](SqlExecutor& txn) {
             const TBChapter chapters;
             qint64 sort = 0;
             for (const CorpusChapter& source : book.chapters) {

@@ -11,11 +11,11 @@ static void BM_RandomNameFill(benchmark::State& state) {
     qint64 rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        bench::await(DBRandomName::clearAllData());
+        bench::awaitTask(DBRandomName::clearAllData());
         state.ResumeTiming();
-        bench::await(RandomNameUtil::initData());
+        bench::awaitTask(RandomNameUtil::initData());
         state.PauseTiming();
-        rows = bench::await(DBRandomName::getTotalRow());
+        rows = bench::awaitTask(DBRandomName::getTotalRow());
         state.ResumeTiming();
     }
     state.counters["rows"] = double(rows);

@@ -41,8 +41,8 @@ struct SyncBench {
     }
 
     void clearLocal() {
-        bench::await(TBBase().rawDelete(QStringLiteral("DELETE FROM book_chapter")));
-        bench::await(TBBase().rawDelete(QStringLiteral("DELETE FROM book_sync")));
+        bench::awaitTask(TBBase().rawDelete(QStringLiteral("DELETE FROM book_chapter")));
+        bench::awaitTask(TBBase().rawDelete(QStringLiteral("DELETE FROM book_sync")));
     }
 };
 
@@ -62,9 +62,9 @@ static void BM_SyncPull(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         b.clearLocal();
-        bench::await(TBSync().tryCreateSyncUsn());
+        bench::awaitTask(TBSync().tryCreateSyncUsn());
         state.ResumeTiming();
-        if (!bench::await(engine->_doPull(0, true, serverUsn)))
+        if (!bench::awaitTask(engine->_doPull(0, true, serverUsn)))
             state.SkipWithError("pull failed");
     }
     state.SetBytesProcessed(state.iterations() * b.book.characters() * 3);
@@ -82,16 +82,16 @@ static void BM_SyncPush(benchmark::State& state) {
         state.PauseTiming();
         b.clearLocal();
         b.fx.state().rows.clear();
-        bench::await(TBSync().tryCreateSyncUsn());
+        bench::awaitTask(TBSync().tryCreateSyncUsn());
         SyncBench* shared = &b;
-        bench::await(TBBase::runTransaction([shared](SqlExecutor& ex) {
+        bench::awaitTask(TBBase::runTransaction([shared](SqlExecutor& ex) {
             for (int n = 0; n < 3000; ++n) {
                 ChapterEntity c = shared->chapter(n);
                 TBChapter().createChapter(ex, c);
             }
         }));
         state.ResumeTiming();
-        if (!bench::await(engine->_doPush()))
+        if (!bench::awaitTask(engine->_doPush()))
             state.SkipWithError("push failed");
     }
     state.SetBytesProcessed(state.iterations() * b.book.characters() * 3);
