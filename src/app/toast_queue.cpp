@@ -27,8 +27,11 @@ void ToastQueue::startNext() {
     }
     current_ = pending_.takeFirst();
     const int fade = OverlaySettings::current().animationMs;
-    enter(Phase::fadingIn, fade);
+    // Announced before the timer starts, so that the time the view takes to appear never
+    // shortens the toast (the phase is set first: a toast queued from a slot waits its turn).
+    phase_ = Phase::fadingIn;
     Q_EMIT toastStarted(current_, fade);
+    enter(Phase::fadingIn, fade);
 }
 
 void ToastQueue::enter(Phase phase, int ms) {
@@ -49,8 +52,10 @@ void ToastQueue::advance() {
     case Phase::fadingOut: {
         const QString done = current_;
         current_.clear();
-        enter(Phase::gap, s.toastGapMs);
+        // Likewise the gap starts once the view has gone.
+        phase_ = Phase::gap;
         Q_EMIT toastFinished(done);
+        enter(Phase::gap, s.toastGapMs);
         break;
     }
     case Phase::gap:
