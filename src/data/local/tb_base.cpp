@@ -55,19 +55,29 @@ auto guarded(SqlExecutor& ex, const char* prefix, F&& statement) {
 } // namespace
 
 TBBase::Rows TBBase::rawQuery(SqlExecutor& ex, const QString& sql, const QVariantList& arguments) {
+    return rawQueryWithText(ex, sql, arguments, {}, nullptr);
+}
+
+TBBase::Rows TBBase::rawQueryWithText(SqlExecutor& ex, const QString& sql, const QVariantList& arguments,
+                                      const QString& textColumn, QStringList* texts) {
     return guarded(ex, "rawQuery 失败: ", [&] {
         QSqlQuery q = ex.exec(sql, arguments);
         Rows rows;
         const QSqlRecord record = q.record();
         const int columns = record.count();
+        const int textAt = texts && !textColumn.isEmpty() ? record.indexOf(textColumn) : -1;
         std::vector<std::string> names;
         names.reserve(columns);
         for (int i = 0; i < columns; ++i)
             names.push_back(record.fieldName(i).toStdString());
         while (q.next()) {
             Row row = Row::object();
-            for (int i = 0; i < columns; ++i)
-                row[names[i]] = toJson(q.value(i));
+            for (int i = 0; i < columns; ++i) {
+                if (i == textAt)
+                    texts->append(q.value(i).toString());
+                else
+                    row[names[i]] = toJson(q.value(i));
+            }
             rows.push_back(std::move(row));
         }
         return rows;

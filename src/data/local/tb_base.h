@@ -78,6 +78,10 @@ public:
     // Rows as ordered maps from column name to value (integers stay integers, NULL is null).
     static Rows rawQuery(SqlExecutor& ex, const QString& sql, const QVariantList& arguments = {});
     // The rowid of the inserted row, 0 when no row was inserted.
+    // The same, but the values of `textColumn` are appended to `texts` (one per row, "" for NULL)
+    // instead of going into the rows: long texts skip the two conversions through UTF-8.
+    static Rows rawQueryWithText(SqlExecutor& ex, const QString& sql, const QVariantList& arguments,
+                                 const QString& textColumn, QStringList* texts);
     static qint64 rawInsert(SqlExecutor& ex, const QString& sql, const QVariantList& arguments = {});
     static qint64 rawUpdate(SqlExecutor& ex, const QString& sql, const QVariantList& arguments = {});
     static qint64 rawDelete(SqlExecutor& ex, const QString& sql, const QVariantList& arguments = {});

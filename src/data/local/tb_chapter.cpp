@@ -117,8 +117,14 @@ QList<ChapterPtr> TBChapter::findChapterList(SqlExecutor& ex, const ChapterListF
     for (qint64 page = 1;; ++page) {
         QVariantList args = where.arguments;
         args << (page - 1) * pageSize << pageSize;
-        const Rows rows = rawQuery(ex, sql, args);
+        QStringList texts;
+        const Rows rows = f.containsContent
+                              ? rawQueryWithText(ex, sql, args, QStringLiteral("content"), &texts)
+                              : rawQuery(ex, sql, args);
+        const qsizetype first = result.size();
         result.append(records<ChapterEntity>(rows));
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            result[first + i]->content = std::move(texts[i]);
         if (rows.size() != size_t(pageSize))
             break;
     }

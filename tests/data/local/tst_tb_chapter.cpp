@@ -149,7 +149,8 @@ private Q_SLOTS:
         QVERIFY(awaitTask(TBBase::runTransaction([rows](SqlExecutor& txn) {
             for (int i = 0; i < rows; ++i) {
                 // Equal sorts everywhere: pages must still neither skip nor repeat a row.
-                ChapterEntity c = makeChapter(QString("c%1").arg(i, 5, 10, QChar('0')), "", i % 3, 0, "x");
+                const QString id = QString("c%1").arg(i, 5, 10, QChar('0'));
+                ChapterEntity c = makeChapter(id, "", i % 3, 0, "正文" + id);
                 TBChapter().createChapter(txn, c);
             }
         })));
@@ -159,6 +160,13 @@ private Q_SLOTS:
         QCOMPARE(QSet<QString>(got.begin(), got.end()).size(), rows);
         QCOMPARE(all.first()->sort, qint64(0));
         QCOMPARE(all.last()->sort, qint64(2));
+
+        // Read with their texts, every page keeps each text with its own row.
+        const QList<ChapterPtr> texts =
+            awaitTask(TBChapter().findChapterList({.bookId = QString("b"), .containsContent = true}));
+        QCOMPARE(ids(texts), got);
+        for (const ChapterPtr& c : texts)
+            QCOMPARE(c->content, "正文" + c->id);
     }
 
     void filters() {
