@@ -7,11 +7,9 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
-#include <QUrlQuery>
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
-#include <memory>
 
 namespace {
 QString callbackQuery() {
@@ -54,24 +52,16 @@ void TencentUtil::qqLogin(Callback callback) {
         finish(flow, false);
         return;
     }
-    BrowserWindow* window = ThirdAuthUtil::openWindow(
-        ThirdAuthUtil::windowOptions(QStringLiteral("QQ登录"), QSize(500, 450)), *url);
-    if (!window) {
-        LogUtil::w(QStringLiteral("QQ登录窗口无法打开"));
-        finish(flow, false);
-        return;
-    }
-    auto counted = std::make_shared<bool>(false);
-    connect(
-        window, &BrowserWindow::urlLoaded, this, [this, flow, state, window, counted](const QUrl& loaded) {
-            if (*counted || window->isClosed() || !ThirdAuthUtil::isCallback(loaded, callbackPath, state))
-                return;
-            *counted = true;
-            window->close();
-            const QString code = QUrlQuery(loaded).queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+    const bool opened = ThirdAuthUtil::openForCode(
+        this, ThirdAuthUtil::windowOptions(QStringLiteral("QQ登录"), QSize(500, 450)), *url, callbackPath,
+        state, [this, flow](const QString& code) {
             HUDUtil::showLoading();
             fireAndForget(exchange(flow, code), QStringLiteral("QQ登录"));
         });
+    if (!opened) {
+        LogUtil::w(QStringLiteral("QQ登录窗口无法打开"));
+        finish(flow, false);
+    }
 }
 
 QCoro::Task<> TencentUtil::exchange(quint64 flow, QString code) {

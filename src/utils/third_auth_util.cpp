@@ -157,6 +157,24 @@ BrowserWindow* ThirdAuthUtil::openWindow(const BrowserWindowOptions& options, co
     return window;
 }
 
+bool ThirdAuthUtil::openForCode(QObject* context, const BrowserWindowOptions& options, const QUrl& url,
+                                const QString& callbackPath, const QString& state,
+                                std::function<void(const QString& code)> onCode) {
+    BrowserWindow* window = openWindow(options, url);
+    if (!window)
+        return false;
+    auto counted = std::make_shared<bool>(false);
+    QObject::connect(window, &BrowserWindow::urlLoaded, context,
+                     [callbackPath, state, window, counted, onCode = std::move(onCode)](const QUrl& loaded) {
+                         if (*counted || window->isClosed() || !isCallback(loaded, callbackPath, state))
+                             return;
+                         *counted = true;
+                         window->close();
+                         onCode(QUrlQuery(loaded).queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded));
+                     });
+    return true;
+}
+
 QCoro::Task<std::optional<json>> ThirdAuthUtil::getJsonObject(QNetworkAccessManager* manager, QUrl url,
                                                               int timeoutMs, QString what) {
     QNetworkRequest request(url);

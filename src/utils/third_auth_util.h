@@ -52,6 +52,12 @@ public:
     // Opens a login window on `url`. A window still open from an earlier flow is closed first, so
     // an old window can never answer a new flow. Null when no browser is installed or available.
     static BrowserWindow* openWindow(const BrowserWindowOptions& options, const QUrl& url);
+    // Opens the login window (as openWindow) and hands `onCode` the authorization code of the
+    // first loaded page that is this flow's callback, closing the window then; `context` ends the
+    // watch when it goes. False when no window could be opened.
+    static bool openForCode(QObject* context, const BrowserWindowOptions& options, const QUrl& url,
+                            const QString& callbackPath, const QString& state,
+                            std::function<void(const QString& code)> onCode);
     // Whether a browser runtime is installed and present.
     static bool isBrowserAvailable();
 

@@ -6,9 +6,6 @@
 #include "utils/log_util.h"
 
 #include <QNetworkAccessManager>
-#include <QUrlQuery>
-
-#include <memory>
 
 WechatUtil& WechatUtil::instance() {
     static WechatUtil* util = new WechatUtil();
@@ -49,24 +46,16 @@ void WechatUtil::wechatLogin(Callback callback) {
         finish(flow, false);
         return;
     }
-    BrowserWindow* window = ThirdAuthUtil::openWindow(
-        ThirdAuthUtil::windowOptions(QStringLiteral("微信登录"), QSize(360, 450)), *url);
-    if (!window) {
-        LogUtil::w(QStringLiteral("微信登录窗口无法打开"));
-        finish(flow, false);
-        return;
-    }
-    auto counted = std::make_shared<bool>(false);
-    connect(
-        window, &BrowserWindow::urlLoaded, this, [this, flow, state, window, counted](const QUrl& loaded) {
-            if (*counted || window->isClosed() || !ThirdAuthUtil::isCallback(loaded, callbackPath, state))
-                return;
-            *counted = true;
-            window->close();
-            const QString code = QUrlQuery(loaded).queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+    const bool opened = ThirdAuthUtil::openForCode(
+        this, ThirdAuthUtil::windowOptions(QStringLiteral("微信登录"), QSize(360, 450)), *url, callbackPath,
+        state, [this, flow](const QString& code) {
             HUDUtil::showLoading();
             fireAndForget(exchange(flow, code), QStringLiteral("微信登录"));
         });
+    if (!opened) {
+        LogUtil::w(QStringLiteral("微信登录窗口无法打开"));
+        finish(flow, false);
+    }
 }
 
 QCoro::Task<> WechatUtil::exchange(quint64 flow, QString code) {
