@@ -1,5 +1,6 @@
 #include "app/overlay_host.h"
 #include "app/overlay_settings.h"
+#include "support/dialog_host.h"
 #include "support/test_env.h"
 #include "utils/hive_util.h"
 #include "utils/theme_util.h"
@@ -23,27 +24,12 @@ class TestCustomAlertDialog : public QObject {
         d.dismissible = dismissible;
         return d;
     }
-    DialogCard* topCard() const { return qobject_cast<DialogCard*>(host->topDialogContent()); }
-    DialogButton* button(DialogCard* card, DialogButton::Kind kind) const {
-        for (auto* b : card->findChildren<DialogButton*>())
-            if (b->kind() == kind)
-                return b;
-        return nullptr;
-    }
+    DialogCard* topCard() const { return quill_test::topDialogCard(*host); }
 
 private Q_SLOTS:
     void init() {
-        const QString folder = QDir::tempPath() + QStringLiteral("/alert_hive");
-        QDir(folder).removeRecursively();
-        QCOMPARE(HiveUtil::initAt(folder), HiveBox::OpenStatus::opened);
-        OverlaySettings::init();
-        OverlaySettings::current().animationMs = 0;
-        host = std::make_unique<OverlayHost>();
-        OverlayHost::setCurrent(host.get());
-        host->setContent(new QWidget);
-        host->resize(800, 600);
-        host->show();
-        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        host = quill_test::openDialogHost(QStringLiteral("alert_hive"));
+        QVERIFY(host);
         calls.clear();
     }
     void cleanup() {
@@ -80,8 +66,9 @@ private Q_SLOTS:
         else if (action == QLatin1String("cross"))
             QTest::mouseClick(card->closeCross(), Qt::LeftButton);
         else
-            QTest::mouseClick(button(card, action == QLatin1String("cancel") ? DialogButton::Kind::cancel
-                                                                             : DialogButton::Kind::confirm),
+            QTest::mouseClick(quill_test::dialogButton(card, action == QLatin1String("cancel")
+                                                                 ? DialogButton::Kind::cancel
+                                                                 : DialogButton::Kind::confirm),
                               Qt::LeftButton);
         QCOMPARE(!host->isOpen(id), closed);
         QCOMPARE(calls, callback.isEmpty() ? QStringList() : QStringList{callback});
@@ -97,7 +84,7 @@ private Q_SLOTS:
             alert(false, QStringLiteral("second")).show();
         };
         const auto id = first.show();
-        DialogButton* confirm = button(topCard(), DialogButton::Kind::confirm);
+        DialogButton* confirm = quill_test::dialogButton(topCard(), DialogButton::Kind::confirm);
         QTest::mouseClick(confirm, Qt::LeftButton);
         QTest::mouseClick(confirm, Qt::LeftButton); // while it fades: nothing more
         QVERIFY(calls.isEmpty());
@@ -117,7 +104,7 @@ private Q_SLOTS:
         DialogCard* card = topCard();
         card->layout()->activate();
         QCOMPARE(card->findChildren<DialogButton*>().size(), 1);
-        DialogButton* confirm = button(card, DialogButton::Kind::confirm);
+        DialogButton* confirm = quill_test::dialogButton(card, DialogButton::Kind::confirm);
         QCOMPARE(confirm->size(), QSize(76, 30));
         QCOMPARE(card->cardRect().right() - confirm->geometry().right(), 20);
         QVERIFY(card->width() <= DialogCard::maxWidth + 2 * DialogCard::shadowMargin);
@@ -127,7 +114,7 @@ private Q_SLOTS:
         alert(false, QStringLiteral("a")).show();
         alert(false, QStringLiteral("b")).show();
         QCOMPARE(host->dialogCount(), 1);
-        QTest::mouseClick(button(topCard(), DialogButton::Kind::confirm), Qt::LeftButton);
+        QTest::mouseClick(quill_test::dialogButton(topCard(), DialogButton::Kind::confirm), Qt::LeftButton);
         QCOMPARE(calls, QStringList{"b:confirm"});
         QCOMPARE(host->dialogCount(), 0);
     }

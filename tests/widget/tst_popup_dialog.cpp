@@ -1,5 +1,6 @@
 #include "app/overlay_host.h"
 #include "app/overlay_settings.h"
+#include "support/dialog_host.h"
 #include "support/fake_url_opener.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
@@ -27,33 +28,12 @@ class TestPopupDialog : public QObject {
         d.popupEntity.url = url;
         return d;
     }
-    DialogCard* topCard() const { return qobject_cast<DialogCard*>(host->topDialogContent()); }
-    static QStringList buttonTexts(DialogCard* card) {
-        QStringList out;
-        for (auto* b : card->findChildren<DialogButton*>())
-            out << b->text();
-        return out;
-    }
-    static DialogButton* button(DialogCard* card, const QString& text) {
-        for (auto* b : card->findChildren<DialogButton*>())
-            if (b->text() == text)
-                return b;
-        return nullptr;
-    }
+    DialogCard* topCard() const { return quill_test::topDialogCard(*host); }
 
 private Q_SLOTS:
     void init() {
-        const QString folder = QDir::tempPath() + QStringLiteral("/popup_dialog_hive");
-        QDir(folder).removeRecursively();
-        QCOMPARE(HiveUtil::initAt(folder), HiveBox::OpenStatus::opened);
-        OverlaySettings::init();
-        OverlaySettings::current().animationMs = 0;
-        host = std::make_unique<OverlayHost>();
-        OverlayHost::setCurrent(host.get());
-        host->setContent(new QWidget);
-        host->resize(800, 600);
-        host->show();
-        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        host = quill_test::openDialogHost(QStringLiteral("popup_dialog_hive"));
+        QVERIFY(host);
         hud = std::make_unique<RecordingHud>();
         opener = std::make_unique<FakeUrlOpener>();
         QGuiApplication::clipboard()->clear();
@@ -78,7 +58,7 @@ private Q_SLOTS:
         QFETCH(bool, closes);
         const auto id = dialog(std::nullopt).show();
         DialogCard* card = topCard();
-        QCOMPARE(buttonTexts(card), QStringList{"关闭"});
+        QCOMPARE(quill_test::dialogButtonTexts(card), QStringList{"关闭"});
         if (action == QLatin1String("cross"))
             QTest::mouseClick(card->closeCross(), Qt::LeftButton);
         else if (action == QLatin1String("mask"))
@@ -86,14 +66,14 @@ private Q_SLOTS:
         else if (action == QLatin1String("esc"))
             QTest::keyClick(host.get(), Qt::Key_Escape);
         else
-            QTest::mouseClick(button(card, action), Qt::LeftButton);
+            QTest::mouseClick(quill_test::dialogButton(card, action), Qt::LeftButton);
         QCOMPARE(!host->isOpen(id), closes);
         QVERIFY(opener->opened.isEmpty());
     }
 
     void emptyLinkShowsNoDetails() {
         dialog(QString()).show();
-        QCOMPARE(buttonTexts(topCard()), QStringList{"关闭"});
+        QCOMPARE(quill_test::dialogButtonTexts(topCard()), QStringList{"关闭"});
     }
 
     // The dialog always closes first; only http and https links are opened.
@@ -117,8 +97,8 @@ private Q_SLOTS:
         int openWhileShown = -1;
         opener->onOpen = [&](const QUrl&) { openWhileShown = host->dialogCount(); };
         dialog(link).show();
-        QCOMPARE(buttonTexts(topCard()), (QStringList{"关闭", "打开详情"}));
-        QTest::mouseClick(button(topCard(), QStringLiteral("打开详情")), Qt::LeftButton);
+        QCOMPARE(quill_test::dialogButtonTexts(topCard()), (QStringList{"关闭", "打开详情"}));
+        QTest::mouseClick(quill_test::dialogButton(topCard(), QStringLiteral("打开详情")), Qt::LeftButton);
         QCOMPARE(host->dialogCount(), 0);
         QCOMPARE(hud->toasts, toast.isEmpty() ? QStringList() : QStringList{toast});
         QCOMPARE(opener->opened, opened ? QList<QUrl>{QUrl(link)} : QList<QUrl>{});

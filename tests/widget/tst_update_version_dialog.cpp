@@ -1,5 +1,6 @@
 #include "app/overlay_host.h"
 #include "app/overlay_settings.h"
+#include "support/dialog_host.h"
 #include "support/fake_url_opener.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
@@ -28,27 +29,12 @@ class TestUpdateVersionDialog : public QObject {
         d.versionEntity.downloadUrl = link;
         return d;
     }
-    DialogCard* topCard() const { return qobject_cast<DialogCard*>(host->topDialogContent()); }
-    static DialogButton* button(DialogCard* card, const QString& text) {
-        for (auto* b : card->findChildren<DialogButton*>())
-            if (b->text() == text)
-                return b;
-        return nullptr;
-    }
+    DialogCard* topCard() const { return quill_test::topDialogCard(*host); }
 
 private Q_SLOTS:
     void init() {
-        const QString folder = QDir::tempPath() + QStringLiteral("/update_hive");
-        QDir(folder).removeRecursively();
-        QCOMPARE(HiveUtil::initAt(folder), HiveBox::OpenStatus::opened);
-        OverlaySettings::init();
-        OverlaySettings::current().animationMs = 0;
-        host = std::make_unique<OverlayHost>();
-        OverlayHost::setCurrent(host.get());
-        host->setContent(new QWidget);
-        host->resize(800, 600);
-        host->show();
-        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        host = quill_test::openDialogHost(QStringLiteral("update_hive"));
+        QVERIFY(host);
         hud = std::make_unique<RecordingHud>();
         opener = std::make_unique<FakeUrlOpener>();
         QGuiApplication::clipboard()->clear();
@@ -82,7 +68,7 @@ private Q_SLOTS:
         const auto id = dialog(type).show();
         DialogCard* card = topCard();
         QVERIFY(card);
-        QCOMPARE(button(card, QStringLiteral("取消")) != nullptr, type != 3);
+        QCOMPARE(quill_test::dialogButton(card, QStringLiteral("取消")) != nullptr, type != 3);
         if (action == QLatin1String("cross"))
             QTest::mouseClick(card->closeCross(), Qt::LeftButton);
         else if (action == QLatin1String("mask"))
@@ -90,7 +76,7 @@ private Q_SLOTS:
         else if (action == QLatin1String("esc"))
             QTest::keyClick(host.get(), Qt::Key_Escape);
         else
-            QTest::mouseClick(button(card, action), Qt::LeftButton);
+            QTest::mouseClick(quill_test::dialogButton(card, action), Qt::LeftButton);
         QCOMPARE(!host->isOpen(id), closes);
     }
 
@@ -125,7 +111,7 @@ private Q_SLOTS:
         int openWhileShown = -1;
         opener->onOpen = [&](const QUrl&) { openWhileShown = host->dialogCount(); };
         dialog(type, link).show();
-        QTest::mouseClick(button(topCard(), QStringLiteral("立即更新")), Qt::LeftButton);
+        QTest::mouseClick(quill_test::dialogButton(topCard(), QStringLiteral("立即更新")), Qt::LeftButton);
         QCOMPARE(host->dialogCount(), type == 3 ? 1 : 0);
         QCOMPARE(hud->toasts, toast.isEmpty() ? QStringList() : QStringList{toast});
         if (opened) {
@@ -139,7 +125,7 @@ private Q_SLOTS:
 
     void forcedUpdateCanBeUsedAgain() {
         dialog(3).show();
-        DialogButton* update = button(topCard(), QStringLiteral("立即更新"));
+        DialogButton* update = quill_test::dialogButton(topCard(), QStringLiteral("立即更新"));
         QTest::mouseClick(update, Qt::LeftButton);
         QTest::mouseClick(update, Qt::LeftButton);
         QCOMPARE(opener->opened.size(), 2);
