@@ -3,6 +3,7 @@
 #include "support/fake_server/fake_oauth.h"
 #include "support/fake_server/fake_server.h"
 #include "support/log_capture.h"
+#include "support/oauth_result.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
 #include "utils/log_util.h"
@@ -11,34 +12,12 @@
 #include <QRegularExpression>
 #include <QUrlQuery>
 
+using quill_test::OAuthResult;
+using quill_test::queryKeys;
+using quill_test::queryValue;
+using quill_test::recorder;
+
 namespace {
-struct Result {
-    int calls = 0;
-    bool success = false;
-    QString openId;
-    QString unionId;
-};
-
-TencentUtil::Callback recorder(Result& result) {
-    return [&result](bool success, const QString& openId, const QString& unionId) {
-        ++result.calls;
-        result.success = success;
-        result.openId = openId;
-        result.unionId = unionId;
-    };
-}
-
-QStringList keys(const QUrlQuery& query) {
-    QStringList out;
-    for (const auto& [key, value] : query.queryItems())
-        out << key;
-    return out;
-}
-
-QString value(const QUrlQuery& query, const char* key) {
-    return query.queryItemValue(QLatin1String(key), QUrl::FullyDecoded);
-}
-
 // Lets queued work (a closed window's deletion, a request that should not happen) run out.
 void settle() {
     QTest::qWait(60);
@@ -57,7 +36,7 @@ class TestTencentUtil : public QObject {
     }
 
     // Starts a flow and returns its window (checked to be open on the authorize page).
-    FakeBrowserWindow* start(Result& result) {
+    FakeBrowserWindow* start(OAuthResult& result) {
         TencentUtil::instance().qqLogin(recorder(result));
         FakeBrowserWindow* window = browsers->last();
         if (window && (window->isClosed() || window->loaded.isEmpty()))
@@ -93,7 +72,7 @@ private slots:
 
     void happyPath() {
         RecordingHud hud;
-        Result result;
+        OAuthResult result;
         FakeBrowserWindow* window = start(result);
         QVERIFY(window);
 
@@ -108,7 +87,7 @@ private slots:
 
         // The exact authorize address: keys in order, the callback address encoded as one value.
         const QUrl authorize = window->loaded.first();
-        const QString state = value(QUrlQuery(authorize), "state");
+        const QString state = queryValue(QUrlQuery(authorize), "state");
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(state).hasMatch());
         const QString expected = server->baseUrl() + QStringLiteral("/oauth2.0/authorize?client_id=") +
                                  FakeOAuth::qqClientId + QStringLiteral("&redirect_uri=") +
@@ -121,7 +100,7 @@ private slots:
         QVERIFY(!window->isClosed());
 
         const QUrl back = oauth->approve(authorize);
-        const QString code = value(QUrlQuery(back), "code");
+        const QString code = queryValue(QUrlQuery(back), "code");
         QVERIFY(!code.isEmpty());
         window->visit(back);
         QVERIFY(window->isClosed());
@@ -133,23 +112,23 @@ private slots:
 
         const auto token = server->lastRequest(QStringLiteral("/oauth2.0/token"));
         QVERIFY(token);
-        QCOMPARE(keys(token->query),
+        QCOMPARE(queryKeys(token->query),
                  QStringList({QStringLiteral("client_id"), QStringLiteral("client_secret"),
                               QStringLiteral("code"), QStringLiteral("grant_type"),
                               QStringLiteral("redirect_uri"), QStringLiteral("fmt")}));
-        QCOMPARE(value(token->query, "client_id"), FakeOAuth::qqClientId);
-        QCOMPARE(value(token->query, "client_secret"), FakeOAuth::qqClientSecret);
-        QCOMPARE(value(token->query, "code"), code);
-        QCOMPARE(value(token->query, "grant_type"), QStringLiteral("authorization_code"));
-        QCOMPARE(value(token->query, "redirect_uri"), callbackAddress());
-        QCOMPARE(value(token->query, "fmt"), QStringLiteral("json"));
+        QCOMPARE(queryValue(token->query, "client_id"), FakeOAuth::qqClientId);
+        QCOMPARE(queryValue(token->query, "client_secret"), FakeOAuth::qqClientSecret);
+        QCOMPARE(queryValue(token->query, "code"), code);
+        QCOMPARE(queryValue(token->query, "grant_type"), QStringLiteral("authorization_code"));
+        QCOMPARE(queryValue(token->query, "redirect_uri"), callbackAddress());
+        QCOMPARE(queryValue(token->query, "fmt"), QStringLiteral("json"));
 
         const auto me = server->lastRequest(QStringLiteral("/oauth2.0/me"));
         QVERIFY(me);
-        QCOMPARE(keys(me->query), QStringList({QStringLiteral("access_token"), QStringLiteral("fmt"),
-                                               QStringLiteral("unionid")}));
-        QVERIFY(value(me->query, "access_token").startsWith(QStringLiteral("AT")));
-        QCOMPARE(value(me->query, "unionid"), QStringLiteral("1"));
+        QCOMPARE(queryKeys(me->query), QStringList({QStringLiteral("access_token"), QStringLiteral("fmt"),
+                                                    QStringLiteral("unionid")}));
+        QVERIFY(queryValue(me->query, "access_token").startsWith(QStringLiteral("AT")));
+        QCOMPARE(queryValue(me->query, "unionid"), QStringLiteral("1"));
 
         settle();
         QCOMPARE(result.calls, 1);
@@ -181,13 +160,13 @@ private slots:
         QFETCH(QString, address);
         ServiceConfig::setValue(ServiceConfig::webHostName, QStringLiteral("writer.example"));
         RecordingHud hud;
-        Result result;
+        OAuthResult result;
         FakeBrowserWindow* window = start(result);
         QVERIFY(window);
         const QUrl back = oauth->approve(window->loaded.first());
         const QUrlQuery backQuery(back);
-        const QString code = value(backQuery, "code");
-        const QString state = value(backQuery, "state");
+        const QString code = queryValue(backQuery, "code");
+        const QString state = queryValue(backQuery, "state");
 
         window->visit(QUrl(address.arg(code, state)));
         settle();
@@ -252,7 +231,7 @@ private slots:
         }
         oauth->omitUnionId = omitUnionId;
 
-        Result result;
+        OAuthResult result;
         FakeBrowserWindow* window = start(result);
         QVERIFY(window);
         QUrl back = oauth->approve(window->loaded.first());
@@ -268,14 +247,15 @@ private slots:
         QVERIFY(result.unionId.isEmpty());
         QCOMPARE(server->requestsTo(QStringLiteral("/oauth2.0/me")).isEmpty(), !expectMe);
         if (dropCode)
-            QCOMPARE(value(server->lastRequest(QStringLiteral("/oauth2.0/token"))->query, "code"), QString());
+            QCOMPARE(queryValue(server->lastRequest(QStringLiteral("/oauth2.0/token"))->query, "code"),
+                     QString());
     }
 
     void windowClosedEarly() {
         LogCapture log;
         LogUtil::enabled = true;
         LogUtil::level = 4;
-        Result result;
+        OAuthResult result;
         QPointer<FakeBrowserWindow> window = start(result);
         QVERIFY(window);
         const QUrl back = oauth->approve(window->loaded.first());
@@ -288,12 +268,12 @@ private slots:
     }
 
     void newFlowClosesOldWindow() {
-        Result first;
+        OAuthResult first;
         QPointer<FakeBrowserWindow> old = start(first);
         QVERIFY(old);
         const QUrl oldBack = oauth->approve(old->loaded.first());
 
-        Result second;
+        OAuthResult second;
         FakeBrowserWindow* current = start(second);
         QVERIFY(current);
         QVERIFY(current != old.data());
@@ -317,13 +297,13 @@ private slots:
 
     void supersededExchangeAnswersNobody() {
         TencentUtil::instance().setExchangeDelayMs(40);
-        Result first;
+        OAuthResult first;
         FakeBrowserWindow* window = start(first);
         QVERIFY(window);
         window->visit(oauth->approve(window->loaded.first()));
         QVERIFY(window->isClosed());
 
-        Result second;
+        OAuthResult second;
         QVERIFY(start(second)); // during the pause before the exchange
         QTest::qWait(150);
         QCOMPARE(first.calls, 0);
@@ -345,7 +325,7 @@ private slots:
             browsers->available = false;
         else
             ServiceConfig::setValue(missing, QString());
-        Result result;
+        OAuthResult result;
         TencentUtil::instance().qqLogin(recorder(result));
         QCOMPARE(result.calls, 1);
         QVERIFY(!result.success);

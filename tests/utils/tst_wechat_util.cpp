@@ -2,31 +2,17 @@
 #include "support/fake_browser_window.h"
 #include "support/fake_server/fake_oauth.h"
 #include "support/fake_server/fake_server.h"
+#include "support/oauth_result.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
 #include "utils/wechat_util.h"
 
 #include <QUrlQuery>
 
-namespace {
-struct Result {
-    int calls = 0;
-    bool success = false;
-    QString openId;
-    QString unionId;
-};
-
-QStringList keys(const QUrlQuery& query) {
-    QStringList out;
-    for (const auto& [key, value] : query.queryItems())
-        out << key;
-    return out;
-}
-
-QString value(const QUrlQuery& query, const char* key) {
-    return query.queryItemValue(QLatin1String(key), QUrl::FullyDecoded);
-}
-} // namespace
+using quill_test::OAuthResult;
+using quill_test::queryKeys;
+using quill_test::queryValue;
+using quill_test::recorder;
 
 class TestWechatUtil : public QObject {
     Q_OBJECT
@@ -35,14 +21,8 @@ class TestWechatUtil : public QObject {
     FakeOAuth* oauth = nullptr;
     std::unique_ptr<FakeBrowserWindowFactory> browsers;
 
-    FakeBrowserWindow* start(Result& result) {
-        WechatUtil::instance().wechatLogin(
-            [&result](bool success, const QString& openId, const QString& unionId) {
-                ++result.calls;
-                result.success = success;
-                result.openId = openId;
-                result.unionId = unionId;
-            });
+    FakeBrowserWindow* start(OAuthResult& result) {
+        WechatUtil::instance().wechatLogin(recorder(result));
         FakeBrowserWindow* window = browsers->last();
         return window && !window->isClosed() && !window->loaded.isEmpty() ? window : nullptr;
     }
@@ -72,7 +52,7 @@ private slots:
 
     void happyPath() {
         RecordingHud hud;
-        Result result;
+        OAuthResult result;
         FakeBrowserWindow* window = start(result);
         QVERIFY(window);
         QCOMPARE(window->options.title, QStringLiteral("微信登录"));
@@ -80,7 +60,7 @@ private slots:
         QCOMPARE(window->options.userAgentSuffix, QStringLiteral("Webview/1.0.0"));
 
         const QUrl authorize = window->loaded.first();
-        const QString state = value(QUrlQuery(authorize), "state");
+        const QString state = queryValue(QUrlQuery(authorize), "state");
         QCOMPARE(state.size(), 32);
         const QString callback = QStringLiteral("http://localhost:%1/wechat").arg(server->port());
         QCOMPARE(authorize.toString(QUrl::FullyEncoded),
@@ -92,7 +72,7 @@ private slots:
 
         // The QQ callback path on the right host is not WeChat's.
         QUrl qqPath = oauth->approve(authorize);
-        const QString code = value(QUrlQuery(qqPath), "code");
+        const QString code = queryValue(QUrlQuery(qqPath), "code");
         QUrl back = qqPath;
         qqPath.setPath(QStringLiteral("/lt/connect.php"));
         window->visit(qqPath);
@@ -108,12 +88,13 @@ private slots:
 
         const auto token = server->lastRequest(QStringLiteral("/sns/oauth2/access_token"));
         QVERIFY(token);
-        QCOMPARE(keys(token->query), QStringList({QStringLiteral("appid"), QStringLiteral("secret"),
-                                                  QStringLiteral("code"), QStringLiteral("grant_type")}));
-        QCOMPARE(value(token->query, "appid"), FakeOAuth::wechatAppId);
-        QCOMPARE(value(token->query, "secret"), FakeOAuth::wechatAppSecret);
-        QCOMPARE(value(token->query, "code"), code);
-        QCOMPARE(value(token->query, "grant_type"), QStringLiteral("authorization_code"));
+        QCOMPARE(queryKeys(token->query),
+                 QStringList({QStringLiteral("appid"), QStringLiteral("secret"), QStringLiteral("code"),
+                              QStringLiteral("grant_type")}));
+        QCOMPARE(queryValue(token->query, "appid"), FakeOAuth::wechatAppId);
+        QCOMPARE(queryValue(token->query, "secret"), FakeOAuth::wechatAppSecret);
+        QCOMPARE(queryValue(token->query, "code"), code);
+        QCOMPARE(queryValue(token->query, "grant_type"), QStringLiteral("authorization_code"));
     }
 
     void failures_data() {
@@ -141,7 +122,7 @@ private slots:
             server->injectFault(QStringLiteral("/sns/oauth2/access_token"), fault);
         }
         oauth->omitUnionId = omitUnionId;
-        Result result;
+        OAuthResult result;
         FakeBrowserWindow* window = start(result);
         QVERIFY(window);
         window->visit(oauth->approve(window->loaded.first()));
@@ -154,7 +135,7 @@ private slots:
         QVERIFY(WechatUtil::isWebviewAvailable());
         browsers->available = false;
         QVERIFY(!WechatUtil::isWebviewAvailable());
-        Result result;
+        OAuthResult result;
         WechatUtil::instance().wechatLogin([&result](bool success, const QString&, const QString&) {
             ++result.calls;
             result.success = success;
@@ -167,10 +148,10 @@ private slots:
 
     void qqWindowClosedByWechatFlow() {
         // One login window at a time, whichever service opened it.
-        Result result;
+        OAuthResult result;
         FakeBrowserWindow* window = start(result);
         QVERIFY(window);
-        Result other;
+        OAuthResult other;
         QPointer<FakeBrowserWindow> first = window;
         QVERIFY(start(other));
         QVERIFY(!first || first->isClosed());
