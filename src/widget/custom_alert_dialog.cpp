@@ -2,11 +2,11 @@
 
 #include "app/overlay_host.h"
 #include "utils/log_util.h"
+#include "utils/text_util.h"
 #include "utils/theme_util.h"
 #include "widget/dialog_card.h"
 
 #include <QPainter>
-#include <QTextLayout>
 
 namespace {
 constexpr int kPixelSize = 14;
@@ -46,50 +46,12 @@ private:
 
 CustomAlertDialog::ContentLayout CustomAlertDialog::layoutContent(const QString& content) {
     ContentLayout out;
-    if (content.isEmpty())
-        return out;
-    const QFont font = contentFont();
-    const QFontMetricsF fm(font);
-    struct Line {
-        int paragraph;
-        int start;
-        int length;
-    };
-    const QStringList paragraphs = content.split(QLatin1Char('\n'));
-    std::vector<Line> lines;
-    for (int pi = 0; pi < paragraphs.size() && int(lines.size()) <= maxLines; ++pi) {
-        const QString& para = paragraphs[pi];
-        if (para.isEmpty()) {
-            lines.push_back({pi, 0, 0});
-            continue;
-        }
-        QTextLayout layout(para, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(contentWidth);
-            lines.push_back({pi, line.textStart(), line.textLength()});
-        }
-        layout.endLayout();
-    }
-    const bool overflow = int(lines.size()) > maxLines;
-    const int shown = std::min<int>(int(lines.size()), maxLines);
-    for (int i = 0; i < shown; ++i) {
-        const Line& l = lines[size_t(i)];
-        QString text = paragraphs[l.paragraph].mid(l.start, l.length);
-        while (text.endsWith(QLatin1Char(' ')))
-            text.chop(1);
-        if (overflow && i == shown - 1) {
-            // The rest of the text would follow here: end the last line with an ellipsis.
-            QString rest = paragraphs[l.paragraph].mid(l.start);
-            rest += QStringLiteral("…");
-            text = fm.elidedText(rest, Qt::ElideRight, contentWidth);
-        }
-        out.lines << text;
-    }
-    out.height = shown * kLineHeight;
+    out.lines = TextUtil::wrapLines(content, contentFont(), contentWidth, maxLines, [](QString line) {
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        return line;
+    });
+    out.height = int(out.lines.size()) * kLineHeight;
     return out;
 }
 

@@ -1,9 +1,9 @@
 #include "widget/dialog_notice_text.h"
 
+#include "utils/text_util.h"
 #include "utils/theme_util.h"
 
 #include <QPainter>
-#include <QTextLayout>
 
 #include <cmath>
 
@@ -20,48 +20,8 @@ QFont DialogNoticeText::textFont() {
 }
 
 QStringList DialogNoticeText::layoutLines(const QString& text) {
-    QStringList out;
-    if (text.isEmpty())
-        return out;
-    const QFont font = textFont();
-    const QStringList paragraphs = text.split(QLatin1Char('\n'));
-    bool overflow = false;
-    QString rest; // the text from the start of the tenth line on
-    for (int pi = 0; pi < paragraphs.size() && !overflow; ++pi) {
-        const QString& para = paragraphs[pi];
-        QStringList paraLines;
-        QList<int> starts;
-        if (para.isEmpty()) {
-            paraLines << QString();
-            starts << 0;
-        } else {
-            QTextLayout layout(para, font);
-            QTextOption option;
-            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(textWidth);
-                paraLines << para.mid(line.textStart(), line.textLength()).trimmed();
-                starts << line.textStart();
-            }
-            layout.endLayout();
-        }
-        for (int i = 0; i < paraLines.size(); ++i) {
-            if (out.size() == maxLines) {
-                overflow = true;
-                break;
-            }
-            out << paraLines[i];
-            if (out.size() == maxLines)
-                rest = para.mid(starts[i]);
-        }
-    }
-    if (overflow) {
-        const QFontMetricsF fm(font);
-        out.last() = fm.elidedText(rest + QStringLiteral("…"), Qt::ElideRight, textWidth);
-    }
-    return out;
+    return TextUtil::wrapLines(text, textFont(), textWidth, maxLines,
+                               [](QString line) { return line.trimmed(); });
 }
 
 DialogNoticeText::DialogNoticeText(const QString& text, QWidget* parent)
