@@ -3,6 +3,7 @@
 #include "utils/hive_util.h"
 #include "utils/id_util.h"
 #include "utils/log_util.h"
+#include "utils/platform_util.h"
 
 #include <QSysInfo>
 
@@ -74,14 +75,6 @@ nlohmann::ordered_json DeviceUtil::deviceParameters() const {
     params["deviceModel"] = deviceModel.toStdString();
     params["deviceUuid"] = deviceUuid.toStdString();
     params["deviceVersion"] = deviceVersion.toStdString();
-    params["platform"] = platform();
+    params["platform"] = PlatformUtil::getPlatform();
     return params;
-}
-
-int DeviceUtil::platform() {
-#ifdef Q_OS_WIN
-    return 4;
-#else
-    return 0;
-#endif
 }

@@ -45,9 +45,6 @@ public:
     QString deviceModel = QStringLiteral("unknown");
     QString deviceVersion = QStringLiteral("unknown");
 
-    // What this build runs on, as the server counts platforms: 4 for Windows, 0 for any other.
-    static int platform();
-
 private:
     std::unique_ptr<HardwareIdSource> hardwareId_;
     SystemInfoSource systemInfo_;

@@ -3,6 +3,7 @@
 #include "support/test_env.h"
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
+#include "utils/platform_util.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -99,7 +100,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(util.deviceParameters().dump()),
                  QStringLiteral("{\"deviceName\":\"desk-01\",\"deviceModel\":\"Windows 10 Pro\","
                                 "\"deviceUuid\":\"QUItQ0Q=\",\"deviceVersion\":\"22H2\",\"platform\":%1}")
-                     .arg(DeviceUtil::platform()));
+                     .arg(PlatformUtil::getPlatform()));
 
         auto& bare = start(std::make_unique<FakeHardwareIdSource>(QStringLiteral("AB-CD")), [] {
             return DeviceUtil::SystemInfo{QString(), QStringLiteral("  "), QStringLiteral("12")};
