@@ -3,8 +3,8 @@
 #include "data/local/tb_base.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
-#include "utils/bak_util.h"
-#include "utils/hive_util.h"
+#include "services/backup/bak_util.h"
+#include "settings/hive_util.h"
 
 #include <benchmark/benchmark.h>
 

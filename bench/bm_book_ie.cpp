@@ -1,5 +1,5 @@
 #include "corpus.h"
-#include "utils/book_ie_util.h"
+#include "services/book_io/book_ie_util.h"
 
 #include <QDir>
 #include <QFile>

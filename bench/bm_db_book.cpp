@@ -1,10 +1,10 @@
+#include "base/log_util.h"
 #include "bm_db_await.h"
 #include "corpus.h"
 #include "data/local/tb_base.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_volume.h"
-#include "utils/log_util.h"
 
 #include <benchmark/benchmark.h>
 

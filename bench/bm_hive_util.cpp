@@ -1,4 +1,4 @@
-#include "utils/hive_util.h"
+#include "settings/hive_util.h"
 
 #include <QDir>
 #include <QTemporaryDir>

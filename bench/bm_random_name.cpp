@@ -1,6 +1,6 @@
 #include "bench_sandbox.h"
-#include "data/local/db_random_name.h"
-#include "utils/random_name_util.h"
+#include "services/names/db_random_name.h"
+#include "services/names/random_name_util.h"
 
 #include <benchmark/benchmark.h>
 

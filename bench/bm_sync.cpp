@@ -4,8 +4,8 @@
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_sync.h"
 #include "entity/chapter_entity.h"
+#include "services/sync/sync_util.h"
 #include "support/fake_server/fake_sync_fixture.h"
-#include "utils/sync_util.h"
 
 #include <benchmark/benchmark.h>
 

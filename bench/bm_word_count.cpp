@@ -1,5 +1,5 @@
+#include "base/string_util.h"
 #include "corpus.h"
-#include "utils/string_util.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "app/app_startup_environment.h"
 #include "app/error_hooks.h"
 #include "app/quill_application.h"
-#include "utils/log_util.h"
+#include "base/log_util.h"
 #include "widget/web_view_window.h"
 
 #include <cstdio>

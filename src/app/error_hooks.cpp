@@ -1,6 +1,6 @@
 #include "app/error_hooks.h"
 
-#include "utils/log_util.h"
+#include "base/log_util.h"
 
 #include <QMetaEnum>
 #include <QObject>

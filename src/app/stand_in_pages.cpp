@@ -1,10 +1,10 @@
 #include "app/stand_in_pages.h"
 
+#include "appearance/theme_util.h"
 #include "entity/book_entity.h"
-#include "utils/package_util.h"
-#include "utils/pc_screen_util.h"
-#include "utils/platform_util.h"
-#include "utils/theme_util.h"
+#include "platform/package_util.h"
+#include "platform/pc_screen_util.h"
+#include "platform/platform_util.h"
 #include "widget/window_title_bar.h"
 
 #include <QPainter>

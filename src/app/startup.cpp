@@ -1,6 +1,6 @@
 #include "app/startup.h"
 
-#include "utils/async.h"
+#include "base/async.h"
 #include "widget/webview_title_bar.h"
 
 bool isWebViewTitleBarRun(const QStringList& args) {

@@ -1,6 +1,6 @@
 #include "config/service_config.h"
 
-#include "utils/log_util.h"
+#include "base/log_util.h"
 
 #include <QHostAddress>
 

@@ -1,7 +1,7 @@
 #include "entity/room_message_entity.h"
 
+#include "base/time_util.h"
 #include "entity/entity_fields.h"
-#include "utils/time_util.h"
 
 using namespace entity_fields;
 

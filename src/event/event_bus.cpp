@@ -1,7 +1,7 @@
 #include "event/event_bus.h"
 
-#include "utils/async.h"
-#include "utils/log_util.h"
+#include "base/async.h"
+#include "base/log_util.h"
 
 #include <QCoreApplication>
 

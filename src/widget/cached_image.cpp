@@ -1,7 +1,7 @@
 #include "widget/cached_image.h"
 
+#include "base/log_util.h"
 #include "config/service_config.h"
-#include "utils/log_util.h"
 
 #include <QCache>
 #include <QNetworkAccessManager>

@@ -1,10 +1,10 @@
 #include "widget/custom_alert_dialog.h"
 
-#include "app/overlay_host.h"
-#include "utils/log_util.h"
-#include "utils/text_util.h"
-#include "utils/theme_util.h"
+#include "appearance/theme_util.h"
+#include "base/log_util.h"
+#include "base/text_util.h"
 #include "widget/dialog_card.h"
+#include "widget/overlay/overlay_host.h"
 
 #include <QPainter>
 

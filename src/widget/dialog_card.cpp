@@ -1,7 +1,7 @@
 #include "widget/dialog_card.h"
 
-#include "app/overlay_host.h"
-#include "utils/theme_util.h"
+#include "appearance/theme_util.h"
+#include "widget/overlay/overlay_host.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
 

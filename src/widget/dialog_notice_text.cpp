@@ -1,7 +1,7 @@
 #include "widget/dialog_notice_text.h"
 
-#include "utils/text_util.h"
-#include "utils/theme_util.h"
+#include "appearance/theme_util.h"
+#include "base/text_util.h"
 
 #include <QPainter>
 

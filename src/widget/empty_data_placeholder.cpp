@@ -1,6 +1,6 @@
 #include "widget/empty_data_placeholder.h"
 
-#include "utils/theme_util.h"
+#include "appearance/theme_util.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "widget/server_link.h"
 
+#include "appearance/hud_util.h"
 #include "platform/url_opener.h"
-#include "utils/hud_util.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

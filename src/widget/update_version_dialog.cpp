@@ -1,12 +1,12 @@
 #include "widget/update_version_dialog.h"
 
-#include "app/overlay_host.h"
+#include "appearance/hud_util.h"
+#include "appearance/theme_util.h"
+#include "base/log_util.h"
 #include "platform/url_opener.h"
-#include "utils/hud_util.h"
-#include "utils/log_util.h"
-#include "utils/theme_util.h"
 #include "widget/dialog_card.h"
 #include "widget/dialog_notice_text.h"
+#include "widget/overlay/overlay_host.h"
 #include "widget/server_link.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "widget/web_view_window.h"
 
-#include "utils/log_util.h"
+#include "base/log_util.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "widget/window_title_bar.h"
 
-#include "utils/theme_util.h"
+#include "appearance/theme_util.h"
 #include "widget/mouse_hover.h"
 
 #include <QHBoxLayout>

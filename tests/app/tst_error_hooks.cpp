@@ -1,7 +1,7 @@
 #include "app/error_hooks.h"
 #include "app/quill_application.h"
+#include "base/log_util.h"
 #include "support/test_env.h"
-#include "utils/log_util.h"
 
 #include <QTimer>
 

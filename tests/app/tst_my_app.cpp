@@ -1,14 +1,14 @@
 #include "app/my_app.h"
 #include "app/navigator.h"
-#include "app/overlay_host.h"
-#include "app/overlay_settings.h"
 #include "app/stand_in_pages.h"
+#include "appearance/theme_util.h"
 #include "entity/book_entity.h"
+#include "logic/controller_registry.h"
+#include "settings/hive_util.h"
 #include "support/test_env.h"
-#include "utils/controller_registry.h"
-#include "utils/hive_util.h"
-#include "utils/theme_util.h"
 #include "widget/custom_alert_dialog.h"
+#include "widget/overlay/overlay_host.h"
+#include "widget/overlay/overlay_settings.h"
 
 namespace {
 class EditorLogic : public BaseLogic {};

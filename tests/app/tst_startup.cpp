@@ -1,10 +1,10 @@
 #include "app/app_startup_environment.h"
 #include "app/app_window.h"
+#include "base/log_util.h"
+#include "platform/package_util.h"
+#include "platform/pc_screen_util.h"
+#include "platform/platform_util.h"
 #include "support/test_env.h"
-#include "utils/log_util.h"
-#include "utils/package_util.h"
-#include "utils/pc_screen_util.h"
-#include "utils/platform_util.h"
 
 #include <QDirIterator>
 #include <QTimer>
@@ -63,7 +63,8 @@ public:
 // task throws before its first suspension.)
 QCoro::Task<> runCapturing(StartupEnvironment& env, QString* error, bool* done) {
     try {
-        co_await realRunApp({}, env);
+        auto run = realRunApp(QStringList(), env);
+        co_await std::move(run);
     } catch (const std::exception& e) {
         *error = QString::fromUtf8(e.what());
     }

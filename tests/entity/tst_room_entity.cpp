@@ -1,10 +1,10 @@
+#include "base/clock.h"
 #include "entity/code_word_rank_entity.h"
 #include "entity/room_entity.h"
 #include "entity/room_message_entity.h"
 #include "entity/room_pk_record_entity.h"
 #include "support/log_capture.h"
 #include "support/test_env.h"
-#include "utils/clock.h"
 
 // The writing-room records and the room reply that carries a room with its members.
 class TestRoomEntity : public QObject {

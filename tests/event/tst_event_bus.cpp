@@ -1,8 +1,8 @@
+#include "base/clock.h"
+#include "base/log_util.h"
 #include "event/event_bus.h"
 #include "event/events.h"
 #include "support/test_env.h"
-#include "utils/clock.h"
-#include "utils/log_util.h"
 
 #include <QFile>
 

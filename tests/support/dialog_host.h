@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/overlay_host.h"
-#include "app/overlay_settings.h"
-#include "utils/hive_util.h"
+#include "settings/hive_util.h"
 #include "widget/dialog_card.h"
+#include "widget/overlay/overlay_host.h"
+#include "widget/overlay/overlay_settings.h"
 
 #include <QDir>
 #include <QStringList>

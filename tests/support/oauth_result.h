@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/third_auth_util.h"
+#include "account/third_auth_util.h"
 
 #include <QStringList>
 #include <QUrlQuery>

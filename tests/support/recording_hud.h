@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/hud_util.h"
+#include "appearance/hud_util.h"
 
 #include <QStringList>
 

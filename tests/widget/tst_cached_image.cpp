@@ -1,6 +1,6 @@
+#include "appearance/theme_util.h"
+#include "settings/hive_util.h"
 #include "support/test_env.h"
-#include "utils/hive_util.h"
-#include "utils/theme_util.h"
 #include "widget/cached_image.h"
 #include "widget/empty_data_placeholder.h"
 

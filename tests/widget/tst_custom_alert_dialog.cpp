@@ -1,11 +1,11 @@
-#include "app/overlay_host.h"
-#include "app/overlay_settings.h"
+#include "appearance/theme_util.h"
+#include "settings/hive_util.h"
 #include "support/dialog_host.h"
 #include "support/test_env.h"
-#include "utils/hive_util.h"
-#include "utils/theme_util.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/dialog_card.h"
+#include "widget/overlay/overlay_host.h"
+#include "widget/overlay/overlay_settings.h"
 
 #include <QLayout>
 #include <QWindow>

@@ -1,8 +1,8 @@
+#include "account/tencent_util.h"
 #include "config/service_config.h"
 #include "support/fake_server/fake_oauth.h"
 #include "support/fake_server/fake_server.h"
 #include "support/test_env.h"
-#include "utils/tencent_util.h"
 #include "widget/web_view_window.h"
 
 #include <QWebEnginePage>

@@ -1,13 +1,12 @@
 #include "data/http/http.h"
 
+#include "base/gzip_util.h"
+#include "base/log_util.h"
 #include "config/service_config.h"
-#include "data/http/gzip_codec.h"
 #include "data/http/http_log_mask.h"
 #include "data/http/http_sign.h"
 #include "event/event_bus.h"
 #include "event/events.h"
-#include "utils/gzip_util.h"
-#include "utils/log_util.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -378,7 +377,7 @@ QCoro::Task<ResponseEntity> Http::run(API api, std::shared_ptr<const Request> ar
         co_return failure(api, url, HttpFailureKind::badResponse, QStringLiteral("reply too large"), args);
     }
     if (encoding == "gzip") {
-        auto inflated = GzipCodec::decompress(raw, maxReplyBytes_);
+        auto inflated = GZipUtil::gzipDecode(raw, maxReplyBytes_);
         if (!inflated) {
             co_return failure(api, url, HttpFailureKind::badResponse,
                               QStringLiteral("reply is not a readable gzip stream or too large"), args);

@@ -80,6 +80,9 @@ public:
     // objects of the process.
     void setIdentitySource(IdentitySource source);
     Identity identity() const;
+    // Where the default identity reads the session's token; the account session installs itself
+    // here, so requests made before it exists carry no token.
+    void setSessionTokenSource(std::function<QString()> source);
     void setTimeouts(int connectMs, int receiveMs);
     // Replies larger than this (on the wire or once inflated) are refused as bad responses.
     void setMaxReplyBytes(qint64 bytes);
@@ -103,6 +106,7 @@ private:
 
     QNetworkAccessManager* manager_ = nullptr;
     IdentitySource identitySource_;
+    std::function<QString()> sessionTokenSource_;
     int connectTimeoutMs_ = defaultTimeoutMs;
     int receiveTimeoutMs_ = defaultTimeoutMs;
     qint64 maxReplyBytes_ = defaultMaxReplyBytes;

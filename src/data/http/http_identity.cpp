@@ -1,10 +1,13 @@
 #include "data/http/http.h"
 
-#include "data/http/account.h"
-#include "utils/device_util.h"
-#include "utils/network_state_util.h"
-#include "utils/package_util.h"
-#include "utils/platform_util.h"
+#include "platform/device_util.h"
+#include "platform/network_state_util.h"
+#include "platform/package_util.h"
+#include "platform/platform_util.h"
+
+void Http::setSessionTokenSource(std::function<QString()> source) {
+    sessionTokenSource_ = std::move(source);
+}
 
 // The default source of the common headers: the process's session, device, package and network
 // objects.
@@ -12,7 +15,8 @@ Http::Identity Http::identity() const {
     if (identitySource_)
         return identitySource_();
     Identity id;
-    id.token = Account::_getInstance().token.value_or(QString());
+    if (sessionTokenSource_)
+        id.token = sessionTokenSource_();
     id.platform = PlatformUtil::getPlatform();
     // Before start-up has read the package information (tests, tools) the version is left empty
     // rather than failing the request.

@@ -1,6 +1,6 @@
 #include "data/local/db_worker.h"
 
-#include "utils/log_util.h"
+#include "base/log_util.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/log_util.h"
 #include "data/local/database.h"
 #include "data/local/sql_error.h"
 #include "data/local/sql_executor.h"
-#include "utils/log_util.h"
 
 #include <QFuture>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "data/local/tb_base.h"
 
+#include "base/log_util.h"
 #include "data/local/sql_error.h"
-#include "utils/log_util.h"
 
 #include <QSqlRecord>
 

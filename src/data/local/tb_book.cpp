@@ -1,9 +1,9 @@
 #include "data/local/tb_book.h"
 
+#include "base/clock.h"
 #include "data/local/schema_sql.h"
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_volume.h"
-#include "utils/clock.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "data/local/tb_chapter.h"
 
+#include "base/clock.h"
+#include "base/log_util.h"
 #include "data/local/schema_sql.h"
-#include "utils/clock.h"
-#include "utils/log_util.h"
 
 const QString TBChapter::contentlessColumns = QStringLiteral(
     "id,bookId,volumeId,title,wordCount,type,sort,usn,conflict,dirty,expunged,createdAt,updatedAt,deletedAt");

@@ -1,7 +1,7 @@
 #include "data/local/tb_chapter_history.h"
 
+#include "base/clock.h"
 #include "data/local/schema_sql.h"
-#include "utils/clock.h"
 
 const QString& TBChapterHistory::createTableSQL() {
     return schema_sql::historyTable;

@@ -1,7 +1,7 @@
 #include "data/local/tb_group.h"
 
+#include "base/clock.h"
 #include "data/local/schema_sql.h"
-#include "utils/clock.h"
 
 namespace {
 GroupEntity rowCopy(const GroupEntity& record) {

@@ -1,7 +1,7 @@
 #include "data/local/tb_statistic.h"
 
+#include "base/clock.h"
 #include "data/local/schema_sql.h"
-#include "utils/clock.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
 #include "data/local/tb_sync.h"
 
+#include "base/clock.h"
 #include "data/local/schema_sql.h"
-#include "utils/clock.h"
 
 const QString& TBSync::createTableSQL() {
     return schema_sql::syncTable;

@@ -1,7 +1,7 @@
 #include "data/local/tb_volume.h"
 
+#include "base/clock.h"
 #include "data/local/schema_sql.h"
-#include "utils/clock.h"
 
 namespace {
 // The row alone travels to the worker; the loaded chapters stay with their owner.

@@ -1,9 +1,9 @@
 #include "data/local/writer_db.h"
 
+#include "base/file_util.h"
+#include "base/log_util.h"
 #include "data/local/schema_sql.h"
 #include "data/local/sql_error.h"
-#include "utils/file_util.h"
-#include "utils/log_util.h"
 
 #include <QDir>
 #include <QFile>

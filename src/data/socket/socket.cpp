@@ -1,11 +1,11 @@
 #include "data/socket/socket.h"
 
+#include "appearance/hud_util.h"
+#include "base/log_util.h"
 #include "config/service_config.h"
 #include "data/socket/code_c.h"
 #include "event/event_bus.h"
 #include "event/events.h"
-#include "utils/hud_util.h"
-#include "utils/log_util.h"
 
 #include <QCoreApplication>
 #include <QNetworkProxy>

@@ -1,3 +1,4 @@
+#include "base/log_util.h"
 #include "config/service_config.h"
 #include "data/http/http.h"
 #include "event/event_bus.h"
@@ -6,7 +7,6 @@
 #include "support/fake_server/fake_server.h"
 #include "support/log_capture.h"
 #include "support/test_env.h"
-#include "utils/log_util.h"
 
 #include <QCryptographicHash>
 #include <qcoro/qcorotask.h>

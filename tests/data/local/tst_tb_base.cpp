@@ -1,3 +1,5 @@
+#include "base/clock.h"
+#include "base/log_util.h"
 #include "data/local/sql_error.h"
 #include "data/local/tb_base.h"
 #include "data/local/tb_group.h"
@@ -5,8 +7,6 @@
 #include "support/await_task.h"
 #include "support/log_capture.h"
 #include "support/test_env.h"
-#include "utils/clock.h"
-#include "utils/log_util.h"
 
 using quill_test::awaitTask;
 

@@ -1,10 +1,10 @@
+#include "base/clock.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_group.h"
 #include "data/local/tb_volume.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
-#include "utils/clock.h"
 
 using quill_test::awaitTask;
 

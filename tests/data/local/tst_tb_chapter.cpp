@@ -1,11 +1,11 @@
+#include "base/clock.h"
+#include "base/log_util.h"
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_chapter_conflict.h"
 #include "data/local/tb_volume.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 #include "support/test_env.h"
-#include "utils/clock.h"
-#include "utils/log_util.h"
 
 using quill_test::awaitTask;
 

@@ -1,9 +1,9 @@
+#include "base/clock.h"
 #include "data/local/tb_chapter_history.h"
 #include "data/local/tb_statistic.h"
 #include "data/local/tb_sync.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
-#include "utils/clock.h"
 
 #include <QTimeZone>
 

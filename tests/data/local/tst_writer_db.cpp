@@ -1,10 +1,10 @@
+#include "base/log_util.h"
 #include "data/local/sql_error.h"
 #include "data/local/tb_base.h"
 #include "data/local/writer_db.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 #include "support/test_env.h"
-#include "utils/log_util.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,3 +1,4 @@
+#include "base/log_util.h"
 #include "config/service_config.h"
 #include "data/socket/code_c.h"
 #include "data/socket/socket.h"
@@ -7,7 +8,6 @@
 #include "support/log_capture.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
-#include "utils/log_util.h"
 
 #include <QTcpServer>
 

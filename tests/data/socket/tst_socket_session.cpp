@@ -1,13 +1,13 @@
+#include "account/account.h"
+#include "account/token_store.h"
 #include "config/service_config.h"
-#include "data/http/account.h"
 #include "data/http/http.h"
-#include "data/http/token_store.h"
 #include "data/socket/socket.h"
+#include "settings/hive_util.h"
 #include "support/fake_server/fake_accounts.h"
 #include "support/fake_server/fake_server.h"
 #include "support/fake_server/fake_socket_server.h"
 #include "support/test_env.h"
-#include "utils/hive_util.h"
 
 #include <qcoro/qcorotask.h>
 

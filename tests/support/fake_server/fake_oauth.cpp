@@ -1,9 +1,9 @@
 #include "support/fake_server/fake_oauth.h"
 
+#include "account/tencent_util.h"
+#include "account/wechat_util.h"
 #include "config/service_config.h"
 #include "support/fake_server/fake_accounts.h"
-#include "utils/tencent_util.h"
-#include "utils/wechat_util.h"
 
 #include <QUrlQuery>
 

@@ -1,7 +1,7 @@
 #include "support/fake_server/fake_server.h"
 
+#include "base/gzip_util.h"
 #include "config/service_config.h"
-#include "data/http/gzip_codec.h"
 #include "data/http/http_sign.h"
 #include "support/fake_server/fake_accounts.h"
 
@@ -165,7 +165,7 @@ FakeRequest FakeServer::parse(const QHttpServerRequest& request) const {
     out.rawBody = request.body();
     out.body = out.rawBody;
     if (out.header("Content-Encoding").trimmed().toLower() == "gzip") {
-        if (auto inflated = GzipCodec::decompress(out.rawBody, 256LL * 1024 * 1024)) {
+        if (auto inflated = GZipUtil::gzipDecode(out.rawBody, 256LL * 1024 * 1024)) {
             out.body = std::move(*inflated);
             out.bodyInflated = true;
         }
@@ -260,7 +260,7 @@ void FakeServer::write(QTcpSocket* socket, const FakeRequest& request, const Fak
     const bool gzip =
         gzipReplies_ && !body.isEmpty() && request.header("Accept-Encoding").toLower().contains("gzip");
     if (gzip)
-        body = GzipCodec::compress(body);
+        body = GZipUtil::gzipEncode(body);
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.httpStatus) + ' ' +
                       reasonPhrase(reply.httpStatus) + "\r\nContent-Type: " + reply.contentType +
                       "\r\nContent-Length: " + QByteArray::number(body.size());

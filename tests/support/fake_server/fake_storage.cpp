@@ -1,7 +1,7 @@
 #include "support/fake_server/fake_storage.h"
 
 #include "config/service_config.h"
-#include "utils/qny_util.h"
+#include "services/upload/qny_util.h"
 
 #include <QCryptographicHash>
 #include <QHostAddress>

@@ -1,19 +1,19 @@
 #pragma once
 
+#include "account/account.h"
+#include "account/token_store.h"
 #include "config/service_config.h"
-#include "data/http/account.h"
 #include "data/http/http.h"
-#include "data/http/token_store.h"
 #include "data/local/tb_base.h"
 #include "entity/chapter_entity.h"
 #include "event/event_bus.h"
 #include "event/events.h"
+#include "services/sync/sync_util.h"
+#include "settings/hive_util.h"
 #include "support/await_task.h"
 #include "support/fake_server/fake_accounts.h"
 #include "support/fake_server/fake_server.h"
 #include "support/fake_server/fake_sync.h"
-#include "utils/hive_util.h"
-#include "utils/sync_util.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,0 +1,117 @@
+#include "account/tencent_util.h"
+
+#include "appearance/hud_util.h"
+#include "base/async.h"
+#include "base/log_util.h"
+#include "config/service_config.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
+namespace {
+QString callbackQuery() {
+    return QStringLiteral("mod=login");
+}
+} // namespace
+
+TencentUtil& TencentUtil::instance() {
+    static TencentUtil* util = new TencentUtil();
+    return *util;
+}
+
+TencentUtil::TencentUtil()
+    : manager_(new QNetworkAccessManager(this)) {
+    manager_->setProxy(QNetworkProxy::NoProxy);
+}
+
+std::optional<QUrl> TencentUtil::authorizeUrl(const QString& state) {
+    const QString base = ThirdAuthUtil::serviceBase(serviceUrlName);
+    const QString clientId = ServiceConfig::value(clientIdName);
+    const auto redirect = ThirdAuthUtil::callbackAddress(callbackPath, callbackQuery());
+    if (base.isEmpty() || clientId.isEmpty() || ServiceConfig::value(clientSecretName).isEmpty() || !redirect)
+        return std::nullopt;
+    const QString query =
+        ThirdAuthUtil::encodedQuery({{"client_id", clientId},
+                                     {"redirect_uri", redirect->toString(QUrl::FullyEncoded)},
+                                     {"response_type", QStringLiteral("code")},
+                                     {"scope", QStringLiteral("get_user_info")},
+                                     {"state", state}});
+    return QUrl(base + QStringLiteral("/oauth2.0/authorize?") + query, QUrl::StrictMode);
+}
+
+void TencentUtil::qqLogin(Callback callback) {
+    callback_ = std::move(callback);
+    const quint64 flow = ++flow_;
+    const QString state = ThirdAuthUtil::newState();
+    const auto url = authorizeUrl(state);
+    if (!url) {
+        LogUtil::w(QStringLiteral("QQ登录未配置"));
+        finish(flow, false);
+        return;
+    }
+    const bool opened = ThirdAuthUtil::openForCode(
+        this, ThirdAuthUtil::windowOptions(QStringLiteral("QQ登录"), QSize(500, 450)), *url, callbackPath,
+        state, [this, flow](const QString& code) {
+            HUDUtil::showLoading();
+            fireAndForget(exchange(flow, code), QStringLiteral("QQ登录"));
+        });
+    if (!opened) {
+        LogUtil::w(QStringLiteral("QQ登录窗口无法打开"));
+        finish(flow, false);
+    }
+}
+
+QCoro::Task<> TencentUtil::exchange(quint64 flow, QString code) {
+    if (exchangeDelayMs_ > 0)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(exchangeDelayMs_));
+    const QString base = ThirdAuthUtil::serviceBase(serviceUrlName);
+    const auto redirect = ThirdAuthUtil::callbackAddress(callbackPath, callbackQuery());
+    if (base.isEmpty() || !redirect) {
+        finish(flow, false);
+        co_return;
+    }
+    const QUrl tokenUrl(
+        base + QStringLiteral("/oauth2.0/token?") +
+            ThirdAuthUtil::encodedQuery({{"client_id", ServiceConfig::value(clientIdName)},
+                                         {"client_secret", ServiceConfig::value(clientSecretName)},
+                                         {"code", code},
+                                         {"grant_type", QStringLiteral("authorization_code")},
+                                         {"redirect_uri", redirect->toString(QUrl::FullyEncoded)},
+                                         {"fmt", QStringLiteral("json")}}),
+        QUrl::StrictMode);
+    const auto token =
+        co_await ThirdAuthUtil::getJsonObject(manager_, tokenUrl, timeoutMs_, QStringLiteral("QQ token"));
+    const auto accessToken = token ? ThirdAuthUtil::member(*token, "access_token") : std::nullopt;
+    if (!accessToken || accessToken->isEmpty()) {
+        finish(flow, false);
+        co_return;
+    }
+    const QUrl meUrl(base + QStringLiteral("/oauth2.0/me?") +
+                         ThirdAuthUtil::encodedQuery({{"access_token", *accessToken},
+                                                      {"fmt", QStringLiteral("json")},
+                                                      {"unionid", QStringLiteral("1")}}),
+                     QUrl::StrictMode);
+    const auto me =
+        co_await ThirdAuthUtil::getJsonObject(manager_, meUrl, timeoutMs_, QStringLiteral("QQ me"));
+    const auto openId = me ? ThirdAuthUtil::member(*me, "openid") : std::nullopt;
+    const auto unionId = me ? ThirdAuthUtil::member(*me, "unionid") : std::nullopt;
+    if (!openId || !unionId) {
+        finish(flow, false);
+        co_return;
+    }
+    finish(flow, true, *openId, *unionId);
+}
+
+void TencentUtil::finish(quint64 flow, bool success, const QString& openId, const QString& unionId) {
+    // A flow that a newer one replaced answers nobody: its caller has moved on.
+    if (flow != flow_) {
+        LogUtil::d(QStringLiteral("QQ登录: 已被新的登录取代"));
+        return;
+    }
+    Callback callback = callback_;
+    if (callback)
+        callback(success, openId, unionId);
+}

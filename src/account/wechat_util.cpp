@@ -1,0 +1,93 @@
+#include "account/wechat_util.h"
+
+#include "appearance/hud_util.h"
+#include "base/async.h"
+#include "base/log_util.h"
+#include "config/service_config.h"
+
+#include <QNetworkAccessManager>
+
+WechatUtil& WechatUtil::instance() {
+    static WechatUtil* util = new WechatUtil();
+    return *util;
+}
+
+WechatUtil::WechatUtil()
+    : manager_(new QNetworkAccessManager(this)) {}
+
+bool WechatUtil::isWebviewAvailable() {
+    return ThirdAuthUtil::isBrowserAvailable();
+}
+
+std::optional<QUrl> WechatUtil::authorizeUrl(const QString& state) {
+    const QString base = ThirdAuthUtil::serviceBase(openUrlName);
+    const QString appId = ServiceConfig::value(appIdName);
+    const auto redirect = ThirdAuthUtil::callbackAddress(callbackPath);
+    if (base.isEmpty() || appId.isEmpty() || ServiceConfig::value(appSecretName).isEmpty() ||
+        ThirdAuthUtil::serviceBase(apiUrlName).isEmpty() || !redirect)
+        return std::nullopt;
+    const QString query =
+        ThirdAuthUtil::encodedQuery({{"appid", appId},
+                                     {"redirect_uri", redirect->toString(QUrl::FullyEncoded)},
+                                     {"response_type", QStringLiteral("code")},
+                                     {"scope", QStringLiteral("snsapi_login")},
+                                     {"state", state}});
+    return QUrl(base + QStringLiteral("/connect/qrconnect?") + query + QStringLiteral("#wechat_redirect"),
+                QUrl::StrictMode);
+}
+
+void WechatUtil::wechatLogin(Callback callback) {
+    callback_ = std::move(callback);
+    const quint64 flow = ++flow_;
+    const QString state = ThirdAuthUtil::newState();
+    const auto url = authorizeUrl(state);
+    if (!url) {
+        LogUtil::w(QStringLiteral("微信登录未配置"));
+        finish(flow, false);
+        return;
+    }
+    const bool opened = ThirdAuthUtil::openForCode(
+        this, ThirdAuthUtil::windowOptions(QStringLiteral("微信登录"), QSize(360, 450)), *url, callbackPath,
+        state, [this, flow](const QString& code) {
+            HUDUtil::showLoading();
+            fireAndForget(exchange(flow, code), QStringLiteral("微信登录"));
+        });
+    if (!opened) {
+        LogUtil::w(QStringLiteral("微信登录窗口无法打开"));
+        finish(flow, false);
+    }
+}
+
+QCoro::Task<> WechatUtil::exchange(quint64 flow, QString code) {
+    const QString base = ThirdAuthUtil::serviceBase(apiUrlName);
+    if (base.isEmpty()) {
+        finish(flow, false);
+        co_return;
+    }
+    const QUrl tokenUrl(
+        base + QStringLiteral("/sns/oauth2/access_token?") +
+            ThirdAuthUtil::encodedQuery({{"appid", ServiceConfig::value(appIdName)},
+                                         {"secret", ServiceConfig::value(appSecretName)},
+                                         {"code", code},
+                                         {"grant_type", QStringLiteral("authorization_code")}}),
+        QUrl::StrictMode);
+    const auto reply = co_await ThirdAuthUtil::getJsonObject(manager_, tokenUrl, timeoutMs_,
+                                                             QStringLiteral("微信 access_token"));
+    const auto openId = reply ? ThirdAuthUtil::member(*reply, "openid") : std::nullopt;
+    const auto unionId = reply ? ThirdAuthUtil::member(*reply, "unionid") : std::nullopt;
+    if (!openId || !unionId) {
+        finish(flow, false);
+        co_return;
+    }
+    finish(flow, true, *openId, *unionId);
+}
+
+void WechatUtil::finish(quint64 flow, bool success, const QString& openId, const QString& unionId) {
+    if (flow != flow_) {
+        LogUtil::d(QStringLiteral("微信登录: 已被新的登录取代"));
+        return;
+    }
+    Callback callback = callback_;
+    if (callback)
+        callback(success, openId, unionId);
+}

@@ -1,0 +1,114 @@
+#include "base/file_util.h"
+
+#include "base/log_util.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+QString canonicalOrClean(const QString& path, int depth = 0) {
+    // Resolve links on the longest existing prefix; the rest cannot be a link yet. A dangling link
+    // counts as existing: writing through it would create its target, wherever that is.
+    QString existing = QDir::cleanPath(path);
+    QString tail;
+    while (!existing.isEmpty() && !QFileInfo::exists(existing) && !QFileInfo(existing).isSymLink()) {
+        const int slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return QDir::cleanPath(path);
+        tail = existing.mid(slash) + tail;
+        existing = existing.left(slash);
+    }
+    const QFileInfo info(existing);
+    if (info.isSymLink() && !info.exists()) {
+        // A link whose target does not exist (yet): follow it by hand, a bounded number of times,
+        // so a chain of links cannot loop forever.
+        if (depth >= 16)
+            return {};
+        return canonicalOrClean(info.symLinkTarget() + tail, depth + 1);
+    }
+    const QString canonical = info.canonicalFilePath();
+    return QDir::cleanPath((canonical.isEmpty() ? existing : canonical) + tail);
+}
+
+} // namespace
+
+QString FileUtil::rootPath(DirectoryType type) {
+    const QString root = type == DirectoryType::applicationSupport
+                             ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                             : QDir::tempPath();
+    QDir().mkpath(root);
+    return QDir::cleanPath(root);
+}
+
+bool FileUtil::isInside(const QString& root, const QString& path) {
+    const QString r = canonicalOrClean(root);
+    const QString p = canonicalOrClean(path);
+    if (r.isEmpty() || p.isEmpty())
+        return false;
+    return p == r || p.startsWith(r + QLatin1Char('/'));
+}
+
+FileUtil::Result FileUtil::getAbsolutePathFromSandBox(const QString& relativePath, DirectoryType type) {
+    const QString root = rootPath(type);
+    if (relativePath.isEmpty())
+        return {root, {}};
+    if (QDir::isAbsolutePath(relativePath) || relativePath.contains(QChar(0)))
+        return {{}, QStringLiteral("path is not relative: ") + relativePath};
+    const QString joined = QDir::cleanPath(root + QLatin1Char('/') + relativePath);
+    if (!isInside(root, joined))
+        return {{}, QStringLiteral("path leaves its folder: ") + relativePath};
+    return {joined, {}};
+}
+
+std::optional<QString> FileUtil::getFileFromSandBox(const QString& relativePath) {
+    if (relativePath.isEmpty())
+        return std::nullopt;
+    const Result r = getAbsolutePathFromSandBox(relativePath);
+    if (!r.ok()) {
+        LogUtil::w(r.error);
+        return std::nullopt;
+    }
+    if (!QFileInfo(r.path).isFile())
+        return std::nullopt;
+    return r.path;
+}
+
+FileUtil::Result FileUtil::saveFileToSandBox(const QByteArray& bytes, const QString& fileName,
+                                             const QString& relativeDir, DirectoryType type) {
+    if (fileName.isEmpty() || fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')) ||
+        fileName == QStringLiteral(".") || fileName == QStringLiteral(".."))
+        return {{}, QStringLiteral("bad file name: ") + fileName};
+    const QString relative = relativeDir.isEmpty() ? fileName : relativeDir + QLatin1Char('/') + fileName;
+    const Result target = getAbsolutePathFromSandBox(relative, type);
+    if (!target.ok())
+        return target;
+    QDir().mkpath(QFileInfo(target.path).absolutePath());
+    QSaveFile file(target.path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return {{},
+                QStringLiteral("could not write ") + relative + QStringLiteral(": ") + file.errorString()};
+    return {relative, {}};
+}
+
+bool FileUtil::deleteFileFromSandBox(const QString& relativePath) {
+    if (relativePath.isEmpty())
+        return true;
+    const Result r = getAbsolutePathFromSandBox(relativePath);
+    if (!r.ok()) {
+        LogUtil::w(r.error);
+        return false;
+    }
+    QFileInfo info(r.path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return QFile::remove(r.path);
+}
+
+QString FileUtil::getDefaultBakPath() {
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                           QStringLiteral("/青简写作备份"));
+}

@@ -1,0 +1,122 @@
+#include "base/log_util.h"
+
+#include "base/clock.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+std::mutex& fileMutex() {
+    static std::mutex m;
+    return m;
+}
+
+QtMessageHandler& previousHandler() {
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
+bool& hookInstalled() {
+    static bool installed = false;
+    return installed;
+}
+
+void printToConsole(const QString& text) {
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+void printHook(QtMsgType, const QMessageLogContext&, const QString& msg) {
+    LogUtil::saveLog(msg);
+    printToConsole(msg);
+}
+
+const char* levelName(int level) {
+    switch (level) {
+    case 4:
+        return "debug";
+    case 3:
+        return "info";
+    case 2:
+        return "warn";
+    default:
+        return "error";
+    }
+}
+
+} // namespace
+
+QString LogUtil::getLogFormat(const QString& msg, const QString& levelName) {
+    const auto now = Clock::wallNow();
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
+    qint64 ms = micros / 1000;
+    int extraMicros = int(micros % 1000);
+    if (extraMicros < 0) {
+        extraMicros += 1000;
+        ms -= 1;
+    }
+    QString stamp = QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (extraMicros != 0)
+        stamp += QStringLiteral("%1").arg(extraMicros, 3, 10, QLatin1Char('0'));
+    return QLatin1Char('[') + levelName + QStringLiteral("] time:") + stamp + QLatin1Char(' ') + msg;
+}
+
+QString LogUtil::getLogsDirectory() {
+    const QString dir = QDir::tempPath() + QStringLiteral("/quill_logs");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void LogUtil::saveLog(const QString& line) {
+    std::lock_guard lock(fileMutex());
+    // The day is chosen when the write starts, so a line built before midnight and written after
+    // it lands in the new day's file.
+    const QString name = Clock::now().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".nlg");
+    QFile file(getLogsDirectory() + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    file.write(line.toUtf8());
+    file.write("\n", 1);
+    file.flush();
+}
+
+void LogUtil::hook(const QString& tag, const QString& msg) {
+    saveLog(getLogFormat(msg, tag));
+}
+
+void LogUtil::uncaught(const QString& error, const QString& trace) {
+    saveLog(getLogFormat(error, QStringLiteral("uncaught[1]")));
+    saveLog(getLogFormat(trace, QStringLiteral("uncaught[2]")));
+    printToConsole(error + QLatin1Char(' ') + trace);
+}
+
+void LogUtil::installPrintHook() {
+    if (hookInstalled())
+        return;
+    previousHandler() = qInstallMessageHandler(printHook);
+    hookInstalled() = true;
+}
+
+void LogUtil::removePrintHook() {
+    if (!hookInstalled())
+        return;
+    qInstallMessageHandler(previousHandler());
+    hookInstalled() = false;
+}
+
+void LogUtil::log(int callLevel, const QString& msg) {
+    if (!enabled || level < callLevel)
+        return;
+    const QString line = getLogFormat(msg, QString::fromLatin1(levelName(callLevel)));
+    qInfo().noquote() << line;
+}
+
+void LongLogUtil::d(const QString& text) {
+    if (enabled)
+        LogUtil::d(text);
+}

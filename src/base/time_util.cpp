@@ -1,0 +1,117 @@
+#include "base/time_util.h"
+
+#include "base/clock.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+qint64 TimeUtil::currentMilliseconds() {
+    return Clock::nowMs();
+}
+
+QString TimeUtil::currentFormattedTime(const QString& format) {
+    return TimeUtil::format(Clock::nowMs(), format);
+}
+
+QString TimeUtil::format(qint64 ms, const QString& format) {
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(format);
+}
+
+QString TimeUtil::dateTimeStr(qint64 ms) {
+    return format(ms, QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString TimeUtil::dateStr(qint64 ms) {
+    return format(ms, QStringLiteral("yyyy-MM-dd"));
+}
+
+QString TimeUtil::timeStr(qint64 ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString TimeUtil::secondsToFormattedString(qint64 seconds) {
+    const bool negative = seconds < 0;
+    const quint64 s = negative ? quint64(0) - quint64(seconds) : quint64(seconds);
+    const QString text = QStringLiteral("%1:%2:%3")
+                             .arg(s / 3600)
+                             .arg((s % 3600) / 60, 2, 10, QLatin1Char('0'))
+                             .arg(s % 60, 2, 10, QLatin1Char('0'));
+    return negative ? QLatin1Char('-') + text : text;
+}
+
+bool TimeUtil::isSameDay(const QDateTime& a, const QDateTime& b) {
+    return a.isValid() && b.isValid() && a.date() == b.date();
+}
+
+std::optional<qint64> TimeUtil::getFormattedTimeMilliseconds(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d+))?)?)? ?(?:([zZ])|([+-])(\d{2})(?::?(\d{2}))?)?$)"));
+    const auto m = pattern.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate date(m.capturedView(1).toInt(), m.capturedView(2).toInt(), m.capturedView(3).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    const bool hasTime = m.capturedLength(4) > 0;
+    const bool hasZone = m.capturedLength(8) > 0 || m.capturedLength(9) > 0;
+    // A zone only makes sense after a time; "2024-03-05Z" is not a form anyone writes.
+    if (hasZone && !hasTime)
+        return std::nullopt;
+    int msec = 0;
+    if (m.capturedLength(7) > 0)
+        msec = m.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toInt();
+    const QTime time(hasTime ? m.capturedView(4).toInt() : 0, hasTime ? m.capturedView(5).toInt() : 0,
+                     m.capturedLength(6) > 0 ? m.capturedView(6).toInt() : 0, msec);
+    if (!time.isValid())
+        return std::nullopt;
+    if (m.capturedLength(8) > 0)
+        return QDateTime(date, time, QTimeZone::utc()).toMSecsSinceEpoch();
+    if (m.capturedLength(9) > 0) {
+        const int hours = m.capturedView(10).toInt();
+        const int minutes = m.capturedLength(11) > 0 ? m.capturedView(11).toInt() : 0;
+        if (hours > 23 || minutes > 59)
+            return std::nullopt;
+        const int sign = m.capturedView(9) == QLatin1String("-") ? -1 : 1;
+        const qint64 offsetMs = sign * (qint64(hours) * 3600 + minutes * 60) * 1000;
+        return QDateTime(date, time, QTimeZone::utc()).toMSecsSinceEpoch() - offsetMs;
+    }
+    const QDateTime local(date, time);
+    if (local.isValid())
+        return local.toMSecsSinceEpoch();
+    // A wall time skipped by a daylight-saving change: read it with the offset in force before
+    // the change, as a clock that was not moved forward would.
+    const qint64 naive = QDateTime(date, time, QTimeZone::utc()).toMSecsSinceEpoch();
+    const int before = QDateTime::fromMSecsSinceEpoch(naive - 86'400'000).offsetFromUtc();
+    return naive - qint64(before) * 1000;
+}
+
+QDateTime TimeUtil::localMidnight(const QDate& date) {
+    QDateTime start = date.startOfDay();
+    return start.isValid() ? start : QDateTime(date, QTime(0, 0));
+}
+
+QList<QDateTime> TimeUtil::daysInMonth(const QDate& d) {
+    QList<QDateTime> days;
+    if (!d.isValid())
+        return days;
+    // Counted in calendar days: a month that holds a daylight-saving change is not a whole
+    // multiple of 24 hours long, and dividing its length in time would lose its last day.
+    const QDate first(d.year(), d.month(), 1);
+    const int count = first.daysInMonth();
+    days.reserve(count);
+    for (int i = 0; i < count; ++i)
+        days.append(localMidnight(first.addDays(i)));
+    return days;
+}
+
+QList<QDateTime> TimeUtil::daysInWeek(const QDate& d) {
+    QList<QDateTime> days;
+    if (!d.isValid())
+        return days;
+    // dayOfWeek(): Monday 1 … Sunday 7.
+    const QDate start = d.addDays(-((d.dayOfWeek() + 6) % 7));
+    days.reserve(7);
+    for (int i = 0; i < 7; ++i)
+        days.append(localMidnight(start.addDays(i)));
+    return days;
+}

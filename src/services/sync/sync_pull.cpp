@@ -1,0 +1,330 @@
+// The pull half of a sync run: the server's trash list, then every category page by page, each
+// page applied in one local transaction, and finally the sync mark.
+#include "services/sync/sync_util.h"
+
+#include "base/log_util.h"
+#include "data/http/api.h"
+#include "data/http/http.h"
+#include "data/local/tb_book.h"
+#include "data/local/tb_chapter.h"
+#include "data/local/tb_chapter_conflict.h"
+#include "data/local/tb_chapter_history.h"
+#include "data/local/tb_group.h"
+#include "data/local/tb_statistic.h"
+#include "data/local/tb_sync.h"
+#include "data/local/tb_volume.h"
+#include "entity/book_entity.h"
+#include "entity/chapter_entity.h"
+#include "entity/group_entity.h"
+#include "entity/history_entity.h"
+#include "entity/statistic_entity.h"
+#include "entity/trash_entity.h"
+#include "entity/volume_entity.h"
+#include "event/event_bus.h"
+#include "event/events.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr int pageCount = 100;
+constexpr int trashPageCount = 1000;
+constexpr qint64 chapterMinSize = 2097152;
+
+struct PullSpec {
+    const API* api = nullptr;
+    QString name; // the category's word in the log texts
+    SyncDataCategory category = SyncDataCategory::group;
+    bool sendsMinSize = false;
+};
+
+bool isPage(const ResponseEntity& reply) {
+    return reply.status == 200 && reply.data && reply.data->is_array();
+}
+
+bool allObjects(const json& page) {
+    for (const json& item : page)
+        if (!item.is_object())
+            return false;
+    return true;
+}
+
+// One category, page after page. `apply` writes one server record inside the page's transaction.
+template <typename Record>
+QCoro::Task<bool> pullCategory(SyncUtil* engine, PullSpec spec, qint64 afterUsn, bool isFull,
+                               void (*apply)(SqlExecutor&, Record&)) {
+    QPointer<SyncUtil> self(engine);
+    for (;;) {
+        json query = json::object();
+        query["afterUsn"] = afterUsn;
+        query["count"] = pageCount;
+        if (spec.sendsMinSize)
+            query["minSize"] = chapterMinSize;
+        query["isFull"] = isFull;
+        HttpRequestArgs args;
+        args.queryParameters = std::move(query);
+        const ResponseEntity reply = co_await Http::_getInstance().request(*spec.api, std::move(args));
+        if (!self)
+            co_return false;
+        if (!isPage(reply) || !allObjects(*reply.data)) {
+            LogUtil::e(QStringLiteral("下载") + spec.name + QStringLiteral("失败:") + reply.message);
+            engine->postError(reply.message);
+            co_return false;
+        }
+        if (reply.data->empty())
+            co_return true;
+
+        auto records = std::make_shared<std::vector<Record>>();
+        QStringList ids;
+        for (const json& item : *reply.data) {
+            records->push_back(Record::fromJson(item));
+            ids.append(records->back().id);
+        }
+        const qint64 lastUsn = records->back().usn;
+        const auto size = records->size();
+        TBBase::TransactionAction action = [records, apply](SqlExecutor& ex) {
+            for (Record& record : *records)
+                apply(ex, record);
+        };
+        const bool applied = co_await TBBase::runTransaction(std::move(action));
+        if (!self)
+            co_return false;
+        if (!applied) {
+            LogUtil::e(QStringLiteral("下载") + spec.name +
+                       QStringLiteral("数据成功，更新本地数据事务操作失败"));
+            engine->postError(SyncUtil::transactionFailed);
+            co_return false;
+        }
+        SyncUtil::postSyncing(spec.category, ids, reply.message);
+        if (size < std::size_t(pageCount))
+            co_return true;
+        if (lastUsn <= afterUsn) {
+            // A full page that does not move forward would be asked for again for ever.
+            LogUtil::e(QStringLiteral("下载") + spec.name + QStringLiteral("失败:同步号未递增 ") +
+                       QString::number(lastUsn));
+            engine->postError(reply.message);
+            co_return false;
+        }
+        afterUsn = lastUsn;
+    }
+}
+
+void applyGroup(SqlExecutor& ex, GroupEntity& r) {
+    const TBGroup table;
+    if (table.findGroup(ex, r.id)) {
+        if (r.expunged == 1)
+            table.deleteGroupFromDB(ex, r.id);
+        else
+            table.updateGroup(ex, r, {.isSyncData = true});
+    } else if (r.expunged != 1) {
+        table.createGroup(ex, r, {.isSyncData = true});
+    }
+}
+
+void applyBook(SqlExecutor& ex, BookEntity& r) {
+    const TBBook table;
+    if (table.findBook(ex, r.id, false)) {
+        if (r.expunged == 1)
+            table.deleteBookFromDB(ex, r.id);
+        else
+            table.updateBook(ex, r, {.isSyncData = true});
+    } else if (r.expunged != 1) {
+        table.createBook(ex, r, {.isSyncData = true});
+    }
+}
+
+void applyVolume(SqlExecutor& ex, VolumeEntity& r) {
+    const TBVolume table;
+    if (table.findVolume(ex, r.id)) {
+        if (r.expunged == 1)
+            table.deleteVolumeFromDB(ex, r.id);
+        else
+            table.updateVolume(ex, r, {.isSyncData = true});
+    } else if (r.expunged != 1) {
+        table.createVolume(ex, r, {.isSyncData = true});
+    }
+}
+
+// Parks the server's copy of a conflicted chapter (one row per chapter id).
+void parkServerCopy(SqlExecutor& ex, ChapterEntity r) {
+    const TBChapterConflict conflicts;
+    if (conflicts.findChapter(ex, r.id))
+        conflicts.updateChapter(ex, r, {.containsContent = true, .isSyncData = true});
+    else
+        conflicts.createChapter(ex, r, {.isSyncData = true});
+}
+
+void applyChapter(SqlExecutor& ex, ChapterEntity& r) {
+    const TBChapter table;
+    const ChapterPtr local = table.findChapter(ex, r.id);
+    if (!local) {
+        if (r.expunged != 1)
+            table.createChapter(ex, r, {.isSyncData = true});
+        return;
+    }
+    if (r.expunged == 1) {
+        table.deleteChapterFromDB(ex, r.id);
+        return;
+    }
+    ChapterEntity& l = *local;
+    const bool textDiffers = l.title != r.title || l.content != r.content;
+    if (l.usn >= r.usn)
+        return; // this server copy (or a later one) was applied before
+    // A chapter already in conflict keeps its text until the user decides: only the parked
+    // server copy follows the server.
+    const bool inConflict = l.conflict == 1 || (l.dirty == 1 && r.updatedAt < l.updatedAt && textDiffers);
+    if (inConflict) {
+        parkServerCopy(ex, r);
+        l.conflict = 1;
+        l.usn = r.usn;
+        table.updateChapter(ex, l);
+        return;
+    }
+    if (l.dirty == 1 && textDiffers) {
+        // The server's copy wins by the rule, but what was typed here stays reachable in the
+        // chapter's history.
+        HistoryEntity snapshot;
+        snapshot.chapterId = l.id;
+        snapshot.title = l.title;
+        snapshot.content = l.content;
+        snapshot.wordCount = l.wordCount;
+        TBChapterHistory().createHistory(ex, snapshot);
+    }
+    table.updateChapter(ex, r, {.containsContent = true, .isSyncData = true});
+}
+
+void applyStatistic(SqlExecutor& ex, StatisticEntity& r) {
+    const TBStatistic table;
+    if (table.findStatistic(ex, r.id))
+        table.updateStatistic(ex, r);
+    else
+        table.createStatistic(ex, r, {.isSyncData = true});
+}
+
+} // namespace
+
+QCoro::Task<bool> SyncUtil::_pullGroup(qint64 afterUsn, bool isFull) {
+    return pullCategory<GroupEntity>(this, {&API::pullGroup, QStringLiteral("分组"), SyncDataCategory::group},
+                                     afterUsn, isFull, &applyGroup);
+}
+
+QCoro::Task<bool> SyncUtil::_pullBook(qint64 afterUsn, bool isFull) {
+    return pullCategory<BookEntity>(this, {&API::pullBook, QStringLiteral("书籍"), SyncDataCategory::book},
+                                    afterUsn, isFull, &applyBook);
+}
+
+QCoro::Task<bool> SyncUtil::_pullVolume(qint64 afterUsn, bool isFull) {
+    return pullCategory<VolumeEntity>(this,
+                                      {&API::pullVolume, QStringLiteral("分卷"), SyncDataCategory::volume},
+                                      afterUsn, isFull, &applyVolume);
+}
+
+QCoro::Task<bool> SyncUtil::_pullChapter(qint64 afterUsn, bool isFull) {
+    return pullCategory<ChapterEntity>(
+        this, {&API::pullChapter, QStringLiteral("章节"), SyncDataCategory::chapter, true}, afterUsn, isFull,
+        &applyChapter);
+}
+
+QCoro::Task<bool> SyncUtil::_pullStatistic(qint64 afterUsn, bool isFull) {
+    return pullCategory<StatisticEntity>(
+        this, {&API::pullStatistic, QStringLiteral("统计"), SyncDataCategory::statistic}, afterUsn, isFull,
+        &applyStatistic);
+}
+
+QCoro::Task<bool> SyncUtil::_pullTrash(qint64 afterUsn, bool isFull) {
+    if (isFull)
+        co_return true;
+    QPointer<SyncUtil> self(this);
+    for (;;) {
+        json query = json::object();
+        query["afterUsn"] = afterUsn;
+        query["count"] = trashPageCount;
+        HttpRequestArgs args;
+        args.queryParameters = std::move(query);
+        const ResponseEntity reply = co_await Http::_getInstance().request(API::pullTrash, std::move(args));
+        if (!self)
+            co_return false;
+        if (!isPage(reply) || !allObjects(*reply.data)) {
+            LogUtil::e(QStringLiteral("下载垃圾失败:") + reply.message);
+            postError(reply.message);
+            co_return false;
+        }
+        if (reply.data->empty())
+            co_return true;
+
+        // Lists in the order of dataType: groups, books, volumes, chapters.
+        auto kinds = std::make_shared<std::array<QStringList, 4>>();
+        std::optional<qint64> lastUsn;
+        for (const json& item : *reply.data) {
+            const TrashEntity entry = TrashEntity::fromJson(item);
+            lastUsn = entry.usn;
+            if (!entry.dataId || !entry.dataType)
+                continue;
+            bool ok = false;
+            const int type = entry.dataType->toInt(&ok);
+            if (ok && type >= 0 && type < 4)
+                (*kinds)[type].append(*entry.dataId);
+        }
+        TBBase::TransactionAction action = [kinds](SqlExecutor& ex) {
+            if (!(*kinds)[0].isEmpty())
+                TBGroup().deleteBatchGroupFromDB(ex, (*kinds)[0]);
+            if (!(*kinds)[1].isEmpty())
+                TBBook().deleteBatchBookFromDB(ex, (*kinds)[1]);
+            if (!(*kinds)[2].isEmpty())
+                TBVolume().deleteBatchVolumeFromDB(ex, (*kinds)[2]);
+            if (!(*kinds)[3].isEmpty())
+                TBChapter().deleteBatchChapterFromDB(ex, (*kinds)[3]);
+        };
+        const bool applied = co_await TBBase::runTransaction(std::move(action));
+        if (!self)
+            co_return false;
+        if (!applied) {
+            LogUtil::e(QStringLiteral("下载垃圾数据成功，更新本地数据事务操作失败"));
+            postError(transactionFailed);
+            co_return false;
+        }
+        const SyncDataCategory categories[] = {SyncDataCategory::group, SyncDataCategory::book,
+                                               SyncDataCategory::volume, SyncDataCategory::chapter};
+        for (int i = 0; i < 4; ++i)
+            if (!(*kinds)[i].isEmpty())
+                SyncUtil::postSyncing(categories[i], (*kinds)[i], reply.message);
+        if (reply.data->size() < std::size_t(trashPageCount))
+            co_return true;
+        if (!lastUsn || *lastUsn <= afterUsn) {
+            LogUtil::e(QStringLiteral("下载垃圾失败:同步号未递增"));
+            postError(reply.message);
+            co_return false;
+        }
+        afterUsn = *lastUsn;
+    }
+}
+
+QCoro::Task<bool> SyncUtil::_doPull(qint64 afterUsn, bool isFull, std::optional<qint64> markUsn) {
+    QPointer<SyncUtil> self(this);
+    using Puller = QCoro::Task<bool> (SyncUtil::*)(qint64, bool);
+    const Puller pullers[] = {&SyncUtil::_pullTrash,  &SyncUtil::_pullGroup,   &SyncUtil::_pullBook,
+                              &SyncUtil::_pullVolume, &SyncUtil::_pullChapter, &SyncUtil::_pullStatistic};
+    for (const Puller puller : pullers) {
+        auto step = (this->*puller)(afterUsn, isFull);
+        const bool ok = co_await std::move(step);
+        if (!self || !ok)
+            co_return false;
+    }
+    if (!markUsn) {
+        const ResponseEntity state = co_await Http::_getInstance().request(API::getSyncState);
+        if (!self)
+            co_return false;
+        markUsn = serverUsnOf(state);
+        if (!markUsn) {
+            postError(state.message);
+            co_return false;
+        }
+    }
+    co_await TBSync().updateSyncUsn(*markUsn);
+    co_return true;
+}

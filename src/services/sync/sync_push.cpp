@@ -1,0 +1,457 @@
+// The push half of a sync run: every dirty row goes up category by category (covers first, chapters
+// in compressed chunks), and the server's sequence numbers are written back in one transaction per
+// request.
+#include "services/sync/sync_util.h"
+
+#include "account/account.h"
+#include "base/list_util.h"
+#include "base/log_util.h"
+#include "data/http/api.h"
+#include "data/http/http.h"
+#include "data/local/tb_book.h"
+#include "data/local/tb_chapter.h"
+#include "data/local/tb_group.h"
+#include "data/local/tb_statistic.h"
+#include "data/local/tb_sync.h"
+#include "data/local/tb_volume.h"
+#include "entity/book_entity.h"
+#include "entity/chapter_entity.h"
+#include "entity/group_entity.h"
+#include "entity/statistic_entity.h"
+#include "entity/volume_entity.h"
+#include "event/event_bus.h"
+#include "event/events.h"
+#include "services/upload/qny_util.h"
+
+#include <QFile>
+#include <QPointer>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+// How one category is stored: its table, whether it keeps tombstones, and how a pushed tombstone
+// is removed.
+template <typename Record>
+struct PushTable;
+
+template <>
+struct PushTable<GroupEntity> {
+    static constexpr const char* table = "book_group";
+    static constexpr bool tombstones = true;
+    static void remove(SqlExecutor& ex, const QString& id) { TBGroup().deleteGroupFromDB(ex, id); }
+};
+
+template <>
+struct PushTable<BookEntity> {
+    static constexpr const char* table = "book";
+    static constexpr bool tombstones = true;
+    static void remove(SqlExecutor& ex, const QString& id) { TBBook().deleteBookFromDB(ex, id); }
+};
+
+template <>
+struct PushTable<VolumeEntity> {
+    static constexpr const char* table = "book_volume";
+    static constexpr bool tombstones = true;
+    static void remove(SqlExecutor& ex, const QString& id) { TBVolume().deleteVolumeFromDB(ex, id); }
+};
+
+template <>
+struct PushTable<ChapterEntity> {
+    static constexpr const char* table = "book_chapter";
+    static constexpr bool tombstones = true;
+    static void remove(SqlExecutor& ex, const QString& id) { TBChapter().deleteChapterFromDB(ex, id); }
+};
+
+template <>
+struct PushTable<StatisticEntity> {
+    static constexpr const char* table = "book_statistic";
+    static constexpr bool tombstones = false;
+    static void remove(SqlExecutor&, const QString&) {}
+};
+
+template <typename Record>
+qint64 expungedOf(const Record& r) {
+    if constexpr (PushTable<Record>::tombstones)
+        return r.expunged;
+    else
+        return 0;
+}
+
+struct PushSpec {
+    const API* api = nullptr;
+    QString name; // the category's word in the log texts
+    SyncDataCategory category = SyncDataCategory::group;
+};
+
+qint64 currentUserId() {
+    const auto& user = Account::_getInstance().user;
+    return user && user->id ? *user->id : 0;
+}
+
+// Writes one answer back, on the worker inside the request's transaction. Each row takes its
+// number from the answer (an id without an integer fails the whole transaction). A row still
+// stored as it was pushed becomes clean (a tombstone is removed); a row changed while the request
+// ran keeps its columns and stays dirty, taking only the number, so the change goes up next time.
+// The sync mark moves to the highest number only when the numbers follow it without a gap:
+// otherwise another device pushed in between, and the next pull must still fetch its rows.
+//
+// Every local change moves a row's updatedAt, and the tables hold no user id: a row whose
+// updatedAt and tombstone flag are still the pushed ones equals the pushed copy but for the number
+// and the dirty flag, so those two are all that is written (a chapter's text is never rewritten).
+template <typename Record>
+void writeBack(SqlExecutor& ex, std::vector<Record>& rows, const json& answer) {
+    using Table = PushTable<Record>;
+    const QString table = QLatin1String(Table::table);
+    const QString read = Table::tombstones
+                             ? QStringLiteral("SELECT updatedAt, expunged FROM %1 WHERE id = ?").arg(table)
+                             : QStringLiteral("SELECT updatedAt FROM %1 WHERE id = ?").arg(table);
+    const QString markClean = QStringLiteral("UPDATE %1 SET usn = ?, dirty = 0 WHERE id = ?").arg(table);
+    const QString setUsn = QStringLiteral("UPDATE %1 SET usn = ? WHERE id = ?").arg(table);
+
+    std::vector<qint64> numbers;
+    numbers.reserve(rows.size());
+    for (Record& r : rows) {
+        const QString id = r.id;
+        const auto it = answer.find(id.toStdString());
+        if (it == answer.end() || !it->is_number_integer())
+            throw std::runtime_error("no sequence number for " + id.toStdString());
+        r.usn = it->template get<qint64>();
+        numbers.push_back(r.usn);
+
+        const TBBase::Rows stored = TBBase::rawQuery(ex, read, {id});
+        if (stored.empty())
+            continue; // removed here meanwhile: nothing left to mark
+        const qint64 storedExpunged = Table::tombstones ? TBBase::intValue(stored.front(), "expunged") : 0;
+        const bool unchanged =
+            TBBase::intValue(stored.front(), "updatedAt") == r.updatedAt && storedExpunged == expungedOf(r);
+        if (expungedOf(r) == 1 && storedExpunged == 1)
+            Table::remove(ex, id);
+        else
+            TBBase::rawUpdate(ex, unchanged ? markClean : setUsn, {r.usn, id});
+    }
+
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    const TBSync sync;
+    qint64 expected = sync.findLastSyncUsn(ex) + 1;
+    bool followsMark = !numbers.empty();
+    for (const qint64 n : numbers) {
+        if (n != expected) {
+            followsMark = false;
+            break;
+        }
+        ++expected;
+    }
+    if (followsMark)
+        sync.updateSyncUsn(ex, numbers.back());
+}
+
+// One request and its write-back: the rows go up as one JSON array (`encoded`: that array made
+// ahead, as it goes on the wire).
+template <typename Record>
+QCoro::Task<bool> pushRows(SyncUtil* engine, PushSpec spec, std::shared_ptr<std::vector<Record>> rows,
+                           std::optional<QByteArray> encoded) {
+    QPointer<SyncUtil> self(engine);
+    HttpRequestArgs args;
+    if (encoded) {
+        args.encodedData = std::move(encoded);
+    } else {
+        json list = json::array();
+        for (const Record& r : *rows)
+            list.push_back(r.toJson().json);
+        args.data = std::move(list);
+    }
+    const ResponseEntity reply = co_await Http::_getInstance().request(*spec.api, std::move(args));
+    if (!self)
+        co_return false;
+    if (reply.status != 200 || !reply.data || !reply.data->is_object()) {
+        LogUtil::e(QStringLiteral("上传") + spec.name + QStringLiteral("失败:") + reply.message);
+        engine->postError(reply.message);
+        co_return false;
+    }
+    auto answer = std::make_shared<const json>(*reply.data);
+    TBBase::TransactionAction action = [rows, answer](SqlExecutor& ex) { writeBack(ex, *rows, *answer); };
+    const bool written = co_await TBBase::runTransaction(std::move(action));
+    if (!self)
+        co_return false;
+    if (!written) {
+        LogUtil::e(QStringLiteral("上传") + spec.name + QStringLiteral("数据成功，更新本地数据事务操作失败"));
+        engine->postError(SyncUtil::transactionFailed);
+        co_return false;
+    }
+    QStringList ids;
+    ids.reserve(qsizetype(rows->size()));
+    for (const Record& r : *rows)
+        ids.append(r.id);
+    SyncUtil::postSyncing(spec.category, std::move(ids), reply.message);
+    co_return true;
+}
+
+// A whole category in one request.
+template <typename Record>
+QCoro::Task<bool> pushCategory(SyncUtil* engine, PushSpec spec, std::vector<Record> dirty) {
+    if (dirty.empty())
+        co_return true;
+    LogUtil::d(QStringLiteral("需要上传%1条%2数据").arg(dirty.size()).arg(spec.name));
+    const qint64 userId = currentUserId();
+    for (Record& r : dirty)
+        r.userId = userId;
+    auto rows = std::make_shared<std::vector<Record>>(std::move(dirty));
+    auto task = pushRows(engine, std::move(spec), std::move(rows), std::optional<QByteArray>());
+    co_return co_await std::move(task);
+}
+
+template <typename Record>
+std::vector<Record> copies(const QList<std::shared_ptr<Record>>& list) {
+    std::vector<Record> out;
+    out.reserve(std::size_t(list.size()));
+    for (const auto& r : list)
+        out.push_back(*r);
+    return out;
+}
+
+// One chapter request: the rows for the write-back (without their text) and the body to send.
+struct ChapterChunk {
+    std::shared_ptr<std::vector<ChapterEntity>> rows;
+    std::shared_ptr<json> body;
+};
+
+// On a worker: each row's JSON is made once, measured for the cut and moved into its chunk's body.
+std::vector<ChapterChunk> cutChapters(QList<ChapterEntity> chapters) {
+    using Item = std::pair<ChapterEntity, json>;
+    QList<Item> items;
+    items.reserve(chapters.size());
+    for (ChapterEntity& c : chapters) {
+        json text = c.toJson().json;
+        c.content.clear();
+        items.append({std::move(c), std::move(text)});
+    }
+    chapters.clear();
+    const auto jsonOf = [](const Item& item) -> const json& { return item.second; };
+    QList<QList<Item>> cut = ListUtil::splitBySize(items, jsonOf);
+    items.clear();
+    std::vector<ChapterChunk> chunks;
+    chunks.reserve(std::size_t(cut.size()));
+    for (QList<Item>& part : cut) {
+        ChapterChunk chunk{std::make_shared<std::vector<ChapterEntity>>(),
+                           std::make_shared<json>(json::array())};
+        chunk.rows->reserve(std::size_t(part.size()));
+        for (Item& item : part) {
+            chunk.rows->push_back(std::move(item.first));
+            chunk.body->push_back(std::move(item.second));
+        }
+        part.clear();
+        chunks.push_back(std::move(chunk));
+    }
+    return chunks;
+}
+
+} // namespace
+
+QCoro::Task<bool> SyncUtil::_pushGroup() {
+    QPointer<SyncUtil> self(this);
+    GroupListFilter filter;
+    filter.isDirty = true;
+    auto query = TBGroup().findGroupList(filter);
+    const auto dirty = co_await std::move(query);
+    if (!self)
+        co_return false;
+    auto task =
+        pushCategory(this, {&API::pushGroup, QStringLiteral("分组"), SyncDataCategory::group}, copies(dirty));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> SyncUtil::_uploadBookCover() {
+    QPointer<SyncUtil> self(this);
+    BookListFilter filter;
+    filter.isDirty = true;
+    auto query = TBBook().findBookList(filter);
+    const auto dirty = co_await std::move(query);
+    if (!self)
+        co_return false;
+    for (const BookPtr& book : dirty) {
+        // Only a cover file this program wrote is uploaded; a stored key names no local file.
+        const std::optional<QString> file = QnyUtil::localCoverFile(book->cover);
+        if (!file)
+            continue;
+        const ResponseEntity token = co_await Http::_getInstance().request(API::getQnyToken);
+        if (!self)
+            co_return false;
+        if (token.status != 200) {
+            LogUtil::e(QStringLiteral("获取上传凭证失败:") + token.message);
+            postError(token.message);
+            co_return false;
+        }
+        const auto text = [&token](const char* name) {
+            if (!token.data || !token.data->is_object())
+                return QString();
+            const auto it = token.data->find(name);
+            return it != token.data->end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                                              : QString();
+        };
+        const QString uploadToken = text("token");
+        std::optional<QnyUploadResult> uploaded;
+        if (!uploadToken.isEmpty()) {
+            auto upload = QnyUtil::upload(*file, text("key"), uploadToken);
+            uploaded = co_await std::move(upload);
+            if (!self)
+                co_return false;
+        }
+        if (!uploaded || !uploaded->key) {
+            LogUtil::e(QStringLiteral("上传封面失败:") +
+                       (uploaded ? uploaded->error : QStringLiteral("no upload token")));
+            postError(QStringLiteral("QNY服务异常"));
+            co_return false;
+        }
+        // The cover changes as an ordinary local edit of the book as it is stored now, so that the
+        // book goes up with the key and nothing edited meanwhile is undone.
+        auto key = std::make_shared<QString>(*uploaded->key);
+        const QString id = book->id;
+        TBBase::TransactionAction action = [id, key](SqlExecutor& ex) {
+            const TBBook table;
+            if (BookPtr stored = table.findBook(ex, id, false)) {
+                stored->cover = *key;
+                table.updateBook(ex, *stored);
+            }
+        };
+        const bool saved = co_await TBBase::runTransaction(std::move(action));
+        if (!self)
+            co_return false;
+        if (!saved) {
+            LogUtil::e(QStringLiteral("保存封面失败:") + id);
+            postError(transactionFailed);
+            co_return false;
+        }
+        QFile::remove(*file);
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> SyncUtil::_pushBook() {
+    QPointer<SyncUtil> self(this);
+    auto upload = _uploadBookCover();
+    const bool covers = co_await std::move(upload);
+    if (!self || !covers)
+        co_return false;
+    BookListFilter filter;
+    filter.isDirty = true;
+    auto query = TBBook().findBookList(filter);
+    const auto dirty = co_await std::move(query);
+    if (!self)
+        co_return false;
+    auto task =
+        pushCategory(this, {&API::pushBook, QStringLiteral("书籍"), SyncDataCategory::book}, copies(dirty));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> SyncUtil::_pushVolume() {
+    QPointer<SyncUtil> self(this);
+    VolumeListFilter filter;
+    filter.isDirty = true;
+    auto query = TBVolume().findVolumeList(filter);
+    const auto dirty = co_await std::move(query);
+    if (!self)
+        co_return false;
+    auto task = pushCategory(this, {&API::pushVolume, QStringLiteral("分卷"), SyncDataCategory::volume},
+                             copies(dirty));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> SyncUtil::_pushStatistic() {
+    QPointer<SyncUtil> self(this);
+    const QList<StatisticEntity> dirty = co_await TBStatistic().findStatisticList(true);
+    if (!self)
+        co_return false;
+    auto task = pushCategory(this, {&API::pushStatistic, QStringLiteral("统计"), SyncDataCategory::statistic},
+                             std::vector<StatisticEntity>(dirty.begin(), dirty.end()));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> SyncUtil::_pushChapter(bool isExpunged) {
+    QPointer<SyncUtil> self(this);
+    ChapterListFilter filter;
+    filter.isConflict = false;
+    filter.isDirty = true;
+    filter.isExpunged = isExpunged;
+    filter.containsContent = !isExpunged;
+    const auto dirty = co_await TBChapter().findChapterList(filter);
+    if (!self)
+        co_return false;
+    if (dirty.isEmpty())
+        co_return true;
+    LogUtil::d(QStringLiteral("需要上传%1条章节数据").arg(dirty.size()));
+
+    QList<ChapterEntity> chapters;
+    chapters.reserve(dirty.size());
+    const qint64 userId = currentUserId();
+    for (const ChapterPtr& c : dirty) {
+        chapters.append(*c);
+        ChapterEntity& copy = chapters.back();
+        copy.userId = userId;
+        if (copy.expunged == 1) {
+            copy.content.clear();
+            copy.wordCount = 0;
+        }
+    }
+    // Not co_await QtConcurrent::run([captures] {...}): see the note in utils/async.h.
+    auto work = QtConcurrent::run(
+        [chapters = std::move(chapters)]() mutable { return cutChapters(std::move(chapters)); });
+    std::vector<ChapterChunk> chunks = co_await work;
+    if (!self)
+        co_return false;
+
+    const PushSpec spec{isExpunged ? &API::pushReduceChapter : &API::pushUpdateChapter,
+                        QStringLiteral("章节"), SyncDataCategory::chapter};
+    // Compressing is the slow part: every chunk's body is encoded on the pool at once, while the
+    // requests go one after the other.
+    std::vector<QFuture<QByteArray>> bodies;
+    bodies.reserve(chunks.size());
+    for (const ChapterChunk& chunk : chunks) {
+        const API* api = spec.api;
+        std::shared_ptr<json> body = chunk.body;
+        bodies.push_back(QtConcurrent::run([api, body] { return Http::encodeBody(*api, *body); }));
+    }
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        LogUtil::d(QStringLiteral("上传章节数量: %1").arg(chunks[i].rows->size()));
+        QFuture<QByteArray> encoding = bodies[i];
+        std::optional<QByteArray> encoded(co_await encoding);
+        if (!self)
+            co_return false;
+        chunks[i].body.reset();
+        auto task = pushRows(this, spec, std::move(chunks[i].rows), std::move(encoded));
+        const bool pushed = co_await std::move(task);
+        if (!self || !pushed)
+            co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> SyncUtil::_doPush() {
+    QPointer<SyncUtil> self(this);
+    if (pushStep_) {
+        auto step = pushStep_;
+        co_return co_await step(*this);
+    }
+    const bool groups = co_await _pushGroup();
+    if (!self || !groups)
+        co_return false;
+    const bool books = co_await _pushBook();
+    if (!self || !books)
+        co_return false;
+    const bool volumes = co_await _pushVolume();
+    if (!self || !volumes)
+        co_return false;
+    const bool tombstones = co_await _pushChapter(true);
+    if (!self || !tombstones)
+        co_return false;
+    const bool chapters = co_await _pushChapter(false);
+    if (!self || !chapters)
+        co_return false;
+    co_return co_await _pushStatistic();
+}

@@ -1,0 +1,10 @@
+#include "widget/overlay/overlay_settings.h"
+
+OverlaySettings& OverlaySettings::current() {
+    static OverlaySettings settings;
+    return settings;
+}
+
+void OverlaySettings::init() {
+    current() = OverlaySettings{};
+}

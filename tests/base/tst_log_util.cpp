@@ -1,0 +1,99 @@
+#include "base/clock.h"
+#include "base/log_util.h"
+#include "support/log_capture.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+
+class TestLogUtil : public QObject {
+    Q_OBJECT
+
+    static QString logFile(const QString& day) {
+        return QDir::tempPath() + QStringLiteral("/quill_logs/") + day + QStringLiteral(".nlg");
+    }
+    static QStringList fileLines(const QString& day) {
+        QFile f(logFile(day));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+
+private Q_SLOTS:
+    void init() {
+        QDir(QDir::tempPath() + QStringLiteral("/quill_logs")).removeRecursively();
+        LogUtil::enabled = true;
+        LogUtil::level = 3;
+    }
+    void cleanup() {
+        LogUtil::removePrintHook();
+        LogUtil::enabled = false;
+        LogUtil::level = 4;
+    }
+
+    void lineFormat_data() {
+        QTest::addColumn<qint64>("micros");
+        QTest::addColumn<QString>("msg");
+        QTest::addColumn<QString>("expected");
+        const qint64 base = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3)).toMSecsSinceEpoch() * 1000;
+        QTest::newRow("micro digits") << base + 120456 << "abc"
+                                      << "[info] time:2024-03-05 09:07:03.120456 abc";
+        QTest::newRow("zero micro part") << base + 120000 << "abc"
+                                         << "[info] time:2024-03-05 09:07:03.120 abc";
+        QTest::newRow("empty message") << base << ""
+                                       << "[info] time:2024-03-05 09:07:03.000 ";
+    }
+    void lineFormat() {
+        QFETCH(qint64, micros);
+        QFETCH(QString, msg);
+        QFETCH(QString, expected);
+        ManualClock clock;
+        clock.setWall(std::chrono::system_clock::time_point(std::chrono::microseconds(micros)));
+        QCOMPARE(LogUtil::getLogFormat(msg, QStringLiteral("info")), expected);
+    }
+
+    void levelsAndEnabledFlag() {
+        LogUtil::installPrintHook();
+        const QString day = Clock::now().toString(QStringLiteral("yyyy-MM-dd"));
+        LogUtil::d(QStringLiteral("dropped"));
+        LogUtil::i(QStringLiteral("one"));
+        LogUtil::w(QStringLiteral("two"));
+        LogUtil::e(42);
+        QStringList lines = fileLines(day);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[0].startsWith(QStringLiteral("[info] time:")) &&
+                lines[0].endsWith(QStringLiteral(" one")));
+        QVERIFY(lines[1].startsWith(QStringLiteral("[warn] ")));
+        QVERIFY(lines[2].startsWith(QStringLiteral("[error] ")) && lines[2].endsWith(QStringLiteral(" 42")));
+
+        // Disabled: the logger prints nothing, but error-hook lines still reach the file, and a
+        // library's own print is kept without the line form.
+        LogUtil::enabled = false;
+        LogUtil::e(QStringLiteral("silent"));
+        LogUtil::hook(QStringLiteral("error[1]"), QStringLiteral("boom"));
+        qWarning("Recovering corrupted box.");
+        lines = fileLines(day);
+        QCOMPARE(lines.size(), 5);
+        QVERIFY(lines[3].startsWith(QStringLiteral("[error[1]] time:")));
+        QCOMPARE(lines[4], QStringLiteral("Recovering corrupted box."));
+    }
+
+    void dayIsChosenWhenWriteStartsAndFolderIsRecreated() {
+        ManualClock clock(QDateTime(QDate(2024, 3, 5), QTime(23, 59, 59, 999)));
+        const QString line = LogUtil::getLogFormat(QStringLiteral("late"), QStringLiteral("info"));
+        clock.advance(2);
+        LogUtil::saveLog(line);
+        QCOMPARE(fileLines(QStringLiteral("2024-03-06")), QStringList{line});
+        QVERIFY(!QFile::exists(logFile(QStringLiteral("2024-03-05"))));
+
+        QDir(QDir::tempPath() + QStringLiteral("/quill_logs")).removeRecursively();
+        LogUtil::saveLog(QStringLiteral("again"));
+        QCOMPARE(fileLines(QStringLiteral("2024-03-06")), QStringList{QStringLiteral("again")});
+    }
+};
+
+QUILL_TEST_MAIN(TestLogUtil)
+#include "tst_log_util.moc"

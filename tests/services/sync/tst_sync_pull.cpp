@@ -1,0 +1,341 @@
+#include "data/local/tb_base.h"
+#include "data/local/tb_book.h"
+#include "data/local/tb_chapter.h"
+#include "data/local/tb_chapter_conflict.h"
+#include "data/local/tb_chapter_history.h"
+#include "data/local/tb_group.h"
+#include "data/local/tb_sync.h"
+#include "data/local/tb_volume.h"
+#include "entity/book_entity.h"
+#include "entity/chapter_entity.h"
+#include "entity/group_entity.h"
+#include "entity/volume_entity.h"
+#include "services/sync/sync_util.h"
+#include "support/fake_server/fake_sync_fixture.h"
+#include "support/test_env.h"
+
+using json = nlohmann::ordered_json;
+using quill_test::awaitTask;
+
+namespace {
+
+ChapterEntity chapter(const QString& id, const QString& title, const QString& content, qint64 updatedAt) {
+    ChapterEntity c;
+    c.id = id;
+    c.bookId = QStringLiteral("b1");
+    c.title = title;
+    c.content = content;
+    c.wordCount = content.size();
+    c.createdAt = 1;
+    c.updatedAt = updatedAt;
+    return c;
+}
+
+json groupJson(const QString& id) {
+    GroupEntity group;
+    group.id = id;
+    group.name = QStringLiteral("分组") + id;
+    return group.toJson().json;
+}
+
+} // namespace
+
+class TestSyncPull : public QObject {
+    Q_OBJECT
+
+    FakeSyncFixture fx;
+
+    // Puts a chapter on the server with exactly the given usn.
+    void serverChapter(const ChapterEntity& c, qint64 usn) {
+        fx.state().usn = usn - 1;
+        FakeSync::put(*fx.user, QStringLiteral("chapter"), c.toJson().json);
+    }
+
+private slots:
+    void initTestCase() { FakeSyncFixture::initOnce(); }
+    void init() { QVERIFY(fx.start()); }
+    void cleanup() { fx.stop(); }
+
+    void conflictRule_data() {
+        QTest::addColumn<bool>("localDirty");
+        QTest::addColumn<bool>("localInConflict");
+        QTest::addColumn<qint64>("localUsn");
+        QTest::addColumn<qint64>("remoteUpdatedAt"); // the local row was saved at 2000
+        QTest::addColumn<QString>("remoteContent");
+        // Expected afterwards:
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<qint64>("dirty");
+        QTest::addColumn<qint64>("conflict");
+        QTest::addColumn<qint64>("usn");
+        QTest::addColumn<QString>("parked"); // content of the conflict row, "-" when none
+        QTest::addColumn<int>("snapshots");
+
+        QTest::newRow("clean local takes the server copy")
+            << false << false << qint64(1) << qint64(1000) << "服务器"
+            << "服务器" << qint64(0) << qint64(0) << qint64(5) << "-" << 0;
+        QTest::newRow("dirty, later, different: conflict")
+            << true << false << qint64(1) << qint64(1000) << "服务器"
+            << "本地" << qint64(1) << qint64(1) << qint64(5) << "服务器" << 0;
+        QTest::newRow("dirty, later, same text: server copy, clean")
+            << true << false << qint64(1) << qint64(1000) << "本地"
+            << "本地" << qint64(0) << qint64(0) << qint64(5) << "-" << 0;
+        QTest::newRow("dirty, earlier, different: server copy, local text kept in history")
+            << true << false << qint64(1) << qint64(3000) << "服务器"
+            << "服务器" << qint64(0) << qint64(0) << qint64(5) << "-" << 1;
+        QTest::newRow("same usn: nothing written")
+            << true << false << qint64(5) << qint64(1000) << "服务器"
+            << "本地" << qint64(1) << qint64(0) << qint64(5) << "-" << 0;
+        QTest::newRow("already in conflict: only the parked copy follows")
+            << true << true << qint64(3) << qint64(3000) << "服务器"
+            << "本地" << qint64(1) << qint64(1) << qint64(5) << "服务器" << 0;
+    }
+    void conflictRule() {
+        QFETCH(bool, localDirty);
+        QFETCH(bool, localInConflict);
+        QFETCH(qint64, localUsn);
+        QFETCH(qint64, remoteUpdatedAt);
+        QFETCH(QString, remoteContent);
+
+        ChapterEntity local =
+            chapter(QStringLiteral("c1"), QStringLiteral("第一章"), QStringLiteral("本地"), 2000);
+        local.usn = localUsn;
+        local.dirty = localDirty ? 1 : 0;
+        local.conflict = localInConflict ? 1 : 0;
+        awaitTask(TBChapter().createChapter(local, {.isSyncData = true}));
+        awaitTask(TBBase().rawUpdate(QStringLiteral("UPDATE book_chapter SET dirty=? WHERE id='c1'"),
+                                     {localDirty ? 1 : 0}));
+        if (localInConflict) {
+            ChapterEntity old =
+                chapter(QStringLiteral("c1"), QStringLiteral("第一章"), QStringLiteral("旧"), 1500);
+            old.usn = localUsn;
+            awaitTask(TBChapterConflict().createChapter(old, {.isSyncData = true}));
+        }
+        serverChapter(chapter(QStringLiteral("c1"), QStringLiteral("第一章"), remoteContent, remoteUpdatedAt),
+                      5);
+
+        auto engine = quietSyncEngine();
+        SyncEventLog log;
+        QVERIFY(awaitTask(engine->_pullChapter(0, false)));
+        QCOMPARE(log.flush().events, QStringList{QStringLiteral("syncing chapter c1")});
+
+        const ChapterPtr after = awaitTask(TBChapter().findChapter(QStringLiteral("c1")));
+        QVERIFY(after);
+        QTEST(after->content, "content");
+        QTEST(after->dirty, "dirty");
+        QTEST(after->conflict, "conflict");
+        QTEST(after->usn, "usn");
+        const ChapterPtr parked = awaitTask(TBChapterConflict().findChapter(QStringLiteral("c1")));
+        QTEST(parked ? parked->content : QStringLiteral("-"), "parked");
+        if (parked)
+            QCOMPARE(parked->dirty, qint64(0));
+        const auto history = awaitTask(TBChapterHistory().findHistoryListByChapterId(QStringLiteral("c1")));
+        QTEST(int(history.size()), "snapshots");
+        if (!history.isEmpty())
+            QCOMPARE(QString(history.first().content), QStringLiteral("本地"));
+
+        // Pulling the same server copy again writes nothing.
+        QVERIFY(awaitTask(engine->_pullChapter(0, false)));
+        const ChapterPtr again = awaitTask(TBChapter().findChapter(QStringLiteral("c1")));
+        QCOMPARE(again->toJson().json.dump(), after->toJson().json.dump());
+    }
+
+    // A later server copy replaces the parked one; the chapter keeps its flag and its text.
+    void laterServerCopyReplacesTheParkedOne() {
+        ChapterEntity local =
+            chapter(QStringLiteral("c1"), QStringLiteral("第一章"), QStringLiteral("本地"), 2000);
+        local.usn = 1;
+        awaitTask(TBChapter().createChapter(local, {.isSyncData = true}));
+        awaitTask(
+            TBBase().rawUpdate(QStringLiteral("UPDATE book_chapter SET dirty=1, updatedAt=? WHERE id='c1'"),
+                               {QDateTime::currentMSecsSinceEpoch() + 60'000}));
+        serverChapter(
+            chapter(QStringLiteral("c1"), QStringLiteral("第一章"), QStringLiteral("服务器一"), 1000), 5);
+        auto engine = quietSyncEngine();
+        QVERIFY(awaitTask(engine->_pullChapter(0, false)));
+        serverChapter(
+            chapter(QStringLiteral("c1"), QStringLiteral("第一章"), QStringLiteral("服务器二"), 1200), 9);
+        QVERIFY(awaitTask(engine->_pullChapter(5, false)));
+        const ChapterPtr after = awaitTask(TBChapter().findChapter(QStringLiteral("c1")));
+        QCOMPARE(after->content, QStringLiteral("本地"));
+        QCOMPARE(after->conflict, qint64(1));
+        QCOMPARE(after->usn, qint64(9));
+        QCOMPARE(awaitTask(TBChapterConflict().findChapter(QStringLiteral("c1")))->content,
+                 QStringLiteral("服务器二"));
+    }
+
+    void pagingAtExactlyOneHundred() {
+        for (int i = 0; i < 100; ++i)
+            FakeSync::put(*fx.user, QStringLiteral("group"), groupJson(QString::number(i)));
+        auto engine = quietSyncEngine();
+        SyncEventLog log;
+        QVERIFY(awaitTask(engine->_pullGroup(0, false)));
+        const auto requests = fx.server->requestsTo(QStringLiteral("/app/sync/pull/group"));
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[0].query.queryItemValue(QStringLiteral("count")), QStringLiteral("100"));
+        QCOMPARE(requests[1].query.queryItemValue(QStringLiteral("afterUsn")), QStringLiteral("100"));
+        QCOMPARE(log.statuses(), QStringList{QStringLiteral("syncing")});
+        QCOMPARE(awaitTask(TBGroup().findGroupList()).size(), 100);
+    }
+
+    void fullPullAsksNoTrashAndSaysIsFull() {
+        FakeSync::put(*fx.user, QStringLiteral("group"), groupJson(QStringLiteral("g1")));
+        auto engine = quietSyncEngine();
+        QVERIFY(awaitTask(engine->_doPull(0, true)));
+        QVERIFY(fx.server->requestsTo(QStringLiteral("/app/sync/pull/trash")).isEmpty());
+        for (const char* category : {"group", "book", "volume", "chapter", "statistic"}) {
+            const auto request =
+                fx.server->lastRequest(QStringLiteral("/app/sync/pull/") + QLatin1String(category));
+            QVERIFY2(request, category);
+            QCOMPARE(request->query.queryItemValue(QStringLiteral("isFull")), QStringLiteral("true"));
+        }
+        QCOMPARE(fx.server->lastRequest(QStringLiteral("/app/sync/pull/chapter"))
+                     ->query.queryItemValue(QStringLiteral("minSize")),
+                 QStringLiteral("2097152"));
+        // Without a number read beforehand the mark comes from the final state request.
+        QCOMPARE(awaitTask(TBSync().findLastSyncUsn()), qint64(1));
+    }
+
+    // The second page fails in its transaction: the first stays, the mark does not move, and the
+    // next pull converges once the cause is gone.
+    void failingPageKeepsEarlierPages() {
+        for (int i = 0; i < 150; ++i) {
+            const QString title = i == 120 ? QStringLiteral("毒") : QStringLiteral("章") + QString::number(i);
+            FakeSync::put(*fx.user, QStringLiteral("chapter"),
+                          chapter(QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')), title,
+                                  QStringLiteral("文"), 10)
+                              .toJson()
+                              .json);
+        }
+        awaitTask(
+            TBBase().rawUpdate(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON book_chapter WHEN "
+                                              "NEW.title = '毒' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        auto engine = quietSyncEngine();
+        SyncEventLog log;
+        QVERIFY(!awaitTask(engine->_doPull(0, true, 150)));
+        QCOMPARE(log.statuses(), (QStringList{"syncing", "error"}));
+        QCOMPARE(log.events.last(), QStringLiteral("error 事务操作失败"));
+        QCOMPARE(awaitTask(TBChapter().getTotalRow()), qint64(100));
+        QCOMPARE(awaitTask(TBSync().findLastSyncUsn()), qint64(0));
+        QVERIFY(fx.server->requestsTo(QStringLiteral("/app/sync/pull/statistic")).isEmpty());
+
+        awaitTask(TBBase().rawUpdate(QStringLiteral("DROP TRIGGER refuse")));
+        QVERIFY(awaitTask(engine->_doPull(0, true, 150)));
+        QCOMPARE(awaitTask(TBChapter().getTotalRow()), qint64(150));
+        QCOMPARE(awaitTask(TBSync().findLastSyncUsn()), qint64(150));
+    }
+
+    void badPagesFailTheCategory_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("data is an object")
+            << QByteArray("{\"status\":200,\"message\":\"ok\",\"data\":{\"id\":1}}");
+        QTest::newRow("item is no object")
+            << QByteArray("{\"status\":200,\"message\":\"ok\",\"data\":[1,2]}");
+        QTest::newRow("data missing") << QByteArray("{\"status\":200,\"message\":\"ok\"}");
+    }
+    void badPagesFailTheCategory() {
+        QFETCH(QByteArray, body);
+        fx.server->injectFault(QStringLiteral("/app/sync/pull/volume"),
+                               FakeFault{FakeFault::Kind::rawBody, 200, body, -1});
+        auto engine = quietSyncEngine();
+        SyncEventLog log;
+        QVERIFY(!awaitTask(engine->_pullVolume(0, false)));
+        QCOMPARE(log.flush().events, QStringList{QStringLiteral("error ok")});
+    }
+
+    // A full page whose numbers do not move forward would be asked for again for ever.
+    void stuckPagingEnds() {
+        json page = json::array();
+        for (int i = 0; i < 100; ++i) {
+            json g = groupJson(QString::number(i));
+            g["usn"] = 0;
+            page.push_back(g);
+        }
+        const json envelope{{"status", 200}, {"message", "ok"}, {"data", page}};
+        fx.server->injectFault(
+            QStringLiteral("/app/sync/pull/group"),
+            FakeFault{FakeFault::Kind::rawBody, 200, QByteArray::fromStdString(envelope.dump()), -1});
+        auto engine = quietSyncEngine();
+        QVERIFY(!awaitTask(engine->_pullGroup(0, false)));
+        QCOMPARE(fx.server->requestsTo(QStringLiteral("/app/sync/pull/group")).size(), 1);
+    }
+
+    void trashPullRemovesEveryKind() {
+        GroupEntity group;
+        group.id = QStringLiteral("g1");
+        group.name = QStringLiteral("组");
+        awaitTask(TBGroup().createGroup(group, {.isSyncData = true}));
+        BookEntity book;
+        book.id = QStringLiteral("b1");
+        book.name = QStringLiteral("书");
+        awaitTask(TBBook().createBook(book, {.isSyncData = true}));
+        VolumeEntity volume;
+        volume.id = QStringLiteral("v1");
+        volume.bookId = QStringLiteral("b1");
+        volume.title = QStringLiteral("卷");
+        awaitTask(TBVolume().createVolume(volume, {.isSyncData = true}));
+        ChapterEntity c = chapter(QStringLiteral("c1"), QStringLiteral("章"), QStringLiteral("文"), 10);
+        awaitTask(TBChapter().createChapter(c, {.isSyncData = true}));
+        awaitTask(TBChapterConflict().createChapter(c, {.isSyncData = true}));
+        HistoryEntity snapshot;
+        snapshot.chapterId = QStringLiteral("c1");
+        snapshot.title = QStringLiteral("章");
+        snapshot.content = QStringLiteral("旧文");
+        awaitTask(TBChapterHistory().createHistory(snapshot));
+
+        // Removals pushed by another device, listed out of kind order.
+        FakeSync::remove(*fx.user, QStringLiteral("chapter"), QStringLiteral("c1"));
+        FakeSync::remove(*fx.user, QStringLiteral("volume"), QStringLiteral("v1"));
+        FakeSync::remove(*fx.user, QStringLiteral("group"), QStringLiteral("g1"));
+        FakeSync::remove(*fx.user, QStringLiteral("book"), QStringLiteral("b1"));
+        fx.sync->looseTypes = true;
+
+        auto engine = quietSyncEngine();
+        SyncEventLog log;
+        QVERIFY(awaitTask(engine->_pullTrash(0, false)));
+        QCOMPARE(log.flush().events, (QStringList{"syncing group g1", "syncing book b1", "syncing volume v1",
+                                                  "syncing chapter c1"}));
+        QVERIFY(!awaitTask(TBGroup().findGroup(QStringLiteral("g1"))));
+        QVERIFY(!awaitTask(TBBook().findBook(QStringLiteral("b1"), false)));
+        QVERIFY(!awaitTask(TBVolume().findVolume(QStringLiteral("v1"))));
+        QVERIFY(!awaitTask(TBChapter().findChapter(QStringLiteral("c1"))));
+        QVERIFY(awaitTask(TBChapterConflict().findChapter(QStringLiteral("c1"))));
+        QCOMPARE(awaitTask(TBChapterHistory().findHistoryListByChapterId(QStringLiteral("c1"))).size(), 1);
+        QCOMPARE(fx.server->lastRequest(QStringLiteral("/app/sync/pull/trash"))
+                     ->query.queryItemValue(QStringLiteral("count")),
+                 QStringLiteral("1000"));
+    }
+
+    // Records of every kind and the server's tombstones, pulled into an empty file.
+    void pullOfEveryCategory() {
+        json book = json{{"id", "b1"}, {"name", "书"}, {"updatedAt", 5}};
+        FakeSync::put(*fx.user, QStringLiteral("book"), book);
+        FakeSync::put(*fx.user, QStringLiteral("volume"),
+                      json{{"id", "v1"}, {"bookId", "b1"}, {"title", "卷一"}});
+        FakeSync::put(
+            *fx.user, QStringLiteral("chapter"),
+            chapter(QStringLiteral("c1"), QStringLiteral("章"), QStringLiteral("正文"), 7).toJson().json);
+        FakeSync::put(*fx.user, QStringLiteral("statistic"),
+                      json{{"id", "s1"}, {"inputSeconds", 60}, {"inputWordCount", 300}});
+        json gone = groupJson(QStringLiteral("gx"));
+        gone["expunged"] = 1;
+        fx.state().rows[QStringLiteral("group")][QStringLiteral("gx")] = gone; // a tombstone row
+        fx.state().rows[QStringLiteral("group")][QStringLiteral("gx")]["usn"] = ++fx.state().usn;
+        fx.sync->looseTypes = true;
+
+        auto engine = quietSyncEngine();
+        SyncEventLog log;
+        QVERIFY(awaitTask(engine->_doPull(0, true)));
+        QCOMPARE(log.flush().events, (QStringList{"syncing group gx", "syncing book b1", "syncing volume v1",
+                                                  "syncing chapter c1", "syncing statistic s1"}));
+        QVERIFY(!awaitTask(TBGroup().findGroup(QStringLiteral("gx"))));
+        const ChapterPtr c = awaitTask(TBChapter().findChapter(QStringLiteral("c1")));
+        QVERIFY(c);
+        QCOMPARE(c->content, QStringLiteral("正文"));
+        QCOMPARE(c->dirty, qint64(0));
+        QCOMPARE(c->usn, qint64(3));
+        QCOMPARE(awaitTask(TBSync().findLastSyncUsn()), qint64(5));
+    }
+};
+
+QUILL_TEST_MAIN(TestSyncPull)
+#include "tst_sync_pull.moc"

@@ -1,0 +1,242 @@
+// Source rules the compiler does not check, run as the `layers` test:
+//  1. Folders include only folders below them (a strict order, so no cycle can form).
+//  2. The core and the headless controllers include no widget headers.
+//  3. No co_await operand builds a lambda or a braced temporary: g++ 12 destroys such temporaries
+//     twice (a use after free under AddressSanitizer). Name the task or its arguments first.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Lowest first. A file's unit is the longest matching prefix of its path below src/.
+const std::vector<std::string> order = {
+    "base/",
+    "config/",
+    "event/",
+    "entity/",
+    "settings/",
+    "appearance/",
+    "platform/",
+    "data/local/",
+    "data/socket/",
+    "data/http/",
+    "account/",
+    "services/cities/",
+    "services/names/",
+    "services/upload/",
+    "services/book_io/",
+    "services/notices/",
+    "services/trash/",
+    "services/backup/",
+    "services/sync/",
+    "logic/",
+    "widget/text_editor_controller/",
+    "pages/*/logics/",
+    "widget/overlay/",
+    "widget/",
+    "pages/",
+    "app/",
+    "main.cpp",
+};
+
+bool matches(const std::string& path, const std::string& prefix) {
+    const auto star = prefix.find('*');
+    if (star == std::string::npos)
+        return path.rfind(prefix, 0) == 0;
+    // "pages/*/logics/": any page's controllers.
+    if (path.rfind(prefix.substr(0, star), 0) != 0)
+        return false;
+    const auto slash = path.find('/', star);
+    const std::string rest = prefix.substr(star + 1);
+    return slash != std::string::npos && path.compare(slash, rest.size(), rest) == 0;
+}
+
+int rankOf(const std::string& path) {
+    int best = -1;
+    size_t bestLength = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (matches(path, order[i]) && order[i].size() >= bestLength) {
+            best = int(i);
+            bestLength = order[i].size();
+        }
+    }
+    return best;
+}
+
+bool headless(int rank) {
+    return rank >= 0 && rank <= rankOf("pages/x/logics/x.h");
+}
+
+// Comments and the contents of string and character literals become spaces (line breaks kept), so
+// that neither an include in a comment nor "co_await" in a string counts.
+std::string stripped(const std::string& s, bool keepStrings) {
+    std::string out = s;
+    size_t i = 0;
+    auto blank = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to && k < out.size(); ++k)
+            if (out[k] != '\n')
+                out[k] = ' ';
+    };
+    while (i < s.size()) {
+        if (s.compare(i, 2, "//") == 0) {
+            const size_t end = s.find('\n', i);
+            blank(i, end == std::string::npos ? s.size() : end);
+            i = end == std::string::npos ? s.size() : end;
+        } else if (s.compare(i, 2, "/*") == 0) {
+            const size_t end = s.find("*/", i + 2);
+            const size_t stop = end == std::string::npos ? s.size() : end + 2;
+            blank(i, stop);
+            i = stop;
+        } else if (keepStrings && (s[i] == '"' || s[i] == '\'')) {
+            const char quote = s[i];
+            size_t k = i + 1;
+            while (k < s.size() && s[k] != quote && s[k] != '\n')
+                k += s[k] == '\\' ? 2 : 1;
+            i = k + 1;
+        } else if (s[i] == 'R' && i + 1 < s.size() && s[i + 1] == '"') {
+            const size_t open = s.find('(', i);
+            const std::string close = ")" + s.substr(i + 2, open - i - 2) + "\"";
+            const size_t end = s.find(close, open);
+            const size_t stop = end == std::string::npos ? s.size() : end + close.size();
+            blank(i + 2, stop - 1);
+            i = stop;
+        } else if (s[i] == '"' ||
+                   (s[i] == '\'' && !(i > 0 && std::isxdigit(static_cast<unsigned char>(s[i - 1]))))) {
+            const char quote = s[i];
+            size_t k = i + 1;
+            while (k < s.size() && s[k] != quote && s[k] != '\n')
+                k += s[k] == '\\' ? 2 : 1;
+            blank(i + 1, k);
+            i = k + 1;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool isWord(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// The first lambda or braced temporary in the operand that starts at `from`, or npos. The operand
+// ends at a ';' or at the bracket that closes the enclosing expression.
+size_t badOperand(const std::string& s, size_t from) {
+    int depth = 0;
+    auto previous = [&](size_t at) {
+        size_t k = at;
+        while (k > from && std::isspace(static_cast<unsigned char>(s[k - 1])))
+            --k;
+        return k > from ? s[k - 1] : '\0';
+    };
+    for (size_t i = from; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == ';' && depth == 0)
+            return std::string::npos;
+        if (c == '(' || c == '[' || c == '{') {
+            const char before = previous(i);
+            if (c == '{' && (before == '(' || before == ',' || before == '>' || isWord(before)))
+                return i;
+            if (c == '[' && (before == '(' || before == ',' || before == '=' || before == '\0')) {
+                size_t close = s.find(']', i);
+                if (close != std::string::npos) {
+                    size_t k = close + 1;
+                    while (k < s.size() && std::isspace(static_cast<unsigned char>(s[k])))
+                        ++k;
+                    if (k < s.size() && (s[k] == '(' || s[k] == '{' || s.compare(k, 7, "mutable") == 0))
+                        return i;
+                }
+            }
+            ++depth;
+        } else if (c == ')' || c == ']' || c == '}') {
+            if (--depth < 0)
+                return std::string::npos;
+        }
+    }
+    return std::string::npos;
+}
+
+int lineOf(const std::string& s, size_t at) {
+    return 1 + int(std::count(s.begin(), s.begin() + std::ptrdiff_t(at), '\n'));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << "usage: check_sources <repo root>\n";
+        return 2;
+    }
+    const fs::path root = argv[1];
+    const fs::path src = root / "src";
+    const std::regex include(R"(#[ \t]*include[ \t]*([<"])([^>"]+)[>"])");
+    const std::regex widgetHeader(
+        "^(QtWidgets/|QtSvgWidgets/|QtCharts/|QtWebEngineWidgets/|QWidget|QApplication|QDialog|QLabel|"
+        "QPushButton|QLayout|QVBoxLayout|QHBoxLayout|QMainWindow|QAbstractButton|QScrollArea|QLineEdit|"
+        "QTextEdit|QPlainTextEdit|QMessageBox|QFileDialog)");
+    std::vector<std::string> failures;
+
+    for (const char* top : {"src", "tests", "bench", "fuzz"}) {
+        if (!fs::exists(root / top))
+            continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
+            const auto ext = entry.path().extension();
+            if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp"))
+                continue;
+            // This checker's own fixtures break the rules on purpose.
+            const std::string shown = fs::relative(entry.path(), root).generic_string();
+            if (entry.path().filename() == "check_sources.cpp" ||
+                shown.find("tools/fixtures/") != std::string::npos)
+                continue;
+            std::ifstream in(entry.path());
+            std::stringstream buffer;
+            buffer << in.rdbuf();
+            const std::string code = stripped(buffer.str(), true);
+            const std::string text = stripped(buffer.str(), false);
+
+            if (std::string(top) == "src") {
+                const std::string path = fs::relative(entry.path(), src).generic_string();
+                const int rank = rankOf(path);
+                if (rank < 0 && path.rfind("pch/", 0) != 0)
+                    failures.push_back(shown + ": in no known folder");
+                for (auto it = std::sregex_iterator(code.begin(), code.end(), include);
+                     rank >= 0 && it != std::sregex_iterator(); ++it) {
+                    const std::string target = (*it)[2];
+                    const bool quoted = (*it)[1] == "\"";
+                    if (quoted && fs::exists(src / target) && rankOf(target) > rank)
+                        failures.push_back(shown + ":" +
+                                           std::to_string(lineOf(text, size_t(it->position()))) +
+                                           ": includes the higher folder of " + target);
+                    if (!quoted && headless(rank) && std::regex_search(target, widgetHeader))
+                        failures.push_back(shown + ": a headless layer includes <" + target + ">");
+                }
+            }
+
+            for (size_t at = text.find("co_await"); at != std::string::npos;
+                 at = text.find("co_await", at + 8)) {
+                if ((at > 0 && isWord(text[at - 1])) || isWord(text[at + 8]))
+                    continue;
+                const size_t bad = badOperand(text, at + 8);
+                if (bad != std::string::npos)
+                    failures.push_back(shown + ":" + std::to_string(lineOf(text, bad)) +
+                                       ": a co_await operand builds a lambda or a braced temporary");
+            }
+        }
+    }
+    for (const auto& f : failures)
+        std::cerr << f << "\n";
+    if (!failures.empty()) {
+        std::cerr << failures.size() << " source rule violations\n";
+        return 1;
+    }
+    std::cout << "source rules ok\n";
+    return 0;
+}
