@@ -139,10 +139,9 @@ void FakeAccounts::install(FakeServer& server) {
             codeSeed_ = codeSeed_ * 1103515245u + 12345u;
             const QString code =
                 QStringLiteral("%1").arg((codeSeed_ >> 8) % 1000000, 6, 10, QLatin1Char('0'));
-            const auto type = request.object().find("type");
-            smsCodes_.insert(mobile, {code, type != request.object().end() && type->is_number_integer()
-                                                ? type->get<int>()
-                                                : 0});
+            const json body = request.object();
+            const auto type = body.find("type");
+            smsCodes_.insert(mobile, {code, type != body.end() && type->is_number_integer() ? type->get<int>() : 0});
             if (onSmsCode)
                 onSmsCode(mobile, code);
             return FakeReply::ok();
