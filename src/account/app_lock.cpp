@@ -50,8 +50,10 @@ std::optional<Record> parse(const QString& text) {
     record.iterations = parts[1].toInt(&ok);
     if (!ok || record.iterations < 1 || record.iterations > maxIterations)
         return std::nullopt;
-    const auto salt = QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    const auto hash = QByteArray::fromBase64Encoding(parts[3].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto salt =
+        QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto hash =
+        QByteArray::fromBase64Encoding(parts[3].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!salt || !hash || salt.decoded.size() < 8 || hash.decoded.size() != hashBytes)
         return std::nullopt;
     record.salt = salt.decoded;
@@ -89,7 +91,8 @@ QString AppLock::ownerMobile() {
     return record ? record->owner : QString();
 }
 
-QString AppLock::encode(const Pattern& pattern, const QByteArray& salt, int iterations, const QString& owner) {
+QString AppLock::encode(const Pattern& pattern, const QByteArray& salt, int iterations,
+                        const QString& owner) {
     const QByteArray hash = derive(pattern, salt, iterations);
     return QStringList{scheme, QString::number(iterations), QString::fromLatin1(salt.toBase64()),
                        QString::fromLatin1(hash.toBase64()), owner}

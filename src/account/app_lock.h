@@ -27,7 +27,8 @@ public:
     static QString ownerMobile();
 
     // The stored text of a pattern under a given salt (exposed for tests of the stored form).
-    static QString encode(const Pattern& pattern, const QByteArray& salt, int iterations, const QString& owner);
+    static QString encode(const Pattern& pattern, const QByteArray& salt, int iterations,
+                          const QString& owner);
 
     // Test seam: the work factor of new records; 0 restores the default.
     static void setIterations(int iterations);

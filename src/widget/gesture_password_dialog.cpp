@@ -91,7 +91,8 @@ void GesturePatternPad::paintEvent(QPaintEvent*) {
     }
 }
 
-GesturePasswordDialogContent::GesturePasswordDialogContent(const GesturePasswordDialog& params, QWidget* parent)
+GesturePasswordDialogContent::GesturePasswordDialogContent(const GesturePasswordDialog& params,
+                                                           QWidget* parent)
     : QWidget(parent) {
     setMaximumWidth(420);
     auto* column = new QVBoxLayout(this);
@@ -100,7 +101,8 @@ GesturePasswordDialogContent::GesturePasswordDialogContent(const GesturePassword
     if (!params.isVerify) {
         auto* titleRow = new QHBoxLayout;
         titleRow->setContentsMargins(20, 0, 0, 0);
-        auto* title = new ThemedLabel(QStringLiteral("设置手势密码"), 16, [] { return ThemeUtil::titleColor(); });
+        auto* title =
+            new ThemedLabel(QStringLiteral("设置手势密码"), 16, [] { return ThemeUtil::titleColor(); });
         title->setWeight(QFont::Medium);
         auto* cross = new DialogCloseCross; // closes without storing and without onSet
         cross_ = cross;
@@ -112,7 +114,8 @@ GesturePasswordDialogContent::GesturePasswordDialogContent(const GesturePassword
     pad_ = new GesturePatternPad;
     column->addWidget(pad_, 0, Qt::AlignHCenter);
     if (params.isVerify) {
-        auto* label = new ThemedLabel(QStringLiteral("忘记密码?"), 12, [] { return ThemeUtil::placeholderColor(); });
+        auto* label =
+            new ThemedLabel(QStringLiteral("忘记密码?"), 12, [] { return ThemeUtil::placeholderColor(); });
         label->setWeight(QFont::Medium);
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         auto* strip = new MouseHover(label, nullptr);

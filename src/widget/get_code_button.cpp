@@ -5,7 +5,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-GetCodeButton::GetCodeButton(GetCodeButtonController& controller, std::function<void()> onTap, QWidget* parent)
+GetCodeButton::GetCodeButton(GetCodeButtonController& controller, std::function<void()> onTap,
+                             QWidget* parent)
     : MouseHover(parent)
     , state_(new GetCodeButtonState(this)) {
     controller.attach(state_);

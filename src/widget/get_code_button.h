@@ -11,7 +11,8 @@
 class GetCodeButton : public MouseHover {
     Q_OBJECT
 public:
-    GetCodeButton(GetCodeButtonController& controller, std::function<void()> onTap, QWidget* parent = nullptr);
+    GetCodeButton(GetCodeButtonController& controller, std::function<void()> onTap,
+                  QWidget* parent = nullptr);
 
     GetCodeButtonState* state() const { return state_; }
     QSize sizeHint() const override;

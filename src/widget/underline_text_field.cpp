@@ -28,7 +28,11 @@ UnderlineTextField::UnderlineTextField(const QString& hintText, int maxLength, K
     applyColors();
     row->addWidget(edit_, 1);
     connect(edit_, &QLineEdit::textEdited, this, [this] { applyFilter(); });
-    connect(edit_, &QLineEdit::textChanged, this, &UnderlineTextField::textChanged);
+    // Owners see only filtered text: an edit arrives unfiltered first and is replaced at once.
+    connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (filter(text, maxLength_, kind_) == text)
+            Q_EMIT textChanged(text);
+    });
 }
 
 QString UnderlineTextField::filter(const QString& text, int maxLength, Kind kind) {

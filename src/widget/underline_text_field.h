@@ -13,7 +13,8 @@ class UnderlineTextField : public QWidget {
 public:
     enum class Kind { text, number };
 
-    UnderlineTextField(const QString& hintText, int maxLength, Kind kind = Kind::text, QWidget* parent = nullptr);
+    UnderlineTextField(const QString& hintText, int maxLength, Kind kind = Kind::text,
+                       QWidget* parent = nullptr);
 
     QString text() const;
     void setText(const QString& text);

@@ -18,7 +18,9 @@ class TestGesturePasswordLogic : public QObject {
 
         GesturePasswordLogic::Hooks hooks() {
             GesturePasswordLogic::Hooks h;
-            h.matches = [this](QList<int> p) -> QCoro::Task<bool> { co_return !stored.isEmpty() && p == stored; };
+            h.matches = [this](QList<int> p) -> QCoro::Task<bool> {
+                co_return !stored.isEmpty() && p == stored;
+            };
             h.store = [this](QList<int> p) -> QCoro::Task<bool> {
                 ++writes;
                 stored = p;
@@ -52,12 +54,12 @@ private Q_SLOTS:
 
     void dragAddsOnlyReachedPointsOnce() {
         GesturePatternTracker tracker;
-        tracker.press({66.7, 66.7});               // 0
-        tracker.move({200, 66.7});                 // 1
-        tracker.move({333.3, 200});                // 5; the drag passed near nothing in between
-        tracker.move({66.7, 66.7});                // 0 again: ignored
-        tracker.move({333.3, 333.3});              // 8, passing over 4's diagonal without touching it
-        tracker.move({500, -20});                  // outside: the line end is held inside
+        tracker.press({66.7, 66.7});  // 0
+        tracker.move({200, 66.7});    // 1
+        tracker.move({333.3, 200});   // 5; the drag passed near nothing in between
+        tracker.move({66.7, 66.7});   // 0 again: ignored
+        tracker.move({333.3, 333.3}); // 8, passing over 4's diagonal without touching it
+        tracker.move({500, -20});     // outside: the line end is held inside
         QCOMPARE(tracker.pointer(), QPointF(400, 0));
         QCOMPARE(tracker.release(), (QList<int>{0, 1, 5, 8}));
         QVERIFY(tracker.points().isEmpty());
@@ -75,7 +77,8 @@ private Q_SLOTS:
         QTest::newRow("same points, other order") << QList<QList<int>>{{8, 5, 2, 1, 0}} << 0 << 1 << 0;
         QTest::newRow("one point is an attempt") << QList<QList<int>>{{4}} << 0 << 1 << 0;
         QTest::newRow("no point costs nothing") << QList<QList<int>>{{}, {}, right} << 1 << 0 << 0;
-        QTest::newRow("four wrong, then right") << QList<QList<int>>{{4}, {4}, {4}, {4}, right} << 1 << 4 << 0;
+        QTest::newRow("four wrong, then right")
+            << QList<QList<int>>{{4}, {4}, {4}, {4}, right} << 1 << 4 << 0;
         QTest::newRow("fifth wrong destroys once")
             << QList<QList<int>>{{4}, {4}, {4}, {4}, {4}, {4}, right} << 0 << 5 << 1;
     }
@@ -107,8 +110,9 @@ private Q_SLOTS:
         QCOMPARE(logic.firstPattern(), a);
         QCOMPARE(fx.writes, 0);
         awaitTask(logic.onPattern(a));
-        QCOMPARE(fx.toasts, (QStringList{GesturePasswordLogic::tooShortToast, GesturePasswordLogic::againToast,
-                                         GesturePasswordLogic::mismatchToast, GesturePasswordLogic::setToast}));
+        QCOMPARE(fx.toasts,
+                 (QStringList{GesturePasswordLogic::tooShortToast, GesturePasswordLogic::againToast,
+                              GesturePasswordLogic::mismatchToast, GesturePasswordLogic::setToast}));
         QCOMPARE(fx.stored, a);
         QCOMPARE(fx.writes, 1);
         QCOMPARE(fx.finished, 1);

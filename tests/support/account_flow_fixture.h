@@ -87,12 +87,15 @@ struct AccountFlowFixture {
 
     // Logs `account` in directly, as an earlier login would have.
     void logIn(FakeAccount& account) {
-        awaitTask(Account::_getInstance().saveToken(server->accounts().login(account, QStringLiteral("device"))));
+        awaitTask(
+            Account::_getInstance().saveToken(server->accounts().login(account, QStringLiteral("device"))));
         awaitTask(Account::_getInstance().updateUserInfo(true));
     }
 
     QList<FakeRequest> sent(const QString& path) const { return server->requestsTo(path); }
-    static QString bodyOf(const FakeRequest& request) { return QString::fromStdString(request.object().dump()); }
+    static QString bodyOf(const FakeRequest& request) {
+        return QString::fromStdString(request.object().dump());
+    }
 };
 
 } // namespace quill_test

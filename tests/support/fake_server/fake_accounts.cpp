@@ -141,7 +141,8 @@ void FakeAccounts::install(FakeServer& server) {
                 QStringLiteral("%1").arg((codeSeed_ >> 8) % 1000000, 6, 10, QLatin1Char('0'));
             const json body = request.object();
             const auto type = body.find("type");
-            smsCodes_.insert(mobile, {code, type != body.end() && type->is_number_integer() ? type->get<int>() : 0});
+            smsCodes_.insert(mobile,
+                             {code, type != body.end() && type->is_number_integer() ? type->get<int>() : 0});
             if (onSmsCode)
                 onSmsCode(mobile, code);
             return FakeReply::ok();
@@ -206,19 +207,20 @@ void FakeAccounts::install(FakeServer& server) {
         },
         Access::open);
 
-    server.route(QStringLiteral("post"), QStringLiteral("/app/user/resetMobile"), [this](FakeRequest& request) {
-        const json body = request.object();
-        const QString newMobile = text(body, "newMobile");
-        if (text(body, "mobile") != request.account->mobile)
-            return FakeReply::fail(400, QStringLiteral("原手机号码错误"));
-        if (!checkCode(newMobile, text(body, "code"), 4))
-            return FakeReply::fail(400, wrongCode);
-        if (byMobile(newMobile))
-            return FakeReply::fail(400, QStringLiteral("该手机号码已注册"));
-        smsCodes_.remove(newMobile);
-        request.account->mobile = newMobile;
-        return FakeReply::ok();
-    });
+    server.route(QStringLiteral("post"), QStringLiteral("/app/user/resetMobile"),
+                 [this](FakeRequest& request) {
+                     const json body = request.object();
+                     const QString newMobile = text(body, "newMobile");
+                     if (text(body, "mobile") != request.account->mobile)
+                         return FakeReply::fail(400, QStringLiteral("原手机号码错误"));
+                     if (!checkCode(newMobile, text(body, "code"), 4))
+                         return FakeReply::fail(400, wrongCode);
+                     if (byMobile(newMobile))
+                         return FakeReply::fail(400, QStringLiteral("该手机号码已注册"));
+                     smsCodes_.remove(newMobile);
+                     request.account->mobile = newMobile;
+                     return FakeReply::ok();
+                 });
 
     server.route(QStringLiteral("get"), QStringLiteral("/app/user/info"),
                  [](FakeRequest& request) { return FakeReply::ok(request.account->userJson()); });

@@ -82,7 +82,7 @@ private:
 
     std::deque<std::unique_ptr<FakeAccount>> accounts_;
     QHash<QString, std::pair<qint64, QString>> sessions_; // token -> account id, device uuid
-    QHash<QString, std::pair<QString, int>> smsCodes_; // mobile -> code, purpose
+    QHash<QString, std::pair<QString, int>> smsCodes_;    // mobile -> code, purpose
     qint64 nextAccountId_ = 10001;
     qint64 nextDeviceId_ = 1;
     quint32 codeSeed_ = 246813;

@@ -94,8 +94,8 @@ QCoro::Task<> AccountDialogContent::closeDialog() {
     co_await awaiter;
 }
 
-QWidget* AccountDialogContent::titleBlock(ThemedLabel** title, ThemedLabel** subtitle, const QString& titleText,
-                                          const QString& subtitleText) {
+QWidget* AccountDialogContent::titleBlock(ThemedLabel** title, ThemedLabel** subtitle,
+                                          const QString& titleText, const QString& subtitleText) {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
@@ -118,8 +118,8 @@ MouseHover* AccountDialogContent::passwordEye(std::function<bool()> hidden, std:
     eye->setHoverCursor(Qt::PointingHandCursor);
     // The icon names its asset when built, so each flip builds the other one.
     auto paintIcon = [eye, hidden] {
-        const QString path =
-            hidden() ? QStringLiteral("assets/svgs/eye_close.svg") : QStringLiteral("assets/svgs/eye_open.svg");
+        const QString path = hidden() ? QStringLiteral("assets/svgs/eye_close.svg")
+                                      : QStringLiteral("assets/svgs/eye_open.svg");
         eye->setContent(new SvgAssetWidget(path, 16, [] { return ThemeUtil::placeholderColor(); }));
     };
     paintIcon();
@@ -194,7 +194,8 @@ void AccountDialogContent::installHooks() {
     }
 }
 
-RoundConfirmButton::RoundConfirmButton(std::function<bool()> enabled, std::function<void()> onTap, QWidget* parent)
+RoundConfirmButton::RoundConfirmButton(std::function<bool()> enabled, std::function<void()> onTap,
+                                       QWidget* parent)
     : MouseHover(parent)
     , enabled_(std::move(enabled)) {
     setFixedSize(68, 68);
@@ -216,8 +217,8 @@ void RoundConfirmButton::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(enabled_() ? ThemeUtil::primaryColor : disabledColor));
     p.drawEllipse(QRectF(rect()));
-    const QImage arrow =
-        SvgAssetWidget::render(QStringLiteral("assets/svgs/arrow_forward.svg"), 24, Qt::white, devicePixelRatioF());
+    const QImage arrow = SvgAssetWidget::render(QStringLiteral("assets/svgs/arrow_forward.svg"), 24,
+                                                Qt::white, devicePixelRatioF());
     if (arrow.isNull())
         return;
     const QSizeF logical = QSizeF(arrow.size()) / arrow.devicePixelRatio();

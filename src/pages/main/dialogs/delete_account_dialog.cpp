@@ -102,14 +102,16 @@ DeleteAccountDialogContent::DeleteAccountDialogContent(QWidget* parent)
     column->addWidget(bar);
     column->addSpacing(12);
     for (const char* line : {"您的账号将在注销后无法继续使用", "24小时后自动删除账号"}) {
-        auto* label = new ThemedLabel(QString::fromUtf8(line), 12, [] { return ThemeUtil::placeholderColor(); });
+        auto* label =
+            new ThemedLabel(QString::fromUtf8(line), 12, [] { return ThemeUtil::placeholderColor(); });
         label->setAlignment(Qt::AlignCenter);
         column->addWidget(label);
     }
 
     connect(reason_, &QPlainTextEdit::textChanged, this, &DeleteAccountDialogContent::onReasonEdited);
     connect(logic_, &AccountFlowLogic::changed, this, [this, bar] {
-        counter_->setText(QStringLiteral("%1/%2").arg(logic_->reason().size()).arg(DeleteAccountLogic::maxLength));
+        counter_->setText(
+            QStringLiteral("%1/%2").arg(logic_->reason().size()).arg(DeleteAccountLogic::maxLength));
         bar->refresh();
     });
     bar->refresh();

@@ -90,8 +90,8 @@ LoginDialogContent::LoginDialogContent(QWidget* parent)
     agreementBox_ = new MouseHover;
     agreementBox_->setHoverCursor(Qt::PointingHandCursor);
     agreementBox_->setFixedSize(14, 14);
-    auto* agreeWords = link(new ThemedLabel(QStringLiteral("我已阅读并同意"), 12,
-                                            [] { return ThemeUtil::placeholderColor(); }));
+    auto* agreeWords = link(
+        new ThemedLabel(QStringLiteral("我已阅读并同意"), 12, [] { return ThemeUtil::placeholderColor(); }));
     auto* userAgreement = link(new ThemedLabel(QStringLiteral("《用户协议》"), 12,
                                                [] { return QColor::fromRgba(ThemeUtil::primaryColor); }));
     auto* andWord = new ThemedLabel(QStringLiteral("和"), 12, [] { return ThemeUtil::placeholderColor(); });
@@ -138,7 +138,8 @@ LoginDialogContent::LoginDialogContent(QWidget* parent)
 
     refresh();
     // The runtime check runs once the content is up, as an asynchronous answer would arrive.
-    QTimer::singleShot(0, logic_, [logic = logic_] { logic->setWebviewAvailable(WechatUtil::isWebviewAvailable()); });
+    QTimer::singleShot(0, logic_,
+                       [logic = logic_] { logic->setWebviewAvailable(WechatUtil::isWebviewAvailable()); });
 }
 
 void LoginDialogContent::refresh() {
@@ -154,7 +155,8 @@ void LoginDialogContent::refresh() {
     forgot_->setVisible(pwd);
     const bool agreed = logic_->isAgreed();
     agreementBox_->setContent(new SvgAssetWidget(
-        agreed ? QStringLiteral("assets/svgs/checkbox_fill.svg") : QStringLiteral("assets/svgs/checkbox_stroke.svg"), 14,
-        agreed ? QColor::fromRgba(ThemeUtil::primaryColor) : ThemeUtil::placeholderColor()));
+        agreed ? QStringLiteral("assets/svgs/checkbox_fill.svg")
+               : QStringLiteral("assets/svgs/checkbox_stroke.svg"),
+        14, agreed ? QColor::fromRgba(ThemeUtil::primaryColor) : ThemeUtil::placeholderColor()));
     confirm_->refresh();
 }

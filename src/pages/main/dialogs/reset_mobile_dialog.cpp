@@ -16,10 +16,11 @@ ResetMobileDialogContent::ResetMobileDialogContent(QString mobile, QWidget* pare
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 10);
     column->setSpacing(0);
-    column->addWidget(
-        titleBlock(nullptr, nullptr, QStringLiteral("修改手机号码"), QStringLiteral("验证您的新手机号码，修改手机号码")));
+    column->addWidget(titleBlock(nullptr, nullptr, QStringLiteral("修改手机号码"),
+                                 QStringLiteral("验证您的新手机号码，修改手机号码")));
     column->addSpacing(20);
-    mobile_ = new UnderlineTextField(QStringLiteral("请输入新的手机号码"), 11, UnderlineTextField::Kind::number);
+    mobile_ =
+        new UnderlineTextField(QStringLiteral("请输入新的手机号码"), 11, UnderlineTextField::Kind::number);
     column->addWidget(mobile_);
     code_ = new UnderlineTextField(QStringLiteral("请输入验证码"), 6, UnderlineTextField::Kind::number);
     codeButton_ = new GetCodeButton(logic_->codeButton(), [this] { logic_->onClickGetCode(); });

@@ -15,7 +15,8 @@ ResetPwdDialogContent::ResetPwdDialogContent(QString mobile, QString code, QWidg
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 10);
     column->setSpacing(0);
-    column->addWidget(titleBlock(nullptr, nullptr, QStringLiteral("重置密码"), QStringLiteral("请输入您6-18位的新密码")));
+    column->addWidget(
+        titleBlock(nullptr, nullptr, QStringLiteral("重置密码"), QStringLiteral("请输入您6-18位的新密码")));
     column->addSpacing(20);
     password_ = new UnderlineTextField(QStringLiteral("请输入密码"), ResetPwdLogic::maxLength);
     password_->setObscureText(true);

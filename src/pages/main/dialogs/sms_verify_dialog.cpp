@@ -10,7 +10,8 @@ quint64 SmsVerifyDialog::show() const {
     return AccountDialogContent::show(new SmsVerifyDialogContent(type, thirdLoginMap));
 }
 
-SmsVerifyDialogContent::SmsVerifyDialogContent(int type, nlohmann::ordered_json thirdLoginMap, QWidget* parent)
+SmsVerifyDialogContent::SmsVerifyDialogContent(int type, nlohmann::ordered_json thirdLoginMap,
+                                               QWidget* parent)
     : AccountDialogContent(new SmsVerifyLogic(type, std::move(thirdLoginMap)), parent)
     , logic_(findChild<SmsVerifyLogic*>()) {
     auto* column = new QVBoxLayout(this);

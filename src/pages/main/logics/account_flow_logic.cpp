@@ -52,9 +52,8 @@ AccountFlowLogic::AccountFlowLogic(QObject* parent)
     : QObject(parent) {}
 
 bool AccountFlowLogic::isPhoneNumber(const QString& text) {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^\+*\(?[0-9]{1,4}\)?[0-9\s\-./]*$)"),
-        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression pattern(QStringLiteral(R"(^\+*\(?[0-9]{1,4}\)?[0-9\s\-./]*$)"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
     return text.size() >= 9 && text.size() <= 16 && pattern.match(text).hasMatch();
 }
 

@@ -24,10 +24,10 @@ constexpr int removeAppLock = 6;
 struct AccountDialogRequest {
     enum class Kind { login, smsVerify, resetPwd, resetMobile, deleteAccount };
     Kind kind = Kind::login;
-    int type = 0;                                                       // smsVerify
-    nlohmann::ordered_json thirdLoginMap = nlohmann::ordered_json();    // smsVerify, type 2
-    QString mobile;                                                     // resetPwd, resetMobile
-    QString code;                                                       // resetPwd
+    int type = 0;                                                    // smsVerify
+    nlohmann::ordered_json thirdLoginMap = nlohmann::ordered_json(); // smsVerify, type 2
+    QString mobile;                                                  // resetPwd, resetMobile
+    QString code;                                                    // resetPwd
 };
 
 // What an account flow asks of the dialog it runs in.

@@ -131,8 +131,9 @@ QCoro::Task<> LoginLogic::login(const API& api, json body) {
         HUDUtil::showToast(reply.message);
         co_return;
     }
-    const QString token =
-        reply.data && reply.data->is_string() ? QString::fromStdString(reply.data->get<std::string>()) : QString();
+    const QString token = reply.data && reply.data->is_string()
+                              ? QString::fromStdString(reply.data->get<std::string>())
+                              : QString();
     if (token.isEmpty()) {
         HUDUtil::showToast(QStringLiteral("登录失败"));
         co_return;
@@ -161,14 +162,16 @@ void LoginLogic::thirdLogin(const QString& authType) {
     }
     const bool qq = authType == QLatin1String("1");
     QPointer<LoginLogic> self(this);
-    ThirdAuthCallback callback = [self, authType, qq](bool success, const QString& openId, const QString& unionId) {
+    ThirdAuthCallback callback = [self, authType, qq](bool success, const QString& openId,
+                                                      const QString& unionId) {
         if (!self)
             return;
         if (!success || openId.isEmpty() || unionId.isEmpty()) {
             HUDUtil::showToast(qq ? qqFailedToast : wechatFailedToast);
             return;
         }
-        fireAndForget(self->thirdLoginRequest(authType, openId, unionId), QStringLiteral("LoginLogic.thirdLogin"));
+        fireAndForget(self->thirdLoginRequest(authType, openId, unionId),
+                      QStringLiteral("LoginLogic.thirdLogin"));
     };
     if (qq) {
         if (thirdLogins().qq)
@@ -200,8 +203,9 @@ QCoro::Task<> LoginLogic::thirdLoginRequest(QString authType, QString openId, QS
         HUDUtil::showToast(reply.message);
         co_return;
     }
-    const QString token =
-        reply.data && reply.data->is_string() ? QString::fromStdString(reply.data->get<std::string>()) : QString();
+    const QString token = reply.data && reply.data->is_string()
+                              ? QString::fromStdString(reply.data->get<std::string>())
+                              : QString();
     if (!token.isEmpty()) {
         auto finish = finishLogin(token);
         co_await std::move(finish);

@@ -45,8 +45,8 @@ public:
     // The agreement pages on the maker's web site; none without a configured web host.
     static std::optional<QUrl> userAgreementUrl();
     static std::optional<QUrl> privacyPolicyUrl();
-    static inline const QUrl webviewDownloadUrl = QUrl(QStringLiteral(
-        "https://developer.microsoft.com/zh-cn/microsoft-edge/webview2/#download-section"));
+    static inline const QUrl webviewDownloadUrl = QUrl(
+        QStringLiteral("https://developer.microsoft.com/zh-cn/microsoft-edge/webview2/#download-section"));
 
     // Where the QQ and WeChat logins start; tests put fakes here. Empty functions restore the
     // login flows of the process.

@@ -30,7 +30,8 @@ void ResetMobileLogic::onTextChanged() {
 }
 
 void ResetMobileLogic::onClickGetCode() {
-    fireAndForget(requestCode(newMobile_, SmsVerifyType::changeMobile), QStringLiteral("ResetMobileLogic.getCode"));
+    fireAndForget(requestCode(newMobile_, SmsVerifyType::changeMobile),
+                  QStringLiteral("ResetMobileLogic.getCode"));
 }
 
 void ResetMobileLogic::onClickConfirm() {

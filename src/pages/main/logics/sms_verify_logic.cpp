@@ -84,7 +84,8 @@ void SmsVerifyLogic::onClickGetCode() {
 void SmsVerifyLogic::onClickConfirm() {
     if (!confirmEnabled_)
         return;
-    debounced(QStringLiteral("confirm"), [this] { fireAndForget(verify(), QStringLiteral("SmsVerifyLogic.verify")); });
+    debounced(QStringLiteral("confirm"),
+              [this] { fireAndForget(verify(), QStringLiteral("SmsVerifyLogic.verify")); });
 }
 
 QCoro::Task<> SmsVerifyLogic::verify() {
@@ -176,8 +177,9 @@ QCoro::Task<> SmsVerifyLogic::bindMobile(QString mobile, QString code) {
         HUDUtil::showToast(reply.message);
         co_return;
     }
-    const QString token =
-        reply.data && reply.data->is_string() ? QString::fromStdString(reply.data->get<std::string>()) : QString();
+    const QString token = reply.data && reply.data->is_string()
+                              ? QString::fromStdString(reply.data->get<std::string>())
+                              : QString();
     if (token.isEmpty()) {
         HUDUtil::showToast(QStringLiteral("登录失败"));
         co_return;

@@ -49,7 +49,8 @@ private Q_SLOTS:
     void initTestCase() {
         quill_test::AccountFlowFixture::initOnce(QStringLiteral("tst_account_flows"));
         AppLock::setIterations(1000);
-        subscription = eventBus().on<LogoutSuccessEvent>([this](const LogoutSuccessEvent&) { ++logoutEvents; });
+        subscription =
+            eventBus().on<LogoutSuccessEvent>([this](const LogoutSuccessEvent&) { ++logoutEvents; });
     }
     void init() {
         QVERIFY(fx.start());
@@ -63,9 +64,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("closes");
         QTest::addColumn<int>("opened"); // -1 none, else the kind
-        QTest::newRow("3 reset password") << 3 << "安全验证" << 1 << int(AccountDialogRequest::Kind::resetPwd);
-        QTest::newRow("4 change mobile") << 4 << "安全验证" << 1 << int(AccountDialogRequest::Kind::resetMobile);
-        QTest::newRow("5 delete account") << 5 << "注销账号" << 1 << int(AccountDialogRequest::Kind::deleteAccount);
+        QTest::newRow("3 reset password")
+            << 3 << "安全验证" << 1 << int(AccountDialogRequest::Kind::resetPwd);
+        QTest::newRow("4 change mobile")
+            << 4 << "安全验证" << 1 << int(AccountDialogRequest::Kind::resetMobile);
+        QTest::newRow("5 delete account")
+            << 5 << "注销账号" << 1 << int(AccountDialogRequest::Kind::deleteAccount);
         QTest::newRow("6 remove app lock") << 6 << "移除应用锁" << 1 << -1;
         QTest::newRow("9 unknown") << 9 << "" << 0 << -1;
     }
@@ -158,8 +162,9 @@ private Q_SLOTS:
         QCOMPARE(d.logic->subtitle(), QStringLiteral("验证您的手机号码，完成注册"));
         const QString code = requestCode(*d.logic, mobile);
 
-        fx.server->injectFault(QStringLiteral("/app/auth/bindMobile"),
-                               FakeFault{FakeFault::Kind::rawBody, 200, R"({"status":400,"message":"绑定失败"})", 1});
+        fx.server->injectFault(
+            QStringLiteral("/app/auth/bindMobile"),
+            FakeFault{FakeFault::Kind::rawBody, 200, R"({"status":400,"message":"绑定失败"})", 1});
         d.logic->onClickConfirm();
         QTRY_COMPARE(fx.hud->toasts.value(0), QStringLiteral("绑定失败"));
         QCOMPARE(d.view.closes, 0);
@@ -184,7 +189,8 @@ private Q_SLOTS:
     }
     void resetPasswordThenLogin() {
         QFETCH(bool, loggedIn);
-        FakeAccount& user = fx.server->accounts().addAccount(QStringLiteral("13800000036"), QStringLiteral("old-pass"));
+        FakeAccount& user =
+            fx.server->accounts().addAccount(QStringLiteral("13800000036"), QStringLiteral("old-pass"));
         if (loggedIn)
             fx.logIn(user);
         const std::optional<QString> token = Account::_getInstance().token;
@@ -205,8 +211,9 @@ private Q_SLOTS:
         QCOMPARE(d.view.awaitedToasts, QStringList{ResetPwdLogic::doneToast});
         const auto resets = fx.sent(QStringLiteral("/app/auth/resetPwd"));
         QCOMPARE(resets.size(), 1);
-        QCOMPARE(fx.bodyOf(resets.first()),
-                 QStringLiteral(R"({"mobile":"%1","code":"%2","password":"new-pass"})").arg(user.mobile, code));
+        QCOMPARE(
+            fx.bodyOf(resets.first()),
+            QStringLiteral(R"({"mobile":"%1","code":"%2","password":"new-pass"})").arg(user.mobile, code));
         QCOMPARE(user.password, QStringLiteral("new-pass"));
         QCOMPARE(fx.opened.size(), loggedIn ? 0 : 1);
         if (!loggedIn)
@@ -239,8 +246,10 @@ private Q_SLOTS:
         d.logic->onClickConfirm();
         QTRY_COMPARE(logoutEvents, 1);
         QCOMPARE(fx.bodyOf(fx.sent(QStringLiteral("/app/user/resetMobile")).last()),
-                 QStringLiteral(R"({"mobile":"%1","newMobile":"%2","code":"%3"})").arg(oldMobile, newMobile, code));
-        QCOMPARE(d.view.awaitedToasts, (QStringList{AccountFlowLogic::codeSentToast, ResetMobileLogic::doneToast}));
+                 QStringLiteral(R"({"mobile":"%1","newMobile":"%2","code":"%3"})")
+                     .arg(oldMobile, newMobile, code));
+        QCOMPARE(d.view.awaitedToasts,
+                 (QStringList{AccountFlowLogic::codeSentToast, ResetMobileLogic::doneToast}));
         QCOMPARE(fx.navigationResets, 1);
         QCOMPARE(d.view.closes, 0); // it leaves with the old main window
         QVERIFY(!Account::_getInstance().isLogin());

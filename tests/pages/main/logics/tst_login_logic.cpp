@@ -1,4 +1,5 @@
 #include "account/account.h"
+#include "account/tencent_util.h"
 #include "base/clock.h"
 #include "event/event_bus.h"
 #include "event/events.h"
@@ -7,7 +8,6 @@
 #include "support/account_flow_fixture.h"
 #include "support/fake_browser_window.h"
 #include "support/test_env.h"
-#include "account/tencent_util.h"
 
 using json = nlohmann::ordered_json;
 using quill_test::awaitTask;
@@ -59,12 +59,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<bool>("enabledAfterSwitch");
-        QTest::newRow("sms 11+6") << false << "13800000001" << "123456" << "" << true << false;
-        QTest::newRow("sms 10+6") << false << "1380000000" << "123456" << "abcdef" << false << false;
-        QTest::newRow("sms 11+5") << false << "13800000001" << "12345" << "abcdef" << false << true;
-        QTest::newRow("pwd 11+5") << true << "13800000001" << "123456" << "abcde" << false << true;
-        QTest::newRow("pwd 11+6") << true << "13800000001" << "" << "abcdef" << true << false;
-        QTest::newRow("pwd 11+18") << true << "13800000001" << "1234567" << QString(18, 'x') << true << false;
+        QTest::newRow("sms 11+6") << false << "13800000001"
+                                  << "123456"
+                                  << "" << true << false;
+        QTest::newRow("sms 10+6") << false << "1380000000"
+                                  << "123456"
+                                  << "abcdef" << false << false;
+        QTest::newRow("sms 11+5") << false << "13800000001"
+                                  << "12345"
+                                  << "abcdef" << false << true;
+        QTest::newRow("pwd 11+5") << true << "13800000001"
+                                  << "123456"
+                                  << "abcde" << false << true;
+        QTest::newRow("pwd 11+6") << true << "13800000001"
+                                  << ""
+                                  << "abcdef" << true << false;
+        QTest::newRow("pwd 11+18") << true << "13800000001"
+                                   << "1234567" << QString(18, 'x') << true << false;
     }
     void confirmRule() {
         QFETCH(bool, passwordMode);
@@ -124,8 +135,9 @@ private Q_SLOTS:
         QCOMPARE(d.button.text(), QStringLiteral("还剩60秒"));
 
         // A refused request makes the button clickable again and says why.
-        fx.server->injectFault(QStringLiteral("/app/sms/send"),
-                               FakeFault{FakeFault::Kind::rawBody, 200, R"({"status":400,"message":"发送太频繁"})", 1});
+        fx.server->injectFault(
+            QStringLiteral("/app/sms/send"),
+            FakeFault{FakeFault::Kind::rawBody, 200, R"({"status":400,"message":"发送太频繁"})", 1});
         GetCodeButtonState fresh;
         d.logic->codeButton().attach(&fresh);
         d.logic->onClickGetCode();
@@ -172,8 +184,9 @@ private Q_SLOTS:
             QCOMPARE(d.view.closes, 0);
         }
         TimingUtil::reset();
-        fx.server->injectFault(QStringLiteral("/app/user/info"),
-                               FakeFault{FakeFault::Kind::rawBody, 200, R"({"status":500,"message":"维护中"})", 1});
+        fx.server->injectFault(
+            QStringLiteral("/app/user/info"),
+            FakeFault{FakeFault::Kind::rawBody, 200, R"({"status":500,"message":"维护中"})", 1});
         Dialog d;
         d.logic->switchMode();
         d.logic->setMobile(QStringLiteral("13800000012"));
@@ -191,7 +204,8 @@ private Q_SLOTS:
     void agreementAndDebounce() {
         HiveUtil::setBool(LoginLogic::agreementKey, false);
         int qqCalls = 0;
-        LoginLogic::setThirdLogins([&](ThirdAuthCallback) { ++qqCalls; }, [&](ThirdAuthCallback) { ++qqCalls; });
+        LoginLogic::setThirdLogins([&](ThirdAuthCallback) { ++qqCalls; },
+                                   [&](ThirdAuthCallback) { ++qqCalls; });
         ManualClock clock;
         Dialog d;
         d.logic->setWebviewAvailable(true);
@@ -241,7 +255,8 @@ private Q_SLOTS:
         QCOMPARE(next.kind, AccountDialogRequest::Kind::smsVerify);
         QCOMPARE(next.type, SmsVerifyType::bindMobile);
         QCOMPARE(QString::fromStdString(next.thirdLoginMap.dump()),
-                 QStringLiteral(R"({"authType":"1","openId":"qq-open-9","unionId":"union-9",)") + deviceTail());
+                 QStringLiteral(R"({"authType":"1","openId":"qq-open-9","unionId":"union-9",)") +
+                     deviceTail());
         QCOMPARE(next.thirdLoginMap.size(), size_t(8));
         QVERIFY(!Account::_getInstance().isLogin());
     }
@@ -261,14 +276,17 @@ private Q_SLOTS:
         QVERIFY(Account::_getInstance().isLogin());
         QCOMPARE(Account::_getInstance().user->mobile.value_or(QString()), linked.mobile);
         const FakeRequest third = fx.sent(QStringLiteral("/app/auth/thirdLogin")).first();
-        QCOMPARE(QString::fromStdString(third.object()["openId"].get<std::string>()), fx.oauth->user.qqOpenId);
+        QCOMPARE(QString::fromStdString(third.object()["openId"].get<std::string>()),
+                 fx.oauth->user.qqOpenId);
     }
 
     void agreementPagesNeedAWebHost() {
         QVERIFY(!LoginLogic::userAgreementUrl());
         ServiceConfig::setValue(ServiceConfig::webHostName, QStringLiteral("www.example.com"));
-        QCOMPARE(LoginLogic::userAgreementUrl()->toString(), QStringLiteral("https://www.example.com/ys/useragreement.html"));
-        QCOMPARE(LoginLogic::privacyPolicyUrl()->toString(), QStringLiteral("https://www.example.com/ys/privacypolicy.html"));
+        QCOMPARE(LoginLogic::userAgreementUrl()->toString(),
+                 QStringLiteral("https://www.example.com/ys/useragreement.html"));
+        QCOMPARE(LoginLogic::privacyPolicyUrl()->toString(),
+                 QStringLiteral("https://www.example.com/ys/privacypolicy.html"));
         ServiceConfig::setValue(ServiceConfig::webHostName, QStringLiteral("evil.com/x?"));
         QVERIFY(!LoginLogic::userAgreementUrl());
     }
