@@ -18,7 +18,8 @@ namespace {
 MouseHover* link(ThemedLabel* label) {
     auto* hover = new MouseHover(label, nullptr);
     hover->setHoverCursor(Qt::PointingHandCursor);
-    hover->setFixedSize(label->sizeHint());
+    // A little room past the measured text, so that no font rounding elides a link.
+    hover->setFixedSize(label->sizeHint() + QSize(4, 0));
     return hover;
 }
 
@@ -86,7 +87,6 @@ LoginDialogContent::LoginDialogContent(QWidget* parent)
     column->addSpacing(16);
 
     auto* agreement = new QHBoxLayout;
-    agreement->setSpacing(4);
     agreementBox_ = new MouseHover;
     agreementBox_->setHoverCursor(Qt::PointingHandCursor);
     agreementBox_->setFixedSize(14, 14);
@@ -97,9 +97,10 @@ LoginDialogContent::LoginDialogContent(QWidget* parent)
     auto* andWord = new ThemedLabel(QStringLiteral("和"), 12, [] { return ThemeUtil::placeholderColor(); });
     auto* privacy = link(new ThemedLabel(QStringLiteral("《隐私政策》"), 12,
                                          [] { return QColor::fromRgba(ThemeUtil::primaryColor); }));
-    agreement->addWidget(agreementBox_);
-    agreement->addWidget(agreeWords);
     agreement->setSpacing(0);
+    agreement->addWidget(agreementBox_);
+    agreement->addSpacing(4);
+    agreement->addWidget(agreeWords);
     agreement->addWidget(userAgreement);
     agreement->addWidget(andWord);
     agreement->addWidget(privacy);
@@ -151,7 +152,7 @@ void LoginDialogContent::refresh() {
     password_->setObscureText(logic_->isPasswordHidden());
     code_->setVisible(!pwd);
     modeText_->setText(pwd ? QStringLiteral("注册 | 手机验证码登录") : QStringLiteral("密码登录"));
-    modeSwitch_->setFixedSize(modeText_->sizeHint());
+    modeSwitch_->setFixedSize(modeText_->sizeHint() + QSize(4, 0));
     forgot_->setVisible(pwd);
     const bool agreed = logic_->isAgreed();
     agreementBox_->setContent(new SvgAssetWidget(
