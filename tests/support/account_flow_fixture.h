@@ -40,6 +40,23 @@ public:
     int closes = 0;
 };
 
+// One account controller in its fake dialog, with a code button attached.
+template <typename L>
+struct FlowDialog {
+    FakeFlowView view;
+    QPointer<L> logic;
+    GetCodeButtonState button;
+
+    template <typename... Args>
+    explicit FlowDialog(Args&&... args) {
+        logic = new L(std::forward<Args>(args)...);
+        view.logic = logic.data();
+        logic->setView(&view);
+        logic->codeButton().attach(&button);
+    }
+    ~FlowDialog() { delete logic.data(); }
+};
+
 // A fake server with accounts and the third-party endpoints, a fresh settings store, a logged-out
 // session, recorded toasts and a recorder of the dialogs the flows open next.
 struct AccountFlowFixture {

@@ -1,6 +1,7 @@
 #include "pages/main/dialogs/account_dialog_frame.h"
 
 #include "appearance/theme_util.h"
+#include "base/callback_awaiter.h"
 #include "base/log_util.h"
 #include "pages/main/dialogs/delete_account_dialog.h"
 #include "pages/main/dialogs/login_dialog.h"
@@ -11,41 +12,16 @@
 #include "platform/url_opener.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/dialog_card.h"
+#include "widget/get_code_button.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
+#include "widget/underline_text_field.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
-
-#include <coroutine>
-
-namespace {
-// Resumes the awaiting coroutine when `start` calls the function it is given (at once or later).
-struct CallbackAwaiter {
-    std::function<void(std::function<void()>)> start;
-
-    bool await_ready() const noexcept { return false; }
-    bool await_suspend(std::coroutine_handle<> h) {
-        auto state = std::make_shared<int>(0); // 0 starting, 1 done while starting, 2 suspended
-        start([state, h] {
-            if (*state == 0)
-                *state = 1;
-            else if (*state == 2) {
-                *state = 3;
-                h.resume();
-            }
-        });
-        if (*state == 1)
-            return false;
-        *state = 2;
-        return true;
-    }
-    void await_resume() const noexcept {}
-};
-} // namespace
 
 AccountDialogContent::AccountDialogContent(AccountFlowLogic* logic, QWidget* parent)
     : QWidget(parent) {
@@ -128,6 +104,25 @@ MouseHover* AccountDialogContent::passwordEye(std::function<bool()> hidden, std:
         paintIcon();
     });
     return eye;
+}
+
+AccountDialogContent::CodeForm
+AccountDialogContent::addCodeForm(QVBoxLayout* column, const QString& mobileHint, AccountFlowLogic* logic,
+                                  std::function<void()> onGetCode, std::function<bool()> enabled,
+                                  std::function<void()> onConfirm) {
+    CodeForm form;
+    form.mobile = new UnderlineTextField(mobileHint, 11, UnderlineTextField::Kind::number);
+    column->addWidget(form.mobile);
+    form.code = new UnderlineTextField(QStringLiteral("请输入验证码"), 6, UnderlineTextField::Kind::number);
+    form.codeButton = new GetCodeButton(logic->codeButton(), std::move(onGetCode));
+    form.code->setSuffix(form.codeButton);
+    column->addWidget(form.code);
+    column->addSpacing(36);
+    form.confirm = new RoundConfirmButton(std::move(enabled), std::move(onConfirm));
+    column->addWidget(form.confirm, 0, Qt::AlignHCenter);
+    column->addSpacing(10);
+    connect(logic, &AccountFlowLogic::changed, form.confirm, &RoundConfirmButton::refresh);
+    return form;
 }
 
 quint64 AccountDialogContent::show(AccountDialogContent* content) {

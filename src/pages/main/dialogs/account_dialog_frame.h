@@ -5,6 +5,9 @@
 
 #include <QWidget>
 
+class GetCodeButton;
+class QVBoxLayout;
+class RoundConfirmButton;
 class ThemedLabel;
 class UnderlineTextField;
 
@@ -24,6 +27,18 @@ public:
                                const QString& subtitleText = {});
     // The eye at the end of a password field; flips `hidden` through `toggle`.
     static MouseHover* passwordEye(std::function<bool()> hidden, std::function<void()> toggle);
+
+    // The number field, the code field with its button and the round confirm button under them,
+    // as the verification and change-mobile dialogs show them.
+    struct CodeForm {
+        UnderlineTextField* mobile = nullptr;
+        UnderlineTextField* code = nullptr;
+        GetCodeButton* codeButton = nullptr;
+        RoundConfirmButton* confirm = nullptr;
+    };
+    CodeForm addCodeForm(QVBoxLayout* column, const QString& mobileHint, AccountFlowLogic* logic,
+                         std::function<void()> onGetCode, std::function<bool()> enabled,
+                         std::function<void()> onConfirm);
 
     // Puts `content` on a card on the window's overlay; 0 when there is no window.
     static quint64 show(AccountDialogContent* content);

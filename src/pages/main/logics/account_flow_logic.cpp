@@ -67,15 +67,12 @@ QCoro::Task<> AccountFlowLogic::requestCode(QString mobile, int type) {
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
     body["mobile"] = mobile.toStdString();
     body["type"] = type;
-    Http::Request args;
-    args.data = std::move(body);
     QPointer<AccountFlowLogic> self(this);
-    const ResponseEntity reply = co_await Http::_getInstance().request(API::smsSend, std::move(args));
+    const auto reply = co_await send(API::smsSend, std::move(body));
     if (!self)
         co_return;
-    if (reply.status != 200) {
+    if (!reply) {
         codeButton_.setClickable(true);
-        HUDUtil::showToast(reply.message);
         co_return;
     }
     auto toast = view_->showToastUntilGone(codeSentToast);
@@ -84,7 +81,26 @@ QCoro::Task<> AccountFlowLogic::requestCode(QString mobile, int type) {
         codeButton_.startTimer();
 }
 
-QCoro::Task<bool> AccountFlowLogic::finishLogin(QString token) {
+QCoro::Task<std::optional<ResponseEntity>> AccountFlowLogic::send(const API& api,
+                                                                  nlohmann::ordered_json body) {
+    Http::Request args;
+    args.data = std::move(body);
+    ResponseEntity reply = co_await Http::_getInstance().request(api, std::move(args));
+    if (reply.status != 200) {
+        HUDUtil::showToast(reply.message);
+        co_return std::nullopt;
+    }
+    co_return reply;
+}
+
+QCoro::Task<bool> AccountFlowLogic::finishLogin(ResponseEntity reply) {
+    const QString token = reply.data && reply.data->is_string()
+                              ? QString::fromStdString(reply.data->get<std::string>())
+                              : QString();
+    if (token.isEmpty()) {
+        HUDUtil::showToast(QStringLiteral("登录失败"));
+        co_return false;
+    }
     QPointer<AccountFlowLogic> self(this);
     Account& account = Account::_getInstance();
     co_await account.saveToken(token);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/http/api.h"
+#include "data/http/response_entity.h"
 #include "logic/get_code_button_controller.h"
 
 #include <QObject>
@@ -77,10 +79,13 @@ protected:
     // The code button's request for `type`: the phone test, the loading layer, the request, then
     // the countdown once the success toast has gone.
     QCoro::Task<> requestCode(QString mobile, int type);
-    // After a login reply with `token`: the token and the user record, then the merge of the
+    // Sends `body` to `api`; a failure shows the reply's message and yields nothing. Static: the
+    // caller re-checks its own pointer after the await.
+    static QCoro::Task<std::optional<ResponseEntity>> send(const API& api, nlohmann::ordered_json body);
+    // After a login reply with the token as its data: the token and the user record, then the merge of the
     // offline data (not awaited) and the dialog closed. False when the user record could not be
-    // fetched (its message shown; the dialog stays and nobody is logged in).
-    QCoro::Task<bool> finishLogin(QString token);
+    // fetched or the reply held no token (the message shown; the dialog stays, nobody is logged in).
+    QCoro::Task<bool> finishLogin(ResponseEntity reply);
     // Runs `action` unless a tap of the same name came within the debounce window.
     void debounced(const QString& name, std::function<void()> action);
 

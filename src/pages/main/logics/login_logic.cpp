@@ -122,23 +122,10 @@ QCoro::Task<> LoginLogic::pwdLogin() {
 QCoro::Task<> LoginLogic::login(const API& api, json body) {
     HUDUtil::showLoading();
     QPointer<LoginLogic> self(this);
-    Http::Request args;
-    args.data = std::move(body);
-    const ResponseEntity reply = co_await Http::_getInstance().request(api, std::move(args));
-    if (!self)
+    auto reply = co_await send(api, std::move(body));
+    if (!self || !reply)
         co_return;
-    if (reply.status != 200) {
-        HUDUtil::showToast(reply.message);
-        co_return;
-    }
-    const QString token = reply.data && reply.data->is_string()
-                              ? QString::fromStdString(reply.data->get<std::string>())
-                              : QString();
-    if (token.isEmpty()) {
-        HUDUtil::showToast(QStringLiteral("登录失败"));
-        co_return;
-    }
-    auto finish = finishLogin(token);
+    auto finish = finishLogin(std::move(*reply));
     co_await std::move(finish);
 }
 
@@ -194,20 +181,11 @@ QCoro::Task<> LoginLogic::thirdLoginRequest(QString authType, QString openId, QS
     appendDevice(body);
     const json map = body;
     QPointer<LoginLogic> self(this);
-    Http::Request args;
-    args.data = std::move(body);
-    const ResponseEntity reply = co_await Http::_getInstance().request(API::authThirdLogin, std::move(args));
-    if (!self)
+    auto reply = co_await send(API::authThirdLogin, std::move(body));
+    if (!self || !reply)
         co_return;
-    if (reply.status != 200) {
-        HUDUtil::showToast(reply.message);
-        co_return;
-    }
-    const QString token = reply.data && reply.data->is_string()
-                              ? QString::fromStdString(reply.data->get<std::string>())
-                              : QString();
-    if (!token.isEmpty()) {
-        auto finish = finishLogin(token);
+    if (reply->data && reply->data->is_string() && !reply->data->get<std::string>().empty()) {
+        auto finish = finishLogin(std::move(*reply));
         co_await std::move(finish);
         co_return;
     }

@@ -49,16 +49,10 @@ QCoro::Task<> ResetMobileLogic::resetMobile() {
     body["mobile"] = current.toStdString();
     body["newMobile"] = newMobile.toStdString();
     body["code"] = code_.toStdString();
-    Http::Request args;
-    args.data = std::move(body);
     QPointer<ResetMobileLogic> self(this);
-    const ResponseEntity reply = co_await Http::_getInstance().request(API::resetMobile, std::move(args));
-    if (!self)
+    const auto reply = co_await send(API::resetMobile, std::move(body));
+    if (!self || !reply)
         co_return;
-    if (reply.status != 200) {
-        HUDUtil::showToast(reply.message);
-        co_return;
-    }
     auto toast = view_->showToastUntilGone(doneToast);
     co_await std::move(toast);
     // An app lock bound to the old number follows the account to the new one, so that its SMS

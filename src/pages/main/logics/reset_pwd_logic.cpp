@@ -36,16 +36,10 @@ QCoro::Task<> ResetPwdLogic::resetPassword() {
     body["mobile"] = mobile_.toStdString();
     body["code"] = code_.toStdString();
     body["password"] = password_.toStdString();
-    Http::Request args;
-    args.data = std::move(body);
     QPointer<ResetPwdLogic> self(this);
-    const ResponseEntity reply = co_await Http::_getInstance().request(API::authResetPwd, std::move(args));
-    if (!self)
+    const auto reply = co_await send(API::authResetPwd, std::move(body));
+    if (!self || !reply)
         co_return;
-    if (reply.status != 200) {
-        HUDUtil::showToast(reply.message);
-        co_return;
-    }
     auto toast = view_->showToastUntilGone(doneToast);
     co_await std::move(toast);
     if (!self)

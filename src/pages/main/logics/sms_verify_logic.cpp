@@ -96,16 +96,10 @@ QCoro::Task<> SmsVerifyLogic::verify() {
     body["mobile"] = mobile.toStdString();
     body["code"] = code.toStdString();
     body["type"] = type_;
-    Http::Request args;
-    args.data = std::move(body);
     QPointer<SmsVerifyLogic> self(this);
-    const ResponseEntity reply = co_await Http::_getInstance().request(API::smsVerify, std::move(args));
-    if (!self)
+    const auto reply = co_await send(API::smsVerify, std::move(body));
+    if (!self || !reply)
         co_return;
-    if (reply.status != 200) {
-        HUDUtil::showToast(reply.message);
-        co_return;
-    }
     HUDUtil::dismiss();
     auto next = verifySuccess(mobile, code);
     co_await std::move(next);
@@ -167,23 +161,10 @@ QCoro::Task<> SmsVerifyLogic::bindMobile(QString mobile, QString code) {
         for (auto it = thirdLoginMap_.begin(); it != thirdLoginMap_.end(); ++it)
             body[it.key()] = it.value();
     HUDUtil::showLoading();
-    Http::Request args;
-    args.data = std::move(body);
     QPointer<SmsVerifyLogic> self(this);
-    const ResponseEntity reply = co_await Http::_getInstance().request(API::authBindMobile, std::move(args));
-    if (!self)
+    auto reply = co_await send(API::authBindMobile, std::move(body));
+    if (!self || !reply)
         co_return;
-    if (reply.status != 200) {
-        HUDUtil::showToast(reply.message);
-        co_return;
-    }
-    const QString token = reply.data && reply.data->is_string()
-                              ? QString::fromStdString(reply.data->get<std::string>())
-                              : QString();
-    if (token.isEmpty()) {
-        HUDUtil::showToast(QStringLiteral("登录失败"));
-        co_return;
-    }
-    auto finish = finishLogin(token);
+    auto finish = finishLogin(std::move(*reply));
     co_await std::move(finish);
 }

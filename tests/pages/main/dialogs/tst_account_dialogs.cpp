@@ -18,8 +18,8 @@
 #include "support/fake_server/fake_server.h"
 #include "support/test_env.h"
 #include "widget/custom_alert_dialog.h"
-#include "widget/get_code_button.h"
 #include "widget/gesture_password_dialog.h"
+#include "widget/get_code_button.h"
 #include "widget/themed_label.h"
 #include "widget/underline_text_field.h"
 
@@ -196,7 +196,8 @@ private Q_SLOTS:
         click(sms->codeButton());
         QTRY_VERIFY(!server->accounts().smsCode(QStringLiteral("13800000052")).isEmpty());
         QCOMPARE(server->accounts().smsType(QStringLiteral("13800000052")), 6);
-        QTest::keyClicks(sms->codeField()->lineEdit(), server->accounts().smsCode(QStringLiteral("13800000052")));
+        QTest::keyClicks(sms->codeField()->lineEdit(),
+                         server->accounts().smsCode(QStringLiteral("13800000052")));
         click(sms->confirmButton());
         // Without the window's own reset, every dialog over the old page goes all the same.
         QTRY_COMPARE(host->dialogCount(), 0);

@@ -22,17 +22,7 @@ class TestAccountFlows : public QObject {
     EventBus::Subscription subscription;
 
     template <typename L>
-    struct Dialog {
-        quill_test::FakeFlowView view;
-        QPointer<L> logic;
-        template <typename... Args>
-        explicit Dialog(Args&&... args) {
-            logic = new L(std::forward<Args>(args)...);
-            view.logic = logic.data();
-            logic->setView(&view);
-        }
-        ~Dialog() { delete logic.data(); }
-    };
+    using Dialog = quill_test::FlowDialog<L>;
 
     // Asks for a code of the dialog's purpose and types what the phone received.
     QString requestCode(SmsVerifyLogic& logic, const QString& mobile) {

@@ -21,18 +21,7 @@ class TestLoginLogic : public QObject {
     int loginEvents = 0;
     EventBus::Subscription subscription;
 
-    struct Dialog {
-        quill_test::FakeFlowView view;
-        QPointer<LoginLogic> logic;
-        GetCodeButtonState button;
-        Dialog() {
-            logic = new LoginLogic;
-            view.logic = logic.data();
-            logic->setView(&view);
-            logic->codeButton().attach(&button);
-        }
-        ~Dialog() { delete logic.data(); }
-    };
+    using Dialog = quill_test::FlowDialog<LoginLogic>;
 
     static QString deviceTail() {
         const json device = DeviceUtil::instance().deviceParameters();
