@@ -34,5 +34,7 @@ public:
     static void setIterations(int iterations);
 
     static inline const QString key = QStringLiteral("gesturePassword");
-    static constexpr int defaultIterations = 120'000;
+    // Qt's PBKDF2 takes about 0.4 s for this on a desktop core: felt once per drawn pattern (off
+    // the UI thread), while a search of the ~10^6 possible patterns costs days.
+    static constexpr int defaultIterations = 20'000;
 };
