@@ -4,6 +4,7 @@
 #include "event/event_bus.h"
 #include "event/events.h"
 #include "pages/statistic/logics/statistic_logic.h"
+#include "pages/statistic/stored_session.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 
@@ -13,6 +14,7 @@
 #include <ctime>
 
 using quill_test::awaitTask;
+using statistic_test::storeSession;
 
 namespace {
 
@@ -47,21 +49,6 @@ std::unique_ptr<StatisticLogic> loadedLogic(const QTimeZone& zone, const Days& d
     logic->setLoader([days] { return giveBack(days); });
     awaitTask(logic->getAllStatisticList());
     return logic;
-}
-
-StatisticEntity session(const QString& id, const QDateTime& at, qint64 words, qint64 seconds) {
-    StatisticEntity s;
-    s.id = id;
-    s.createdAt = at.toMSecsSinceEpoch();
-    s.updatedAt = s.createdAt;
-    s.inputWordCount = words;
-    s.inputSeconds = seconds;
-    return s;
-}
-
-void store(const StatisticEntity& row) {
-    StatisticEntity copy = row;
-    awaitTask(TBStatistic().createStatistic(copy, {.isMergeData = true}));
 }
 
 } // namespace
@@ -322,9 +309,9 @@ private Q_SLOTS:
         awaitTask(TBBase().rawDelete(QStringLiteral("DELETE FROM book_statistic")));
         const QDateTime now(QDate(2024, 3, 31), QTime(12, 0)); // Berlin's 23-hour day
         ManualClock clock(now);
-        store(session("late", QDateTime(QDate(2024, 3, 30), QTime(23, 59)), 100, 60));
-        store(session("early", QDateTime(QDate(2024, 3, 31), QTime(0, 1)), 7, 5));
-        store(session("after the change", QDateTime(QDate(2024, 3, 31), QTime(3, 30)), 3, 5));
+        storeSession("late", QDateTime(QDate(2024, 3, 30), QTime(23, 59)), 100, 60);
+        storeSession("early", QDateTime(QDate(2024, 3, 31), QTime(0, 1)), 7, 5);
+        storeSession("after the change", QDateTime(QDate(2024, 3, 31), QTime(3, 30)), 3, 5);
 
         StatisticLogic logic;
         QSignalSpy changed(&logic, &StatisticLogic::changed);
@@ -339,7 +326,7 @@ private Q_SLOTS:
         QCOMPARE(logic.selectedDayStatistics()->inputWordCount, qint64(10));
 
         // Today stays selected: a new session shows at the next switch to the tab, not before.
-        store(session("more", now, 90, 600));
+        storeSession("more", now, 90, 600);
         eventBus().fire(MainPageTabSwitchEvent{0});
         QTRY_COMPARE(changed.size(), 2);
         QCOMPARE(logic.currentTabIndex(), 0);
@@ -355,7 +342,7 @@ private Q_SLOTS:
         QCOMPARE(changed.last().first().toString(), QStringLiteral("selection"));
         logic.selectDay(QDate(2024, 3, 30), QDate(2024, 3, 30));
         QCOMPARE(changed.size(), 5); // the same day again: nothing
-        store(session("late again", QDateTime(QDate(2024, 3, 30), QTime(22, 0)), 1, 1));
+        storeSession("late again", QDateTime(QDate(2024, 3, 30), QTime(22, 0)), 1, 1);
         eventBus().fire(MainPageTabSwitchEvent{1});
         QTRY_COMPARE(changed.size(), 7);
         QCOMPARE(logic.yesterdayStatistic().inputWordCount, qint64(101));

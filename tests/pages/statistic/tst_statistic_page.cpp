@@ -3,6 +3,7 @@
 #include "event/event_bus.h"
 #include "event/events.h"
 #include "pages/statistic/logics/statistic_logic.h"
+#include "pages/statistic/stored_session.h"
 #include "pages/statistic/widgets/statistic_calendar_widget.h"
 #include "pages/statistic/widgets/statistic_cards.h"
 #include "pages/statistic/widgets/statistic_chart_card.h"
@@ -16,20 +17,11 @@
 #include <ctime>
 
 using quill_test::awaitTask;
+using statistic_test::storeSession;
 
 namespace {
 
 const QDate saturday(2024, 3, 9);
-
-void store(const QString& id, const QDateTime& at, qint64 words, qint64 seconds) {
-    StatisticEntity s;
-    s.id = id;
-    s.createdAt = at.toMSecsSinceEpoch();
-    s.updatedAt = s.createdAt;
-    s.inputWordCount = words;
-    s.inputSeconds = seconds;
-    awaitTask(TBStatistic().createStatistic(s, {.isMergeData = true}));
-}
 
 void clickAt(QWidget* widget, const QPoint& pos) {
     QTest::mouseClick(widget, Qt::LeftButton, {}, pos);
@@ -105,9 +97,9 @@ private Q_SLOTS:
     // then the figures, the selection and the charts.
     void pageFollowsTheTabAndTheSelection() {
         ManualClock clock(QDateTime(saturday, QTime(20, 0)));
-        store("a", QDateTime(saturday, QTime(9, 0)), 2500, 3661);
-        store("b", QDateTime(saturday.addDays(-1), QTime(23, 59)), 25000, 8 * 3600);
-        store("c", QDateTime(QDate(2024, 2, 29), QTime(10, 0)), 100, 61);
+        storeSession("a", QDateTime(saturday, QTime(9, 0)), 2500, 3661);
+        storeSession("b", QDateTime(saturday.addDays(-1), QTime(23, 59)), 25000, 8 * 3600);
+        storeSession("c", QDateTime(QDate(2024, 2, 29), QTime(10, 0)), 100, 61);
 
         StatisticPage page;
         page.resize(1040, 700);
@@ -152,7 +144,7 @@ private Q_SLOTS:
 
     void chartsSwitchBetweenWeekAndMonth() {
         ManualClock clock(QDateTime(saturday, QTime(20, 0)));
-        store("a", QDateTime(saturday, QTime(9, 0)), 25000, 8 * 3600);
+        storeSession("a", QDateTime(saturday, QTime(9, 0)), 25000, 8 * 3600);
         StatisticPage page;
         page.resize(1040, 700);
         page.show();
