@@ -60,6 +60,11 @@ void StatisticCalendarWidget::setSelectedDay(const QDate& day) {
     update();
 }
 
+void StatisticCalendarWidget::setToday(const QDate& today) {
+    today_ = today;
+    update();
+}
+
 bool StatisticCalendarWidget::canGoPrevious() const {
     return monthStart() > firstDay();
 }

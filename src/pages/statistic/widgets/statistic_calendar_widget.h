@@ -35,8 +35,8 @@ public:
     QString headerTitle() const;
 
     void setSelectedDay(const QDate& day);
-    // Repaints the markers after the figures were reloaded.
-    void refreshMarkers() { update(); }
+    // After a reload: repaints the markers, and a reload after midnight moves the end of the range.
+    void setToday(const QDate& today);
 
     bool canGoPrevious() const;
     bool canGoNext() const;

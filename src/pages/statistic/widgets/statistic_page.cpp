@@ -135,7 +135,7 @@ void StatisticPage::updateCalendar() {
         return;
     }
     if (calendar_) {
-        calendar_->refreshMarkers();
+        calendar_->setToday(logic_->today());
         return;
     }
     StatisticLogic* logic = logic_;
