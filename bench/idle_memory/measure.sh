@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Idle memory of the studio beside a bare Qt Widgets window, in one run under one Xvfb: the
-# resident memory of each process two seconds after its window shows. Also lists whether the
-# studio's process maps Qt WebEngine or an OpenGL driver (it should map neither).
+# resident memory of each process two seconds after its window shows. The studio is measured at
+# its first start in a fresh home (which also fills the random-name database from its asset) and
+# at the next start in the same home. Also lists whether the studio's process maps Qt WebEngine or
+# an OpenGL driver (it should map neither).
 #   bench/idle_memory/measure.sh [build folder, default build/release]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,11 +20,11 @@ if [ -z "${QUILL_MEASURE_INSIDE:-}" ]; then
     QUILL_MEASURE_INSIDE=1 exec xvfb-run -a -s "-screen 0 1366x768x24" "$0" "$build"
 fi
 
+# measure <label> <home> <program...>
 measure() {
-    local name=$1
-    shift
-    local home
-    home=$(mktemp -d)
+    local name=$1 home=$2
+    shift 2
+    mkdir -p "$home"
     HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
         TMPDIR=$home "$@" >/dev/null 2>&1 &
     local pid=$!
@@ -37,11 +39,14 @@ measure() {
     local engine=no gl=no
     grep -q "libQt6WebEngine" "/proc/$pid/maps" && engine=yes
     grep -Eq "_dri\.so|libGLX_mesa|libEGL_mesa|libgallium" "/proc/$pid/maps" && gl=yes
-    printf "%-12s %5s MB   maps WebEngine: %-3s  OpenGL driver: %s\n" "$name" "$rss" "$engine" "$gl"
+    printf "%-20s %5s MB   maps WebEngine: %-3s  OpenGL driver: %s\n" "$name" "$rss" "$engine" "$gl"
+    sleep 3 # lets work begun at start-up (the name database's fill) end before the next start
     kill "$pid"
     wait "$pid" 2>/dev/null || true
-    rm -rf "$home"
 }
 
-measure "bare window" "$build/bare_window"
-measure "studio" "$build/src/quill"
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+measure "bare window" "$home/bare" "$build/bare_window"
+measure "studio, first start" "$home/studio" "$build/src/quill"
+measure "studio, next start" "$home/studio" "$build/src/quill"
