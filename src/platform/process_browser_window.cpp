@@ -54,10 +54,6 @@ ProcessBrowserWindow::~ProcessBrowserWindow() {
     releaseProcess(Release::tellToClose);
 }
 
-qint64 ProcessBrowserWindow::processId() const {
-    return process_ ? process_->processId() : 0;
-}
-
 void ProcessBrowserWindow::load(const QUrl& url) {
     if (!closed_)
         send(BrowserChannel::loadLine(url));

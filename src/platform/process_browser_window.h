@@ -30,9 +30,6 @@ public:
     void close() override;
     bool isClosed() const override { return closed_; }
 
-    // The helper's process id while it runs, else 0.
-    qint64 processId() const;
-
 private:
     void readChannel();
     void handle(const BrowserChannel::Message& message);
