@@ -11,13 +11,13 @@
 #include "platform/package_util.h"
 #include "platform/pc_screen_util.h"
 #include "platform/platform_util.h"
+#include "platform/process_browser_window.h"
 #include "services/names/random_name_util.h"
 #include "services/sync/sync_util.h"
 #include "services/trash/trash_util.h"
 #include "settings/hive_util.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/overlay/overlay_settings.h"
-#include "widget/web_view_window.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -49,7 +49,7 @@ void AppStartupEnvironment::ensureToolkit() {
         throw std::logic_error("start-up needs the application object");
     // The folder names under the standard locations (settings store, databases, logs).
     QCoreApplication::setApplicationName(QStringLiteral("quill"));
-    WebViewWindowFactory::installDefault();
+    ProcessBrowserWindowFactory::installDefault();
 }
 
 QCoro::Task<> AppStartupEnvironment::initPlatform() {
