@@ -4,6 +4,7 @@
 #include "appearance/theme_util.h"
 #include "entity/book_entity.h"
 #include "logic/controller_registry.h"
+#include "pages/main/widgets/main_page.h"
 #include "settings/hive_util.h"
 #include "support/test_env.h"
 #include "widget/custom_alert_dialog.h"
@@ -48,7 +49,7 @@ private Q_SLOTS:
     void routes() {
         Navigator* nav = app->navigator();
         QCOMPARE(nav->currentRoute(), QStringLiteral("/"));
-        QVERIFY(qobject_cast<StandInMainPage*>(nav->currentPage()));
+        QVERIFY(qobject_cast<MainPage*>(nav->currentPage()));
         QVERIFY(nav->push(QStringLiteral("/bookEditor"), book(QStringLiteral("长夜"))));
         auto* editor = qobject_cast<StandInBookEditorPage*>(nav->currentPage());
         QVERIFY(editor);
@@ -89,7 +90,7 @@ private Q_SLOTS:
 
     void themeSwitchRepaintsOpenViews() {
         QWidget* page = app->navigator()->currentPage();
-        const QPoint probe(page->width() / 2, page->height() - 5);
+        const QPoint probe(100, page->height() - 5); // the side bar, in the page ground
         QCOMPARE(page->grab().toImage().pixel(probe), QRgb(0xFFF6F6F6));
         QCoro::waitFor(ThemeUtil::switchThemeMode());
         QCOMPARE(page->grab().toImage().pixel(probe), QRgb(0xFF22252B));
