@@ -3,6 +3,7 @@
 #include "appearance/theme_util.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/popup_card.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QPainter>
@@ -47,35 +48,13 @@ private:
     CustomPopoverMenuItem item_;
 };
 
-class MenuCard : public QWidget {
-public:
-    explicit MenuCard(int width) { setFixedWidth(width + 2 * shadow); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF card = QRectF(rect()).adjusted(shadow, shadow, -shadow, -shadow);
-        QColor c = ThemeUtil::containerShadowColor();
-        const int alpha = c.alpha();
-        for (int i = shadow; i >= 1; --i) {
-            c.setAlpha(alpha * (shadow + 1 - i) / (shadow + 1) / 3);
-            QPainterPath ring;
-            ring.addRoundedRect(card.adjusted(-i, -i, i, i), 5 + i, 5 + i);
-            p.fillPath(ring, c);
-        }
-        QPainterPath path;
-        path.addRoundedRect(card, 5, 5);
-        p.fillPath(path, ThemeUtil::containerColor());
-    }
-};
 } // namespace
 
 quint64 CustomPopoverMenu::show() const {
     OverlayHost* host = OverlayHost::current();
     if (!host || items.isEmpty())
         return 0;
-    auto* card = new MenuCard(width);
+    auto* card = new PopupCard(width, shadow);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(shadow, shadow + 4, shadow, shadow + 4);
     column->setSpacing(0);

@@ -12,18 +12,6 @@
 #include <QPointer>
 #include <QRegularExpressionValidator>
 
-namespace {
-QString trimWhite(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && BookMarkerFormat::isWhiteSpace(text.at(begin)))
-        ++begin;
-    while (end > begin && BookMarkerFormat::isWhiteSpace(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-} // namespace
-
 quint64 SingleFieldDialog::show() const {
     OverlayHost* host = OverlayHost::current();
     if (!host)
@@ -61,7 +49,7 @@ quint64 SingleFieldDialog::show() const {
     DialogButton* confirm = card->addButton(confirmText, DialogButton::Kind::confirm, {});
     const auto callbackCopy = callback;
     const auto submit = [field, callbackCopy](QWidget* inside) {
-        const QString text = trimWhite(field->text());
+        const QString text = BookMarkerFormat::trimmed(field->text());
         if (text.isEmpty()) {
             HUDUtil::showToast(SingleFieldDialog::emptyInput);
             return;

@@ -185,6 +185,7 @@ public:
     }
 
     EditBookLogic& logic() { return *logic_; }
+    void focusName() { name_->setFocus(); }
 
 private:
     QLineEdit* lineEdit(const QString& hint, int limit) {
@@ -204,6 +205,7 @@ private:
         layout->addWidget(field, 1);
         auto* counter = new ThemedLabel(QString(), 12, [] { return ThemeUtil::subtitleColor(); });
         counter->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+        counter->setMinimumWidth(44);
         layout->addWidget(counter);
         counters_.append({counter, field, limit});
         auto* line = new QWidget(row);
@@ -318,5 +320,7 @@ quint64 EditBookDialog::show() const {
     confirm->setOnTap([content](QWidget* self, QPoint) { content->confirm(self); });
     DialogOptions options;
     options.clickMaskDismiss = false;
-    return host->showDialog(card, options);
+    const auto id = host->showDialog(card, options);
+    content->focusName();
+    return id;
 }

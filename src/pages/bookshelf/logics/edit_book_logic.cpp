@@ -14,13 +14,7 @@ EditBookLogic::EditBookLogic(std::optional<BookEntity> book, QString groupId)
     , groupId_(std::move(groupId)) {}
 
 QString EditBookLogic::trimmed(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && BookMarkerFormat::isWhiteSpace(text.at(begin)))
-        ++begin;
-    while (end > begin && BookMarkerFormat::isWhiteSpace(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
+    return BookMarkerFormat::trimmed(text);
 }
 
 QString EditBookLogic::coverFileName() {

@@ -36,7 +36,7 @@ public:
         f.setPixelSize(18);
         f.setWeight(QFont::DemiBold);
         setFont(f);
-        setFixedSize(fontMetrics().horizontalAdvance(BookshelfLogic::rootName) + 4, 40);
+        setFixedSize(fontMetrics().horizontalAdvance(BookshelfLogic::rootName) + 4, 48);
     }
 
 protected:
@@ -44,13 +44,14 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(ThemeUtil::titleColor());
-        p.drawText(QRect(0, 0, width(), 30), Qt::AlignLeft | Qt::AlignVCenter, BookshelfLogic::rootName);
+        // The text centred in the box like the links beside it; the bar under it.
+        p.drawText(QRect(0, 9, width(), 30), Qt::AlignLeft | Qt::AlignVCenter, BookshelfLogic::rootName);
         QLinearGradient g(0, 0, 30, 0);
         g.setColorAt(0, QColor::fromRgba(0xFFA1C4FD));
         g.setColorAt(1, QColor::fromRgba(0xFFC2E9FB));
         p.setPen(Qt::NoPen);
         p.setBrush(g);
-        p.drawRoundedRect(QRectF(0, 33, 30, 4), 2, 2);
+        p.drawRoundedRect(QRectF(0, 41, 30, 4), 2, 2);
     }
 };
 
@@ -109,9 +110,9 @@ BookshelfPage::BookshelfPage(QWidget* parent)
         new ThemedLabel(QStringLiteral("书籍回收站"), 16, [] { return ThemeUtil::subtitleColor(); });
     trash_ = new MouseHover(trashLabel, nullptr);
     trash_->setCursor(Qt::PointingHandCursor);
-    trash_->setFixedSize(trashLabel->sizeHint() + QSize(4, 10));
+    trash_->setFixedSize(trashLabel->sizeHint().width() + 4, 30);
     trash_->setOnTap([this](QWidget*, QPoint) { pushAndReload(QStringLiteral("/bookTrash")); });
-    row->addWidget(trash_, 0, Qt::AlignTop);
+    row->addWidget(trash_, 0, Qt::AlignVCenter);
     row->addStretch(1);
     auto* right = new QHBoxLayout;
     right->setSpacing(12);

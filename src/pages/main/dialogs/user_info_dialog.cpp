@@ -9,6 +9,7 @@
 #include "pages/main/widgets/main_page_dialogs.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/popup_card.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -60,28 +61,6 @@ private:
     QColor leftColor_;
 };
 
-class MenuCard : public QWidget {
-public:
-    MenuCard() { setFixedWidth(200 + 2 * shadow); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF card = QRectF(rect()).adjusted(shadow, shadow, -shadow, -shadow);
-        QColor c = ThemeUtil::containerShadowColor();
-        const int alpha = c.alpha();
-        for (int i = shadow; i >= 1; --i) {
-            c.setAlpha(alpha * (shadow + 1 - i) / (shadow + 1) / 3);
-            QPainterPath ring;
-            ring.addRoundedRect(card.adjusted(-i, -i, i, i), 5 + i, 5 + i);
-            p.fillPath(ring, c);
-        }
-        QPainterPath path;
-        path.addRoundedRect(card, 5, 5);
-        p.fillPath(path, ThemeUtil::containerColor());
-    }
-};
 
 // Closes the menu, then runs `next` once it has gone.
 void closeThen(QWidget* inside, std::function<void()> next) {
@@ -110,7 +89,7 @@ quint64 UserInfoDialog::show() const {
     const QString nick = user ? user->nick.value_or(QString()) : QString();
     const QString gold = QString::number(user ? user->gold.value_or(0) : 0);
 
-    auto* card = new MenuCard;
+    auto* card = new PopupCard(200, shadow);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(shadow, shadow, shadow, shadow);
     column->setSpacing(0);
