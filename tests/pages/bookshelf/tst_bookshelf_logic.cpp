@@ -9,33 +9,17 @@
 #include "pages/bookshelf/logics/edit_book_logic.h"
 #include "pages/bookshelf/logics/move_group_logic.h"
 #include "support/await_task.h"
+#include "support/shelf_rows.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
 
 #include <QFile>
 
 using quill_test::awaitTask;
+using quill_test::addShelfBook;
+using quill_test::addShelfGroup;
 
 namespace {
-void addBook(const QString& id, qint64 sort, const QString& groupId = {}, bool trashed = false) {
-    BookEntity b;
-    b.id = id;
-    b.name = QStringLiteral("书") + id;
-    b.groupId = groupId;
-    b.sort = sort;
-    awaitTask(TBBook().createBook(b));
-    if (trashed)
-        awaitTask(TBBook().softDeleteBook(id));
-}
-
-void addGroup(const QString& id, qint64 sort) {
-    GroupEntity g;
-    g.id = id;
-    g.name = QStringLiteral("组") + id;
-    g.sort = sort;
-    awaitTask(TBGroup().createGroup(g));
-}
-
 BookPtr readBook(const QString& id) {
     return awaitTask(TBBook().findBook(id, false));
 }
@@ -71,8 +55,7 @@ class TestBookshelfLogic : public QObject {
 
 private Q_SLOTS:
     void init() {
-        for (const char* table : {"book", "book_group", "book_volume", "book_chapter"})
-            awaitTask(TBBase().rawDelete(QStringLiteral("DELETE FROM ") + QLatin1String(table)));
+        quill_test::clearShelf();
         syncs = 0;
         BookshelfLogic::setSyncStarter([this] { ++syncs; });
         logic = std::make_unique<BookshelfLogic>();
@@ -87,21 +70,21 @@ private Q_SLOTS:
 
     // Groups and root books share one order; trashed books and a group's books stay off the root.
     void loadInterleavesBySort() {
-        addBook(QStringLiteral("a"), 1);
-        addGroup(QStringLiteral("g"), 2);
-        addBook(QStringLiteral("c"), 3);
-        addBook(QStringLiteral("in"), 1, QStringLiteral("g"));
-        addBook(QStringLiteral("gone"), 4, QStringLiteral("g"), true);
-        addBook(QStringLiteral("t"), 0, {}, true);
+        addShelfBook(QStringLiteral("a"), 1);
+        addShelfGroup(QStringLiteral("g"), 2);
+        addShelfBook(QStringLiteral("c"), 3);
+        addShelfBook(QStringLiteral("in"), 1, QStringLiteral("g"));
+        addShelfBook(QStringLiteral("gone"), 4, QStringLiteral("g"), true);
+        addShelfBook(QStringLiteral("t"), 0, {}, true);
         awaitTask(logic->getData());
         QCOMPARE(shelfText(*logic), (QStringList{"b:a", "g:g(in)", "b:c"}));
     }
 
     // New groups stand last: above every group and root book, trashed books included.
     void newGroupTakesRootMaximum() {
-        addGroup(QStringLiteral("g"), 4);
-        addBook(QStringLiteral("t"), 9, {}, true);
-        addBook(QStringLiteral("in"), 20, QStringLiteral("g"));
+        addShelfGroup(QStringLiteral("g"), 4);
+        addShelfBook(QStringLiteral("t"), 9, {}, true);
+        addShelfBook(QStringLiteral("in"), 20, QStringLiteral("g"));
         awaitTask(logic->createGroup(QStringLiteral("新组")));
         const auto groups = awaitTask(TBGroup().findGroupList());
         QCOMPARE(groups.size(), 2);
@@ -112,10 +95,10 @@ private Q_SLOTS:
 
     // To the root a book goes after the root books and the trash, not after the groups.
     void moveToRootIgnoresGroups() {
-        addBook(QStringLiteral("a"), 3);
-        addBook(QStringLiteral("t"), 5, {}, true);
-        addGroup(QStringLiteral("g"), 40);
-        addBook(QStringLiteral("m"), 1, QStringLiteral("g"));
+        addShelfBook(QStringLiteral("a"), 3);
+        addShelfBook(QStringLiteral("t"), 5, {}, true);
+        addShelfGroup(QStringLiteral("g"), 40);
+        addShelfBook(QStringLiteral("m"), 1, QStringLiteral("g"));
         awaitTask(logic->getData());
         auto book = readBook(QStringLiteral("m"));
         awaitTask(logic->moveBook(book, QString()));
@@ -123,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(readBook(QStringLiteral("m"))->sort, 6);
         QCOMPARE(shelfText(*logic), (QStringList{"b:a", "b:m", "g:g()"}));
         // Into a group: after that group's books; moving again to the same place still moves it last.
-        addBook(QStringLiteral("x"), 8, QStringLiteral("g"));
+        addShelfBook(QStringLiteral("x"), 8, QStringLiteral("g"));
         awaitTask(logic->moveBook(book, QStringLiteral("g")));
         QCOMPARE(readBook(QStringLiteral("m"))->sort, 9);
         awaitTask(logic->moveBook(book, QStringLiteral("g")));
@@ -131,10 +114,10 @@ private Q_SLOTS:
     }
 
     void dissolveAndDelete() {
-        addGroup(QStringLiteral("empty"), 1);
-        addGroup(QStringLiteral("g"), 2);
-        addBook(QStringLiteral("x"), 7, QStringLiteral("g"));
-        addBook(QStringLiteral("y"), 3, QStringLiteral("g"));
+        addShelfGroup(QStringLiteral("empty"), 1);
+        addShelfGroup(QStringLiteral("g"), 2);
+        addShelfBook(QStringLiteral("x"), 7, QStringLiteral("g"));
+        addShelfBook(QStringLiteral("y"), 3, QStringLiteral("g"));
         awaitTask(logic->getData());
         const auto groupOf = [&](const QString& id) {
             for (const auto& item : logic->shelfList())
@@ -154,7 +137,7 @@ private Q_SLOTS:
     }
 
     void renameGroup() {
-        addGroup(QStringLiteral("g"), 1);
+        addShelfGroup(QStringLiteral("g"), 1);
         awaitTask(logic->getData());
         awaitTask(logic->renameGroup(std::get<GroupPtr>(logic->shelfList().first()), QStringLiteral("新名")));
         QCOMPARE(awaitTask(TBGroup().findGroup(QStringLiteral("g")))->name, QStringLiteral("新名"));
@@ -185,8 +168,8 @@ private Q_SLOTS:
 
     // A live book opens with its tree; a book gone to the trash opens nothing. Both reload.
     void openBook() {
-        addBook(QStringLiteral("a"), 1);
-        addBook(QStringLiteral("t"), 2, {}, true);
+        addShelfBook(QStringLiteral("a"), 1);
+        addShelfBook(QStringLiteral("t"), 2, {}, true);
         QStringList opened;
         BookshelfLogic::setEditorOpener([&](BookEntity book) -> QCoro::Task<> {
             opened << book.id;
@@ -224,7 +207,7 @@ private Q_SLOTS:
         RecordingHud hud;
         std::optional<BookEntity> existing;
         if (!create) {
-            addBook(QStringLiteral("e"), 1);
+            addShelfBook(QStringLiteral("e"), 1);
             existing = *readBook(QStringLiteral("e"));
         }
         EditBookLogic form(existing, QString());
@@ -244,9 +227,9 @@ private Q_SLOTS:
 
     // A book made from a group stays in it but takes the root shelf's next sort.
     void createInGroupTakesRootSort() {
-        addGroup(QStringLiteral("g"), 5);
-        addBook(QStringLiteral("in"), 30, QStringLiteral("g"));
-        addBook(QStringLiteral("t"), 7, {}, true);
+        addShelfGroup(QStringLiteral("g"), 5);
+        addShelfBook(QStringLiteral("in"), 30, QStringLiteral("g"));
+        addShelfBook(QStringLiteral("t"), 7, {}, true);
         EditBookLogic form(std::nullopt, QStringLiteral("g"));
         const auto result = awaitTask(form.save(QStringLiteral("新书"), {}, {}));
         QVERIFY(result.book);
@@ -265,7 +248,7 @@ private Q_SLOTS:
             abandoned.setPickedCover(bytes);
         }
         QVERIFY(!QDir(folder).exists() || QDir(folder).isEmpty());
-        addBook(QStringLiteral("e"), 1);
+        addShelfBook(QStringLiteral("e"), 1);
         EditBookLogic form(*readBook(QStringLiteral("e")), QString());
         form.setPickedCover(bytes);
         const auto result = awaitTask(form.save(QStringLiteral("书"), {}, {}));
@@ -284,8 +267,8 @@ private Q_SLOTS:
         QCOMPARE(none.rowCount(), 1);
         QCOMPARE(none.chosenId(), QString());
 
-        addGroup(QStringLiteral("g"), 3);
-        addBook(QStringLiteral("t"), 6, {}, true);
+        addShelfGroup(QStringLiteral("g"), 3);
+        addShelfBook(QStringLiteral("t"), 6, {}, true);
         MoveGroupLogic dialog;
         awaitTask(dialog.load());
         QCOMPARE(dialog.selected(), 0);

@@ -10,6 +10,7 @@
 #include "pages/bookshelf/widgets/shelf_grid_widget.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
+#include "support/shelf_rows.h"
 #include "support/dialog_host.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
@@ -21,25 +22,10 @@
 #include <QPlainTextEdit>
 
 using quill_test::awaitTask;
+using quill_test::addShelfBook;
+using quill_test::addShelfGroup;
 
 namespace {
-void addBook(const QString& id, qint64 sort, const QString& groupId = {}) {
-    BookEntity b;
-    b.id = id;
-    b.name = QStringLiteral("书") + id;
-    b.groupId = groupId;
-    b.sort = sort;
-    awaitTask(TBBook().createBook(b));
-}
-
-void addGroup(const QString& id, qint64 sort) {
-    GroupEntity g;
-    g.id = id;
-    g.name = QStringLiteral("组") + id;
-    g.sort = sort;
-    awaitTask(TBGroup().createGroup(g));
-}
-
 void click(QWidget* w) {
     QVERIFY(w);
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(2, 2));
@@ -60,8 +46,7 @@ private Q_SLOTS:
     void init() {
         host = quill_test::openDialogHost(QStringLiteral("shelf_views_hive"));
         QVERIFY(host);
-        for (const char* table : {"book", "book_group", "book_volume", "book_chapter"})
-            awaitTask(TBBase().rawDelete(QStringLiteral("DELETE FROM ") + QLatin1String(table)));
+        quill_test::clearShelf();
     }
     void cleanup() {
         host.reset();
@@ -141,8 +126,8 @@ private Q_SLOTS:
 
     // The counts overlay shows for a hovered book only.
     void countsOverlay() {
-        addBook(QStringLiteral("a"), 1);
-        addGroup(QStringLiteral("g"), 2);
+        addShelfBook(QStringLiteral("a"), 1);
+        addShelfGroup(QStringLiteral("g"), 2);
         auto* page = new BookshelfPage;
         host->setContent(page);
         QTRY_COMPARE(page->grid()->cells().size(), 2);
@@ -164,7 +149,7 @@ private Q_SLOTS:
 
     // "取消" saves nothing; "确定" closes first and then hands over the edited record.
     void editDialogCallsBackAfterClose() {
-        addBook(QStringLiteral("e"), 1);
+        addShelfBook(QStringLiteral("e"), 1);
         QStringList calls;
         EditBookDialog dialog;
         dialog.book = *awaitTask(TBBook().findBook(QStringLiteral("e"), false));
@@ -208,7 +193,7 @@ private Q_SLOTS:
     }
     void moveDialog() {
         QFETCH(bool, confirm);
-        addGroup(QStringLiteral("g"), 1);
+        addShelfGroup(QStringLiteral("g"), 1);
         QStringList chosen;
         int created = 0;
         MoveGroupDialog dialog;

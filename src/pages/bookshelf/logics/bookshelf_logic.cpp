@@ -96,8 +96,7 @@ QCoro::Task<> BookshelfLogic::getData() {
     Q_EMIT changed(QString());
 }
 
-QCoro::Task<> BookshelfLogic::createGroup(QString name) {
-    QPointer<BookshelfLogic> self(this);
+QCoro::Task<GroupEntity> createShelfGroup(QString name) {
     GroupEntity group;
     group.id = IDUtil::getId();
     group.name = name;
@@ -105,6 +104,13 @@ QCoro::Task<> BookshelfLogic::createGroup(QString name) {
     group.sort = co_await std::move(sortTask) + 1;
     auto createTask = TBGroup().createGroup(group);
     co_await std::move(createTask);
+    co_return group;
+}
+
+QCoro::Task<> BookshelfLogic::createGroup(QString name) {
+    QPointer<BookshelfLogic> self(this);
+    auto task = createShelfGroup(name);
+    co_await std::move(task);
     if (self)
         co_await self->getData();
 }

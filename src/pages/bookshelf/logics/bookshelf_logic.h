@@ -61,3 +61,7 @@ private:
 };
 
 qint64 shelfSortOf(const ShelfItem& item);
+
+// Stores a new group named exactly as given, last on the root shelf: one more than the highest
+// sort of every group and every book outside groups, trashed books included.
+QCoro::Task<GroupEntity> createShelfGroup(QString name);

@@ -1,7 +1,7 @@
 #include "pages/bookshelf/logics/move_group_logic.h"
 
 #include "appearance/hud_util.h"
-#include "base/id_util.h"
+#include "pages/bookshelf/logics/bookshelf_logic.h"
 #include "data/local/tb_group.h"
 
 QCoro::Task<> MoveGroupLogic::load() {
@@ -17,13 +17,8 @@ QCoro::Task<bool> MoveGroupLogic::createGroup(QString name) {
         HUDUtil::showToast(emptyName);
         co_return false;
     }
-    GroupEntity group;
-    group.id = IDUtil::getId();
-    group.name = name;
-    auto sortTask = TBGroup().getZeroGroupBookAndGroupSort();
-    group.sort = co_await std::move(sortTask) + 1;
-    auto createTask = TBGroup().createGroup(group);
-    co_await std::move(createTask);
+    auto task = createShelfGroup(name);
+    co_await std::move(task);
     co_await load();
     selected_ = int(groups_.size());
     co_return true;
