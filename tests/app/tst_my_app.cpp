@@ -1,9 +1,14 @@
+#include "account/account.h"
+#include "account/token_store.h"
 #include "app/my_app.h"
 #include "app/navigator.h"
 #include "app/stand_in_pages.h"
 #include "appearance/theme_util.h"
 #include "entity/book_entity.h"
+#include "event/event_bus.h"
+#include "event/events.h"
 #include "logic/controller_registry.h"
+#include "pages/main/logics/main_page_logic.h"
 #include "pages/main/widgets/main_page.h"
 #include "settings/hive_util.h"
 #include "support/test_env.h"
@@ -86,6 +91,41 @@ private Q_SLOTS:
         QVERIFY(!called);
         QVERIFY(!registry.find<EditorLogic>());
         QVERIFY(registry.find<GlobalLogic>());
+    }
+
+    // An expired login resets the navigation: the editor and the old main window (with the dialogs
+    // over them) go before the new main window registers its keys, and no lock is asked again.
+    void expiredLoginResetsNavigation() {
+        TokenStore::setKeyringEnabled(false);
+        Account::_getInstance().setSocketActions({[] {}, [] {}});
+        QStringList order;
+        auto& env = MainPageLogic::environment();
+        env.registerGlobalHotKey = [&order]() -> QCoro::Task<> {
+            order << QStringLiteral("register");
+            co_return;
+        };
+        env.unregisterAllHotKeys = [&order]() -> QCoro::Task<> {
+            order << QStringLiteral("unregister");
+            co_return;
+        };
+        Navigator* nav = app->navigator();
+        QPointer<QWidget> oldMain = nav->currentPage();
+        QVERIFY(nav->push(QStringLiteral("/bookEditor"), book(QStringLiteral("书"))));
+        CustomAlertDialog{}.show();
+        Account::_getInstance().token = QStringLiteral("t");
+        UserEntity user;
+        user.id = 1;
+        Account::_getInstance().user = user;
+        eventBus().fire(TokenInvalidEvent{});
+        QTRY_VERIFY(!oldMain);
+        QCOMPARE(nav->depth(), 1);
+        QCOMPARE(nav->currentRoute(), QStringLiteral("/"));
+        QVERIFY(qobject_cast<MainPage*>(nav->currentPage()));
+        QCOMPARE(app->overlay()->dialogCount(), 0);
+        QCOMPARE(order, (QStringList{"unregister", "register"}));
+        QVERIFY(!Account::_getInstance().isLogin());
+        env.registerGlobalHotKey = {};
+        env.unregisterAllHotKeys = {};
     }
 
     void themeSwitchRepaintsOpenViews() {

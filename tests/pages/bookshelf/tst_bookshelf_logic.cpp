@@ -9,15 +9,15 @@
 #include "pages/bookshelf/logics/edit_book_logic.h"
 #include "pages/bookshelf/logics/move_group_logic.h"
 #include "support/await_task.h"
-#include "support/shelf_rows.h"
 #include "support/recording_hud.h"
+#include "support/shelf_rows.h"
 #include "support/test_env.h"
 
 #include <QFile>
 
-using quill_test::awaitTask;
 using quill_test::addShelfBook;
 using quill_test::addShelfGroup;
+using quill_test::awaitTask;
 
 namespace {
 BookPtr readBook(const QString& id) {

@@ -10,9 +10,9 @@
 #include "pages/bookshelf/widgets/shelf_grid_widget.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
-#include "support/shelf_rows.h"
 #include "support/dialog_host.h"
 #include "support/recording_hud.h"
+#include "support/shelf_rows.h"
 #include "support/test_env.h"
 #include "widget/mouse_hover.h"
 #include "widget/settings_list_item_widget.h"
@@ -21,9 +21,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-using quill_test::awaitTask;
 using quill_test::addShelfBook;
 using quill_test::addShelfGroup;
+using quill_test::awaitTask;
 
 namespace {
 void click(QWidget* w) {

@@ -9,6 +9,7 @@
 #include "support/test_env.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/settings_list_item_widget.h"
+#include "widget/sync_handle_widget.h"
 #include "widget/themed_label.h"
 
 using quill_test::awaitTask;
@@ -152,6 +153,43 @@ private Q_SLOTS:
         QCOMPARE(hud.log,
                  (QStringList{QStringLiteral("loading 清理中"), QStringLiteral("toast 碎片清理繁忙")}));
         QVERIFY(fx.server->requestsTo(storagePath).isEmpty());
+    }
+
+    // The button hands every event to its owner, turns from start to end, reports an error, shows
+    // its dot for local changes and leads to the conflict list when chapters are in conflict.
+    void syncButton() {
+        QList<int> seen;
+        auto* button = new SyncHandleWidget(1, [&](const SyncStateUpdateEvent& e) { seen << int(e.status); });
+        host->setContent(button);
+        QCOMPARE(button->label(), SyncHandleWidget::syncLabel);
+        QVERIFY(!button->showsDot());
+        StatisticEntity s;
+        awaitTask(TBStatistic().createStatistic(s));
+        awaitTask(SyncUtil::instance().poll());
+        QVERIFY(button->showsDot());
+
+        SyncStateUpdateEvent started;
+        started.status = SyncStatus::started;
+        eventBus().fire(started);
+        QTRY_VERIFY(button->isSpinning());
+        SyncStateUpdateEvent error;
+        error.status = SyncStatus::error;
+        error.message = QStringLiteral("设备已下线");
+        eventBus().fire(error);
+        QTRY_VERIFY(!button->isSpinning());
+        QCOMPARE(seen, (QList<int>{int(SyncStatus::started), int(SyncStatus::error)}));
+        DialogCard* alert = quill_test::topDialogCard(*host);
+        QVERIFY(alert);
+        QCOMPARE(quill_test::dialogButtonTexts(alert), (QStringList{"取消", "确定"}));
+
+        int conflictLists = 0;
+        SyncHandleWidget::setConflictListPresenter([&] { ++conflictLists; });
+        SyncUtil::instance().setIsExistsConflict(true);
+        QCOMPARE(button->label(), SyncHandleWidget::conflictLabel);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(3, 3));
+        QCOMPARE(conflictLists, 1);
+        SyncUtil::instance().setIsExistsConflict(false);
+        SyncHandleWidget::setConflictListPresenter({});
     }
 
     // The tip follows the dirty flag through its event and opens the dialog.

@@ -1,8 +1,8 @@
 #include "pages/bookshelf/logics/move_group_logic.h"
 
 #include "appearance/hud_util.h"
-#include "pages/bookshelf/logics/bookshelf_logic.h"
 #include "data/local/tb_group.h"
+#include "pages/bookshelf/logics/bookshelf_logic.h"
 
 QCoro::Task<> MoveGroupLogic::load() {
     GroupListFilter filter;

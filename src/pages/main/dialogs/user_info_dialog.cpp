@@ -61,7 +61,6 @@ private:
     QColor leftColor_;
 };
 
-
 // Closes the menu, then runs `next` once it has gone.
 void closeThen(QWidget* inside, std::function<void()> next) {
     if (auto* host = OverlayHost::current())
