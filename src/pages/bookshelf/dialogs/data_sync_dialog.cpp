@@ -85,6 +85,9 @@ public:
         auto* scroll = new QScrollArea;
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
+        // The rounded box behind shows through the list.
+        scroll->setStyleSheet(
+            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         scroll->viewport()->setAutoFillBackground(false);
         rowsHost_ = new QWidget;
         rowsHost_->setAutoFillBackground(false);
