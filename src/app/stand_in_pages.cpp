@@ -1,5 +1,10 @@
 #include "app/stand_in_pages.h"
 
+#include "app/my_app.h"
+#include "app/navigator.h"
+#include "widget/mouse_hover.h"
+#include "widget/themed_label.h"
+
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
@@ -35,6 +40,16 @@ StandInBookEditorPage::StandInBookEditorPage(const std::any& book, QWidget* pare
     column->setContentsMargins(0, 0, 0, 0);
     if (!PlatformUtil::isWindows7)
         column->addWidget(new WindowTitleBar(bookName_));
+    // A way back to the shelf, which waits for this route to go before it reloads.
+    auto* back = new MouseHover(
+        new ThemedLabel(QStringLiteral("返回"), 16, [] { return ThemeUtil::titleColor(); }), nullptr);
+    back->setCursor(Qt::PointingHandCursor);
+    back->setFixedSize(60, 30);
+    back->setOnTap([](QWidget*, QPoint) {
+        if (MyApp* app = MyApp::instance())
+            app->navigator()->pop();
+    });
+    column->addWidget(back, 0, Qt::AlignLeft);
     column->addStretch();
 }
 

@@ -8,9 +8,11 @@
 #include "event/event_bus.h"
 #include "event/events.h"
 #include "logic/controller_registry.h"
+#include "pages/bookshelf/logics/bookshelf_logic.h"
 #include "pages/main/logics/main_page_logic.h"
 #include "pages/main/widgets/main_page.h"
 #include "settings/hive_util.h"
+#include "support/shelf_rows.h"
 #include "support/test_env.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/overlay/overlay_host.h"
@@ -126,6 +128,31 @@ private Q_SLOTS:
         QVERIFY(!Account::_getInstance().isLogin());
         env.registerGlobalHotKey = {};
         env.unregisterAllHotKeys = {};
+    }
+
+    // The shelf opens a book on the window's navigator and goes on only once the editor is gone; a
+    // second book while the editor is on top opens nothing.
+    void shelfWaitsForTheEditor() {
+        quill_test::clearShelf();
+        quill_test::addShelfBook(QStringLiteral("b"), 1);
+        quill_test::addShelfBook(QStringLiteral("c"), 2);
+        BookshelfLogic logic;
+        bool done = false;
+        auto open = [](BookshelfLogic* l, QString id, bool* flag) -> QCoro::Task<> {
+            co_await l->openBook(id);
+            *flag = true;
+        };
+        auto first = open(&logic, QStringLiteral("b"), &done);
+        Navigator* nav = app->navigator();
+        QTRY_COMPARE(nav->currentRoute(), QStringLiteral("/bookEditor"));
+        QCOMPARE(qobject_cast<StandInBookEditorPage*>(nav->currentPage())->bookName(), QStringLiteral("书b"));
+        bool secondDone = false;
+        auto second = open(&logic, QStringLiteral("c"), &secondDone);
+        QTRY_VERIFY(secondDone);
+        QCOMPARE(nav->depth(), 2);
+        QVERIFY(!done);
+        QVERIFY(nav->pop());
+        QTRY_VERIFY(done);
     }
 
     void themeSwitchRepaintsOpenViews() {
