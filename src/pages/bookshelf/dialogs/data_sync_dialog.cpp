@@ -3,6 +3,7 @@
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "pages/bookshelf/logics/data_sync_logic.h"
+#include "pages/bookshelf/widgets/rounded_list_box.h"
 #include "platform/pc_screen_util.h"
 #include "services/sync/sync_util.h"
 #include "widget/custom_alert_dialog.h"
@@ -18,7 +19,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,17 +30,6 @@ const QString fragmentIntro = QStringLiteral(
     "云同步碎片数据用于标识已被彻底删除的内容。如果你在某个设备上删除数据并同步至云端，其他设备在同步时亦会删"
     "除对应数据。但，如果某设备未完成最新同步，清理碎片后，这些数据在该设备同步时将不会被删除，且未经更改的数"
     "据也不会重新上传至云端。为保障数据一致性，请确保所有设备完成同步后再进行碎片清理。");
-
-class RoundedBox : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        p.fillPath(path, ThemeUtil::pageBgColor());
-    }
-};
 
 QLabel* note(const QString& text) {
     auto* label = new QLabel(text);
@@ -79,25 +68,8 @@ public:
         heading->setAlignment(Qt::AlignCenter);
         column->addWidget(heading);
         column->addSpacing(8);
-        auto* box = new RoundedBox;
-        auto* boxColumn = new QVBoxLayout(box);
-        boxColumn->setContentsMargins(12, 0, 12, 0);
-        auto* scroll = new QScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        // The rounded box behind shows through the list.
-        scroll->setStyleSheet(
-            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-        scroll->viewport()->setAutoFillBackground(false);
-        rowsHost_ = new QWidget;
-        rowsHost_->setAutoFillBackground(false);
-        rows_ = new QVBoxLayout(rowsHost_);
-        rows_->setContentsMargins(0, 0, 0, 0);
-        rows_->setSpacing(0);
-        rows_->addStretch();
-        scroll->setWidget(rowsHost_);
-        boxColumn->addWidget(scroll);
-        column->addWidget(box, 1);
+        rowsBox_ = new RoundedListBox(8, 12);
+        column->addWidget(rowsBox_, 1);
         connect(logic_, &DataSyncLogic::changed, this, [this] { refresh(); });
         fireAndForget(logic_->getLastSyncUsn(), QStringLiteral("DataSyncLogic.getLastSyncUsn"));
         fireAndForget(logic_->getStorage(), QStringLiteral("DataSyncLogic.getStorage"));
@@ -128,14 +100,10 @@ private:
         usn_->setValue(QString::number(logic_->lastSyncUsn()));
         usage_->setValue(logic_->usageText());
         fragment_->setValue(logic_->fragmentText());
-        while (rows_->count() > 1) {
-            QLayoutItem* item = rows_->takeAt(0);
-            delete item->widget();
-            delete item;
-        }
-        int at = 0;
+        QList<QWidget*> rows;
         for (const auto& [title, value] : logic_->dirtyRows())
-            rows_->insertWidget(at++, new SettingsListItemWidget(title, value));
+            rows.append(new SettingsListItemWidget(title, value));
+        rowsBox_->setRows(rows);
     }
 
     void showExistsDirtyDialog() {
@@ -164,8 +132,7 @@ private:
     SettingsListItemWidget* usn_;
     SettingsListItemWidget* usage_;
     SettingsListItemWidget* fragment_;
-    QWidget* rowsHost_;
-    QVBoxLayout* rows_;
+    RoundedListBox* rowsBox_;
 };
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "base/async.h"
 #include "pages/bookshelf/logics/bookshelf_logic.h"
 #include "pages/bookshelf/logics/move_group_logic.h"
+#include "pages/bookshelf/widgets/rounded_list_box.h"
 #include "widget/dialog_card.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
@@ -15,23 +16,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <memory>
 
 namespace {
-class ListBox : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 5, 5);
-        p.fillPath(path, ThemeUtil::pageBgColor());
-    }
-};
-
 class GroupRow : public MouseHover {
 public:
     GroupRow(const QString& text, bool selected)
@@ -78,26 +67,9 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        auto* box = new ListBox;
-        box->setFixedHeight(160);
-        auto* boxLayout = new QVBoxLayout(box);
-        boxLayout->setContentsMargins(0, 0, 0, 0);
-        auto* scroll = new QScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        // The rounded box behind shows through the list.
-        scroll->setStyleSheet(
-            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-        scroll->viewport()->setAutoFillBackground(false);
-        auto* rowsHost = new QWidget;
-        rowsHost->setAutoFillBackground(false);
-        rows_ = new QVBoxLayout(rowsHost);
-        rows_->setContentsMargins(0, 0, 0, 0);
-        rows_->setSpacing(0);
-        rows_->addStretch();
-        scroll->setWidget(rowsHost);
-        boxLayout->addWidget(scroll);
-        column->addWidget(box);
+        box_ = new RoundedListBox(5, 0);
+        box_->setFixedHeight(160);
+        column->addWidget(box_);
         column->addSpacing(10);
 
         auto* create = new QWidget;
@@ -179,11 +151,7 @@ private:
     }
 
     void rebuildRows() {
-        while (rows_->count() > 1) {
-            QLayoutItem* item = rows_->takeAt(0);
-            delete item->widget();
-            delete item;
-        }
+        QList<QWidget*> rows;
         for (int i = 0; i < logic_->rowCount(); ++i) {
             const QString text =
                 i == 0 ? BookshelfLogic::rootName : QString(logic_->groups().at(i - 1)->name);
@@ -191,17 +159,19 @@ private:
             // The tapped row stays: only the marks change.
             row->setOnTap([this, i](QWidget*, QPoint) {
                 logic_->select(i);
-                for (int r = 0; r < rows_->count(); ++r)
-                    if (auto* other = dynamic_cast<GroupRow*>(rows_->itemAt(r)->widget()))
+                const auto all = box_->rows();
+                for (int r = 0; r < all.size(); ++r)
+                    if (auto* other = dynamic_cast<GroupRow*>(all.at(r)))
                         other->setSelected(r == logic_->selected());
             });
-            rows_->insertWidget(i, row);
+            rows.append(row);
         }
+        box_->setRows(rows);
     }
 
     std::shared_ptr<MoveGroupLogic> logic_;
     std::function<void()> afterCreate_;
-    QVBoxLayout* rows_;
+    RoundedListBox* box_;
     QLineEdit* field_;
     ThemedLabel* counter_;
     MouseHover* createButton_;
