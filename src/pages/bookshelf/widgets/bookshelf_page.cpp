@@ -164,15 +164,16 @@ void BookshelfPage::rebuild() {
     grid_->setCells(cells);
 }
 
-void BookshelfPage::pushAndReload(const QString& route, const QString& argument) {
-    auto* nav = BookshelfNavigator::of(this);
-    if (!nav)
-        return;
-    QPointer<BookshelfLogic> logic(logic_);
-    nav->push(route, argument, [logic] {
+std::function<void()> BookshelfPage::reloader() const {
+    return [logic = QPointer<BookshelfLogic>(logic_)] {
         if (logic)
             fireAndForget(logic->getData(), QStringLiteral("BookshelfLogic.getData"));
-    });
+    };
+}
+
+void BookshelfPage::pushAndReload(const QString& route, const QString& argument) {
+    if (auto* nav = BookshelfNavigator::of(this))
+        nav->push(route, argument, reloader());
 }
 
 void BookshelfPage::openItem(const ShelfItem& item) {
@@ -185,22 +186,15 @@ void BookshelfPage::openItem(const ShelfItem& item) {
 }
 
 void BookshelfPage::showCreateBookDialog() {
-    QPointer<BookshelfLogic> logic(logic_);
     EditBookDialog dialog;
     dialog.groupId = QString();
-    dialog.callback = [logic](const BookEntity&) {
-        if (logic)
-            fireAndForget(logic->getData(), QStringLiteral("BookshelfLogic.getData"));
-    };
+    dialog.callback = [reload = reloader()](const BookEntity&) { reload(); };
     dialog.show();
 }
 
 void BookshelfPage::showMoreMenu() {
     QPointer<BookshelfLogic> logic(logic_);
-    const auto reload = [logic] {
-        if (logic)
-            fireAndForget(logic->getData(), QStringLiteral("BookshelfLogic.getData"));
-    };
+    const auto reload = reloader();
     CustomPopoverMenu menu;
     menu.target = more_;
     menu.width = 105;
@@ -239,10 +233,7 @@ void BookshelfPage::showMoreMenu() {
 
 void BookshelfPage::showBookMenu(BookPtr book, QPoint windowPos) {
     QPointer<BookshelfLogic> logic(logic_);
-    const auto reload = [logic] {
-        if (logic)
-            fireAndForget(logic->getData(), QStringLiteral("BookshelfLogic.getData"));
-    };
+    const auto reload = reloader();
     CustomPopoverMenu menu;
     menu.windowPosition = windowPos;
     menu.items = {

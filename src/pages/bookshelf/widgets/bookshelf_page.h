@@ -34,6 +34,8 @@ public:
 
 private:
     void rebuild();
+    // Reloads the shelf when the page is still there.
+    std::function<void()> reloader() const;
     void openItem(const ShelfItem& item);
     void pushAndReload(const QString& route, const QString& argument = {});
 
