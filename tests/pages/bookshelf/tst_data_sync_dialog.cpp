@@ -72,6 +72,9 @@ private Q_SLOTS:
         awaitTask(SyncUtil::instance().poll());
     }
     void cleanup() {
+        // Requests the views started finish before their server goes.
+        QTRY_VERIFY(!SyncUtil::instance().isSyncing);
+        QTest::qWait(50);
         host.reset();
         fx.stop();
         SyncUtil::instance().setIsExistsDirty(false);
@@ -203,7 +206,9 @@ private Q_SLOTS:
         QTRY_VERIFY(tip->isShown());
         QTest::mouseClick(tip, Qt::LeftButton, {}, QPoint(2, 2));
         QTRY_COMPARE(host->dialogCount(), 1);
-        QVERIFY(!quill_test::topDialogCard(*host)->findChildren<SettingsListItemWidget*>().isEmpty());
+        const auto rows = quill_test::topDialogCard(*host)->findChildren<SettingsListItemWidget*>();
+        QVERIFY(!rows.isEmpty());
+        QTRY_VERIFY(!fx.server->requestsTo(storagePath).isEmpty());
         awaitTask(TBBase().rawDelete(QStringLiteral("DELETE FROM book_statistic")));
         awaitTask(SyncUtil::instance().poll());
         QTRY_VERIFY(!tip->isShown());

@@ -192,8 +192,12 @@ private Q_SLOTS:
 
         logIn();
         HiveUtil::setString(Account::userKey, QStringLiteral("{}"));
+        // Several requests expire together: one logout, one toast, one reset.
+        eventBus().fire(TokenInvalidEvent{});
         eventBus().fire(TokenInvalidEvent{});
         QTRY_VERIFY(calls.contains(QStringLiteral("reset")));
+        QTest::qWait(30);
+        QCOMPARE(calls.count(QStringLiteral("reset")), 1);
         QCOMPARE(hud.toasts.count(MainPageLogic::tokenInvalid), 1);
         QVERIFY(!Account::_getInstance().isLogin());
         QVERIFY(!HiveUtil::containsKey(Account::userKey));

@@ -182,11 +182,16 @@ QCoro::Task<> MainPageLogic::onWindowClose() {
 }
 
 QCoro::Task<> MainPageLogic::handleTokenInvalid() {
-    if (!Account::_getInstance().isLogin())
+    // Requests in flight all come back 401 together: the first one logs out, the rest are late.
+    if (!Account::_getInstance().isLogin() || loggingOut_)
         co_return;
+    loggingOut_ = true;
+    QPointer<MainPageLogic> self(this);
     HUDUtil::showToast(tokenInvalid);
     auto task = Account::_getInstance().clear();
     co_await std::move(task);
+    if (self)
+        self->loggingOut_ = false;
     if (env().resetNavigation)
         env().resetNavigation();
 }

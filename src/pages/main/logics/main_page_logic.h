@@ -66,5 +66,6 @@ public:
 private:
     int selectedIndex_ = 0;
     bool noticeRedDot_ = false;
+    bool loggingOut_ = false;
     EventBus::Subscription userInfoSub_, loginSub_, logoutSub_, tokenSub_, hotKeySub_;
 };
