@@ -5,7 +5,7 @@
 #include "app/my_app.h"
 #include "base/log_util.h"
 #include "logic/controller_registry.h"
-#include "pages/main/dialogs/login_dialog.h"
+#include "pages/main/widgets/main_page_dialogs.h"
 #include "platform/device_util.h"
 #include "platform/network_state_util.h"
 #include "platform/package_util.h"
@@ -127,7 +127,10 @@ void AppStartupEnvironment::createServices() {
         dialog.content = QStringLiteral("您目前尚未登录，无法使用云同步功能，请先登录后再同步");
         dialog.cancelText = QStringLiteral("取消");
         dialog.confirmText = QStringLiteral("登录");
-        dialog.confirmCallback = [] { LoginDialog().show(); };
+        dialog.confirmCallback = [] {
+            if (MainPageDialogs::instance().login)
+                MainPageDialogs::instance().login();
+        };
         dialog.show();
     });
     TrashUtil::instance();

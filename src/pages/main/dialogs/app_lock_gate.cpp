@@ -16,6 +16,10 @@ bool AppLockGate::checkOnce(std::function<void()> onVerified) {
     if (!pending())
         return false;
     pending() = false;
+    return verify(std::move(onVerified));
+}
+
+bool AppLockGate::verify(std::function<void()> onVerified) {
     if (!AppLock::isSet()) {
         if (onVerified)
             onVerified();

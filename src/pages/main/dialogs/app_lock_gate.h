@@ -11,6 +11,9 @@ public:
     // mode, whose right pattern calls `onVerified` (after the dialog has closed); without one it
     // calls `onVerified` at once. Later calls do nothing. Returns whether the dialog opened.
     static bool checkOnce(std::function<void()> onVerified);
+    // The same dialog without the once-per-process rule: `onVerified` after the right pattern, or
+    // at once when no lock is set. Returns whether the dialog opened.
+    static bool verify(std::function<void()> onVerified);
 
     // Tests start a fresh process here.
     static void resetForTests();
