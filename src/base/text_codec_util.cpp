@@ -14,6 +14,44 @@ std::optional<QString> TextCodecUtil::decodeUtf8Strict(const QByteArray& bytes) 
     return text;
 }
 
+bool TextCodecUtil::looksLikeUtf16(const QByteArray& bytes) {
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.contains('\0');
+}
+
+std::optional<QString> TextCodecUtil::decodeUtf16Strict(const QByteArray& bytes) {
+    if (!looksLikeUtf16(bytes) || bytes.size() % 2 != 0)
+        return std::nullopt;
+    bool littleEndian = true;
+    qsizetype from = 0;
+    if (bytes.startsWith("\xFF\xFE")) {
+        from = 2;
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        littleEndian = false;
+        from = 2;
+    } else {
+        qsizetype evenZeros = 0;
+        qsizetype oddZeros = 0;
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            if (bytes[i] == '\0')
+                ++(i % 2 == 0 ? evenZeros : oddZeros);
+        littleEndian = oddZeros >= evenZeros;
+    }
+    QStringDecoder decoder(littleEndian ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                           QStringDecoder::Flag::Stateless);
+    QString text = decoder(QByteArrayView(bytes).sliced(from));
+    if (decoder.hasError())
+        return std::nullopt;
+    // A lone surrogate is no text either.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return std::nullopt;
+    }
+    return text;
+}
+
 std::optional<QString> TextCodecUtil::decodeGbkStrict(const QByteArray& bytes) {
     // Qt's own GBK decoder maps invalid bytes into the private-use area without reporting them;
     // iconv refuses them.
