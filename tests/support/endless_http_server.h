@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QtTest/QTest>
 
 // A hostile host on loopback: every request is answered with status 200 and a body that never
 // ends, `chunk` bytes every `intervalMs` (a flood with a big chunk, a slow drip with one byte).
@@ -36,6 +37,15 @@ public:
             }
         });
         timer_.start();
+    }
+
+    // The two hostile kinds as rows of a test table: columns "chunk" and "intervalMs", rows
+    // "flood" and "slow drip".
+    static void addTableRows() {
+        QTest::addColumn<int>("chunk");
+        QTest::addColumn<int>("intervalMs");
+        QTest::newRow("flood") << 64 * 1024 << 1;
+        QTest::newRow("slow drip") << 1 << 10;
     }
 
     // The port listened on, 0 on failure.

@@ -81,12 +81,7 @@ private Q_SLOTS:
 
     // An image host that answers 200 and streams for ever: the image fails instead of filling
     // the memory or waiting for good, whether the stream floods or drips.
-    void endlessImageFails_data() {
-        QTest::addColumn<int>("chunk");
-        QTest::addColumn<int>("intervalMs");
-        QTest::newRow("flood") << 64 * 1024 << 1;
-        QTest::newRow("slow drip") << 1 << 10;
-    }
+    void endlessImageFails_data() { EndlessHttpServer::addTableRows(); }
     void endlessImageFails() {
         QFETCH(int, chunk);
         QFETCH(int, intervalMs);

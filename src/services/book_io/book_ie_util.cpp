@@ -236,7 +236,7 @@ QString BookIEUtil::readFileData(const QString& path) {
         return {};
     }
     if (TextCodecUtil::looksLikeUtf16(bytes)) {
-        // Zero bytes never occur in UTF-8 or GBK text: this is UTF-16 or no text at all.
+        // GBK would read UTF-16 as garbage: this is UTF-16 or no text at all.
         if (std::optional<QString> text = TextCodecUtil::decodeUtf16Strict(bytes))
             return *text;
         LogUtil::e(QStringLiteral("UTF-16 解码失败: ") + path);

@@ -198,12 +198,7 @@ private slots:
 
     // A host that answers and then never finishes: a flood is cut at the size cap, a slow drip
     // (each byte restarting the silence time-out) at the request's deadline.
-    void endlessReplies_data() {
-        QTest::addColumn<int>("chunk");
-        QTest::addColumn<int>("intervalMs");
-        QTest::newRow("flood") << 64 * 1024 << 1;
-        QTest::newRow("slow drip") << 1 << 10;
-    }
+    void endlessReplies_data() { EndlessHttpServer::addTableRows(); }
     void endlessReplies() {
         QFETCH(int, chunk);
         QFETCH(int, intervalMs);

@@ -125,6 +125,8 @@ private Q_SLOTS:
         QTest::newRow("UTF-16LE with BOM") << QByteArray("\xFF\xFE") + le << utf16Text;
         QTest::newRow("UTF-16BE with BOM") << QByteArray("\xFE\xFF") + be << utf16Text;
         QTest::newRow("zero bytes, odd length") << QByteArray("ab\0", 3) << QString();
+        QTest::newRow("UTF-8 with a stray zero byte")
+            << QByteArray("第一章正文\0", 16) << QStringLiteral("第一章正文") + QChar(0);
         QTest::newRow("lone surrogate") << QByteArray("a\0\x00\xD8", 4) << QString();
         QTest::newRow("GBK cut short") << QByteArray("\xB5\xDA\xD5") << QString();
         QTest::newRow("empty") << QByteArray() << QString();
