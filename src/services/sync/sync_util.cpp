@@ -216,9 +216,10 @@ QCoro::Task<bool> SyncUtil::transaction(TBBase::TransactionAction action) const 
 
 QCoro::Task<> SyncUtil::run() {
     QPointer<SyncUtil> self(this);
-    runDatabase_ = co_await WriterDB::instance().db();
+    const Database database = co_await WriterDB::instance().db();
     if (!self)
         co_return;
+    runDatabase_ = database;
     struct Unbind {
         QPointer<SyncUtil> engine;
         ~Unbind() {

@@ -1,6 +1,7 @@
 #include "account/account.h"
 #include "base/clock.h"
 #include "base/log_util.h"
+#include "data/local/db_worker.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_chapter_history.h"
@@ -12,6 +13,8 @@
 #include "support/await_task.h"
 #include "support/log_capture.h"
 #include "support/test_env.h"
+
+#include <QSemaphore>
 
 using quill_test::awaitTask;
 using namespace std::chrono_literals;
@@ -340,9 +343,14 @@ private Q_SLOTS:
         addChapter("cB", "B", "vB", 3, 0);
         LogCapture log;
         TrashUtil trash(1h, 1h);
-        // Queued on the database behind the pass's first read, ahead of its removals.
+        // The database is held until both are queued, so that the restore lands behind the
+        // pass's first read and ahead of its removals.
+        auto gate = std::make_shared<QSemaphore>(0);
+        auto held = DbWorker::run([gate] { gate->acquire(); });
         auto pass = trash.checkTrashData();
         auto restore = TBBook().restoreBook(QStringLiteral("B"));
+        gate->release();
+        awaitTask(std::move(held));
         awaitTask(std::move(pass));
         awaitTask(std::move(restore));
         QCOMPARE(bookState("A"), QString("tombstone dirty"));
