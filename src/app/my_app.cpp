@@ -4,6 +4,7 @@
 #include "app/stand_in_pages.h"
 #include "appearance/theme_util.h"
 #include "logic/controller_registry.h"
+#include "pages/book/widgets/book_editor_page.h"
 #include "platform/package_util.h"
 #include "services/notices/popup_util.h"
 #include "services/notices/upgrade_util.h"
@@ -69,7 +70,7 @@ MyApp::MyApp(QWidget* parent)
 
     navigator_->define(QStringLiteral("/"), [](const std::any&) { return new StandInMainPage; });
     navigator_->define(
-        QStringLiteral("/bookEditor"), [](const std::any& book) { return new StandInBookEditorPage(book); },
+        QStringLiteral("/bookEditor"), [](const std::any& book) { return new BookEditorPage(book); },
         Navigator::Transition::slideUp, editorSlideMs);
     navigator_->push(QStringLiteral("/"));
 }

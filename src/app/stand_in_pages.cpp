@@ -1,7 +1,6 @@
 #include "app/stand_in_pages.h"
 
 #include "appearance/theme_util.h"
-#include "entity/book_entity.h"
 #include "platform/package_util.h"
 #include "platform/pc_screen_util.h"
 #include "platform/platform_util.h"
@@ -42,19 +41,4 @@ void StandInMainPage::paintEvent(QPaintEvent*) {
 
 void StandInMainPage::resizeEvent(QResizeEvent*) {
     PcScreenUtil::instance().windowSize = window()->size();
-}
-
-StandInBookEditorPage::StandInBookEditorPage(const std::any& book, QWidget* parent)
-    : QWidget(parent) {
-    if (const auto* entity = std::any_cast<BookEntity>(&book))
-        bookName_ = entity->name;
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    if (!PlatformUtil::isWindows7)
-        column->addWidget(new WindowTitleBar(bookName_));
-    column->addStretch();
-}
-
-void StandInBookEditorPage::paintEvent(QPaintEvent*) {
-    paintPage(this, bookName_);
 }

@@ -2,11 +2,9 @@
 
 #include <QWidget>
 
-#include <any>
 
-// Until the main window and the editor screen are built, these pages hold their routes: the
-// window's caption strip (drag, minimise, close) over the page background, and the editor route
-// showing which book it was opened with.
+// Until the main window is built, this page holds its route: the window's caption strip (drag,
+// minimise, close) over the page background.
 class StandInMainPage : public QWidget {
     Q_OBJECT
 public:
@@ -15,17 +13,4 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-};
-
-class StandInBookEditorPage : public QWidget {
-    Q_OBJECT
-public:
-    explicit StandInBookEditorPage(const std::any& book, QWidget* parent = nullptr);
-    QString bookName() const { return bookName_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString bookName_;
 };

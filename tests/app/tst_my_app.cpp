@@ -4,6 +4,7 @@
 #include "appearance/theme_util.h"
 #include "entity/book_entity.h"
 #include "logic/controller_registry.h"
+#include "pages/book/widgets/book_editor_page.h"
 #include "settings/hive_util.h"
 #include "support/test_env.h"
 #include "widget/custom_alert_dialog.h"
@@ -50,12 +51,12 @@ private Q_SLOTS:
         QCOMPARE(nav->currentRoute(), QStringLiteral("/"));
         QVERIFY(qobject_cast<StandInMainPage*>(nav->currentPage()));
         QVERIFY(nav->push(QStringLiteral("/bookEditor"), book(QStringLiteral("长夜"))));
-        auto* editor = qobject_cast<StandInBookEditorPage*>(nav->currentPage());
+        auto* editor = qobject_cast<BookEditorPage*>(nav->currentPage());
         QVERIFY(editor);
         QCOMPARE(editor->bookName(), QStringLiteral("长夜"));
         QVERIFY(!nav->push(QStringLiteral("/bookEditor"), book(QStringLiteral("另一本"))));
         QCOMPARE(nav->depth(), 2);
-        QCOMPARE(qobject_cast<StandInBookEditorPage*>(nav->currentPage())->bookName(),
+        QCOMPARE(qobject_cast<BookEditorPage*>(nav->currentPage())->bookName(),
                  QStringLiteral("长夜"));
         QVERIFY(!nav->push(QStringLiteral("/nowhere")));
         QVERIFY(nav->pop());
