@@ -1,13 +1,17 @@
 #include "app/my_app.h"
 
+#include "account/account.h"
 #include "app/navigator.h"
 #include "app/stand_in_pages.h"
+#include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "logic/controller_registry.h"
+#include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/widgets/book_editor_page.h"
 #include "platform/package_util.h"
 #include "services/notices/popup_util.h"
 #include "services/notices/upgrade_util.h"
+#include "services/sync/sync_util.h"
 #include "widget/max_scale_text_widget.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/popup_dialog.h"
@@ -73,6 +77,28 @@ MyApp::MyApp(QWidget* parent)
         QStringLiteral("/bookEditor"), [](const std::any& book) { return new BookEditorPage(book); },
         Navigator::Transition::slideUp, editorSlideMs);
     navigator_->push(QStringLiteral("/"));
+    installEditorWindowPort();
+}
+
+void MyApp::installEditorWindowPort() {
+    QPointer<MyApp> self(this);
+    EditorWindowPort port;
+    // The main window's close handling turns this on when it takes over the close button.
+    port.isPreventClose = [] { return false; };
+    port.currentRoute = [self] { return self ? self->navigator_->currentRoute() : QString(); };
+    port.back = [self] {
+        if (self)
+            self->navigator_->pop();
+    };
+    port.destroyWindow = [self] {
+        if (self && self->window())
+            self->window()->close();
+    };
+    port.isExistsDirty = [] { return SyncUtil::instance().isExistsDirty; };
+    port.isLoggedIn = [] { return Account::_getInstance().isLogin(); };
+    port.doSync = [] { return SyncUtil::instance().doSync(); };
+    port.toast = [](const QString& text) { HUDUtil::showToast(text); };
+    BookEditorLogic::setWindowPort(std::move(port));
 }
 
 MyApp::~MyApp() {

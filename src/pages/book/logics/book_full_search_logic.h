@@ -7,4 +7,10 @@ class BookFullSearchLogic : public BaseLogic {
     Q_OBJECT
 public:
     using BaseLogic::BaseLogic;
+    // Opens or closes the search panel (hot key).
+    void switchFullSearchPanel() {
+        isPanelShown = !isPanelShown;
+        Q_EMIT changed({});
+    }
+    bool isPanelShown = false;
 };

@@ -1,5 +1,6 @@
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 
+#include "base/async.h"
 #include "base/log_util.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_menu_logic.h"
@@ -47,7 +48,7 @@ void EditorBodyTabManagerLogic::closeDoubleTab() {
     isDoubleTab_ = false;
     activeTag_ = leftTag;
     if (auto* right = getRightTabLogic())
-        right->updateEditChapterInfo(std::nullopt);
+        fireAndForget(right->updateEditChapterInfo(std::nullopt), QStringLiteral("empty right pane"));
     markActiveChapter(getLeftTabLogic());
     Q_EMIT changed({});
 }

@@ -3,6 +3,7 @@
 #include "logic/base_logic.h"
 
 #include <QString>
+#include <qcoro/qcorotask.h>
 
 // The status bar of the editor page and the session's writing counters. Filled in with the bars;
 // the panes already report every counted edit here.
@@ -24,6 +25,8 @@ public:
 
     qint64 typedCount() const { return typedCount_; }
     void refresh() { Q_EMIT changed({}); }
+    // Stores the session's writing statistics (when the window closes or the page is left).
+    QCoro::Task<> saveStatistic() { co_return; }
 
 Q_SIGNALS:
     // Every counted change, for the lock target and the writing rooms.

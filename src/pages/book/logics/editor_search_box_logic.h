@@ -15,6 +15,12 @@ public:
         ++detectCount;
     }
     int detectCount = 0;
+    // Shows or hides the box (hot key).
+    void switchSearchBarDisplay() {
+        isShown = !isShown;
+        Q_EMIT changed({});
+    }
+    bool isShown = false;
     // Moves the current hit to the one under the caret.
     void onCursorChangedUpdateIndex(int caret) { Q_UNUSED(caret); }
 };

@@ -1,6 +1,7 @@
 #include "pages/book/logics/editor_sensitive_logic.h"
 
 #include "logic/controller_registry.h"
+#include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 
@@ -74,4 +75,19 @@ void EditorSensitiveLogic::onCursorChangedUpdateIndex(RichTextEditingController*
         }
     }
     field->changeSensitiveAnnotations(current);
+}
+
+void EditorSensitiveLogic::scrollToFirstSensitive() {
+    auto* pane = ControllerRegistry::instance().find<EditorBodyTabLogic>(tag);
+    if (!pane)
+        return;
+    const auto titleHits = pane->titleController()->sensitiveAnnotations();
+    if (!titleHits.isEmpty()) {
+        pane->titleController()->setSelection(TextSelection::collapsed(titleHits.first().range.end));
+        pane->scrollToTextRange(std::nullopt);
+        return;
+    }
+    const auto contentHits = pane->contentController()->sensitiveAnnotations();
+    if (!contentHits.isEmpty())
+        pane->scrollToTextRange(contentHits.first().range);
 }

@@ -26,4 +26,6 @@ public:
     void detectSensitive(RichTextEditingController* field);
     // Moves the current hit to the one under the caret.
     void onCursorChangedUpdateIndex(RichTextEditingController* field);
+    // The badge's click: shows the first hit (the title's when it has one).
+    void scrollToFirstSensitive();
 };

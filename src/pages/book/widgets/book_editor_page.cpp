@@ -4,10 +4,12 @@
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/logics/editor_prompts.h"
 #include "pages/book/logics/editor_session.h"
 #include "pages/book/widgets/editor_background_widget.h"
 #include "pages/book/widgets/editor_body_widget.h"
 #include "platform/platform_util.h"
+#include "widget/custom_alert_dialog.h"
 #include "widget/window_title_bar.h"
 
 #include <QHBoxLayout>
@@ -32,8 +34,19 @@ QWidget* placeholder(int width, int height) {
 } // namespace
 
 BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
-    : QWidget(parent)
-    , session_(std::make_unique<EditorSession>(routeBook(book))) {
+    : QWidget(parent) {
+    // Alerts of the editor's controllers go onto the window as confirmation dialogs.
+    EditorPrompts::setPresenter([](const EditorAlert& alert) {
+        CustomAlertDialog dialog;
+        dialog.title = alert.title;
+        dialog.content = alert.content;
+        dialog.cancelText = alert.cancelText;
+        dialog.confirmText = alert.confirmText;
+        dialog.cancelCallback = alert.onCancel;
+        dialog.confirmCallback = alert.onConfirm;
+        dialog.show();
+    });
+    session_ = std::make_unique<EditorSession>(routeBook(book));
     auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
     background_ = new EditorBackgroundWidget(config, this);
 
