@@ -51,15 +51,10 @@ QList<RichTextAnnotation> RichTextAnnotation::matchWordList(const QString& text,
     QList<RichTextAnnotation> out;
     if (text.isEmpty() || words.isEmpty())
         return out;
-    const auto hits = WordMatcher::forWords(words)->findAll(text);
+    const auto hits = WordMatcher::forWords(words)->findKept(text);
     out.reserve(qsizetype(hits.size()));
-    int keptEnd = -1;
-    for (const auto& hit : hits) {
-        if (hit.start < keptEnd)
-            continue;
-        keptEnd = hit.start + hit.length;
-        out.push_back({type, {hit.start, keptEnd}, style, int(out.size())});
-    }
+    for (const auto& hit : hits)
+        out.push_back({type, {hit.start, hit.start + hit.length}, style, int(out.size())});
     return out;
 }
 

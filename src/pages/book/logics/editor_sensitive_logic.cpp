@@ -30,6 +30,21 @@ QStringList EditorSensitiveLogic::activeWords() {
     auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
     if (!config)
         return {};
+    // Kept while the lists and switches stay: every keystroke asks, and the matcher recognises an
+    // unchanged list by its shared data.
+    struct Cache {
+        QStringList diy;
+        QStringList local;
+        bool useDiy = false;
+        bool useLocal = false;
+        std::optional<QStringList> words;
+    };
+    static Cache cache;
+    const bool useDiy = config->isUseDiySensitive();
+    const bool useLocal = config->isUseLocalSensitive();
+    if (cache.words && cache.useDiy == useDiy && cache.useLocal == useLocal &&
+        cache.diy == config->diySensitiveList() && cache.local == localWords())
+        return *cache.words;
     QStringList words;
     QSet<QString> seen;
     auto add = [&](const QStringList& list) {
@@ -40,10 +55,11 @@ QStringList EditorSensitiveLogic::activeWords() {
             }
         }
     };
-    if (config->isUseDiySensitive())
+    if (useDiy)
         add(config->diySensitiveList());
-    if (config->isUseLocalSensitive())
+    if (useLocal)
         add(localWords());
+    cache = {config->diySensitiveList(), localWords(), useDiy, useLocal, words};
     return words;
 }
 

@@ -307,6 +307,7 @@ private Q_SLOTS:
     // Snapshots: none for word count 0 or an equal newest one; a title change makes one; the
     // first edit of a chapter without any makes one at once; the newest 150 are kept.
     void snapshots() {
+        ManualClock clock(start);
         create(makeChapter("c1", QString()));
         create(makeChapter("c2", QStringLiteral("　　有字")));
         auto session = startSession();
@@ -321,6 +322,7 @@ private Q_SLOTS:
         QTRY_COMPARE(history("c2").size(), 1);
         awaitTask(p->autoSaveChapterHistory());
         QCOMPARE(history("c2").size(), 1);
+        clock.advance(1000);
         p->titleController()->setText(QStringLiteral("新标题"));
         awaitTask(p->autoSaveChapterHistory());
         QCOMPARE(history("c2").size(), 2);
@@ -332,8 +334,10 @@ private Q_SLOTS:
             h.title = QStringLiteral("旧");
             h.content = QString::number(i);
             h.wordCount = 1;
+            clock.advance(1); // newest first means by creation time: no two alike
             awaitTask(TBChapterHistory().createHistory(h));
         }
+        clock.advance(1000);
         type(p, QStringLiteral("啊"));
         awaitTask(p->autoSaveChapterHistory());
         const auto list = history("c2");

@@ -1,0 +1,97 @@
+#include "bench_sandbox.h"
+#include "corpus.h"
+#include "logic/controller_registry.h"
+#include "pages/book/logics/editor_body_tab_logic.h"
+#include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/logics/editor_session.h"
+#include "pages/book/widgets/editor_body_widget.h"
+#include "settings/hive_util.h"
+#include "widget/text_editor_controller/rich_text_editing_controller.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+// An editor session over a 50,000-character chapter with 2,000 sensitive words highlighted.
+struct PaneFixture {
+    std::unique_ptr<EditorSession> session;
+    EditorBodyTabLogic* pane = nullptr;
+
+    static ChapterPtr chapter(std::uint64_t seed) {
+        auto c = std::make_shared<ChapterEntity>();
+        c->id = QStringLiteral("bench-") + QString::number(seed); // not stored: saves find no row
+        c->bookId = QStringLiteral("bench");
+        c->title = QStringLiteral("第一章");
+        c->content = Corpus::text(50000, seed);
+        return c;
+    }
+
+    PaneFixture() {
+        const QString folder = bench::sandbox() + QStringLiteral("/editor-hive");
+        QDir().mkpath(folder);
+        HiveUtil::initAt(folder);
+        auto& registry = ControllerRegistry::instance();
+        auto* config = registry.put(new EditorConfigLogic, {}, true);
+        const QString source = Corpus::text(20000, Corpus::defaultSeed + 1);
+        QStringList words;
+        for (int i = 0; words.size() < 2000; i += 7) {
+            const QString word = source.mid(i % (source.size() - 6), 2 + i % 3).trimmed();
+            if (!word.isEmpty())
+                words << word;
+        }
+        config->setDiySensitiveList(words);
+        config->setIsUseDiySensitive(true);
+        config->setIsSensitiveHighlight(true);
+        BookEntity book;
+        book.id = QStringLiteral("bench");
+        session = std::make_unique<EditorSession>(book);
+        pane = session->pane(QStringLiteral("1"));
+        pane->setContentFocused(true);
+    }
+    ~PaneFixture() {
+        session.reset();
+        ControllerRegistry::instance().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        HiveUtil::close();
+    }
+};
+} // namespace
+
+// One typed character in the middle of a 50,000-character chapter, the whole road behind the
+// field: the formatter (count, undo splice), the model, word count, sensitive and search layers,
+// the save throttle. Must stay far below a frame.
+static void BM_KeystrokeLargeChapter(benchmark::State& state) {
+    PaneFixture fixture;
+    fixture.pane->applyChapter(PaneFixture::chapter(Corpus::defaultSeed));
+    auto* model = fixture.pane->contentController();
+    int at = 25000;
+    for (auto _ : state) {
+        const TextEditingValue old = model->value();
+        TextEditingValue next{old.text.left(at) + QStringLiteral("字") + old.text.mid(at),
+                              TextSelection::collapsed(at + 1),
+                              {}};
+        fixture.pane->contentWillChange(old, next);
+        model->setValue(next);
+        ++at;
+    }
+    state.counters["hits"] = double(model->sensitiveAnnotations().size());
+}
+BENCHMARK(BM_KeystrokeLargeChapter)->Unit(benchmark::kMicrosecond);
+
+// Showing a 50,000-character chapter in a pane view (the text field laid out, highlights drawn).
+static void BM_OpenChapterInPane(benchmark::State& state) {
+    PaneFixture fixture;
+    EditorBodyWidget view(QStringLiteral("1"));
+    view.resize(900, 800);
+    view.show();
+    const ChapterPtr chapters[] = {PaneFixture::chapter(Corpus::defaultSeed),
+                                   PaneFixture::chapter(Corpus::defaultSeed + 7)};
+    int i = 0;
+    for (auto _ : state) {
+        fixture.pane->applyChapter(chapters[i++ % 2]);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_OpenChapterInPane)->Unit(benchmark::kMillisecond);
