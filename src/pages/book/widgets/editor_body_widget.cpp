@@ -139,13 +139,14 @@ EditorBodyWidget::EditorBodyWidget(const QString& tag, QWidget* parent)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(false);
+    // The editor background shows through the page.
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget { background: transparent; }"));
     scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     page_ = new PageCanvas;
-    page_->setAutoFillBackground(false);
     page_->setCursor(Qt::IBeamCursor);
     page_->installEventFilter(this);
     scroll_->setWidget(page_);
+    page_->setAutoFillBackground(false); // setWidget turns it on
     scroll_->viewport()->installEventFilter(this);
     column->addWidget(scroll_, 1);
 
