@@ -34,13 +34,7 @@ struct PaneFixture {
         HiveUtil::initAt(folder);
         auto& registry = ControllerRegistry::instance();
         auto* config = registry.put(new EditorConfigLogic, {}, true);
-        const QString source = Corpus::text(20000, Corpus::defaultSeed + 1);
-        QStringList words;
-        for (int i = 0; words.size() < 2000; i += 7) {
-            const QString word = source.mid(i % (source.size() - 6), 2 + i % 3).trimmed();
-            if (!word.isEmpty())
-                words << word;
-        }
+        const QStringList words = Corpus::words(2000);
         config->setDiySensitiveList(words);
         config->setIsUseDiySensitive(true);
         config->setIsSensitiveHighlight(true);

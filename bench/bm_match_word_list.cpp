@@ -7,13 +7,7 @@
 // must stay far below a frame. Words are cut from another text of the same kind, so some occur.
 static void BM_MatchWordList(benchmark::State& state) {
     const QString chapter = Corpus::text(50000);
-    const QString source = Corpus::text(20000, Corpus::defaultSeed + 1);
-    QStringList words;
-    for (int i = 0; words.size() < 2000; i += 7) {
-        const QString word = source.mid(i % (source.size() - 6), 2 + i % 3).trimmed();
-        if (!word.isEmpty())
-            words << word;
-    }
+    const QStringList words = Corpus::words(2000);
     qsizetype hits = 0;
     for (auto _ : state) {
         const auto out =

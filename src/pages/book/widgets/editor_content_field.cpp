@@ -2,6 +2,7 @@
 
 #include "pages/book/logics/editor_config_logic.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
+#include "widget/text_editor_controller/text_undo_stack.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QInputMethodEvent>
@@ -167,18 +168,11 @@ void EditorContentField::syncFromModel() {
         const QString shown = plainFromDocument(toPlainTextExact());
         if (wanted != shown) {
             // Only the changed stretch is replaced: the layout of the rest stays.
-            const qsizetype shorter = std::min(wanted.size(), shown.size());
-            qsizetype prefix = 0;
-            while (prefix < shorter && wanted[prefix] == shown[prefix])
-                ++prefix;
-            qsizetype suffix = 0;
-            while (suffix < shorter - prefix &&
-                   wanted[wanted.size() - 1 - suffix] == shown[shown.size() - 1 - suffix])
-                ++suffix;
+            const auto splice = TextUndoStack::diff({shown, {}, {}}, {wanted, {}, {}});
             QTextCursor c(document());
-            c.setPosition(int(prefix));
-            c.setPosition(int(shown.size() - suffix), QTextCursor::KeepAnchor);
-            c.insertText(wanted.mid(prefix, wanted.size() - prefix - suffix));
+            c.setPosition(splice.position);
+            c.setPosition(splice.position + splice.removedLength, QTextCursor::KeepAnchor);
+            c.insertText(splice.inserted);
         }
         const TextSelection& s = model_->selection();
         if (s.isValid() && s.end() <= text.size()) {

@@ -345,20 +345,29 @@ private Q_SLOTS:
         QCOMPARE(list.first().content, p->chapter()->content);
     }
 
-    // A pull replaced the stored text after the pane loaded it: the pane's save never writes over
-    // it; the author's text goes into the history and the pane shows the stored text.
-    void saveNeverOverwritesANewerText() {
-        ManualClock clock(start);
+    // Another device's text arrives through a pull after the author typed and saved "甲".
+    EditorBodyTabLogic* typeSaveAndPull(std::unique_ptr<EditorSession>& session, const QString& pulled) {
         create(makeChapter("c1", QStringLiteral("　　原文")));
-        auto session = startSession();
+        session = startSession();
         auto* p = pane();
         awaitTask(p->updateEditChapterInfo(QStringLiteral("c1")));
         p->setContentFocused(true);
         type(p, QStringLiteral("甲"));
-        QTRY_COMPARE(stored("c1")->content, QStringLiteral("　　原文甲"));
+        if (!QTest::qWaitFor([&] { return stored("c1")->content == QStringLiteral("　　原文甲"); }))
+            return nullptr;
+        awaitTask(TBBase().rawUpdate(
+            QStringLiteral("UPDATE book_chapter SET content = ?, updatedAt = updatedAt + 5 WHERE id = 'c1'"),
+            {pulled}));
+        return p;
+    }
 
-        awaitTask(TBBase().rawUpdate(QStringLiteral(
-            "UPDATE book_chapter SET content = '　　别处写的', updatedAt = updatedAt + 5 WHERE id = 'c1'")));
+    // The pane's save never writes over the newer text: the author's text goes into the history,
+    // the pane shows the stored text, the author's is one undo away.
+    void saveNeverOverwritesANewerText() {
+        ManualClock clock(start);
+        std::unique_ptr<EditorSession> session;
+        auto* p = typeSaveAndPull(session, QStringLiteral("　　别处写的"));
+        QVERIFY(p);
         clock.advance(1000);
         type(p, QStringLiteral("乙"));
         QTRY_COMPARE(p->contentController()->text(), QStringLiteral("　　别处写的"));
@@ -371,18 +380,12 @@ private Q_SLOTS:
         QCOMPARE(p->contentController()->text(), QStringLiteral("　　原文甲乙"));
     }
 
-    // A sync reload while the author types: unsaved typing keeps the field; with everything saved
-    // the stored text is shown and the old one is one undo away.
+    // A sync reload while the content has the focus and everything typed is saved: the stored
+    // text is shown (caret clamped) and the old one is one undo away.
     void syncReload() {
-        create(makeChapter("c1", QStringLiteral("　　原文")));
-        auto session = startSession();
-        auto* p = pane();
-        awaitTask(p->updateEditChapterInfo(QStringLiteral("c1")));
-        p->setContentFocused(true);
-        type(p, QStringLiteral("甲"));
-        QTRY_COMPARE(stored("c1")->content, QStringLiteral("　　原文甲"));
-        awaitTask(TBBase().rawUpdate(QStringLiteral(
-            "UPDATE book_chapter SET content = '　　拉取的', updatedAt = updatedAt + 5 WHERE id = 'c1'")));
+        std::unique_ptr<EditorSession> session;
+        auto* p = typeSaveAndPull(session, QStringLiteral("　　拉取的"));
+        QVERIFY(p);
         awaitTask(p->reloadChapter(true));
         QCOMPARE(p->contentController()->text(), QStringLiteral("　　拉取的"));
         QCOMPARE(p->contentController()->selection(), TextSelection::collapsed(5));
