@@ -46,15 +46,16 @@ WordMatcher::WordMatcher(const QStringList& words)
             letter_[ch.c] = quint16(++letters_);
     }
     // Rows for the nodes with the most children first, within a memory budget.
-    constexpr int directRowAbove = 2;
+    constexpr int directRowAbove = 1;
     constexpr size_t rowBudget = 2'000'000; // entries
     std::vector<int> byChildren;
     for (int n = 1; n < int(nodes_.size()); ++n) {
         if (nodes_[size_t(n)].childCount > directRowAbove)
             byChildren.push_back(n);
     }
-    std::stable_sort(byChildren.begin(), byChildren.end(),
-                     [this](int a, int b) { return nodes_[size_t(a)].childCount > nodes_[size_t(b)].childCount; });
+    std::stable_sort(byChildren.begin(), byChildren.end(), [this](int a, int b) {
+        return nodes_[size_t(a)].childCount > nodes_[size_t(b)].childCount;
+    });
     for (int index : byChildren) {
         if (rows_.size() + size_t(letters_) + 1 > rowBudget)
             break;

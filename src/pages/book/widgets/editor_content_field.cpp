@@ -67,6 +67,7 @@ void EditorContentField::applyStyle(const EditorTextStyle& style) {
     document()->setDefaultFont(f);
     QPalette p = palette();
     p.setColor(QPalette::Text, style.color);
+    p.setColor(QPalette::PlaceholderText, QColor::fromRgba(0xFFA2A8B3));
     setPalette(p);
     if (multiLine_) {
         const bool wasGuarded = guard_;
