@@ -1,15 +1,19 @@
 #include "bench_sandbox.h"
 #include "corpus.h"
 #include "logic/controller_registry.h"
+#include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_session.h"
 #include "pages/book/widgets/editor_body_widget.h"
+#include "pages/book/widgets/editor_content_field.h"
 #include "settings/hive_util.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QTextCursor>
 
 #include <benchmark/benchmark.h>
 
@@ -41,6 +45,11 @@ struct PaneFixture {
         BookEntity book;
         book.id = QStringLiteral("bench");
         session = std::make_unique<EditorSession>(book);
+        // The ready steps first: opening the book empties the left pane (the book has no recent
+        // chapter).
+        while (!session->bookEditor()->isReady())
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
         pane = session->pane(QStringLiteral("1"));
         pane->setContentFocused(true);
     }
@@ -89,3 +98,25 @@ static void BM_OpenChapterInPane(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenChapterInPane)->Unit(benchmark::kMillisecond);
+
+// The same keystroke typed into the pane view: the text field, the bridge to the model, the
+// highlights handed back to the field, one pass of the event loop.
+static void BM_KeystrokeLargeChapterInView(benchmark::State& state) {
+    PaneFixture fixture;
+    EditorBodyWidget view(QStringLiteral("1"));
+    view.resize(900, 800);
+    view.show();
+    fixture.pane->applyChapter(PaneFixture::chapter(Corpus::defaultSeed));
+    QCoreApplication::processEvents();
+    auto* field = view.contentField();
+    QTextCursor cursor = field->textCursor();
+    cursor.setPosition(25000);
+    field->setTextCursor(cursor);
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("字"));
+        QCoreApplication::sendEvent(field, &press);
+        QCoreApplication::processEvents();
+    }
+    state.counters["typed"] = double(fixture.pane->contentController()->text().size() - 50000);
+}
+BENCHMARK(BM_KeystrokeLargeChapterInView)->Unit(benchmark::kMicrosecond);

@@ -260,7 +260,6 @@ QCoro::Task<> BookEditorLogic::onWindowClose() {
 }
 
 QCoro::Task<> BookEditorLogic::closeAfterStatistics(bool withSync) {
-    QPointer<BookEditorLogic> self(this);
     auto save = saveStatistic();
     co_await std::move(save);
     EditorWindowPort& port = windowPort();

@@ -171,6 +171,8 @@ EditorBodyWidget::EditorBodyWidget(const QString& tag, QWidget* parent)
     connect(contentField_, &EditorContentField::heightChanged, this, &EditorBodyWidget::relayoutPage);
     connect(titleField_, &EditorContentField::heightChanged, this, &EditorBodyWidget::relayoutPage);
     connect(logic_, &EditorBodyTabLogic::contentFocusRequested, this, &EditorBodyWidget::requestContentFocus);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, contentField_,
+            &EditorContentField::refreshHighlights);
 
     badge_ = new EditorSensitiveWidget(tag_, editor_);
 

@@ -142,6 +142,7 @@ void EditorContentField::onContentsChange(int position, int removed, int added) 
     if (formatter_)
         formatter_(oldValue, newValue, inputMethodCommit_);
     guard_ = true;
+    mirrored_ = newValue.text;
     model_->setValue(newValue);
     guard_ = false;
     Q_EMIT userEdited();
@@ -160,13 +161,18 @@ void EditorContentField::onCursorMoved() {
 }
 
 void EditorContentField::syncFromModel() {
-    const RichTextDisplay display = model_->buildDisplay();
+    // One keystroke notifies several times (text, layers, caret): the highlights are drawn once,
+    // when the event loop comes back.
+    refreshHighlights();
     if (!guard_) {
         guard_ = true;
         const QString& text = model_->text();
         hasCarriageReturn_ = text.contains(u'\r');
-        const QString wanted = documentText(text);
-        const QString shown = plainFromDocument(toPlainTextExact());
+        // Most notices only move the caret or a highlight: the document already shows the text.
+        const bool sameText = text == mirrored_;
+        const QString wanted = sameText ? QString() : documentText(text);
+        const QString shown = sameText ? QString() : plainFromDocument(toPlainTextExact());
+        mirrored_ = text;
         if (wanted != shown) {
             // Only the changed stretch is replaced: the layout of the rest stays.
             const auto splice = TextUndoStack::diff({shown, {}, {}}, {wanted, {}, {}});
@@ -184,7 +190,6 @@ void EditorContentField::syncFromModel() {
         }
         guard_ = false;
     }
-    applyHighlights(display);
 }
 
 QString EditorContentField::toPlainTextExact() const {
@@ -193,11 +198,29 @@ QString EditorContentField::toPlainTextExact() const {
     return c.selectedText();
 }
 
+void EditorContentField::refreshHighlights() {
+    if (highlightPending_)
+        return;
+    highlightPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            highlightPending_ = false;
+            applyHighlights(model_->buildDisplay());
+        },
+        Qt::QueuedConnection);
+}
+
 void EditorContentField::applyHighlights(const RichTextDisplay& display) {
     QList<QTextEdit::ExtraSelection> selections;
-    if (display.highlighted) {
+    // Only what can be seen: a long chapter holds thousands of hits, and every extra selection
+    // costs on each keystroke. Scrolling asks again.
+    const QRect visible = visibleRegion().boundingRect();
+    if (display.highlighted && !visible.isEmpty()) {
+        const int from = toModel(cursorForPosition(visible.topLeft()).position());
+        const int to = toModel(cursorForPosition(visible.bottomRight()).position()) + 1;
         for (const TextRun& run : display.runs) {
-            if (!run.style)
+            if (!run.style || run.start + run.length < from || run.start > to)
                 continue;
             QTextEdit::ExtraSelection s;
             s.cursor = QTextCursor(document());
@@ -274,6 +297,16 @@ void EditorContentField::insertFromMimeData(const QMimeData* source) {
     if (!multiLine_)
         text = text.section(QLatin1Char('\n'), 0, 0);
     textCursor().insertText(text);
+}
+
+void EditorContentField::showEvent(QShowEvent* event) {
+    QTextEdit::showEvent(event);
+    refreshHighlights();
+}
+
+void EditorContentField::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    refreshHighlights();
 }
 
 void EditorContentField::focusInEvent(QFocusEvent* event) {

@@ -32,6 +32,9 @@ public:
     // Height of the laid-out text.
     int contentHeight() const;
 
+    // Draws the model's highlights over the visible part when the event loop comes back.
+    void refreshHighlights();
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -47,6 +50,8 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
@@ -66,5 +71,8 @@ private:
     bool guard_ = false;
     bool inputMethodCommit_ = false;
     bool hasCarriageReturn_ = false;
+    bool highlightPending_ = false;
     int lastHeight_ = -1;
+    // The model text the document shows.
+    QString mirrored_;
 };
