@@ -117,3 +117,14 @@ CorpusBook Corpus::book(int chapters, qsizetype charactersPerChapter, std::uint6
         book.chapters.append({QStringLiteral("第%1章").arg(i + 1), text(charactersPerChapter, seeds.next())});
     return book;
 }
+
+QStringList Corpus::words(int count, std::uint64_t seed) {
+    const QString source = text(20000, seed);
+    QStringList out;
+    for (int i = 0; out.size() < count; i += 7) {
+        const QString word = source.mid(i % (source.size() - 6), 2 + i % 3).trimmed();
+        if (!word.isEmpty())
+            out << word;
+    }
+    return out;
+}

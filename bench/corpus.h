@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -26,6 +27,8 @@ public:
 
     // A chapter body of exactly `characters` UTF-16 units.
     static QString text(qsizetype characters, std::uint64_t seed = defaultSeed);
+    // `count` short words (2 to 4 units) cut from a text of the same kind, so that some occur.
+    static QStringList words(int count, std::uint64_t seed = defaultSeed + 1);
     // A book of `chapters` chapters of `charactersPerChapter` units each.
     static CorpusBook book(int chapters, qsizetype charactersPerChapter, std::uint64_t seed = defaultSeed);
 };

@@ -5,6 +5,7 @@
 #include "app/my_app.h"
 #include "base/log_util.h"
 #include "logic/controller_registry.h"
+#include "pages/book/logics/editor_config_logic.h"
 #include "pages/main/widgets/main_page_dialogs.h"
 #include "platform/device_util.h"
 #include "platform/network_state_util.h"
@@ -26,9 +27,8 @@
 #include <stdexcept>
 
 namespace {
-// Stand-ins for the session-wide controllers until the editor configuration and the writing
-// rooms exist. They are put exactly where the real ones go: permanent, configuration first.
-class StandInEditorConfigLogic : public BaseLogic {};
+// Stand-in for the writing-room session until the rooms exist. It is put exactly where the real
+// one goes: permanent, after the editor configuration.
 class StandInSpellingLogic : public BaseLogic {};
 } // namespace
 
@@ -160,7 +160,7 @@ void AppStartupEnvironment::createKeyboardSoundManager() {
 
 void AppStartupEnvironment::putGlobalLogic() {
     auto& registry = ControllerRegistry::instance();
-    registry.put(new StandInEditorConfigLogic, {}, true);
+    registry.put(new EditorConfigLogic, {}, true);
     registry.put(new StandInSpellingLogic, {}, true);
 }
 

@@ -1,11 +1,15 @@
 #include "app/my_app.h"
 
+#include "account/account.h"
 #include "app/app_window.h"
 #include "app/navigator.h"
 #include "app/stand_in_pages.h"
+#include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "logic/controller_registry.h"
+#include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/widgets/book_editor_page.h"
 #include "pages/bookshelf/dialogs/edit_book_dialog.h"
 #include "pages/bookshelf/logics/bookshelf_logic.h"
 #include "pages/bookshelf/widgets/bookshelf_page.h"
@@ -19,6 +23,7 @@
 #include "services/book_io/book_ie_util.h"
 #include "services/notices/popup_util.h"
 #include "services/notices/upgrade_util.h"
+#include "services/sync/sync_util.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/max_scale_text_widget.h"
 #include "widget/overlay/overlay_host.h"
@@ -105,8 +110,11 @@ void installMainPageEnvironment(Navigator* navigator) {
     dialogs.appLock = [](std::function<void()> onVerified) { AppLockGate::verify(std::move(onVerified)); };
     if (AppWindow* window = AppWindow::instance())
         window->setCloseRequestHandler([] {
+            // Each answers only while its own route is on top.
             if (MainPageLogic* logic = MainPageLogic::current())
                 fireAndForget(logic->onWindowClose(), QStringLiteral("MainPageLogic.onWindowClose"));
+            if (auto* editor = ControllerRegistry::instance().find<BookEditorLogic>())
+                fireAndForget(editor->onWindowClose(), QStringLiteral("BookEditorLogic.onWindowClose"));
         });
     // The editor opens on this navigator; the shelf waits until it has been taken off again.
     BookshelfLogic::setEditorOpener([nav](BookEntity book) -> QCoro::Task<> {
@@ -164,9 +172,30 @@ MyApp::MyApp(QWidget* parent)
     installMainPageEnvironment(navigator_);
     navigator_->define(QStringLiteral("/"), [](const std::any&) { return new MainPage; });
     navigator_->define(
-        QStringLiteral("/bookEditor"), [](const std::any& book) { return new StandInBookEditorPage(book); },
+        QStringLiteral("/bookEditor"), [](const std::any& book) { return new BookEditorPage(book); },
         Navigator::Transition::slideUp, editorSlideMs);
     navigator_->push(QStringLiteral("/"));
+    installEditorWindowPort();
+}
+
+void MyApp::installEditorWindowPort() {
+    QPointer<MyApp> self(this);
+    EditorWindowPort port;
+    port.isPreventClose = [] { return AppWindow::instance() && AppWindow::instance()->isPreventClose(); };
+    port.currentRoute = [self] { return self ? self->navigator_->currentRoute() : QString(); };
+    port.back = [self] {
+        if (self)
+            self->navigator_->pop();
+    };
+    port.destroyWindow = [] {
+        if (AppWindow::instance())
+            AppWindow::instance()->destroyWindow();
+    };
+    port.isExistsDirty = [] { return SyncUtil::instance().isExistsDirty; };
+    port.isLoggedIn = [] { return Account::_getInstance().isLogin(); };
+    port.doSync = [] { return SyncUtil::instance().doSync(); };
+    port.toast = [](const QString& text) { HUDUtil::showToast(text); };
+    BookEditorLogic::setWindowPort(std::move(port));
 }
 
 MyApp::~MyApp() {

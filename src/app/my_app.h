@@ -24,6 +24,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // What the editor's controllers need of the window: its route, closing, sync and toasts.
+    void installEditorWindowPort();
+
     QWidget* scaleBox_;
     OverlayHost* overlay_;
     Navigator* navigator_;

@@ -21,15 +21,26 @@ struct ControllerRegistry::Impl {
     bool readyScheduled = false;
     int activeRoute = 0;
     QObject timerContext;
+    ControllerRegistry::Observer observer;
+
+    void notify(const char* step, const BaseLogic* controller) {
+        if (!observer || !controller)
+            return;
+        auto it = std::find_if(entries.begin(), entries.end(),
+                               [&](const Entry& e) { return e.controller == controller; });
+        observer(step, controller, it == entries.end() ? QString() : it->tag);
+    }
 
     std::vector<Entry>::iterator findEntry(std::type_index type, const QString& tag) {
         return std::find_if(entries.begin(), entries.end(),
                             [&](const Entry& e) { return e.type == type && e.tag == tag; });
     }
 
-    static void close(BaseLogic* controller) {
+    void close(BaseLogic* controller, const QString& tag) {
         if (!controller)
             return;
+        if (observer)
+            observer("close", controller, tag);
         controller->closed_ = true;
         try {
             controller->onClose();
@@ -54,6 +65,7 @@ struct ControllerRegistry::Impl {
                 if (!c || c->closed_)
                     continue;
                 c->ready_ = true;
+                notify("ready", c);
                 c->onReady();
             }
         });
@@ -83,9 +95,10 @@ void ControllerRegistry::putImpl(std::type_index type, const QString& tag, BaseL
         BaseLogic* old = it->controller;
         d->entries.erase(it);
         if (old != controller)
-            Impl::close(old);
+            d->close(old, tag);
     }
     d->entries.push_back({type, tag, controller, permanent, permanent ? 0 : d->activeRoute});
+    d->notify("init", controller);
     controller->onInit();
     d->scheduleReady(controller);
 }
@@ -105,7 +118,7 @@ bool ControllerRegistry::removeImpl(std::type_index type, const QString& tag, bo
         return false;
     BaseLogic* controller = it->controller;
     d->entries.erase(it);
-    Impl::close(controller);
+    d->close(controller, tag);
     return true;
 }
 
@@ -120,25 +133,29 @@ int ControllerRegistry::activeRoute() const {
 void ControllerRegistry::removeRoute(int routeId) {
     if (routeId == 0)
         return;
-    std::vector<BaseLogic*> closing;
+    std::vector<std::pair<BaseLogic*, QString>> closing;
     std::erase_if(d->entries, [&](const Impl::Entry& e) {
         if (e.permanent || e.routeId != routeId)
             return false;
-        closing.push_back(e.controller);
+        closing.emplace_back(e.controller, e.tag);
         return true;
     });
-    for (auto* c : closing)
-        Impl::close(c);
+    for (auto& [c, tag] : closing)
+        d->close(c, tag);
 }
 
 void ControllerRegistry::reset() {
     auto entries = std::move(d->entries);
     d->entries.clear();
     for (auto& e : entries)
-        Impl::close(e.controller);
+        d->close(e.controller, e.tag);
     d->activeRoute = 0;
 }
 
 int ControllerRegistry::count() const {
     return int(d->entries.size());
+}
+
+void ControllerRegistry::setObserver(Observer observer) {
+    d->observer = std::move(observer);
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <typeindex>
@@ -59,6 +60,10 @@ public:
     // Closes and drops everything, permanent controllers included (tests and shutdown).
     void reset();
     int count() const;
+
+    // Test seam: told of every lifecycle step as it runs ("init", "ready", "close").
+    using Observer = std::function<void(const char* step, const BaseLogic* controller, const QString& tag)>;
+    void setObserver(Observer observer);
 
 private:
     void putImpl(std::type_index type, const QString& tag, BaseLogic* controller, bool permanent);

@@ -8,6 +8,7 @@
 #include "event/event_bus.h"
 #include "event/events.h"
 #include "logic/controller_registry.h"
+#include "pages/book/widgets/book_editor_page.h"
 #include "pages/bookshelf/logics/bookshelf_logic.h"
 #include "pages/main/logics/main_page_logic.h"
 #include "pages/main/widgets/main_page.h"
@@ -58,13 +59,12 @@ private Q_SLOTS:
         QCOMPARE(nav->currentRoute(), QStringLiteral("/"));
         QVERIFY(qobject_cast<MainPage*>(nav->currentPage()));
         QVERIFY(nav->push(QStringLiteral("/bookEditor"), book(QStringLiteral("长夜"))));
-        auto* editor = qobject_cast<StandInBookEditorPage*>(nav->currentPage());
+        auto* editor = qobject_cast<BookEditorPage*>(nav->currentPage());
         QVERIFY(editor);
         QCOMPARE(editor->bookName(), QStringLiteral("长夜"));
         QVERIFY(!nav->push(QStringLiteral("/bookEditor"), book(QStringLiteral("另一本"))));
         QCOMPARE(nav->depth(), 2);
-        QCOMPARE(qobject_cast<StandInBookEditorPage*>(nav->currentPage())->bookName(),
-                 QStringLiteral("长夜"));
+        QCOMPARE(qobject_cast<BookEditorPage*>(nav->currentPage())->bookName(), QStringLiteral("长夜"));
         QVERIFY(!nav->push(QStringLiteral("/nowhere")));
         QVERIFY(nav->pop());
         QVERIFY(!nav->pop());
@@ -145,7 +145,7 @@ private Q_SLOTS:
         auto first = open(&logic, QStringLiteral("b"), &done);
         Navigator* nav = app->navigator();
         QTRY_COMPARE(nav->currentRoute(), QStringLiteral("/bookEditor"));
-        QCOMPARE(qobject_cast<StandInBookEditorPage*>(nav->currentPage())->bookName(), QStringLiteral("书b"));
+        QCOMPARE(qobject_cast<BookEditorPage*>(nav->currentPage())->bookName(), QStringLiteral("书b"));
         bool secondDone = false;
         auto second = open(&logic, QStringLiteral("c"), &secondDone);
         QTRY_VERIFY(secondDone);

@@ -1,0 +1,645 @@
+#include "pages/book/logics/editor_body_tab_logic.h"
+
+#include "appearance/hud_util.h"
+#include "base/async.h"
+#include "base/log_util.h"
+#include "base/string_util.h"
+#include "base/timing_util.h"
+#include "data/local/tb_book.h"
+#include "data/local/tb_chapter.h"
+#include "data/local/tb_chapter_history.h"
+#include "event/events.h"
+#include "logic/controller_registry.h"
+#include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/editor_body_tab_manager_logic.h"
+#include "pages/book/logics/editor_bottom_bar_logic.h"
+#include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/logics/editor_intervals.h"
+#include "pages/book/logics/editor_prompts.h"
+#include "pages/book/logics/editor_search_box_logic.h"
+#include "pages/book/logics/editor_sensitive_logic.h"
+#include "pages/book/logics/editor_top_bar_logic.h"
+#include "pages/book/logics/text_smart_correction_logic.h"
+#include "services/book_io/book_ie_util.h"
+#include "widget/text_editor_controller/rich_text_editing_controller.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+const QString kIndent = QStringLiteral("　　");
+
+template <typename T>
+T* find(const QString& tag = {}) {
+    return ControllerRegistry::instance().find<T>(tag);
+}
+
+EditorConfigLogic* config() {
+    return find<EditorConfigLogic>();
+}
+
+bool isFormatIntent() {
+    auto* c = config();
+    return c && c->isFormatIntent();
+}
+
+// Openers the typing aid closes, with their closers.
+QChar closerOf(QChar opener) {
+    static const QHash<QChar, QChar> pairs{{u'‘', u'’'},   {u'《', u'》'}, {u'「', u'」'},
+                                           {u'『', u'』'}, {u'（', u'）'}, {u'<', u'>'},
+                                           {u'[', u']'},   {u'{', u'}'},   {u'【', u'】'}};
+    return pairs.value(opener);
+}
+
+// What a save transaction found and did; filled on the worker, read back on the UI thread.
+struct SaveOutcome {
+    bool missing = false;
+    ChapterPtr newer; // the stored row a pull replaced meanwhile
+    bool saved = false;
+    qint64 dirty = 0;
+    qint64 updatedAt = 0;
+};
+} // namespace
+
+EditorBodyTabLogic::EditorBodyTabLogic(QString tag, QObject* parent)
+    : BaseLogic(parent)
+    , tag_(std::move(tag))
+    , titleController_(new RichTextEditingController({}, this))
+    , contentController_(new RichTextEditingController({}, this))
+    , historyTimer_(new QTimer(this)) {
+    connect(contentController_, &RichTextEditingController::valueChanged, this,
+            &EditorBodyTabLogic::onContentChanged);
+    connect(titleController_, &RichTextEditingController::valueChanged, this,
+            &EditorBodyTabLogic::onTitleChanged);
+    connect(contentController_, &RichTextEditingController::textChange, this, [](const TextChange& change) {
+        if (!change.oldText)
+            return;
+        if (auto* correction = find<TextSmartCorrectionLogic>())
+            correction->adjustCorrectedFragmentPositions(*change.oldText, change.newText);
+    });
+    connect(historyTimer_, &QTimer::timeout, this,
+            [this] { fireAndForget(autoSaveChapterHistory(), QStringLiteral("history snapshot")); });
+}
+
+EditorBodyTabLogic::~EditorBodyTabLogic() = default;
+
+void EditorBodyTabLogic::onReady() {
+    deleteSubscription_ =
+        EventBus::instance().on<EditorDeleteChapterEvent>([this](const EditorDeleteChapterEvent& e) {
+            if (chapter_ && chapter_->id == e.chapterId)
+                fireAndForget(updateEditChapterInfo(std::nullopt), QStringLiteral("empty deleted chapter"));
+        });
+    // A sync pull must not meet typing that waits in the throttle; afterwards the pane shows what
+    // the pull stored (also in immersive mode, where no toolbar is there to ask for it).
+    syncSubscription_ = EventBus::instance().on<SyncStateUpdateEvent>([this](const SyncStateUpdateEvent& e) {
+        if (e.status == SyncStatus::started)
+            flushSave();
+        else if (e.status == SyncStatus::finished && chapter_)
+            fireAndForget(reloadChapter(true), QStringLiteral("reload after sync"));
+    });
+}
+
+void EditorBodyTabLogic::onClose() {
+    flushSave();
+    historyTimer_->stop();
+    deleteSubscription_.cancel();
+    syncSubscription_.cancel();
+    viewport_ = nullptr;
+}
+
+EditorTextStyle EditorBodyTabLogic::contentStyle() const {
+    auto* c = config();
+    return c ? c->contentStyle() : EditorTextStyle{};
+}
+
+EditorTextStyle EditorBodyTabLogic::titleStyle() const {
+    auto* c = config();
+    return c ? c->titleStyle() : EditorTextStyle{};
+}
+
+QCoro::Task<> EditorBodyTabLogic::updateEditChapterInfo(std::optional<QString> chapterId, bool isOpenChapter,
+                                                        bool isSync) {
+    QPointer<EditorBodyTabLogic> self(this);
+    // Typing still in the throttle belongs to the chapter shown now; its save is queued before
+    // the read below.
+    flushSave();
+
+    ChapterPtr next;
+    if (chapterId && !chapterId->isEmpty()) {
+        auto read = TBChapter().findChapter(*chapterId);
+        next = co_await std::move(read);
+        if (!self)
+            co_return;
+        if (!next) {
+            EditorAlert alert;
+            alert.content = QStringLiteral("章节不存在，或被其他设备删除 id=") + *chapterId;
+            EditorPrompts::alert(alert);
+            auto empty = updateEditChapterInfo(std::nullopt);
+            co_await std::move(empty);
+            co_return;
+        }
+    }
+
+    if (chapter_ && next && next->id == chapter_->id && next->title == chapter_->title &&
+        next->content == chapter_->content) {
+        // Same texts: keep caret, stacks and timer, but take the row's other columns (a move, a
+        // sort, a retype or a conflict mark made meanwhile) so the next save cannot undo them.
+        const QString title = chapter_->title;
+        const QString content = chapter_->content;
+        *chapter_ = *next;
+        takeBase(*next);
+        chapter_->title = title;
+        chapter_->content = content;
+        co_return;
+    }
+
+    if (auto* correction = find<TextSmartCorrectionLogic>())
+        correction->closeCorrectionPanel();
+
+    const std::optional<QString> previousId = chapter_ ? std::optional<QString>(chapter_->id) : std::nullopt;
+    const bool focused = titleFocused_ || contentFocused_;
+    const bool keepFields = isSync && focused && hasUnsavedTyping();
+    chapter_ = next;
+
+    if (!next) {
+        emptyFields();
+    } else if (keepFields) {
+        LogUtil::d(QStringLiteral("正在输入过程中云同步，不更新文本内容"));
+    } else {
+        takeBase(*next);
+        if (isSync && focused) {
+            // The stored text replaced what the author sees: the old value stays one undo away.
+            undoList_.push(contentController_->value());
+        }
+        titleController_->setText(next->title);
+        const bool keepText = !next->content.trimmed().isEmpty() || !isFormatIntent();
+        std::optional<int> caret;
+        const int offset = contentController_->selection().baseOffset;
+        if (contentFocused_ && !contentController_->text().isEmpty() && offset > 0)
+            caret = std::min(offset, int(keepText ? next->content.size() : kIndent.size()));
+        setContent(keepText ? next->content : kIndent, caret);
+        // The field may already have held that text (an emptied pane shows the indent too): the
+        // listener still has to take it into the chapter.
+        onContentChanged();
+    }
+
+    lastTextLength_ = int(contentController_->text().size());
+    restartHistoryTimer();
+    const std::optional<QString> nextId = next ? std::optional<QString>(next->id) : std::nullopt;
+    if (nextId != previousId) {
+        undoList_.clear();
+        redoList_.clear();
+        if (viewport_)
+            viewport_->scrollTo(0, 0);
+    }
+    if (auto* c = config(); c && c->isSensitiveHighlight())
+        detectAllSensitive();
+    if (auto* search = find<EditorSearchBoxLogic>())
+        search->detectSearchAnnotations(true);
+    refreshBars();
+    Q_EMIT changed({});
+
+    if (isOpenChapter && next && config() && config()->enterChapterLocationIndex() == 1) {
+        QTimer::singleShot(0, this, [this] {
+            if (viewport_)
+                viewport_->scrollTo(viewport_->maxScrollOffset(), EditorIntervals::scrollAnimationMs);
+        });
+    }
+}
+
+QCoro::Task<> EditorBodyTabLogic::reloadChapter(bool isSync) {
+    if (!chapter_)
+        co_return;
+    auto task = updateEditChapterInfo(QString(chapter_->id), false, isSync);
+    co_await std::move(task);
+}
+
+void EditorBodyTabLogic::applyChapter(const ChapterPtr& chapter) {
+    chapter_ = chapter;
+    if (!chapter) {
+        emptyFields();
+    } else {
+        takeBase(*chapter);
+        titleController_->setText(chapter->title);
+        setContent(chapter->content, std::nullopt);
+    }
+    lastTextLength_ = int(contentController_->text().size());
+    Q_EMIT changed({});
+}
+
+void EditorBodyTabLogic::emptyFields() {
+    baseTitle_.clear();
+    baseContent_.clear();
+    baseUpdatedAt_ = 0;
+    titleController_->setText({});
+    setContent(isFormatIntent() ? kIndent : QString(), std::nullopt);
+}
+
+void EditorBodyTabLogic::setContent(const QString& text, std::optional<int> caret) {
+    TextEditingValue value{text, TextSelection{}, TextRange::empty()};
+    if (caret)
+        value.selection = TextSelection::collapsed(*caret);
+    contentController_->setValue(value);
+}
+
+void EditorBodyTabLogic::takeBase(const ChapterEntity& stored) {
+    baseTitle_ = stored.title;
+    baseContent_ = stored.content;
+    baseUpdatedAt_ = stored.updatedAt;
+}
+
+bool EditorBodyTabLogic::hasUnsavedTyping() const {
+    return titleController_->text() != baseTitle_ || contentController_->text() != baseContent_;
+}
+
+void EditorBodyTabLogic::onContentChanged() {
+    const QString& text = contentController_->text();
+    if (!chapter_ || text != chapter_->content) {
+        if (chapter_) {
+            chapter_->content = text;
+            chapter_->wordCount = StringUtil::getTextContentCount(text);
+            scheduleSave();
+        }
+        if (auto* sensitive = find<EditorSensitiveLogic>(tag_))
+            sensitive->detectSensitive(contentController_);
+        if (auto* search = find<EditorSearchBoxLogic>())
+            search->detectSearchAnnotations(true);
+        if (auto* top = find<EditorTopBarLogic>())
+            top->refresh();
+    }
+    if (auto* sensitive = find<EditorSensitiveLogic>(tag_))
+        sensitive->onCursorChangedUpdateIndex(contentController_);
+    if (auto* search = find<EditorSearchBoxLogic>())
+        search->onCursorChangedUpdateIndex(contentController_->selection().baseOffset);
+    if (auto* bottom = find<EditorBottomBarLogic>())
+        bottom->refresh();
+}
+
+void EditorBodyTabLogic::onTitleChanged() {
+    const QString& text = titleController_->text();
+    if (!chapter_ || text != chapter_->title) {
+        if (chapter_) {
+            chapter_->title = text;
+            scheduleSave();
+        }
+        if (auto* sensitive = find<EditorSensitiveLogic>(tag_))
+            sensitive->detectSensitive(titleController_);
+    }
+    if (auto* sensitive = find<EditorSensitiveLogic>(tag_))
+        sensitive->onCursorChangedUpdateIndex(titleController_);
+}
+
+void EditorBodyTabLogic::contentWillChange(const TextEditingValue& oldValue, const TextEditingValue& newValue,
+                                           bool isInputMethodCommit) {
+    if (auto* bottom = find<EditorBottomBarLogic>())
+        bottom->onContentWillChanged(oldValue.text, newValue.text, isInputMethodCommit);
+    undoList_.push(oldValue);
+    if (auto* top = find<EditorTopBarLogic>())
+        top->refresh();
+}
+
+void EditorBodyTabLogic::contentDidChangeByUser() {
+    QPointer<EditorBodyTabLogic> self(this);
+    // After the frame: later edits of the same frame find no growth and leave the text alone.
+    QTimer::singleShot(0, this, [this] {
+        formatInputChar();
+        lastTextLength_ = int(contentController_->text().size());
+    });
+    QTimer::singleShot(EditorIntervals::caretCheckMs, this, &EditorBodyTabLogic::adjustCursorLocation);
+    if (chapter_)
+        fireAndForget(trySaveChapterHistory(), QStringLiteral("first history snapshot"));
+}
+
+bool EditorBodyTabLogic::isCanUndo() const {
+    return chapter_ && !undoList_.isEmpty();
+}
+
+bool EditorBodyTabLogic::isCanCancelUndo() const {
+    return chapter_ && !redoList_.isEmpty();
+}
+
+void EditorBodyTabLogic::undo() {
+    if (!isCanUndo())
+        return;
+    redoList_.push(contentController_->value());
+    contentController_->setValue(undoList_.pop());
+    lastTextLength_ = int(contentController_->text().size());
+}
+
+void EditorBodyTabLogic::redo() {
+    if (!isCanCancelUndo())
+        return;
+    undoList_.push(contentController_->value());
+    contentController_->setValue(redoList_.pop());
+    lastTextLength_ = int(contentController_->text().size());
+}
+
+void EditorBodyTabLogic::formatInputChar() {
+    const QString text = contentController_->text();
+    const int n = int(text.size());
+    const int b = contentController_->selection().baseOffset;
+    if (n <= lastTextLength_ || b < 1 || b > n || !contentFocused_)
+        return;
+    auto* c = config();
+    if (!c)
+        return;
+    const QChar typed = text[b - 1];
+    const QChar after = b < n ? text[b] : QChar();
+    QString next;
+    int caret = b;
+    if (typed == u'\n') {
+        const int k = std::max(0, c->emptyRowCount());
+        const QString added = QString(k, u'\n') + (c->isFormatIntent() ? kIndent : QString());
+        if (added.isEmpty())
+            return;
+        next = text.left(b) + added + text.mid(b);
+        caret = b + int(added.size());
+    } else if (!c->isCompletePunctuation()) {
+        return;
+    } else if (typed == u'“' || typed == u'”') {
+        next = text.left(b - 1) + (after == u'”' ? QStringLiteral("“") : QStringLiteral("“”")) + text.mid(b);
+    } else if (const QChar closer = closerOf(typed); !closer.isNull() && after != closer) {
+        next = text.left(b) + closer + text.mid(b);
+    } else {
+        return;
+    }
+    setContent(next, caret <= next.size() ? std::optional<int>(caret) : std::nullopt);
+}
+
+void EditorBodyTabLogic::adjustCursorLocation() {
+    if (!contentFocused_) {
+        LogUtil::d(QStringLiteral("没有焦点，无需纠正光标位置"));
+        return;
+    }
+    auto* c = config();
+    if (!c || !c->isAdaptiveEditorScroll() || !viewport_)
+        return;
+    const int s = contentController_->selection().start();
+    if (s < 1 || s > contentController_->text().size()) {
+        LogUtil::d(QStringLiteral("无效的selection"));
+        return;
+    }
+    const auto box = viewport_->contentRangeRect(s - 1, s);
+    if (!box)
+        return;
+    const double offset = viewport_->scrollOffset();
+    const double y = box->bottom() + titleHeight - offset;
+    const double limit = viewHeight_ - (20 + viewHeight_ * c->bottomMarginPercent() / 100.0);
+    if (y > limit) {
+        const double target = std::clamp(offset + y - limit, 0.0, viewport_->maxScrollOffset());
+        viewport_->scrollTo(target, EditorIntervals::scrollAnimationMs);
+    }
+}
+
+void EditorBodyTabLogic::insertTextAtCurrentCursor(const QString& text) {
+    const TextEditingValue current = contentController_->value();
+    const int b = current.selection.baseOffset;
+    if (b < 0 || b > current.text.size()) {
+        HUDUtil::showToast(QStringLiteral("请先激活光标再操作"));
+        return;
+    }
+    Q_EMIT contentFocusRequested();
+    undoList_.push(current);
+    const QString next = current.text.left(b) + text + current.text.mid(b);
+    const int caret = b + int(text.size());
+    setContent(next, caret <= next.size() ? std::optional<int>(caret) : std::nullopt);
+    if (auto* bottom = find<EditorBottomBarLogic>())
+        bottom->addTypedCount(text.size());
+}
+
+void EditorBodyTabLogic::formatChapter() {
+    auto* c = config();
+    if (!chapter_ || !c)
+        return;
+    setContent(BookIEUtil::formatChapterContent(contentController_->text(), c->emptyRowCount(),
+                                                c->isFormatIntent(), c->isFormatRemoveSpace()),
+               std::nullopt);
+}
+
+void EditorBodyTabLogic::scrollToTextRange(std::optional<TextRange> range, int selectionLength) {
+    if (!range) {
+        if (viewport_)
+            viewport_->scrollTo(0, EditorIntervals::scrollAnimationMs);
+        return;
+    }
+    const auto box = viewport_ ? viewport_->contentRangeRect(range->start, range->end) : std::nullopt;
+    if (!box)
+        return;
+    const double top = box->top() + titleHeight;
+    const double bottom = box->bottom() + titleHeight;
+    const double offset = viewport_->scrollOffset();
+    if (top < offset || bottom > offset + viewHeight_) {
+        const double target =
+            std::clamp((top + bottom) / 2 - viewHeight_ / 2, 0.0, viewport_->maxScrollOffset());
+        viewport_->scrollTo(target, EditorIntervals::scrollAnimationMs);
+    }
+    TextSelection selection = TextSelection::collapsed(range->end);
+    if (selectionLength > 0) {
+        selection = {range->start, range->start + selectionLength};
+        if (!contentFocused_)
+            Q_EMIT contentFocusRequested();
+    }
+    if (contentController_->isSelectionWithinTextBounds(selection) && selection.start() >= 0)
+        contentController_->setSelection(selection);
+    else
+        LogUtil::d(QStringLiteral("光标操作失败，无效范围 selection:%1,%2")
+                       .arg(selection.baseOffset)
+                       .arg(selection.extentOffset));
+}
+
+void EditorBodyTabLogic::scheduleSave() {
+    QPointer<EditorBodyTabLogic> self(this);
+    TimingUtil::throttle({this, QStringLiteral("saveChapter")}, [self] {
+        if (self)
+            fireAndForget(self->saveChapter(), QStringLiteral("save chapter"));
+    });
+}
+
+void EditorBodyTabLogic::flushSave() {
+    TimingUtil::flush({this, QStringLiteral("saveChapter")});
+}
+
+QCoro::Task<> EditorBodyTabLogic::savePending() {
+    const TimingUtil::Key key{this, QStringLiteral("saveChapter")};
+    if (!TimingUtil::hasPending(key))
+        co_return;
+    TimingUtil::cancel(key);
+    auto save = saveChapter();
+    co_await std::move(save);
+}
+
+QCoro::Task<> EditorBodyTabLogic::saveChapter() {
+    if (!chapter_)
+        co_return;
+    LogUtil::d(QStringLiteral("保存章节内容"));
+    QPointer<EditorBodyTabLogic> self(this);
+    ChapterEntity copy = *chapter_;
+    // Saves of a pane reach the worker in order, so each one expects what the one before wrote.
+    // The transaction is posted before the first suspension: a save started by a closing pane
+    // is written even when the pane is gone by the time it completes.
+    const QString expectedTitle = baseTitle_;
+    const QString expectedContent = baseContent_;
+    baseTitle_ = copy.title;
+    baseContent_ = copy.content;
+    auto* editor = find<BookEditorLogic>();
+    const QString bookId = editor ? QString(editor->book().id) : QString();
+    const bool recordRecent = editor && editor->book().recentChapterId != copy.id;
+    if (recordRecent)
+        editor->setRecentChapterId(copy.id);
+
+    auto outcome = std::make_shared<SaveOutcome>();
+    TBBase::TransactionAction action = [copy, expectedTitle, expectedContent, bookId, recordRecent,
+                                        outcome](SqlExecutor& ex) mutable {
+        TBChapter chapters;
+        ChapterPtr stored = chapters.findChapter(ex, copy.id);
+        if (!stored) {
+            outcome->missing = true;
+            return;
+        }
+        // A pull (or another writer) replaced the text this pane started from: never write over it.
+        if (stored->title != expectedTitle || stored->content != expectedContent) {
+            outcome->newer = stored;
+            return;
+        }
+        outcome->saved = chapters.updateChapterText(ex, copy);
+        outcome->dirty = copy.dirty;
+        outcome->updatedAt = copy.updatedAt;
+        if (recordRecent)
+            TBBook().updateBookRecentChapterId(ex, bookId, copy.id);
+    };
+    auto transaction = TBBase::runTransaction(std::move(action));
+    const bool committed = co_await std::move(transaction);
+    if (!self || !chapter_ || chapter_->id != copy.id)
+        co_return;
+    if (!committed) {
+        // Nothing was written: the next save expects what this one expected.
+        if (baseTitle_ == copy.title && baseContent_ == copy.content) {
+            baseTitle_ = expectedTitle;
+            baseContent_ = expectedContent;
+        }
+        co_return;
+    }
+
+    if (outcome->newer) {
+        auto keep = keepConflictingText(copy.id, outcome->newer);
+        co_await std::move(keep);
+        co_return;
+    }
+    if (outcome->missing || !outcome->saved)
+        co_return;
+    chapter_->dirty = outcome->dirty;
+    chapter_->updatedAt = outcome->updatedAt;
+    baseUpdatedAt_ = outcome->updatedAt;
+    if (auto* ed = find<BookEditorLogic>()) {
+        ChapterEntity saved = copy;
+        saved.dirty = outcome->dirty;
+        saved.updatedAt = outcome->updatedAt;
+        ed->updateExistsChapter(saved);
+    }
+}
+
+QCoro::Task<> EditorBodyTabLogic::keepConflictingText(QString chapterId, ChapterPtr stored) {
+    QPointer<EditorBodyTabLogic> self(this);
+    // The author's text goes into the history, the pane shows the stored one.
+    HistoryEntity snapshot;
+    snapshot.chapterId = chapterId;
+    snapshot.title = titleController_->text();
+    snapshot.content = contentController_->text();
+    snapshot.wordCount = StringUtil::getTextContentCount(snapshot.content);
+    auto keep = TBChapterHistory().createHistory(snapshot);
+    co_await std::move(keep);
+    if (!self || !chapter_ || chapter_->id != chapterId)
+        co_return;
+    TimingUtil::cancel({this, QStringLiteral("saveChapter")});
+    undoList_.push(contentController_->value());
+    chapter_ = stored;
+    takeBase(*stored);
+    titleController_->setText(stored->title);
+    const int offset = contentController_->selection().baseOffset;
+    setContent(stored->content, offset >= 0
+                                    ? std::optional<int>(std::min(offset, int(stored->content.size())))
+                                    : std::nullopt);
+    lastTextLength_ = int(contentController_->text().size());
+    HUDUtil::showToast(QStringLiteral("本章已在其他设备修改，已显示最新内容，您的内容已存入历史版本"));
+    Q_EMIT changed({});
+}
+
+QCoro::Task<> EditorBodyTabLogic::trySaveChapterHistory() {
+    if (!chapter_)
+        co_return;
+    QPointer<EditorBodyTabLogic> self(this);
+    auto read = TBChapterHistory().findLatestHistoryByChapterId(chapter_->id);
+    const auto latest = co_await std::move(read);
+    if (!self || latest || !historyTimer_->isActive())
+        co_return;
+    auto step = autoSaveChapterHistory();
+    co_await std::move(step);
+}
+
+QCoro::Task<> EditorBodyTabLogic::autoSaveChapterHistory() {
+    if (!chapter_ || chapter_->wordCount == 0)
+        co_return;
+    QPointer<EditorBodyTabLogic> self(this);
+    const ChapterEntity now = *chapter_;
+    auto read = TBChapterHistory().findLatestHistoryByChapterId(now.id);
+    const auto latest = co_await std::move(read);
+    if (!self)
+        co_return;
+    if (latest && latest->title == now.title && latest->content == now.content &&
+        latest->wordCount == now.wordCount)
+        co_return;
+    HistoryEntity snapshot;
+    snapshot.chapterId = now.id;
+    snapshot.title = now.title;
+    snapshot.content = now.content;
+    snapshot.wordCount = now.wordCount;
+    auto write = TBChapterHistory().createHistory(snapshot);
+    co_await std::move(write);
+    auto trim = TBChapterHistory().clearExcessHistory(now.id, maxHistoryCount);
+    co_await std::move(trim);
+}
+
+bool EditorBodyTabLogic::isHistoryTimerActive() const {
+    return historyTimer_->isActive();
+}
+
+void EditorBodyTabLogic::restartHistoryTimer() {
+    historyTimer_->start(EditorIntervals::historyMs);
+}
+
+void EditorBodyTabLogic::refreshBars() {
+    if (auto* top = find<EditorTopBarLogic>())
+        top->refresh();
+    if (auto* bottom = find<EditorBottomBarLogic>())
+        bottom->refresh();
+}
+
+void EditorBodyTabLogic::detectAllSensitive() {
+    if (auto* sensitive = find<EditorSensitiveLogic>(tag_)) {
+        sensitive->detectSensitive(titleController_);
+        sensitive->detectSensitive(contentController_);
+    }
+}
+
+void EditorBodyTabLogic::switchCurrentTab() {
+    auto* manager = find<EditorBodyTabManagerLogic>();
+    if (manager && manager->isDoubleTab())
+        manager->switchTab(tag_);
+}
+
+void EditorBodyTabLogic::setTitleFocused(bool focused) {
+    titleFocused_ = focused;
+    if (focused)
+        switchCurrentTab();
+}
+
+void EditorBodyTabLogic::setContentFocused(bool focused) {
+    contentFocused_ = focused;
+    if (focused)
+        switchCurrentTab();
+}
+
+void EditorBodyTabLogic::setViewSize(double textWidth, double viewHeight) {
+    viewWidth_ = textWidth;
+    viewHeight_ = viewHeight;
+}

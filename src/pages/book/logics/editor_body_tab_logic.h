@@ -1,0 +1,148 @@
+#pragma once
+
+#include "entity/chapter_entity.h"
+#include "event/event_bus.h"
+#include "logic/base_logic.h"
+#include "widget/text_editor_controller/text_undo_stack.h"
+
+#include <QRectF>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QTimer;
+class RichTextEditingController;
+struct EditorTextStyle;
+
+// What a pane controller needs of its view: focus, where text lies on the page, scrolling. The
+// view installs itself while it lives; without a view these do nothing.
+class PaneViewport {
+public:
+    virtual ~PaneViewport() = default;
+    virtual void requestContentFocus() = 0;
+    // The box of the content's characters start..end in the content's own layout, or none.
+    virtual std::optional<QRectF> contentRangeRect(int start, int end) = 0;
+    virtual double scrollOffset() const = 0;
+    virtual double maxScrollOffset() const = 0;
+    virtual void scrollTo(double offset, int animationMs) = 0;
+};
+
+// One editor pane (tag "1" left, "2" right): the open chapter, the title and content models, the
+// undo and redo stacks, the throttled save and the history snapshots.
+class EditorBodyTabLogic : public BaseLogic {
+    Q_OBJECT
+public:
+    static constexpr int titleHeight = 60;
+    static constexpr int maxTitleLength = 40;
+    static constexpr int maxHistoryCount = 150;
+
+    explicit EditorBodyTabLogic(QString tag, QObject* parent = nullptr);
+    ~EditorBodyTabLogic() override;
+
+    void onReady() override;
+    void onClose() override;
+
+    const QString& tag() const { return tag_; }
+    const ChapterPtr& chapter() const { return chapter_; }
+    RichTextEditingController* titleController() const { return titleController_; }
+    RichTextEditingController* contentController() const { return contentController_; }
+    EditorTextStyle contentStyle() const;
+    EditorTextStyle titleStyle() const;
+
+    // Opens the chapter with that id, refreshes the open one, or empties the pane (no id). A
+    // missing row shows an alert and empties the pane. Pending typing is saved first.
+    QCoro::Task<> updateEditChapterInfo(std::optional<QString> chapterId, bool isOpenChapter = false,
+                                        bool isSync = false);
+    QCoro::Task<> reloadChapter(bool isSync = false);
+    // Shows a chapter read from the store: the pane's copy and both fields (program edits).
+    void applyChapter(const ChapterPtr& chapter);
+
+    // The content field's input formatter, before a user edit is applied: counts it, pushes the
+    // old value on the undo list and redraws the toolbar. Program edits never come here.
+    void contentWillChange(const TextEditingValue& oldValue, const TextEditingValue& newValue,
+                           bool isInputMethodCommit = false);
+    // The content field's change callback, after a user edit was applied.
+    void contentDidChangeByUser();
+
+    bool isCanUndo() const;
+    bool isCanCancelUndo() const;
+    void undo();
+    void redo();
+    int undoCount() const { return undoList_.size(); }
+    int redoCount() const { return redoList_.size(); }
+    const TextUndoStack& undoList() const { return undoList_; }
+
+    // Typing aids after an edit: blank lines and indent after a line break, closing marks.
+    void formatInputChar();
+    void adjustCursorLocation();
+    void insertTextAtCurrentCursor(const QString& text);
+    void formatChapter();
+    // Scrolls the range into view (the page's top without one) and puts the caret at its end, or
+    // selects `selectionLength` units from its start.
+    void scrollToTextRange(std::optional<TextRange> range, int selectionLength = 0);
+    int lastTextLength() const { return lastTextLength_; }
+    void setLastTextLength(int length) { lastTextLength_ = length; }
+
+    // The save of the open chapter, through the pane's 500 ms throttle.
+    void scheduleSave();
+    // Runs a pending trailing save now.
+    void flushSave();
+    // A save that waits in the throttle, run now and awaited (the window is about to close).
+    QCoro::Task<> savePending();
+    QCoro::Task<> saveChapter();
+
+    QCoro::Task<> trySaveChapterHistory();
+    QCoro::Task<> autoSaveChapterHistory();
+    bool isHistoryTimerActive() const;
+
+    // Re-matches the sensitive words of both fields with the configuration of this moment.
+    void detectAllSensitive();
+    void switchCurrentTab();
+    void setTitleFocused(bool focused);
+    void setContentFocused(bool focused);
+    bool hasTitleFocus() const { return titleFocused_; }
+    bool hasContentFocus() const { return contentFocused_; }
+
+    // Written by the view on every layout: the text column's width and the view's height.
+    void setViewSize(double textWidth, double viewHeight);
+    double viewWidth() const { return viewWidth_; }
+    double viewHeight() const { return viewHeight_; }
+    void setViewport(PaneViewport* viewport) { viewport_ = viewport; }
+
+Q_SIGNALS:
+    // The view moves the keyboard focus into the content field.
+    void contentFocusRequested();
+
+private:
+    void onContentChanged();
+    void onTitleChanged();
+    void emptyFields();
+    void setContent(const QString& text, std::optional<int> caret);
+    void restartHistoryTimer();
+    void refreshBars();
+    bool hasUnsavedTyping() const;
+    void takeBase(const ChapterEntity& stored);
+    QCoro::Task<> keepConflictingText(QString chapterId, ChapterPtr stored);
+
+    QString tag_;
+    ChapterPtr chapter_;
+    RichTextEditingController* titleController_;
+    RichTextEditingController* contentController_;
+    TextUndoStack undoList_;
+    TextUndoStack redoList_;
+    int lastTextLength_ = 0;
+    bool titleFocused_ = false;
+    bool contentFocused_ = false;
+    double viewWidth_ = 0;
+    double viewHeight_ = 0;
+    PaneViewport* viewport_ = nullptr;
+    QTimer* historyTimer_;
+    EventBus::Subscription deleteSubscription_;
+    EventBus::Subscription syncSubscription_;
+
+    // The stored texts the pane last loaded or saved: a save writes only over those.
+    QString baseTitle_;
+    QString baseContent_;
+    qint64 baseUpdatedAt_ = 0;
+};

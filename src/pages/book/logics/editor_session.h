@@ -1,0 +1,45 @@
+#pragma once
+
+#include "entity/book_entity.h"
+
+#include <QString>
+
+class BookEditorLogic;
+class BookFullSearchLogic;
+class BookMenuLogic;
+class ControllerRegistry;
+class EditorBodyTabLogic;
+class EditorBodyTabManagerLogic;
+class EditorBottomBarLogic;
+class EditorSearchBoxLogic;
+class EditorSensitiveLogic;
+class EditorTopBarLogic;
+class RightSidebarLogic;
+class TextSmartCorrectionLogic;
+
+// One editing session of one book: the thirteen controllers of the editor page, put into the
+// registry in a fixed order when the page opens and removed in the same order when it closes.
+// They are registered so that the registry never drops them on its own (route changes); the
+// session's end is the only way out. The editor configuration is not the session's.
+class EditorSession {
+public:
+    explicit EditorSession(const BookEntity& book);
+    ~EditorSession();
+    EditorSession(const EditorSession&) = delete;
+    EditorSession& operator=(const EditorSession&) = delete;
+
+    BookEditorLogic* bookEditor() const;
+    BookMenuLogic* bookMenu() const;
+    EditorBodyTabManagerLogic* tabManager() const;
+    EditorBodyTabLogic* pane(const QString& tag) const;
+    EditorSensitiveLogic* sensitive(const QString& tag) const;
+    EditorTopBarLogic* topBar() const;
+    EditorBottomBarLogic* bottomBar() const;
+    EditorSearchBoxLogic* searchBox() const;
+    RightSidebarLogic* rightSidebar() const;
+    BookFullSearchLogic* fullSearch() const;
+    TextSmartCorrectionLogic* smartCorrection() const;
+
+private:
+    ControllerRegistry& registry_;
+};

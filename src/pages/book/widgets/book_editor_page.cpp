@@ -1,0 +1,124 @@
+#include "pages/book/widgets/book_editor_page.h"
+
+#include "appearance/theme_util.h"
+#include "logic/controller_registry.h"
+#include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/editor_body_tab_manager_logic.h"
+#include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/logics/editor_prompts.h"
+#include "pages/book/logics/editor_session.h"
+#include "pages/book/widgets/editor_background_widget.h"
+#include "pages/book/widgets/editor_body_widget.h"
+#include "platform/platform_util.h"
+#include "widget/custom_alert_dialog.h"
+#include "widget/mouse_hover.h"
+#include "widget/themed_label.h"
+#include "widget/window_title_bar.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+BookEntity routeBook(const std::any& argument) {
+    if (const auto* book = std::any_cast<BookEntity>(&argument))
+        return *book;
+    return {};
+}
+
+// Stand-in for a part of the page whose view comes later: keeps its place in the layout.
+QWidget* placeholder(int width, int height) {
+    auto* w = new QWidget;
+    if (width > 0)
+        w->setFixedWidth(width);
+    if (height > 0)
+        w->setFixedHeight(height);
+    return w;
+}
+} // namespace
+
+BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
+    : QWidget(parent) {
+    // Alerts of the editor's controllers go onto the window as confirmation dialogs.
+    EditorPrompts::setPresenter([](const EditorAlert& alert) {
+        CustomAlertDialog dialog;
+        dialog.title = alert.title;
+        dialog.content = alert.content;
+        dialog.cancelText = alert.cancelText;
+        dialog.confirmText = alert.confirmText;
+        dialog.cancelCallback = alert.onCancel;
+        dialog.confirmCallback = alert.onConfirm;
+        dialog.show();
+    });
+    session_ = std::make_unique<EditorSession>(routeBook(book));
+    auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+    background_ = new EditorBackgroundWidget(config, this);
+
+    content_ = new QWidget(this);
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!PlatformUtil::isWindows7)
+        column->addWidget(new WindowTitleBar(bookName()));
+
+    // Until the top bar is built, a plain way back to the shelf; leaving the page flushes the
+    // panes' pending saves like any other way out.
+    auto* back = new MouseHover(
+        new ThemedLabel(QStringLiteral("返回"), 16, [] { return ThemeUtil::titleColor(); }), nullptr);
+    back->setCursor(Qt::PointingHandCursor);
+    back->setFixedSize(60, 30);
+    back->setOnTap([](QWidget*, QPoint) {
+        if (BookEditorLogic::windowPort().back)
+            BookEditorLogic::windowPort().back();
+    });
+    column->addWidget(back, 0, Qt::AlignLeft);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(placeholder(250, 0)); // catalogue sidebar
+    auto* middle = new QVBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+    panesRow_ = new QHBoxLayout;
+    panesRow_->setContentsMargins(0, 0, 0, 0);
+    panesRow_->setSpacing(0);
+    panesRow_->addWidget(new EditorBodyWidget(EditorBodyTabManagerLogic::leftTag), 1);
+    middle->addLayout(panesRow_, 1);
+    middle->addWidget(placeholder(0, 30)); // status bar
+    row->addLayout(middle, 1);
+    column->addLayout(row, 1);
+
+    if (auto* manager = session_->tabManager())
+        connect(manager, &BaseLogic::changed, this, &BookEditorPage::rebuildPanes);
+    rebuildPanes();
+}
+
+BookEditorPage::~BookEditorPage() {
+    // The views go first: they hold connections into the controllers the session removes.
+    delete content_;
+    content_ = nullptr;
+    session_.reset();
+}
+
+QString BookEditorPage::bookName() const {
+    auto* editor = session_ ? session_->bookEditor() : nullptr;
+    return editor ? QString(editor->book().name) : QString();
+}
+
+void BookEditorPage::rebuildPanes() {
+    auto* manager = session_->tabManager();
+    const bool split = manager && manager->isDoubleTab();
+    // The right pane exists only while split screen is on; the left one is never rebuilt.
+    if (split && !rightPane_) {
+        rightPane_ = new EditorBodyWidget(EditorBodyTabManagerLogic::rightTag);
+        panesRow_->addWidget(rightPane_, 1);
+    } else if (!split && rightPane_) {
+        delete rightPane_;
+        rightPane_ = nullptr;
+    }
+}
+
+void BookEditorPage::resizeEvent(QResizeEvent*) {
+    background_->setGeometry(rect());
+    content_->setGeometry(rect());
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+#include <any>
+#include <memory>
+
+class EditorSession;
+class QHBoxLayout;
+
+// The editor route ("/bookEditor", given one book): the background, the top bar over the row of
+// catalogue | panes and status bar | right sidebar, and the floating find box. The page holds no
+// data; its session registers the controllers when it is built and removes them when it goes.
+class BookEditorPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit BookEditorPage(const std::any& book, QWidget* parent = nullptr);
+    ~BookEditorPage() override;
+
+    QString bookName() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuildPanes();
+
+    std::unique_ptr<EditorSession> session_;
+    QWidget* background_ = nullptr;
+    QWidget* content_ = nullptr;
+    QHBoxLayout* panesRow_ = nullptr;
+    QWidget* rightPane_ = nullptr;
+};

@@ -1,0 +1,382 @@
+#include "pages/book/widgets/editor_body_widget.h"
+
+#include "appearance/theme_util.h"
+#include "logic/controller_registry.h"
+#include "pages/book/logics/editor_body_tab_manager_logic.h"
+#include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/logics/editor_sensitive_logic.h"
+#include "pages/book/widgets/editor_content_field.h"
+#include "widget/empty_data_placeholder.h"
+#include "widget/line_painter.h"
+#include "widget/mouse_hover.h"
+#include "widget/svg_asset_widget.h"
+#include "widget/text_editor_controller/rich_text_editing_controller.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+EditorConfigLogic* findConfig() {
+    return ControllerRegistry::instance().find<EditorConfigLogic>();
+}
+
+EditorBodyTabManagerLogic* findManager() {
+    return ControllerRegistry::instance().find<EditorBodyTabManagerLogic>();
+}
+
+// The scrolling page: title box, content area, bottom space; the ruled lines behind the content
+// area. A click on the area the content field does not take focuses the content field.
+class PageCanvas : public QWidget {
+public:
+    using QWidget::QWidget;
+    LinePainter lines;
+    QRect contentArea;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!lines.visible || contentArea.isEmpty())
+            return;
+        QPainter p(this);
+        p.translate(contentArea.topLeft());
+        lines.paint(p, contentArea.height());
+    }
+};
+
+// The split-screen header: title, the active pane's accent rule and, on pane "2", a close cross.
+class PaneHeader : public QWidget {
+public:
+    PaneHeader(QString tag, QWidget* parent)
+        : QWidget(parent)
+        , tag_(std::move(tag)) {
+        setFixedHeight(EditorBodyWidget::headerHeight);
+        setCursor(Qt::PointingHandCursor);
+    }
+    std::function<void()> onClick;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        auto* config = findConfig();
+        const bool dark = ThemeUtil::isDarkMode();
+        QColor fill = dark ? QColor::fromRgba(0xFF292C33) : QColor(Qt::white);
+        fill.setAlphaF(config ? float(config->adjustableSidebarOpacity()) : 1.0f);
+        p.fillRect(rect(), fill);
+        auto* manager = findManager();
+        QColor rule(Qt::transparent);
+        if (manager && manager->activeTag() == tag_) {
+            rule = QColor::fromRgba(ThemeUtil::primaryColor);
+            rule.setAlphaF(0.6f);
+        } else if (config && config->isNormalBgStyle()) {
+            rule = dark ? QColor(0xAA, 0xAA, 0xAA, 51) : QColor::fromRgba(0xFFF2F4F8);
+        }
+        p.fillRect(QRect(0, height() - 1, width(), 1), rule);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
+            onClick();
+    }
+
+private:
+    QString tag_;
+};
+} // namespace
+
+EditorBodyWidget::EditorBodyWidget(const QString& tag, QWidget* parent)
+    : QWidget(parent)
+    , tag_(tag)
+    , logic_(ControllerRegistry::instance().find<EditorBodyTabLogic>(tag))
+    , config_(findConfig()) {
+    stack_ = new QStackedLayout(this);
+    placeholder_ = new EmptyDataPlaceholder(placeholderText());
+    editor_ = new QWidget;
+    stack_->addWidget(placeholder_);
+    stack_->addWidget(editor_);
+    if (!logic_)
+        return;
+
+    auto* column = new QVBoxLayout(editor_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new PaneHeader(tag_, editor_);
+    header->onClick = [this] {
+        if (logic_)
+            logic_->switchCurrentTab();
+    };
+    header_ = header;
+    auto* headerRow = new QHBoxLayout(header_);
+    headerRow->setContentsMargins(5, 0, 0, 1);
+    headerRow->setSpacing(0);
+    headerTitle_ = new QLabel;
+    QFont small = headerTitle_->font();
+    small.setPixelSize(12);
+    headerTitle_->setFont(small);
+    headerRow->addWidget(headerTitle_, 1);
+    if (tag_ == EditorBodyTabManagerLogic::rightTag) {
+        auto* cross = new MouseHover(
+            new SvgAssetWidget(QStringLiteral("assets/svgs/close.svg"), 12,
+                               SvgAssetWidget::ColorSource([] { return ThemeUtil::titleColor(); })),
+            header_);
+        cross->setFixedSize(24, 24);
+        cross->setHoverCursor(Qt::PointingHandCursor);
+        cross->setOnTap([](QWidget*, QPoint) {
+            if (auto* manager = findManager())
+                manager->closeDoubleTab();
+        });
+        headerRow->addWidget(cross);
+        headerRow->addSpacing(5);
+    }
+    column->addWidget(header_);
+
+    scroll_ = new QScrollArea;
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(false);
+    // The editor background shows through the page.
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget { background: transparent; }"));
+    scroll_->viewport()->setAutoFillBackground(false);
+    page_ = new PageCanvas;
+    page_->setCursor(Qt::IBeamCursor);
+    page_->installEventFilter(this);
+    scroll_->setWidget(page_);
+    page_->setAutoFillBackground(false); // setWidget turns it on
+    scroll_->viewport()->installEventFilter(this);
+    column->addWidget(scroll_, 1);
+
+    titleField_ = new EditorContentField(logic_->titleController(), false, page_);
+    titleField_->setMaxLength(EditorBodyTabLogic::maxTitleLength);
+    titleField_->setPlaceholderText(QStringLiteral("请输入标题"));
+    contentField_ = new EditorContentField(logic_->contentController(), true, page_);
+    contentField_->setPlaceholderText(QStringLiteral("请输入正文"));
+
+    QPointer<EditorBodyTabLogic> logic = logic_;
+    contentField_->setFormatter(
+        [logic](const TextEditingValue& oldValue, const TextEditingValue& newValue, bool ime) {
+            if (logic)
+                logic->contentWillChange(oldValue, newValue, ime);
+        });
+    connect(contentField_, &EditorContentField::userEdited, logic_,
+            &EditorBodyTabLogic::contentDidChangeByUser);
+    connect(contentField_, &EditorContentField::focusChanged, logic_, &EditorBodyTabLogic::setContentFocused);
+    connect(titleField_, &EditorContentField::focusChanged, logic_, &EditorBodyTabLogic::setTitleFocused);
+    connect(contentField_, &EditorContentField::undoRequested, logic_, &EditorBodyTabLogic::undo);
+    connect(contentField_, &EditorContentField::redoRequested, logic_, &EditorBodyTabLogic::redo);
+    connect(contentField_, &EditorContentField::heightChanged, this, &EditorBodyWidget::relayoutPage);
+    connect(titleField_, &EditorContentField::heightChanged, this, &EditorBodyWidget::relayoutPage);
+    connect(logic_, &EditorBodyTabLogic::contentFocusRequested, this, &EditorBodyWidget::requestContentFocus);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, contentField_,
+            &EditorContentField::refreshHighlights);
+
+    badge_ = new EditorSensitiveWidget(tag_, editor_);
+
+    connect(logic_, &BaseLogic::changed, this, &EditorBodyWidget::refresh);
+    if (config_)
+        connect(config_, &BaseLogic::changed, this, [this] {
+            applyStyles();
+            refresh();
+        });
+    if (auto* manager = findManager())
+        connect(manager, &BaseLogic::changed, this, &EditorBodyWidget::refresh);
+    logic_->setViewport(this);
+    applyStyles();
+    refresh();
+}
+
+EditorBodyWidget::~EditorBodyWidget() {
+    if (logic_)
+        logic_->setViewport(nullptr);
+}
+
+qreal EditorBodyWidget::lineHeight() const {
+    const EditorTextStyle style = logic_ ? logic_->contentStyle() : EditorTextStyle{};
+    return style.fontSize * style.lineHeight;
+}
+
+void EditorBodyWidget::applyStyles() {
+    if (!logic_)
+        return;
+    titleField_->applyStyle(logic_->titleStyle());
+    contentField_->applyStyle(logic_->contentStyle());
+    relayoutPage();
+}
+
+void EditorBodyWidget::refresh() {
+    const bool open = logic_ && logic_->chapter();
+    stack_->setCurrentWidget(open ? editor_ : placeholder_);
+    if (!open)
+        return;
+    auto* manager = findManager();
+    header_->setVisible(manager && manager->isDoubleTab());
+    QPalette p = headerTitle_->palette();
+    p.setColor(QPalette::WindowText, ThemeUtil::titleColor());
+    headerTitle_->setPalette(p);
+    headerTitle_->setText(headerTitle_->fontMetrics().elidedText(
+        QString(logic_->chapter()->title).trimmed(), Qt::ElideRight, std::max(0, headerTitle_->width())));
+    header_->update();
+    badge_->update();
+    badge_->adjustSize();
+    relayoutPage();
+}
+
+void EditorBodyWidget::relayoutPage() {
+    if (!scroll_ || !logic_)
+        return;
+    const int w = scroll_->viewport()->width();
+    const int h = scroll_->viewport()->height();
+    sidePadding_ = config_ ? config_->horizontalPadding() : 20;
+    const int textWidth = std::max(0, w - 2 * sidePadding_);
+    logic_->setViewSize(textWidth, h);
+    const int bottomPercent = config_ ? config_->bottomMarginPercent() : 0;
+    bottomSpace_ = int(20 + h * bottomPercent / 100.0);
+    minContentHeight_ = std::max(0, h - EditorBodyTabLogic::titleHeight - bottomSpace_);
+
+    const int titleH = std::min(EditorBodyTabLogic::titleHeight, titleField_->contentHeight() + 3);
+    titleField_->setGeometry(sidePadding_, EditorBodyTabLogic::titleHeight - titleH, textWidth, titleH);
+    contentField_->setFixedWidth(textWidth);
+    const int contentH = std::max(minContentHeight_, contentField_->contentHeight() + 3);
+    contentField_->setGeometry(sidePadding_, EditorBodyTabLogic::titleHeight, textWidth, contentH);
+    auto* canvas = static_cast<PageCanvas*>(page_);
+    canvas->contentArea =
+        QRect(sidePadding_, EditorBodyTabLogic::titleHeight, textWidth, contentH + bottomSpace_);
+    const int underline = config_ ? config_->underlineType() : 0;
+    canvas->lines.width = textWidth;
+    canvas->lines.lineSpacing = lineHeight();
+    canvas->lines.visible = underline != 0 && lineHeight() > 0;
+    canvas->lines.dashed = underline == 3 || underline == 4;
+    QColor lineColor =
+        (underline == 1 || underline == 3) ? QColor::fromRgba(0xFF333333) : QColor::fromRgba(0xFFCCCCCC);
+    lineColor.setAlphaF(0.5f);
+    canvas->lines.color = lineColor;
+    page_->resize(w, EditorBodyTabLogic::titleHeight + contentH + bottomSpace_);
+    page_->update();
+
+    if (badge_) {
+        const QSize s = badge_->sizeHint();
+        const QRect area = scroll_->geometry();
+        badge_->setGeometry(area.right() - 15 - s.width() + 1, area.bottom() - 10 - s.height() + 1, s.width(),
+                            s.height());
+        badge_->raise();
+    }
+}
+
+void EditorBodyWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayoutPage();
+}
+
+bool EditorBodyWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == page_ && event->type() == QEvent::MouseButtonPress)
+        requestContentFocus();
+    if (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Resize)
+        relayoutPage();
+    return QWidget::eventFilter(watched, event);
+}
+
+void EditorBodyWidget::requestContentFocus() {
+    if (contentField_)
+        contentField_->setFocus(Qt::OtherFocusReason);
+}
+
+std::optional<QRectF> EditorBodyWidget::contentRangeRect(int start, int end) {
+    if (!contentField_ || !logic_)
+        return std::nullopt;
+    const int length = int(logic_->contentController()->text().size());
+    if (start < 0 || end > length || end < start)
+        return std::nullopt;
+    QTextCursor a(contentField_->document());
+    a.setPosition(contentField_->toDocument(start));
+    QTextCursor b(contentField_->document());
+    b.setPosition(contentField_->toDocument(end));
+    return QRectF(contentField_->cursorRect(a)).united(QRectF(contentField_->cursorRect(b)));
+}
+
+double EditorBodyWidget::scrollOffset() const {
+    return scroll_ ? scroll_->verticalScrollBar()->value() : 0;
+}
+
+double EditorBodyWidget::maxScrollOffset() const {
+    return scroll_ ? scroll_->verticalScrollBar()->maximum() : 0;
+}
+
+void EditorBodyWidget::scrollTo(double offset, int animationMs) {
+    if (!scroll_)
+        return;
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const int target = int(std::clamp(offset, 0.0, double(bar->maximum())));
+    if (animationMs <= 0) {
+        bar->setValue(target);
+        return;
+    }
+    auto* animation = new QPropertyAnimation(bar, "value", bar);
+    animation->setDuration(animationMs);
+    animation->setEasingCurve(QEasingCurve::InOutCubic);
+    animation->setEndValue(target);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+EditorSensitiveWidget::EditorSensitiveWidget(const QString& tag, QWidget* parent)
+    : QWidget(parent)
+    , tag_(tag) {
+    setCursor(Qt::PointingHandCursor);
+    QFont f = font();
+    f.setPixelSize(9);
+    f.setWeight(QFont::Medium);
+    setFont(f);
+    auto& registry = ControllerRegistry::instance();
+    if (auto* sensitive = registry.find<EditorSensitiveLogic>(tag_)) {
+        sensitive->tag = tag_;
+        connect(sensitive, &BaseLogic::changed, this, [this] {
+            adjustSize();
+            update();
+        });
+    }
+}
+
+int EditorSensitiveWidget::count() const {
+    auto& registry = ControllerRegistry::instance();
+    auto* config = registry.find<EditorConfigLogic>();
+    auto* pane = registry.find<EditorBodyTabLogic>(tag_);
+    if (!config || !config->isSensitiveHighlight() || !pane)
+        return 0;
+    return int(pane->titleController()->sensitiveAnnotations().size() +
+               pane->contentController()->sensitiveAnnotations().size());
+}
+
+QString EditorSensitiveWidget::text() const {
+    return QStringLiteral("敏感词: %1个").arg(count());
+}
+
+QSize EditorSensitiveWidget::sizeHint() const {
+    if (count() == 0)
+        return {0, 0};
+    const QSize t = fontMetrics().size(Qt::TextSingleLine, text());
+    return {t.width() + 10, t.height() + 8};
+}
+
+void EditorSensitiveWidget::paintEvent(QPaintEvent*) {
+    if (count() == 0)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor box = ThemeUtil::titleColor();
+    box.setAlphaF(0.85f);
+    p.setPen(Qt::NoPen);
+    p.setBrush(box);
+    p.drawRoundedRect(rect(), 5, 5);
+    p.setPen(ThemeUtil::isDarkMode() ? QColor::fromRgba(0xFF292C33) : QColor(Qt::white));
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+void EditorSensitiveWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (auto* sensitive = ControllerRegistry::instance().find<EditorSensitiveLogic>(tag_))
+        sensitive->scrollToFirstSensitive();
+}

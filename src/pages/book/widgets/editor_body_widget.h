@@ -1,0 +1,86 @@
+#pragma once
+
+#include "pages/book/logics/editor_body_tab_logic.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class EditorBodyTabLogic;
+class EditorConfigLogic;
+class EditorContentField;
+class EditorSensitiveWidget;
+class QLabel;
+class QScrollArea;
+class QStackedLayout;
+
+// One editor pane: a placeholder while the pane holds no chapter; otherwise the split-screen
+// header, the scrolling page with the title and content fields over the ruled lines, and the
+// sensitive-word badge. The pane keeps no data: it mirrors its pane controller.
+class EditorBodyWidget : public QWidget, public PaneViewport {
+    Q_OBJECT
+public:
+    explicit EditorBodyWidget(const QString& tag, QWidget* parent = nullptr);
+    ~EditorBodyWidget() override;
+
+    static QString placeholderText() { return QStringLiteral("请新建或选择目录中的章节或大纲进行编辑"); }
+    static constexpr int headerHeight = 24;
+
+    EditorContentField* titleField() const { return titleField_; }
+    EditorContentField* contentField() const { return contentField_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+    // Side space P, bottom space B and minimum content height M of the last layout.
+    int sidePadding() const { return sidePadding_; }
+    int bottomSpace() const { return bottomSpace_; }
+    int minContentHeight() const { return minContentHeight_; }
+    qreal lineHeight() const;
+
+    // PaneViewport
+    void requestContentFocus() override;
+    std::optional<QRectF> contentRangeRect(int start, int end) override;
+    double scrollOffset() const override;
+    double maxScrollOffset() const override;
+    void scrollTo(double offset, int animationMs) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refresh();
+    void applyStyles();
+    void relayoutPage();
+
+    QString tag_;
+    QPointer<EditorBodyTabLogic> logic_;
+    EditorConfigLogic* config_ = nullptr;
+    QStackedLayout* stack_ = nullptr;
+    QWidget* placeholder_ = nullptr;
+    QWidget* editor_ = nullptr;
+    QWidget* header_ = nullptr;
+    QLabel* headerTitle_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* page_ = nullptr;
+    EditorContentField* titleField_ = nullptr;
+    EditorContentField* contentField_ = nullptr;
+    EditorSensitiveWidget* badge_ = nullptr;
+    int sidePadding_ = 20;
+    int bottomSpace_ = 20;
+    int minContentHeight_ = 0;
+};
+
+// The sensitive-word badge of a pane: "敏感词: N个" over the page's lower right corner.
+class EditorSensitiveWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit EditorSensitiveWidget(const QString& tag, QWidget* parent = nullptr);
+    int count() const;
+    QString text() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QString tag_;
+};

@@ -1,0 +1,320 @@
+#include "pages/book/widgets/editor_content_field.h"
+
+#include "pages/book/logics/editor_config_logic.h"
+#include "widget/text_editor_controller/rich_text_editing_controller.h"
+#include "widget/text_editor_controller/text_undo_stack.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+
+namespace {
+// The document holds one separator for "\r\n"; everything else maps one to one.
+QString documentText(const QString& model) {
+    QString out = model;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(u'\r', u'\n');
+    return out;
+}
+
+QString plainFromDocument(QString text) {
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    return text;
+}
+} // namespace
+
+EditorContentField::EditorContentField(RichTextEditingController* model, bool multiLine, QWidget* parent)
+    : QTextEdit(parent)
+    , model_(model)
+    , multiLine_(multiLine) {
+    setAcceptRichText(false);
+    setUndoRedoEnabled(false);
+    setTabChangesFocus(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(multiLine ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    setCursorWidth(2);
+    setSizePolicy(QSizePolicy::Expanding, multiLine ? QSizePolicy::Fixed : QSizePolicy::Fixed);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+    document()->setDocumentMargin(0);
+    // The content's only inner space: 3 px above the first line.
+    if (multiLine)
+        setViewportMargins(0, 3, 0, 0);
+
+    connect(document(), &QTextDocument::contentsChange, this, &EditorContentField::onContentsChange);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &EditorContentField::onCursorMoved);
+    connect(this, &QTextEdit::selectionChanged, this, &EditorContentField::onCursorMoved);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &EditorContentField::updateHeight);
+    connect(model_, &RichTextEditingController::valueChanged, this, &EditorContentField::syncFromModel);
+    syncFromModel();
+}
+
+void EditorContentField::applyStyle(const EditorTextStyle& style) {
+    QFont f = font();
+    if (!style.fontFamily.isEmpty())
+        f.setFamily(style.fontFamily);
+    f.setPixelSize(std::max(1, style.fontSize));
+    f.setWeight(QFont::Weight(style.fontWeight));
+    f.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
+    setFont(f);
+    document()->setDefaultFont(f);
+    QPalette p = palette();
+    p.setColor(QPalette::Text, style.color);
+    p.setColor(QPalette::PlaceholderText, QColor::fromRgba(0xFFA2A8B3));
+    setPalette(p);
+    if (multiLine_) {
+        const bool wasGuarded = guard_;
+        guard_ = true;
+        QTextCursor all(document());
+        all.select(QTextCursor::Document);
+        QTextBlockFormat format;
+        // Rows exactly font size x line height apart, so the ruled lines meet them.
+        format.setLineHeight(style.fontSize * style.lineHeight, QTextBlockFormat::FixedHeight);
+        all.mergeBlockFormat(format);
+        guard_ = wasGuarded;
+    }
+    updateHeight();
+}
+
+int EditorContentField::toModel(int documentPosition) const {
+    if (!hasCarriageReturn_)
+        return documentPosition;
+    const QString& text = model_->text();
+    int doc = 0;
+    int i = 0;
+    for (; i < text.size() && doc < documentPosition; ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            continue;
+        ++doc;
+    }
+    return i;
+}
+
+int EditorContentField::toDocument(int modelOffset) const {
+    if (!hasCarriageReturn_ || modelOffset <= 0)
+        return modelOffset;
+    const QString& text = model_->text();
+    int doc = 0;
+    for (int i = 0; i < modelOffset && i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            continue;
+        ++doc;
+    }
+    return doc;
+}
+
+void EditorContentField::onContentsChange(int position, int removed, int added) {
+    if (guard_)
+        return;
+    const TextEditingValue oldValue = model_->value();
+    // Qt reports a change of a block's format as a removal and insertion of the same text: only
+    // the text itself counts.
+    const int docLength = document()->characterCount() - 1;
+    const int from = toModel(position);
+    const int to = toModel(std::min(position + removed, docLength + removed - added));
+    QTextCursor c(document());
+    c.setPosition(position);
+    c.setPosition(std::min(position + added, docLength), QTextCursor::KeepAnchor);
+    const QString inserted = plainFromDocument(c.selectedText());
+    TextEditingValue newValue;
+    newValue.text = oldValue.text.left(from) + inserted + oldValue.text.mid(to);
+    if (newValue.text == oldValue.text)
+        return;
+    if (!multiLine_ && maxLength_ >= 0 && newValue.text.size() > maxLength_) {
+        // The title takes at most so many characters; longer input is cut.
+        newValue.text.truncate(maxLength_);
+        guard_ = true;
+        QTextCursor all(document());
+        all.select(QTextCursor::Document);
+        all.insertText(documentText(newValue.text));
+        guard_ = false;
+    }
+    hasCarriageReturn_ = newValue.text.contains(u'\r');
+    const int caret = toModel(textCursor().position());
+    newValue.selection = TextSelection::collapsed(std::min<int>(caret, int(newValue.text.size())));
+    if (formatter_)
+        formatter_(oldValue, newValue, inputMethodCommit_);
+    guard_ = true;
+    mirrored_ = newValue.text;
+    model_->setValue(newValue);
+    guard_ = false;
+    Q_EMIT userEdited();
+}
+
+void EditorContentField::onCursorMoved() {
+    if (guard_)
+        return;
+    const QTextCursor c = textCursor();
+    TextSelection selection{toModel(c.anchor()), toModel(c.position())};
+    if (selection == model_->selection())
+        return;
+    guard_ = true;
+    model_->setSelection(selection);
+    guard_ = false;
+}
+
+void EditorContentField::syncFromModel() {
+    // One keystroke notifies several times (text, layers, caret): the highlights are drawn once,
+    // when the event loop comes back.
+    refreshHighlights();
+    if (!guard_) {
+        guard_ = true;
+        const QString& text = model_->text();
+        hasCarriageReturn_ = text.contains(u'\r');
+        // Most notices only move the caret or a highlight: the document already shows the text.
+        const bool sameText = text == mirrored_;
+        const QString wanted = sameText ? QString() : documentText(text);
+        const QString shown = sameText ? QString() : plainFromDocument(toPlainTextExact());
+        mirrored_ = text;
+        if (wanted != shown) {
+            // Only the changed stretch is replaced: the layout of the rest stays.
+            const auto splice = TextUndoStack::diff({shown, {}, {}}, {wanted, {}, {}});
+            QTextCursor c(document());
+            c.setPosition(splice.position);
+            c.setPosition(splice.position + splice.removedLength, QTextCursor::KeepAnchor);
+            c.insertText(splice.inserted);
+        }
+        const TextSelection& s = model_->selection();
+        if (s.isValid() && s.end() <= text.size()) {
+            QTextCursor c(document());
+            c.setPosition(toDocument(s.baseOffset));
+            c.setPosition(toDocument(s.extentOffset), QTextCursor::KeepAnchor);
+            setTextCursor(c);
+        }
+        guard_ = false;
+    }
+}
+
+QString EditorContentField::toPlainTextExact() const {
+    QTextCursor c(document());
+    c.select(QTextCursor::Document);
+    return c.selectedText();
+}
+
+void EditorContentField::refreshHighlights() {
+    if (highlightPending_)
+        return;
+    highlightPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            highlightPending_ = false;
+            applyHighlights(model_->buildDisplay());
+        },
+        Qt::QueuedConnection);
+}
+
+void EditorContentField::applyHighlights(const RichTextDisplay& display) {
+    QList<QTextEdit::ExtraSelection> selections;
+    // Only what can be seen: a long chapter holds thousands of hits, and every extra selection
+    // costs on each keystroke. Scrolling asks again.
+    const QRect visible = visibleRegion().boundingRect();
+    if (display.highlighted && !visible.isEmpty()) {
+        const int from = toModel(cursorForPosition(visible.topLeft()).position());
+        const int to = toModel(cursorForPosition(visible.bottomRight()).position()) + 1;
+        for (const TextRun& run : display.runs) {
+            if (!run.style || run.start + run.length < from || run.start > to)
+                continue;
+            QTextEdit::ExtraSelection s;
+            s.cursor = QTextCursor(document());
+            s.cursor.setPosition(toDocument(run.start));
+            s.cursor.setPosition(toDocument(run.start + run.length), QTextCursor::KeepAnchor);
+            if (run.style->background)
+                s.format.setBackground(*run.style->background);
+            if (run.style->underline) {
+                s.format.setUnderlineStyle(*run.style->underline == HighlightStyle::Underline::wavy
+                                               ? QTextCharFormat::WaveUnderline
+                                               : QTextCharFormat::SingleUnderline);
+                if (run.style->underlineColor)
+                    s.format.setUnderlineColor(*run.style->underlineColor);
+            }
+            selections << s;
+        }
+    }
+    setExtraSelections(selections);
+}
+
+int EditorContentField::contentHeight() const {
+    return int(std::ceil(document()->documentLayout()->documentSize().height()));
+}
+
+void EditorContentField::updateHeight() {
+    const int h = contentHeight() + 3;
+    if (h == lastHeight_)
+        return;
+    lastHeight_ = h;
+    updateGeometry();
+    Q_EMIT heightChanged();
+}
+
+QSize EditorContentField::sizeHint() const {
+    return {QTextEdit::sizeHint().width(), contentHeight() + 3};
+}
+
+QSize EditorContentField::minimumSizeHint() const {
+    return {0, contentHeight() + 3};
+}
+
+void EditorContentField::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Undo)) {
+        Q_EMIT undoRequested();
+        return;
+    }
+    if (event->matches(QKeySequence::Redo) ||
+        (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier)) {
+        Q_EMIT redoRequested();
+        return;
+    }
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        event->accept();
+        return;
+    }
+    if (!multiLine_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void EditorContentField::inputMethodEvent(QInputMethodEvent* event) {
+    inputMethodCommit_ = !event->commitString().isEmpty();
+    QTextEdit::inputMethodEvent(event);
+    inputMethodCommit_ = false;
+}
+
+void EditorContentField::insertFromMimeData(const QMimeData* source) {
+    // Plain text only; a single-line field takes the first line.
+    if (!source || !source->hasText())
+        return;
+    QString text = source->text();
+    if (!multiLine_)
+        text = text.section(QLatin1Char('\n'), 0, 0);
+    textCursor().insertText(text);
+}
+
+void EditorContentField::showEvent(QShowEvent* event) {
+    QTextEdit::showEvent(event);
+    refreshHighlights();
+}
+
+void EditorContentField::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    refreshHighlights();
+}
+
+void EditorContentField::focusInEvent(QFocusEvent* event) {
+    QTextEdit::focusInEvent(event);
+    Q_EMIT focusChanged(true);
+}
+
+void EditorContentField::focusOutEvent(QFocusEvent* event) {
+    QTextEdit::focusOutEvent(event);
+    Q_EMIT focusChanged(false);
+}

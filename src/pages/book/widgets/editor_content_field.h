@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QTextEdit>
+
+#include <functional>
+
+class RichTextEditingController;
+struct EditorTextStyle;
+struct RichTextDisplay;
+struct TextEditingValue;
+
+// A Qt text field that mirrors a RichTextEditingController, which stays authoritative. User edits
+// are read from the document's change notices as splices of the model's text (so a text holding
+// "\r\n" or U+00A0 is stored exactly as it was loaded) and handed to the `formatter` before they
+// are stored; program edits of the model are copied into the document under a guard and never
+// reach the formatter. The field grows with its text and never scrolls itself.
+class EditorContentField : public QTextEdit {
+    Q_OBJECT
+public:
+    // Called before a user edit is stored: old value, new value, whether an input method
+    // committed it.
+    using Formatter = std::function<void(const TextEditingValue&, const TextEditingValue&, bool)>;
+
+    EditorContentField(RichTextEditingController* model, bool multiLine, QWidget* parent = nullptr);
+
+    void setFormatter(Formatter formatter) { formatter_ = std::move(formatter); }
+    void setMaxLength(int length) { maxLength_ = length; }
+    void applyStyle(const EditorTextStyle& style);
+    // Document position <-> model offset (they differ only where the model holds "\r\n").
+    int toModel(int documentPosition) const;
+    int toDocument(int modelOffset) const;
+    // Height of the laid-out text.
+    int contentHeight() const;
+
+    // Draws the model's highlights over the visible part when the event loop comes back.
+    void refreshHighlights();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    // A user edit has been stored in the model.
+    void userEdited();
+    void focusChanged(bool focused);
+    void heightChanged();
+    // Undo / redo keys inside the field.
+    void undoRequested();
+    void redoRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    void onContentsChange(int position, int removed, int added);
+    void onCursorMoved();
+    void syncFromModel();
+    void applyHighlights(const RichTextDisplay& display);
+    void updateHeight();
+    QString toPlainTextExact() const;
+
+    RichTextEditingController* model_;
+    bool multiLine_;
+    Formatter formatter_;
+    int maxLength_ = -1;
+    bool guard_ = false;
+    bool inputMethodCommit_ = false;
+    bool hasCarriageReturn_ = false;
+    bool highlightPending_ = false;
+    int lastHeight_ = -1;
+    // The model text the document shows.
+    QString mirrored_;
+};

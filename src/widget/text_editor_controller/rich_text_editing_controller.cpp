@@ -1,0 +1,251 @@
+#include "widget/text_editor_controller/rich_text_editing_controller.h"
+
+#include "widget/text_editor_controller/word_matcher.h"
+
+#include <algorithm>
+
+QString TextRange::toString() const {
+    return QStringLiteral("TextRange(start: %1, end: %2)").arg(start).arg(end);
+}
+
+HighlightStyle HighlightStyle::merged(const HighlightStyle& other) const {
+    HighlightStyle out = *this;
+    if (other.background)
+        out.background = other.background;
+    if (other.underlineColor)
+        out.underlineColor = other.underlineColor;
+    if (other.underline)
+        out.underline = other.underline;
+    if (other.underlineThickness)
+        out.underlineThickness = other.underlineThickness;
+    return out;
+}
+
+QString HighlightStyle::toString() const {
+    QStringList parts;
+    if (background)
+        parts << QStringLiteral("background: ") + background->name(QColor::HexArgb);
+    if (underlineColor)
+        parts << QStringLiteral("underlineColor: ") + underlineColor->name(QColor::HexArgb);
+    if (underline)
+        parts << (*underline == Underline::wavy ? QStringLiteral("underline: wavy")
+                                                : QStringLiteral("underline: solid"));
+    if (underlineThickness)
+        parts << QStringLiteral("underlineThickness: ") + QString::number(*underlineThickness);
+    return QStringLiteral("HighlightStyle(") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+RichTextAnnotation RichTextAnnotation::copyWith(TextRange newRange,
+                                                const std::optional<HighlightStyle>& newStyle) const {
+    return {type, newRange, newStyle ? newStyle : style, index};
+}
+
+QString RichTextAnnotation::toString() const {
+    return QStringLiteral("Annotation(range:") + range.toString() + QStringLiteral(", style:") +
+           (style ? style->toString() : QStringLiteral("null")) + QLatin1Char(')');
+}
+
+QList<RichTextAnnotation> RichTextAnnotation::matchWordList(const QString& text,
+                                                            const std::optional<HighlightStyle>& style,
+                                                            AnnotationType type, const QStringList& words) {
+    QList<RichTextAnnotation> out;
+    if (text.isEmpty() || words.isEmpty())
+        return out;
+    const auto hits = WordMatcher::forWords(words)->findKept(text);
+    out.reserve(qsizetype(hits.size()));
+    for (const auto& hit : hits)
+        out.push_back({type, {hit.start, hit.start + hit.length}, style, int(out.size())});
+    return out;
+}
+
+RichTextEditingController::RichTextEditingController(const QString& text, QObject* parent)
+    : QObject(parent) {
+    value_.text = text;
+    sensitive_.list = QList<RichTextAnnotation>{};
+}
+
+void RichTextEditingController::setValue(const TextEditingValue& value) {
+    if (!lastText_ || *lastText_ != value.text) {
+        TextChange change{lastText_, value.text};
+        lastText_ = value.text;
+        Q_EMIT textChange(change);
+    }
+    if (value == value_)
+        return;
+    value_ = value;
+    Q_EMIT valueChanged();
+}
+
+void RichTextEditingController::setText(const QString& text) {
+    setValue({text, TextSelection{}, TextRange::empty()});
+}
+
+void RichTextEditingController::setSelection(const TextSelection& selection) {
+    TextEditingValue next = value_;
+    next.selection = selection;
+    setValue(next);
+}
+
+bool RichTextEditingController::isSelectionWithinTextBounds(const TextSelection& selection) const {
+    const int length = int(value_.text.size());
+    return selection.start() <= length && selection.end() <= length;
+}
+
+bool RichTextEditingController::sameForms(const std::optional<QList<RichTextAnnotation>>& a,
+                                          const std::optional<QList<RichTextAnnotation>>& b) {
+    if (a.has_value() != b.has_value())
+        return false;
+    if (!a)
+        return true;
+    return std::equal(a->begin(), a->end(), b->begin(), b->end(),
+                      [](const RichTextAnnotation& x, const RichTextAnnotation& y) { return x.sameForm(y); });
+}
+
+void RichTextEditingController::changeCorrectionAnnotations(
+    int currentIndex, const std::optional<QList<RichTextAnnotation>>& annotations, bool enabled) {
+    if (enabled == correction_.enabled && currentIndex == correction_.current &&
+        sameForms(annotations, correction_.list))
+        return;
+    correction_ = {enabled, annotations, currentIndex};
+    Q_EMIT valueChanged();
+}
+
+void RichTextEditingController::changeSearchAnnotations(
+    bool enabled, int currentIndex, const std::optional<QList<RichTextAnnotation>>& annotations) {
+    if (enabled == search_.enabled && currentIndex == search_.current && sameForms(annotations, search_.list))
+        return;
+    search_ = {enabled, annotations, currentIndex};
+    Q_EMIT valueChanged();
+}
+
+void RichTextEditingController::changeSensitiveAnnotations(
+    int currentIndex, std::optional<bool> isEnableSensitive,
+    const std::optional<QList<RichTextAnnotation>>& annotations) {
+    bool changed = false;
+    if (isEnableSensitive && *isEnableSensitive != sensitive_.enabled) {
+        sensitive_.enabled = *isEnableSensitive;
+        changed = true;
+    }
+    if (annotations && !sameForms(annotations, sensitive_.list)) {
+        sensitive_.list = annotations;
+        changed = true;
+    }
+    if (currentIndex != sensitive_.current) {
+        sensitive_.current = currentIndex;
+        changed = true;
+    }
+    if (changed)
+        Q_EMIT valueChanged();
+}
+
+bool RichTextEditingController::hasInvalidRange(const Layer& layer) const {
+    if (!layer.enabled || !layer.list)
+        return false;
+    const int length = int(value_.text.size());
+    return std::any_of(layer.list->begin(), layer.list->end(), [length](const RichTextAnnotation& a) {
+        return a.range.start < 0 || a.range.end > length || a.range.end < a.range.start;
+    });
+}
+
+namespace {
+// A cell of the merge: which annotation was laid last and the combined style, interned so that
+// runs compare by number.
+struct Cell {
+    int styleId = -1; // -1: no style
+    int index = 0;
+    AnnotationType type = AnnotationType::sensitive;
+    bool set = false;
+};
+
+class StyleTable {
+public:
+    int intern(const HighlightStyle& style) {
+        for (size_t i = 0; i < styles.size(); ++i) {
+            if (styles[i] == style)
+                return int(i);
+        }
+        styles.push_back(style);
+        return int(styles.size() - 1);
+    }
+    // The merge of two interned styles, remembered: a layer merges the same pair many times.
+    int merge(int below, int above) {
+        if (above < 0)
+            return below;
+        if (below < 0)
+            return above;
+        const quint64 key = (quint64(quint32(below)) << 32) | quint32(above);
+        for (const auto& [k, v] : merges) {
+            if (k == key)
+                return v;
+        }
+        const int id = intern(styles[size_t(below)].merged(styles[size_t(above)]));
+        merges.emplace_back(key, id);
+        return id;
+    }
+    std::vector<HighlightStyle> styles;
+    std::vector<std::pair<quint64, int>> merges;
+};
+} // namespace
+
+RichTextDisplay RichTextEditingController::buildDisplay() const {
+    RichTextDisplay display;
+    if (hasInvalidRange(correction_) || hasInvalidRange(sensitive_) || hasInvalidRange(search_))
+        return display;
+    if (!correction_.enabled && !sensitive_.enabled && !search_.enabled)
+        return display;
+    display.highlighted = true;
+
+    const int length = int(value_.text.size());
+    std::vector<Cell> cells(static_cast<size_t>(length));
+    StyleTable table;
+    auto lay = [&](const Layer& layer) {
+        if (!layer.enabled || !layer.list)
+            return;
+        for (const auto& a : *layer.list) {
+            const int styleId = a.style ? table.intern(*a.style) : -1;
+            for (int p = a.range.start; p < a.range.end; ++p) {
+                Cell& cell = cells[size_t(p)];
+                cell.styleId = (cell.set && cell.styleId >= 0) ? table.merge(cell.styleId, styleId) : styleId;
+                cell.index = a.index;
+                cell.type = a.type;
+                cell.set = true;
+            }
+        }
+    };
+    lay(correction_);
+    lay(sensitive_);
+    lay(search_);
+
+    auto same = [](const Cell& a, const Cell& b) {
+        if (a.set != b.set)
+            return false;
+        return !a.set || (a.styleId == b.styleId && a.index == b.index);
+    };
+    for (int start = 0; start < length;) {
+        int end = start + 1;
+        while (end < length && same(cells[size_t(end)], cells[size_t(start)]))
+            ++end;
+        const Cell& first = cells[size_t(start)];
+        TextRun run{start, end - start, std::nullopt};
+        if (first.set) {
+            if (first.styleId >= 0)
+                run.style = table.styles[size_t(first.styleId)];
+            std::optional<QColor> current;
+            if (first.type == AnnotationType::sensitive && first.index == sensitive_.current)
+                current = sensitiveColor();
+            else if (first.type == AnnotationType::searchResult && first.index == search_.current)
+                current = searchColor();
+            else if (first.type == AnnotationType::correction && first.index == correction_.current)
+                current = correctionColor();
+            if (current) {
+                current->setAlpha(currentAlpha);
+                if (!run.style)
+                    run.style = HighlightStyle{};
+                run.style->background = current;
+            }
+        }
+        display.runs.push_back(std::move(run));
+        start = end;
+    }
+    return display;
+}

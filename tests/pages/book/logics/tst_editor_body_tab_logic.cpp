@@ -1,0 +1,398 @@
+#include "base/clock.h"
+#include "base/timing_util.h"
+#include "data/local/tb_book.h"
+#include "data/local/tb_chapter.h"
+#include "data/local/tb_chapter_history.h"
+#include "event/event_bus.h"
+#include "event/events.h"
+#include "logic/controller_registry.h"
+#include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/editor_body_tab_logic.h"
+#include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/logics/editor_intervals.h"
+#include "pages/book/logics/editor_prompts.h"
+#include "pages/book/logics/editor_session.h"
+#include "settings/hive_util.h"
+#include "support/await_task.h"
+#include "support/test_env.h"
+#include "widget/text_editor_controller/rich_text_editing_controller.h"
+
+#include <QTemporaryDir>
+
+using quill_test::awaitTask;
+
+namespace {
+const QDateTime start(QDate(2026, 3, 1), QTime(10, 0));
+
+ChapterEntity makeChapter(const QString& id, const QString& content,
+                          const QString& title = QStringLiteral("第一章")) {
+    ChapterEntity c;
+    c.id = id;
+    c.bookId = QStringLiteral("b1");
+    c.title = title;
+    c.content = content;
+    c.wordCount = content.size();
+    c.sort = 1;
+    return c;
+}
+
+BookEntity makeBook() {
+    BookEntity b;
+    b.id = QStringLiteral("b1");
+    b.name = QStringLiteral("书");
+    return b;
+}
+
+ChapterPtr stored(const QString& id) {
+    return awaitTask(TBChapter().findChapter(id));
+}
+
+// Types as the content field does: the formatter, the model, the change callback.
+void type(EditorBodyTabLogic* pane, const QString& text, std::optional<int> at = std::nullopt) {
+    auto* model = pane->contentController();
+    const TextEditingValue old = model->value();
+    const int b =
+        at.value_or(old.selection.baseOffset >= 0 ? old.selection.baseOffset : int(old.text.size()));
+    TextEditingValue next{
+        old.text.left(b) + text + old.text.mid(b), TextSelection::collapsed(b + int(text.size())), {}};
+    pane->contentWillChange(old, next);
+    model->setValue(next);
+    pane->contentDidChangeByUser();
+}
+} // namespace
+
+class TestEditorBodyTabLogic : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    ControllerRegistry& registry = ControllerRegistry::instance();
+    QStringList alerts;
+
+    EditorBodyTabLogic* pane(const QString& tag = QStringLiteral("1")) {
+        return registry.find<EditorBodyTabLogic>(tag);
+    }
+    void create(const ChapterEntity& c) {
+        ChapterEntity copy = c;
+        awaitTask(TBChapter().createChapter(copy));
+    }
+    // The session with its ready steps done (the open-book step empties or opens the left pane).
+    std::unique_ptr<EditorSession> startSession() {
+        auto session = std::make_unique<EditorSession>(makeBook());
+        (void)QTest::qWaitFor([&] { return session->bookEditor()->isReady(); });
+        QTest::qWait(10);
+        return session;
+    }
+    QList<HistoryEntity> history(const QString& id) {
+        return awaitTask(TBChapterHistory().findHistoryListByChapterId(id));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QCOMPARE(HiveUtil::initAt(dir.path()), HiveBox::OpenStatus::opened);
+        EditorPrompts::setPresenter([this](const EditorAlert& a) { alerts << a.content; });
+        BookEntity book = makeBook();
+        awaitTask(TBBook().createBook(book));
+    }
+    void init() {
+        for (const char* table : {"book_chapter", "book_chapter_history"})
+            awaitTask(TBBase().rawDelete(QString("DELETE FROM ") + table));
+        registry.put(new EditorConfigLogic, {}, true);
+        alerts.clear();
+        TimingUtil::reset();
+    }
+    void cleanup() {
+        registry.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EditorIntervals::reset();
+    }
+
+    // Opening and refreshing: a missing id, an unchanged reopen, a refresh that shortens the text
+    // under the caret, and a refresh that brings other columns without changing the texts.
+    void openAndRefresh() {
+        create(makeChapter("c1", QString(150, u'字')));
+        create(makeChapter("c2", QStringLiteral("　　另一章")));
+        auto session = startSession();
+        auto* p = pane();
+        awaitTask(p->updateEditChapterInfo(QStringLiteral("gone")));
+        QCOMPARE(alerts, QStringList{QStringLiteral("章节不存在，或被其他设备删除 id=gone")});
+        QVERIFY(!p->chapter());
+        QCOMPARE(p->contentController()->text(), QStringLiteral("　　"));
+
+        awaitTask(p->updateEditChapterInfo(QStringLiteral("c1"), true));
+        p->setContentFocused(true);
+        type(p, QStringLiteral("甲"), 120);
+        p->flushSave();
+        QTRY_COMPARE(stored("c1")->content.size(), 151);
+        QCOMPARE(p->undoCount(), 1);
+
+        // Unchanged reopen: caret, stacks and timer stay.
+        const TextSelection caret = p->contentController()->selection();
+        awaitTask(p->updateEditChapterInfo(QStringLiteral("c1")));
+        QCOMPARE(p->contentController()->selection(), caret);
+        QCOMPARE(p->undoCount(), 1);
+        QVERIFY(p->isHistoryTimerActive());
+
+        // Another device shortened the text: the caret is clamped, the stacks stay (same id).
+        awaitTask(TBBase().rawUpdate(
+            QStringLiteral(
+                "UPDATE book_chapter SET content = ?, sort = 9, updatedAt = updatedAt + 1 WHERE id = 'c1'"),
+            {QString(100, u'字')}));
+        awaitTask(p->reloadChapter());
+        QCOMPARE(p->contentController()->text().size(), 100);
+        QCOMPARE(p->contentController()->selection(), TextSelection::collapsed(100));
+        QCOMPARE(p->undoCount(), 1);
+
+        // Other columns changed, texts equal: the pane takes them, and its next save keeps them.
+        awaitTask(TBBase().rawUpdate(QStringLiteral("UPDATE book_chapter SET sort = 42, volumeId = 'v9', "
+                                                    "updatedAt = updatedAt + 1 WHERE id = 'c1'")));
+        awaitTask(p->reloadChapter());
+        QCOMPARE(p->chapter()->sort, 42);
+        type(p, QStringLiteral("乙"), 0);
+        p->flushSave();
+        QTRY_COMPARE(stored("c1")->content.size(), 101);
+        QCOMPARE(stored("c1")->sort, 42);
+        QCOMPARE(stored("c1")->volumeId, QStringLiteral("v9"));
+
+        // Another chapter: stacks cleared.
+        awaitTask(p->updateEditChapterInfo(QStringLiteral("c2")));
+        QCOMPARE(p->undoCount(), 0);
+        QCOMPARE(p->contentController()->text(), QStringLiteral("　　另一章"));
+    }
+
+    // The typing road against the database with a controlled clock: leading save, trailing save
+    // after 500 ms, the tree and the recent chapter in the same transaction, flush on switch and
+    // on close.
+    void typingRoad() {
+        ManualClock clock(start);
+        create(makeChapter("c1", QStringLiteral("　　开头")));
+        create(makeChapter("c2", QStringLiteral("　　第二")));
+        auto session = startSession();
+        awaitTask(TBBase().rawUpdate(QStringLiteral("UPDATE book SET recentChapterId = '' WHERE id = 'b1'")));
+        auto* editor = registry.find<BookEditorLogic>();
+        auto* p = pane();
+        awaitTask(p->updateEditChapterInfo(QStringLiteral("c1")));
+        p->setContentFocused(true);
+
+        type(p, QStringLiteral("一"));
+        QTRY_COMPARE(stored("c1")->content, QStringLiteral("　　开头一"));
+        QCOMPARE(stored("c1")->dirty, 1);
+        QCOMPARE(stored("c1")->wordCount, 3);
+        QCOMPARE(awaitTask(TBBook().findBook(QStringLiteral("b1"), false))->recentChapterId,
+                 QStringLiteral("c1"));
+
+        clock.advance(100);
+        type(p, QStringLiteral("二"));
+        clock.advance(100);
+        type(p, QStringLiteral("三"));
+        QTest::qWait(20);
+        QCOMPARE(stored("c1")->content, QStringLiteral("　　开头一"));
+        clock.advance(500);
+        TimingUtil::runDue();
+        QTRY_COMPARE(stored("c1")->content, QStringLiteral("　　开头一二三"));
+
+        // A switch saves what waits in the throttle first.
+        clock.advance(100);
+        type(p, QStringLiteral("四"));
+        awaitTask(p->updateEditChapterInfo(QStringLiteral("c2")));
+        QCOMPARE(stored("c1")->content, QStringLiteral("　　开头一二三四"));
+        Q_UNUSED(editor);
+
+        // Closing the page saves the last keystrokes.
+        clock.advance(600);
+        type(p, QStringLiteral("五"));
+        clock.advance(100);
+        type(p, QStringLiteral("六"));
+        session.reset();
+        QTRY_COMPARE(stored("c2")->content, QStringLiteral("　　第二五六"));
+    }
+
+    void emptyChapterTakesTheIndent() {
+        create(makeChapter("c1", QString()));
+        auto session = startSession();
+        awaitTask(pane()->updateEditChapterInfo(QStringLiteral("c1")));
+        QTRY_COMPARE(stored("c1")->content, QStringLiteral("　　"));
+        QCOMPARE(stored("c1")->wordCount, 0);
+    }
+
+    void deleteEventEmptiesOnlyThatPane() {
+        create(makeChapter("c1", QStringLiteral("　　一")));
+        create(makeChapter("c2", QStringLiteral("　　二")));
+        auto session = startSession();
+        QTRY_VERIFY(pane()->isReady());
+        awaitTask(pane("1")->updateEditChapterInfo(QStringLiteral("c1")));
+        awaitTask(pane("2")->updateEditChapterInfo(QStringLiteral("c2")));
+        EventBus::instance().fire(EditorDeleteChapterEvent{QStringLiteral("c2")});
+        QTRY_VERIFY(!pane("2")->chapter());
+        QVERIFY(pane("1")->chapter());
+    }
+
+    // Undo keeps splices, not copies; typing does not clear redo; an aid-expanded Enter is one
+    // step.
+    void undoRedo() {
+        create(makeChapter("c1", QStringLiteral("　　")));
+        auto session = startSession();
+        auto* p = pane();
+        awaitTask(p->updateEditChapterInfo(QStringLiteral("c1")));
+        p->setContentFocused(true);
+        type(p, "a");
+        type(p, "b");
+        type(p, "c");
+        p->undo();
+        p->undo();
+        QCOMPARE(p->contentController()->text(), QStringLiteral("　　a"));
+        type(p, "x");
+        QCOMPARE(p->redoCount(), 2);
+        p->redo();
+        QCOMPARE(p->contentController()->text(), QStringLiteral("　　ab"));
+        p->undo();
+        QCOMPARE(p->contentController()->text(), QStringLiteral("　　ax"));
+
+        // Enter with two empty rows and the indent: one undo returns to the text before it.
+        registry.find<EditorConfigLogic>()->setEmptyRowCountIndex(3);
+        const QString before = p->contentController()->text();
+        p->setLastTextLength(int(before.size()));
+        type(p, "\n");
+        p->formatInputChar();
+        QCOMPARE(p->contentController()->text(), before + QStringLiteral("\n\n\n　　"));
+        QCOMPARE(p->contentController()->selection().baseOffset, p->contentController()->text().size());
+        p->undo();
+        QCOMPARE(p->contentController()->text(), before);
+
+        // A long afternoon in a long chapter: the stack holds splices, not chapters.
+        awaitTask(TBBase().rawUpdate(
+            QStringLiteral("UPDATE book_chapter SET content = ?, updatedAt = updatedAt + 1 WHERE id = 'c1'"),
+            {QString(20000, u'字')}));
+        awaitTask(p->reloadChapter());
+        for (int i = 0; i < 500; ++i)
+            type(p, QStringLiteral("文"), 10000 + i);
+        QVERIFY(p->undoList().splicedUnits() < 2000);
+        for (int i = 0; i < 500; ++i)
+            p->undo();
+        QCOMPARE(p->contentController()->text(), QString(20000, u'字'));
+    }
+
+    void typingAid_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("caret");
+        QTest::newRow("closer added") << "ab"
+                                      << "《" << 2 << "ab《》" << 3;
+        QTest::newRow("closer already there") << "a）"
+                                              << "（" << 1 << "a（）" << 2;
+        QTest::newRow("right quote becomes a pair") << "a"
+                                                    << "”" << 1 << "a“”" << 2;
+        QTest::newRow("left quote before a right one") << "a”"
+                                                       << "“" << 1 << "a“”" << 2;
+        QTest::newRow("plain character") << "a"
+                                         << "b" << 1 << "ab" << 2;
+    }
+    void typingAid() {
+        QFETCH(QString, before);
+        QFETCH(QString, typed);
+        QFETCH(int, at);
+        create(makeChapter("c1", before));
+        auto session = startSession();
+        auto* p = pane();
+        awaitTask(p->updateEditChapterInfo(QStringLiteral("c1")));
+        p->setContentFocused(true);
+        p->setLastTextLength(int(before.size()));
+        type(p, typed, at);
+        p->formatInputChar();
+        QTEST(p->contentController()->text(), "after");
+        QTEST(p->contentController()->selection().baseOffset, "caret");
+    }
+
+    // Snapshots: none for word count 0 or an equal newest one; a title change makes one; the
+    // first edit of a chapter without any makes one at once; the newest 150 are kept.
+    void snapshots() {
+        ManualClock clock(start);
+        create(makeChapter("c1", QString()));
+        create(makeChapter("c2", QStringLiteral("　　有字")));
+        auto session = startSession();
+        auto* p = pane();
+        awaitTask(p->updateEditChapterInfo(QStringLiteral("c1")));
+        awaitTask(p->autoSaveChapterHistory());
+        QCOMPARE(history("c1").size(), 0);
+
+        awaitTask(p->updateEditChapterInfo(QStringLiteral("c2")));
+        p->setContentFocused(true);
+        type(p, QStringLiteral("了"));
+        QTRY_COMPARE(history("c2").size(), 1);
+        awaitTask(p->autoSaveChapterHistory());
+        QCOMPARE(history("c2").size(), 1);
+        clock.advance(1000);
+        p->titleController()->setText(QStringLiteral("新标题"));
+        awaitTask(p->autoSaveChapterHistory());
+        QCOMPARE(history("c2").size(), 2);
+        QCOMPARE(QString(history("c2").first().title), QStringLiteral("新标题"));
+
+        for (int i = 0; i < 150; ++i) {
+            HistoryEntity h;
+            h.chapterId = QStringLiteral("c2");
+            h.title = QStringLiteral("旧");
+            h.content = QString::number(i);
+            h.wordCount = 1;
+            clock.advance(1); // newest first means by creation time: no two alike
+            awaitTask(TBChapterHistory().createHistory(h));
+        }
+        clock.advance(1000);
+        type(p, QStringLiteral("啊"));
+        awaitTask(p->autoSaveChapterHistory());
+        const auto list = history("c2");
+        QCOMPARE(list.size(), 150);
+        QCOMPARE(list.first().content, p->chapter()->content);
+    }
+
+    // Another device's text arrives through a pull after the author typed and saved "甲".
+    EditorBodyTabLogic* typeSaveAndPull(std::unique_ptr<EditorSession>& session, const QString& pulled) {
+        create(makeChapter("c1", QStringLiteral("　　原文")));
+        session = startSession();
+        auto* p = pane();
+        awaitTask(p->updateEditChapterInfo(QStringLiteral("c1")));
+        p->setContentFocused(true);
+        type(p, QStringLiteral("甲"));
+        if (!QTest::qWaitFor([&] { return stored("c1")->content == QStringLiteral("　　原文甲"); }))
+            return nullptr;
+        awaitTask(TBBase().rawUpdate(
+            QStringLiteral("UPDATE book_chapter SET content = ?, updatedAt = updatedAt + 5 WHERE id = 'c1'"),
+            {pulled}));
+        return p;
+    }
+
+    // The pane's save never writes over the newer text: the author's text goes into the history,
+    // the pane shows the stored text, the author's is one undo away.
+    void saveNeverOverwritesANewerText() {
+        ManualClock clock(start);
+        std::unique_ptr<EditorSession> session;
+        auto* p = typeSaveAndPull(session, QStringLiteral("　　别处写的"));
+        QVERIFY(p);
+        clock.advance(1000);
+        type(p, QStringLiteral("乙"));
+        QTRY_COMPARE(p->contentController()->text(), QStringLiteral("　　别处写的"));
+        QCOMPARE(stored("c1")->content, QStringLiteral("　　别处写的"));
+        const auto kept = history("c1");
+        QVERIFY(std::any_of(kept.begin(), kept.end(), [](const HistoryEntity& h) {
+            return h.content == QStringLiteral("　　原文甲乙");
+        }));
+        p->undo();
+        QCOMPARE(p->contentController()->text(), QStringLiteral("　　原文甲乙"));
+    }
+
+    // A sync reload while the content has the focus and everything typed is saved: the stored
+    // text is shown (caret clamped) and the old one is one undo away.
+    void syncReload() {
+        std::unique_ptr<EditorSession> session;
+        auto* p = typeSaveAndPull(session, QStringLiteral("　　拉取的"));
+        QVERIFY(p);
+        awaitTask(p->reloadChapter(true));
+        QCOMPARE(p->contentController()->text(), QStringLiteral("　　拉取的"));
+        QCOMPARE(p->contentController()->selection(), TextSelection::collapsed(5));
+        p->undo();
+        QCOMPARE(p->contentController()->text(), QStringLiteral("　　原文甲"));
+    }
+};
+
+QUILL_TEST_MAIN(TestEditorBodyTabLogic)
+#include "tst_editor_body_tab_logic.moc"

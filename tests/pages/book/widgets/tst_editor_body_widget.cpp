@@ -1,0 +1,204 @@
+#include "data/local/tb_book.h"
+#include "data/local/tb_chapter.h"
+#include "logic/controller_registry.h"
+#include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/editor_body_tab_logic.h"
+#include "pages/book/logics/editor_body_tab_manager_logic.h"
+#include "pages/book/logics/editor_bottom_bar_logic.h"
+#include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/logics/editor_session.h"
+#include "pages/book/widgets/editor_body_widget.h"
+#include "pages/book/widgets/editor_content_field.h"
+#include "settings/hive_util.h"
+#include "support/await_task.h"
+#include "support/test_env.h"
+#include "widget/text_editor_controller/rich_text_editing_controller.h"
+
+#include <QInputMethodEvent>
+#include <QScrollArea>
+#include <QTemporaryDir>
+
+using quill_test::awaitTask;
+
+namespace {
+// Key presses carrying any text (QTest's key clicks take ASCII only).
+void typeText(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(widget, &release);
+    }
+}
+} // namespace
+
+class TestEditorBodyWidget : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    ControllerRegistry& registry = ControllerRegistry::instance();
+    std::unique_ptr<EditorSession> session;
+    std::unique_ptr<EditorBodyWidget> view;
+
+    EditorBodyTabLogic* pane() { return session->pane(QStringLiteral("1")); }
+    void open(const QString& content) {
+        awaitTask(TBBase().rawDelete(QStringLiteral("DELETE FROM book_chapter")));
+        ChapterEntity c;
+        c.id = QStringLiteral("c1");
+        c.bookId = QStringLiteral("b1");
+        c.title = QStringLiteral("第一章");
+        c.content = content;
+        awaitTask(TBChapter().createChapter(c));
+        BookEntity book;
+        book.id = QStringLiteral("b1");
+        book.name = QStringLiteral("书");
+        session = std::make_unique<EditorSession>(book);
+        QVERIFY(QTest::qWaitFor([this] { return session->bookEditor()->isReady(); }));
+        QTest::qWait(10);
+        view = std::make_unique<EditorBodyWidget>(QStringLiteral("1"));
+        view->resize(800, 800);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        awaitTask(pane()->updateEditChapterInfo(QStringLiteral("c1")));
+        view->contentField()->setFocus();
+        QTRY_VERIFY(pane()->hasContentFocus());
+    }
+    void caretAt(int position, int anchor = -1) {
+        QTextCursor c = view->contentField()->textCursor();
+        c.setPosition(anchor < 0 ? position : anchor);
+        c.setPosition(position, QTextCursor::KeepAnchor);
+        view->contentField()->setTextCursor(c);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QCOMPARE(HiveUtil::initAt(dir.path()), HiveBox::OpenStatus::opened); }
+    void init() { registry.put(new EditorConfigLogic, {}, true); }
+    void cleanup() {
+        view.reset();
+        session.reset();
+        registry.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // User edits go through the formatter: counted (1..8 and deletions; an input-method commit
+    // whatever its length), one undo entry each; a caret move is no edit.
+    void editBridge_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("counted");
+        QTest::addColumn<int>("undoEntries");
+        QTest::newRow("type one character") << "key" << 1 << 1;
+        QTest::newRow("paste 8") << "paste 8" << 8 << 1;
+        QTest::newRow("paste 9") << "paste 9" << 0 << 1;
+        QTest::newRow("input method commit of 12") << "ime 12" << 12 << 1;
+        QTest::newRow("delete a selection of 30") << "delete 30" << 0 << 1;
+        QTest::newRow("caret move only") << "move" << 0 << 0;
+    }
+    void editBridge() {
+        QFETCH(QString, action);
+        open(QString(40, u'字'));
+        auto* field = view->contentField();
+        auto* bottom = session->bottomBar();
+        caretAt(10);
+        qint64 typedBefore = bottom->typedCount();
+        if (action == QLatin1String("key")) {
+            QTest::keyClicks(field, QStringLiteral("a"));
+        } else if (action.startsWith(QLatin1String("paste"))) {
+            field->insertPlainText(QString(action.section(' ', 1).toInt(), u'p'));
+        } else if (action.startsWith(QLatin1String("ime"))) {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(12, u'词'));
+            QCoreApplication::sendEvent(field, &commit);
+        } else if (action.startsWith(QLatin1String("delete"))) {
+            bottom->addTypedCount(100);
+            typedBefore = bottom->typedCount();
+            caretAt(35, 5);
+            QTest::keyClick(field, Qt::Key_Delete);
+        } else {
+            caretAt(20);
+        }
+        QFETCH(int, counted);
+        if (action.startsWith(QLatin1String("delete")))
+            QCOMPARE(bottom->typedCount(), typedBefore - 30);
+        else
+            QCOMPARE(bottom->typedCount() - typedBefore, counted);
+        QTEST(pane()->undoCount(), "undoEntries");
+        // The model holds exactly what the field shows.
+        QCOMPARE(pane()->contentController()->text(), field->toPlainText());
+        QCOMPARE(pane()->chapter()->content, field->toPlainText());
+    }
+
+    // Program edits (the controller sets the text, a phrase insertion, undo) never pass the
+    // formatter; an Enter expanded by the typing aid is one undo step and counts one.
+    void programEditsBypassTheFormatter() {
+        open(QStringLiteral("　　第一段"));
+        registry.find<EditorConfigLogic>()->setEmptyRowCountIndex(3); // two empty rows
+        auto* field = view->contentField();
+        auto* bottom = session->bottomBar();
+        caretAt(5);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(field->toPlainText(), QStringLiteral("　　第一段\n\n\n　　"));
+        QCOMPARE(bottom->typedCount(), 1);
+        QCOMPARE(pane()->undoCount(), 1);
+        QCOMPARE(field->textCursor().position(), 10);
+        pane()->undo();
+        QCOMPARE(field->toPlainText(), QStringLiteral("　　第一段"));
+        QCOMPARE(pane()->undoCount(), 0);
+
+        pane()->contentController()->setText(QStringLiteral("程序写的"));
+        QCOMPARE(field->toPlainText(), QStringLiteral("程序写的"));
+        QCOMPARE(pane()->undoCount(), 0);
+        QCOMPARE(bottom->typedCount(), 1);
+    }
+
+    // A chapter imported with "\r\n" is shown and stored as it is: typing elsewhere keeps them.
+    void exactRoundTrip() {
+        open(QStringLiteral("　　一\r\n　　二"));
+        auto* field = view->contentField();
+        QCOMPARE(field->toPlainText(), QStringLiteral("　　一\n　　二"));
+        caretAt(7); // after 二 in the document
+        typeText(field, QStringLiteral("三"));
+        QCOMPARE(pane()->contentController()->text(), QStringLiteral("　　一\r\n　　二三"));
+        QTRY_COMPARE(awaitTask(TBChapter().findChapter(QStringLiteral("c1")))->content,
+                     QStringLiteral("　　一\r\n　　二三"));
+    }
+
+    // H = 800, bottom margin 50 % -> B = 420, M = 320; horizontal margin 3 -> P = 50.
+    void layoutNumbers() {
+        open(QStringLiteral("　　短"));
+        auto* config = registry.find<EditorConfigLogic>();
+        config->setBottomMarginIndex(50);
+        config->setHorizontalMarginIndex(3);
+        const int w = view->scrollArea()->viewport()->width();
+        for (int i = 0; i < 3 && view->scrollArea()->viewport()->height() != 800; ++i) {
+            view->resize(view->width(), view->height() + 800 - view->scrollArea()->viewport()->height());
+            QTest::qWait(20);
+        }
+        QCOMPARE(view->scrollArea()->viewport()->height(), 800);
+        QCOMPARE(view->bottomSpace(), 420);
+        QCOMPARE(view->minContentHeight(), 320);
+        QCOMPARE(view->sidePadding(), 50);
+        QCOMPARE(pane()->viewWidth(), double(w - 100));
+        QCOMPARE(pane()->viewHeight(), 800.0);
+    }
+
+    void titleAndBadge() {
+        open(QStringLiteral("　　坏词和坏词"));
+        QTest::keyClicks(view->titleField(), QString(45, u't'));
+        QCOMPARE(pane()->titleController()->text().size(), 40);
+
+        auto* config = registry.find<EditorConfigLogic>();
+        config->setDiySensitiveList({QStringLiteral("坏词"), QStringLiteral("章")});
+        config->setIsUseDiySensitive(true);
+        config->setIsSensitiveHighlight(true);
+        pane()->titleController()->setText(QStringLiteral("第一章"));
+        pane()->detectAllSensitive();
+        auto* badge = view->findChild<EditorSensitiveWidget*>();
+        QTRY_COMPARE(badge->count(), 3);
+        QCOMPARE(badge->text(), QStringLiteral("敏感词: 3个"));
+        config->setIsSensitiveHighlight(false);
+        QCOMPARE(badge->count(), 0);
+    }
+};
+
+QUILL_TEST_MAIN(TestEditorBodyWidget)
+#include "tst_editor_body_widget.moc"

@@ -1,0 +1,255 @@
+#include "support/test_env.h"
+#include "widget/text_editor_controller/rich_text_editing_controller.h"
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
+
+namespace {
+using Annotations = QList<RichTextAnnotation>;
+
+HighlightStyle background(QRgb argb) {
+    HighlightStyle s;
+    s.background = QColor::fromRgba(argb);
+    return s;
+}
+const HighlightStyle searchStyle = background(0x330099FF);
+const HighlightStyle sensitiveStyle = background(0x59FF9800);
+const HighlightStyle correctionStyle = [] {
+    HighlightStyle s = background(0x59FF5252);
+    s.underlineColor = QColor(244, 67, 54);
+    s.underline = HighlightStyle::Underline::wavy;
+    s.underlineThickness = 1.0;
+    return s;
+}();
+
+RichTextAnnotation ann(AnnotationType type, int start, int end, const HighlightStyle& style, int index) {
+    return {type, {start, end}, style, index};
+}
+
+QColor current(QColor c) {
+    c.setAlpha(RichTextEditingController::currentAlpha);
+    return c;
+}
+
+QString describe(const std::vector<TextRun>& runs) {
+    QStringList parts;
+    for (const auto& r : runs)
+        parts
+            << QStringLiteral("%1+%2:%3").arg(r.start).arg(r.length).arg(r.style ? r.style->toString() : "-");
+    return parts.join(QStringLiteral(" | "));
+}
+} // namespace
+
+class TestRichTextEditingController : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The change is published before the value is stored; a caret move publishes nothing but
+    // still notifies; the first text has no old text.
+    void setterOrder() {
+        RichTextEditingController c;
+        QStringList journal;
+        connect(&c, &RichTextEditingController::textChange, this, [&](const TextChange& change) {
+            journal << QStringLiteral("change %1->%2 (held %3)")
+                           .arg(change.oldText.value_or(QStringLiteral("null")), change.newText, c.text());
+        });
+        connect(&c, &RichTextEditingController::valueChanged, this, [&] { journal << "value " + c.text(); });
+
+        c.setValue({QStringLiteral("ab"), TextSelection::collapsed(2), {}});
+        c.setValue({QStringLiteral("abc"), TextSelection::collapsed(3), {}});
+        c.setValue({QStringLiteral("abc"), TextSelection::collapsed(1), {}});
+        c.setValue({QStringLiteral("abc"), TextSelection::collapsed(1), {}});
+        QCOMPARE(journal, QStringList({"change null->ab (held )", "value ab", "change ab->abc (held ab)",
+                                       "value abc", "value abc"}));
+        QCOMPARE(c.lastText(), std::optional<QString>(QStringLiteral("abc")));
+    }
+
+    void selectionBounds() {
+        RichTextEditingController c(QStringLiteral("abc"));
+        QVERIFY(c.isSelectionWithinTextBounds({0, 3}));
+        QVERIFY(!c.isSelectionWithinTextBounds({1, 4}));
+        QVERIFY(!c.isSelectionWithinTextBounds({4, 0}));
+    }
+
+    // Change operations notify only when flag, index or the forms of the list differ: owners call
+    // them on every keystroke, and a notification would come back as another keystroke's work.
+    void changeOperationsNotifyOnlyOnChange() {
+        RichTextEditingController c(QStringLiteral("abcdef"));
+        QSignalSpy spy(&c, &RichTextEditingController::valueChanged);
+        const Annotations hits{ann(AnnotationType::searchResult, 0, 2, searchStyle, 0)};
+        c.changeSearchAnnotations(true, 0, hits);
+        c.changeSearchAnnotations(true, 0, hits);
+        QCOMPARE(spy.count(), 1);
+        // Same range, index renumbered: the forms agree, nothing to redraw.
+        c.changeSearchAnnotations(true, 0,
+                                  Annotations{ann(AnnotationType::searchResult, 0, 2, searchStyle, 7)});
+        QCOMPARE(spy.count(), 1);
+        c.changeSearchAnnotations(true, 0, Annotations{});
+        QCOMPARE(spy.count(), 2);
+        c.changeSearchAnnotations(true, 0, std::nullopt); // absent list differs from an empty one
+        QCOMPARE(spy.count(), 3);
+
+        c.changeSensitiveAnnotations(-1);
+        QCOMPARE(spy.count(), 3);
+        c.changeSensitiveAnnotations(1); // the index alone moves the current item
+        QCOMPARE(spy.count(), 4);
+        c.changeSensitiveAnnotations(1, true);
+        c.changeSensitiveAnnotations(1, true,
+                                     Annotations{ann(AnnotationType::sensitive, 1, 2, sensitiveStyle, 0)});
+        QCOMPARE(spy.count(), 6);
+        c.changeSensitiveAnnotations(1, std::nullopt, std::nullopt);
+        QCOMPARE(spy.count(), 6);
+        QCOMPARE(c.sensitiveAnnotations().size(), 1);
+    }
+
+    void mergeTable_data() {
+        QTest::addColumn<Annotations>("correction");
+        QTest::addColumn<Annotations>("sensitive");
+        QTest::addColumn<Annotations>("search");
+        QTest::addColumn<std::vector<TextRun>>("runs");
+
+        HighlightStyle sensitiveOverCorrection = correctionStyle;
+        sensitiveOverCorrection.background = sensitiveStyle.background;
+        HighlightStyle currentSearch = searchStyle;
+        currentSearch.background = current(RichTextEditingController::searchColor());
+        HighlightStyle currentSensitive = sensitiveStyle;
+        currentSensitive.background = current(RichTextEditingController::sensitiveColor());
+
+        // Text "abcdefgh"; current indexes: search 0, sensitive 1, correction -1.
+        QTest::newRow("search over sensitive: search background and current test")
+            << Annotations{} << Annotations{ann(AnnotationType::sensitive, 0, 4, sensitiveStyle, 0)}
+            << Annotations{ann(AnnotationType::searchResult, 2, 4, searchStyle, 0)}
+            << std::vector<TextRun>{{0, 2, sensitiveStyle}, {2, 2, currentSearch}, {4, 4, std::nullopt}};
+        QTest::newRow("sensitive over correction keeps the wavy underline")
+            << Annotations{ann(AnnotationType::correction, 0, 3, correctionStyle, 0)}
+            << Annotations{ann(AnnotationType::sensitive, 1, 3, sensitiveStyle, 0)} << Annotations{}
+            << std::vector<TextRun>{
+                   {0, 1, correctionStyle}, {1, 2, sensitiveOverCorrection}, {3, 5, std::nullopt}};
+        QTest::newRow("adjacent hits stay two runs, only the current is strong")
+            << Annotations{}
+            << Annotations{ann(AnnotationType::sensitive, 0, 2, sensitiveStyle, 0),
+                           ann(AnnotationType::sensitive, 2, 4, sensitiveStyle, 1)}
+            << Annotations{}
+            << std::vector<TextRun>{{0, 2, sensitiveStyle}, {2, 2, currentSensitive}, {4, 4, std::nullopt}};
+    }
+    void mergeTable() {
+        QFETCH(Annotations, correction);
+        QFETCH(Annotations, sensitive);
+        QFETCH(Annotations, search);
+        QFETCH(std::vector<TextRun>, runs);
+        RichTextEditingController c(QStringLiteral("abcdefgh"));
+        if (!correction.isEmpty())
+            c.changeCorrectionAnnotations(-1, correction, true);
+        c.changeSensitiveAnnotations(1, true, sensitive);
+        if (!search.isEmpty())
+            c.changeSearchAnnotations(true, 0, search);
+        const RichTextDisplay display = c.buildDisplay();
+        QVERIFY(display.highlighted);
+        QCOMPARE(describe(display.runs), describe(runs));
+    }
+
+    // A stale range in any enabled layer shows the whole field plain; a disabled layer's ranges
+    // are not looked at.
+    void invalidRangeShowsPlainText_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("highlighted");
+        QTest::newRow("beyond the end") << 2 << 9 << true << false;
+        QTest::newRow("negative start") << -1 << 2 << true << false;
+        QTest::newRow("end before start") << 3 << 2 << true << false;
+        QTest::newRow("valid") << 0 << 4 << true << true;
+        QTest::newRow("layer off") << 2 << 9 << false << true;
+    }
+    void invalidRangeShowsPlainText() {
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(bool, enabled);
+        QFETCH(bool, highlighted);
+        RichTextEditingController c(QStringLiteral("abcd"));
+        c.changeSearchAnnotations(true, 0,
+                                  Annotations{ann(AnnotationType::searchResult, 0, 1, searchStyle, 0)});
+        c.changeSensitiveAnnotations(
+            -1, enabled, Annotations{ann(AnnotationType::sensitive, start, end, sensitiveStyle, 0)});
+        QCOMPARE(c.buildDisplay().highlighted, highlighted);
+        RichTextEditingController off(QStringLiteral("abcd"));
+        QVERIFY(!off.buildDisplay().highlighted);
+    }
+
+    void matchWordList_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QList<int>>("ranges"); // start, end pairs in order
+
+        QTest::newRow("ab+bc over abc") << "abc" << QStringList{"ab", "bc"} << QList<int>{0, 2};
+        QTest::newRow("bc+ab over abc") << "abc" << QStringList{"bc", "ab"} << QList<int>{0, 2};
+        QTest::newRow("aa in aaaa") << "aaaa" << QStringList{"aa"} << QList<int>{0, 2, 2, 4};
+        QTest::newRow("aa in aaa") << "aaa" << QStringList{"aa"} << QList<int>{0, 2};
+        QTest::newRow("same start: the earlier word wins")
+            << "abcd" << QStringList{"ab", "abc"} << QList<int>{0, 2};
+        QTest::newRow("same start, other order") << "abcd" << QStringList{"abc", "ab"} << QList<int>{0, 3};
+        QTest::newRow("nested word dropped") << "xabcx" << QStringList{"abc", "b"} << QList<int>{1, 4};
+        QTest::newRow("empty and repeated words")
+            << "敏感词和敏感" << QStringList{"", "敏感", "敏感"} << QList<int>{0, 2, 4, 6};
+        QTest::newRow("suffix chain")
+            << "she his hers" << QStringList{"he", "she", "his", "hers"} << QList<int>{0, 3, 4, 7, 8, 10};
+        QTest::newRow("none") << "abc" << QStringList{"x"} << QList<int>{};
+        QTest::newRow("surrogate pairs by code unit")
+            << QString::fromUtf8("a😀b😀") << QStringList{QString::fromUtf8("😀")} << QList<int>{1, 3, 4, 6};
+    }
+    void matchWordList() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, words);
+        QFETCH(QList<int>, ranges);
+        const auto out =
+            RichTextAnnotation::matchWordList(text, sensitiveStyle, AnnotationType::sensitive, words);
+        QList<int> got;
+        for (int i = 0; i < out.size(); ++i) {
+            got << out[i].range.start << out[i].range.end;
+            QCOMPARE(out[i].index, i);
+            QCOMPARE(out[i].type, AnnotationType::sensitive);
+        }
+        QCOMPARE(got, ranges);
+    }
+
+    // The one-pass matcher against the word-by-word scan it replaces, on random texts.
+    void matchWordListAgreesWithScan() {
+        QRandomGenerator rng(7);
+        const QString alphabet = QStringLiteral("abc敏感");
+        auto randomText = [&](int n) {
+            QString s;
+            for (int i = 0; i < n; ++i)
+                s += alphabet[int(rng.bounded(alphabet.size()))];
+            return s;
+        };
+        for (int round = 0; round < 200; ++round) {
+            const QString text = randomText(40);
+            QStringList words;
+            for (int i = 0; i < 5; ++i)
+                words << randomText(1 + int(rng.bounded(3)));
+            Annotations expected;
+            for (const QString& w : words) {
+                for (qsizetype at = text.indexOf(w); at >= 0; at = text.indexOf(w, at + w.size()))
+                    expected.push_back(
+                        {AnnotationType::sensitive, {int(at), int(at + w.size())}, std::nullopt, -1});
+            }
+            std::stable_sort(expected.begin(), expected.end());
+            QList<int> want;
+            int keptEnd = -1;
+            for (const auto& a : expected) {
+                if (a.range.start < keptEnd)
+                    continue;
+                keptEnd = a.range.end;
+                want << a.range.start << a.range.end;
+            }
+            QList<int> got;
+            for (const auto& a :
+                 RichTextAnnotation::matchWordList(text, std::nullopt, AnnotationType::sensitive, words))
+                got << a.range.start << a.range.end;
+            QCOMPARE(got, want);
+        }
+    }
+};
+
+QUILL_TEST_MAIN(TestRichTextEditingController)
+#include "tst_rich_text_editing_controller.moc"
