@@ -80,6 +80,7 @@ TBBase::Rows TBBase::rawQueryWithText(SqlExecutor& ex, const QString& sql, const
             }
             rows.push_back(std::move(row));
         }
+        ex.recycle(sql, std::move(q));
         return rows;
     });
 }
@@ -89,20 +90,27 @@ qint64 TBBase::rawInsert(SqlExecutor& ex, const QString& sql, const QVariantList
         QSqlQuery q = ex.exec(sql, arguments);
         // The last rowid belongs to the connection, not to this statement: an insert that added
         // nothing (OR IGNORE, a SELECT without rows) answers 0.
-        if (q.numRowsAffected() <= 0)
-            return 0;
-        return q.lastInsertId().toLongLong();
+        const qint64 id = q.numRowsAffected() <= 0 ? 0 : q.lastInsertId().toLongLong();
+        ex.recycle(sql, std::move(q));
+        return id;
     });
 }
 
+namespace {
+qint64 changedRows(SqlExecutor& ex, const QString& sql, const QVariantList& arguments) {
+    QSqlQuery q = ex.exec(sql, arguments);
+    const qint64 changed = q.numRowsAffected();
+    ex.recycle(sql, std::move(q));
+    return changed;
+}
+} // namespace
+
 qint64 TBBase::rawUpdate(SqlExecutor& ex, const QString& sql, const QVariantList& arguments) {
-    return guarded(ex,
-                   "rawUpdate 失败: ", [&]() -> qint64 { return ex.exec(sql, arguments).numRowsAffected(); });
+    return guarded(ex, "rawUpdate 失败: ", [&] { return changedRows(ex, sql, arguments); });
 }
 
 qint64 TBBase::rawDelete(SqlExecutor& ex, const QString& sql, const QVariantList& arguments) {
-    return guarded(ex,
-                   "rawDelete 失败: ", [&]() -> qint64 { return ex.exec(sql, arguments).numRowsAffected(); });
+    return guarded(ex, "rawDelete 失败: ", [&] { return changedRows(ex, sql, arguments); });
 }
 
 QCoro::Task<TBBase::Rows> TBBase::rawQuery(QString sql, QVariantList arguments) const {

@@ -33,9 +33,12 @@ qint64 TBChapter::createChapter(SqlExecutor& ex, ChapterEntity& record, CreateOp
     return insertChapter(ex, record);
 }
 
-ChapterPtr TBChapter::findChapter(SqlExecutor& ex, const QString& id) const {
+ChapterPtr TBChapter::findChapter(SqlExecutor& ex, const QString& id, bool containsContent) const {
     return firstRecord<ChapterEntity>(
-        rawQuery(ex, QStringLiteral("SELECT * FROM ") + table_ + QStringLiteral(" WHERE id=?"), {id}));
+        rawQuery(ex,
+                 QStringLiteral("SELECT ") + (containsContent ? QStringLiteral("*") : contentlessColumns) +
+                     QStringLiteral(" FROM ") + table_ + QStringLiteral(" WHERE id=?"),
+                 {id}));
 }
 
 bool TBChapter::updateChapterAt(SqlExecutor& ex, ChapterEntity& r, ChapterUpdateOptions options,

@@ -161,7 +161,8 @@ void parkServerCopy(SqlExecutor& ex, ChapterEntity r) {
 
 void applyChapter(SqlExecutor& ex, ChapterEntity& r) {
     const TBChapter table;
-    const ChapterPtr local = table.findChapter(ex, r.id);
+    // The stored text matters only against local edits: most rows are looked up without it.
+    const ChapterPtr local = table.findChapter(ex, r.id, false);
     if (!local) {
         if (r.expunged != 1)
             table.createChapter(ex, r, {.isSyncData = true});
@@ -172,9 +173,13 @@ void applyChapter(SqlExecutor& ex, ChapterEntity& r) {
         return;
     }
     ChapterEntity& l = *local;
-    const bool textDiffers = l.title != r.title || l.content != r.content;
     if (l.usn >= r.usn)
         return; // this server copy (or a later one) was applied before
+    if (l.dirty == 1) {
+        if (const ChapterPtr full = table.findChapter(ex, r.id))
+            l.content = full->content;
+    }
+    const bool textDiffers = l.title != r.title || l.content != r.content;
     // A chapter already in conflict keeps its text until the user decides: only the parked
     // server copy follows the server.
     const bool inConflict = l.conflict == 1 || (l.dirty == 1 && r.updatedAt < l.updatedAt && textDiffers);
