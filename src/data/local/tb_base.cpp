@@ -6,6 +6,7 @@
 #include <QSqlRecord>
 
 #include <exception>
+#include <set>
 
 namespace {
 
@@ -70,11 +71,18 @@ TBBase::Rows TBBase::rawQueryWithText(SqlExecutor& ex, const QString& sql, const
         names.reserve(columns);
         for (int i = 0; i < columns; ++i)
             names.push_back(record.fieldName(i).toStdString());
+        // With distinct column names each row is built by appending, not by a search per key; a
+        // name given twice keeps the later value, as an assignment by key does.
+        const bool distinct = std::set<std::string>(names.begin(), names.end()).size() == names.size();
         while (q.next()) {
             Row row = Row::object();
+            auto& fields = row.get_ref<Row::object_t&>();
+            fields.reserve(std::size_t(columns));
             for (int i = 0; i < columns; ++i) {
                 if (i == textAt)
                     texts->append(q.value(i).toString());
+                else if (distinct)
+                    fields.emplace_back(names[i], toJson(q.value(i)));
                 else
                     row[names[i]] = toJson(q.value(i));
             }

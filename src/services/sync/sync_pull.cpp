@@ -55,10 +55,29 @@ bool allObjects(const json& page) {
 }
 
 // One category, page after page. `apply` writes one server record inside the page's transaction.
+// A page's transaction runs on the database worker while the next page is asked for and read;
+// it is settled (and its progress posted) before that page is applied, and before any return.
 template <typename Record>
 QCoro::Task<bool> pullCategory(SyncUtil* engine, PullSpec spec, qint64 afterUsn, bool isFull,
                                void (*apply)(SqlExecutor&, Record&)) {
     QPointer<SyncUtil> self(engine);
+    struct Pending {
+        QCoro::Task<bool> transaction;
+        QStringList ids;
+        QString message;
+    };
+    std::optional<Pending> pending;
+    // The settled page's outcome: true when there was none or it was applied.
+    const auto settled = [&](bool applied) {
+        if (!applied) {
+            LogUtil::e(QStringLiteral("下载") + spec.name +
+                       QStringLiteral("数据成功，更新本地数据事务操作失败"));
+            engine->postError(SyncUtil::transactionFailed);
+            return false;
+        }
+        SyncUtil::postSyncing(spec.category, pending->ids, pending->message);
+        return true;
+    };
     for (;;) {
         json query = json::object();
         query["afterUsn"] = afterUsn;
@@ -69,6 +88,12 @@ QCoro::Task<bool> pullCategory(SyncUtil* engine, PullSpec spec, qint64 afterUsn,
         HttpRequestArgs args;
         args.queryParameters = std::move(query);
         const ResponseEntity reply = co_await Http::_getInstance().request(*spec.api, std::move(args));
+        if (pending) {
+            const bool applied = co_await std::move(pending->transaction);
+            if (!self || !settled(applied))
+                co_return false;
+            pending.reset();
+        }
         if (!self)
             co_return false;
         if (!isPage(reply) || !allObjects(*reply.data)) {
@@ -91,16 +116,13 @@ QCoro::Task<bool> pullCategory(SyncUtil* engine, PullSpec spec, qint64 afterUsn,
             for (Record& record : *records)
                 apply(ex, record);
         };
-        const bool applied = co_await TBBase::runTransaction(std::move(action));
-        if (!self)
-            co_return false;
-        if (!applied) {
-            LogUtil::e(QStringLiteral("下载") + spec.name +
-                       QStringLiteral("数据成功，更新本地数据事务操作失败"));
-            engine->postError(SyncUtil::transactionFailed);
-            co_return false;
+        pending.emplace(Pending{TBBase::runTransaction(std::move(action)), std::move(ids), reply.message});
+        if (size < std::size_t(pageCount) || lastUsn <= afterUsn) {
+            const bool applied = co_await std::move(pending->transaction);
+            if (!self || !settled(applied))
+                co_return false;
+            pending.reset();
         }
-        SyncUtil::postSyncing(spec.category, ids, reply.message);
         if (size < std::size_t(pageCount))
             co_return true;
         if (lastUsn <= afterUsn) {
