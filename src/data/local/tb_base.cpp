@@ -61,35 +61,53 @@ TBBase::Rows TBBase::rawQuery(SqlExecutor& ex, const QString& sql, const QVarian
 
 TBBase::Rows TBBase::rawQueryWithText(SqlExecutor& ex, const QString& sql, const QVariantList& arguments,
                                       const QString& textColumn, QStringList* texts) {
+    Rows rows;
+    rawQueryEach(ex, sql, arguments, texts ? textColumn : QString(), [&](const Row& row, QString&& text) {
+        rows.push_back(row);
+        if (texts)
+            texts->append(std::move(text));
+    });
+    return rows;
+}
+
+qint64 TBBase::rawQueryEach(SqlExecutor& ex, const QString& sql, const QVariantList& arguments,
+                            const QString& textColumn, const RowVisitor& each) {
     return guarded(ex, "rawQuery 失败: ", [&] {
         QSqlQuery q = ex.exec(sql, arguments);
-        Rows rows;
         const QSqlRecord record = q.record();
         const int columns = record.count();
-        const int textAt = texts && !textColumn.isEmpty() ? record.indexOf(textColumn) : -1;
+        const int textAt = textColumn.isEmpty() ? -1 : record.indexOf(textColumn);
         std::vector<std::string> names;
         names.reserve(columns);
         for (int i = 0; i < columns; ++i)
             names.push_back(record.fieldName(i).toStdString());
-        // With distinct column names each row is built by appending, not by a search per key; a
+        // With distinct column names one map serves every row, its values replaced in place; a
         // name given twice keeps the later value, as an assignment by key does.
         const bool distinct = std::set<std::string>(names.begin(), names.end()).size() == names.size();
+        Row row = Row::object();
+        if (distinct) {
+            for (int i = 0; i < columns; ++i) {
+                if (i != textAt)
+                    row[names[i]] = nullptr;
+            }
+        }
+        qint64 count = 0;
         while (q.next()) {
-            Row row = Row::object();
-            auto& fields = row.get_ref<Row::object_t&>();
-            fields.reserve(std::size_t(columns));
+            QString text;
+            auto slot = row.begin();
             for (int i = 0; i < columns; ++i) {
                 if (i == textAt)
-                    texts->append(q.value(i).toString());
+                    text = q.value(i).toString();
                 else if (distinct)
-                    fields.emplace_back(names[i], toJson(q.value(i)));
+                    *slot++ = toJson(q.value(i));
                 else
                     row[names[i]] = toJson(q.value(i));
             }
-            rows.push_back(std::move(row));
+            each(row, std::move(text));
+            ++count;
         }
         ex.recycle(sql, std::move(q));
-        return rows;
+        return count;
     });
 }
 

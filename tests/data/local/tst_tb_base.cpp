@@ -43,6 +43,11 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), size_t(2));
         QCOMPARE(rows[0].dump(), std::string(R"({"id":"a","name":"甲","sort":5,"usn":null})"));
         QCOMPARE(QString::fromStdString(rows[1].at("name").get<std::string>()), hostile);
+        // Nothing of one row is left in the next.
+        QVERIFY(rows[1].at("sort").is_null());
+        // A column name given twice keeps the later value.
+        QCOMPARE(awaitTask(tb.rawQuery("SELECT 1 AS n, 2 AS m, 3 AS n")).front().dump(),
+                 std::string(R"({"n":3,"m":2})"));
         QCOMPARE(awaitTask(tb.rawQuery("SELECT * FROM book")).size(), size_t(0));
 
         QCOMPARE(awaitTask(tb.rawDelete("DELETE FROM book_group WHERE id=?", {"a"})), qint64(1));
