@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QDirIterator>
 
 namespace {
 constexpr int bookCount = 10;
@@ -63,14 +64,18 @@ static void BM_BackupAllBooks(benchmark::State& state) {
     BakUtil::modifyBakFormat(true);
     seedBooks();
 
+    qint64 written = 0;
     for (auto _ : state) {
         bench::awaitTask(BakUtil::doOnceBak(false));
         state.PauseTiming();
+        QDirIterator files(bakDir, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            written += files.nextFileInfo().size();
         QDir(bakDir).removeRecursively();
         state.ResumeTiming();
     }
     state.counters["books"] = bookCount;
-    state.SetBytesProcessed(qint64(state.iterations()) * bookCount * chaptersPerBook * charactersPerChapter *
-                            2);
+    // What went to the files: the UTF-8 marker text of every book.
+    state.SetBytesProcessed(written);
 }
-BENCHMARK(BM_BackupAllBooks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BackupAllBooks)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

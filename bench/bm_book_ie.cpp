@@ -1,8 +1,11 @@
+#include "bench_sandbox.h"
 #include "corpus.h"
+#include "data/local/tb_base.h"
 #include "services/book_io/book_ie_util.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -39,18 +42,25 @@ const BookEntity& corpusBook() {
 
 } // namespace
 
-// The backup writes every book this way once a day; the export dialog on demand.
+// The backup writes every book this way once a day; the export dialog on demand: the marker text,
+// its UTF-8 bytes and the file.
 static void BM_ExportMarker(benchmark::State& state) {
     const BookEntity& book = corpusBook();
-    qsizetype size = 0;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("export.txt"));
+    qsizetype bytes = 0;
     for (auto _ : state) {
-        const QString text = BookIEUtil::generateExportBookContent(book, true);
-        size = text.size();
-        benchmark::DoNotOptimize(text.constData());
+        const QByteArray utf8 = BookIEUtil::generateExportBookContent(book, true).toUtf8();
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(utf8) != utf8.size() || !file.commit()) {
+            state.SkipWithError("cannot write the export file");
+            return;
+        }
+        bytes = utf8.size();
     }
-    state.counters["characters"] = double(size);
+    state.counters["bytes"] = double(bytes);
 }
-BENCHMARK(BM_ExportMarker)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportMarker)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The worker's part of the Word export: fill the template and zip.
 static void BM_ExportDocx(benchmark::State& state) {
@@ -71,16 +81,20 @@ static void BM_ExportDocx(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportDocx)->Unit(benchmark::kMillisecond);
 
-// A 10 MB GBK text of 3,000 chapters to a stored book: decode, split and one transaction.
+// A 10 MB GBK text of 3,000 chapters to a stored book: read, decode, split and one transaction.
 static void BM_ImportTxtGbk(benchmark::State& state) {
     // The writing database goes to a throw-away folder, not the user's.
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir dir;
     const CorpusBook corpus = Corpus::book(3000, 1700);
     QString text;
-    for (int i = 0; i < corpus.chapters.size(); ++i)
+    for (int i = 0; i < corpus.chapters.size(); ++i) {
+        // Every heading on a line of its own, as a book's text has them.
         text += QStringLiteral("第%1章 ").arg(i + 1) + corpus.chapters[i].title + QLatin1Char('\n') +
                 corpus.chapters[i].content;
+        if (!text.endsWith(QLatin1Char('\n')))
+            text += QLatin1Char('\n');
+    }
     QStringEncoder gbk("GBK");
     const QByteArray bytes = gbk(text);
     const QString path = dir.filePath(QStringLiteral("corpus.txt"));
@@ -90,16 +104,34 @@ static void BM_ImportTxtGbk(benchmark::State& state) {
         return;
     }
     file.close();
+    qint64 chapters = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        // Each run stores into the same empty tables.
+        for (const char* table : {"book", "book_volume", "book_chapter"})
+            bench::awaitTask(TBBase().rawDelete(QStringLiteral("DELETE FROM ") + QLatin1String(table)));
+        state.ResumeTiming();
         const bool stored = QCoro::waitFor(BookIEUtil::importBook(path));
         if (!stored) {
             state.SkipWithError("import failed");
             return;
         }
+        state.PauseTiming();
+        chapters = TBBase::firstInt(
+            bench::awaitTask(TBBase().rawQuery(QStringLiteral("SELECT COUNT(*) FROM book_chapter"))));
+        state.ResumeTiming();
     }
+    // A line of the prose may look like a heading too; fewer chapters than headings is a fault.
+    if (chapters < corpus.chapters.size())
+        state.SkipWithError("the import stored fewer chapters than the text has headings");
     state.counters["bytes"] = double(bytes.size());
+    state.counters["chapters"] = double(chapters);
 }
-BENCHMARK(BM_ImportTxtGbk)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportTxtGbk)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // A hostile chapter header: one line holding 32,000 volume separators (320 KB). The header is
 // read once, so the time grows with the line, not with its square.

@@ -10,6 +10,7 @@
 
 namespace {
 
+// The statements run on the database worker, so the times are wall-clock times.
 // A corpus book of 3,000 chapters and 6,000,000 characters in 30 volumes of 100 chapters, stored
 // once and shared by the benchmarks below.
 struct StoredBook {
@@ -70,7 +71,7 @@ static void BM_OpenBookTree(benchmark::State& state) {
         benchmark::DoNotOptimize(book);
     }
 }
-BENCHMARK(BM_OpenBookTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenBookTree)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // Every chapter of the book with its text (export, backup, full-book search).
 static void BM_FindChapterListWithContent(benchmark::State& state) {
@@ -85,7 +86,10 @@ static void BM_FindChapterListWithContent(benchmark::State& state) {
         benchmark::DoNotOptimize(list);
     }
 }
-BENCHMARK(BM_FindChapterListWithContent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindChapterListWithContent)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // The editor's save of one 20,000-character chapter.
 static void BM_SaveChapter(benchmark::State& state) {
@@ -106,4 +110,4 @@ static void BM_SaveChapter(benchmark::State& state) {
             state.SkipWithError("not saved");
     }
 }
-BENCHMARK(BM_SaveChapter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveChapter)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

@@ -10,7 +10,10 @@
 #include <benchmark/benchmark.h>
 
 // A book of 3,000 chapters and 6,000,000 characters travelling between the studio and the fake
-// server on loopback: the first pull into an empty file, and the push of every chapter.
+// server on loopback: the first pull into an empty file, and the push of every chapter. The work
+// runs on the database worker and on pool threads, so the wall-clock time of the whole road is
+// what counts; the fake server answers on this thread, and its share is reported apart
+// ("serverMs", per run).
 namespace {
 
 struct SyncBench {
@@ -40,6 +43,13 @@ struct SyncBench {
         return c;
     }
 
+    // Before a timed run: an empty request log and a zero server clock.
+    void resetServer() {
+        fx.server->clearRequests();
+        fx.server->resetHandlingNs();
+    }
+    double serverMs() const { return double(fx.server->handlingNs()) / 1e6; }
+
     void clearLocal() {
         bench::awaitTask(TBBase().rawDelete(QStringLiteral("DELETE FROM book_chapter")));
         bench::awaitTask(TBBase().rawDelete(QStringLiteral("DELETE FROM book_sync")));
@@ -59,17 +69,21 @@ static void BM_SyncPull(benchmark::State& state) {
         FakeSync::put(*b.fx.user, QStringLiteral("chapter"), b.chapter(n).toJson().json);
     const qint64 serverUsn = b.fx.state().usn;
     auto engine = quietSyncEngine();
+    double serverMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         b.clearLocal();
         bench::awaitTask(TBSync().tryCreateSyncUsn());
+        b.resetServer();
         state.ResumeTiming();
         if (!bench::awaitTask(engine->_doPull(0, true, serverUsn)))
             state.SkipWithError("pull failed");
+        serverMs += b.serverMs();
     }
+    state.counters["serverMs"] = benchmark::Counter(serverMs, benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(state.iterations() * b.book.characters() * 3);
 }
-BENCHMARK(BM_SyncPull)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SyncPull)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
 static void BM_SyncPush(benchmark::State& state) {
     SyncBench& b = SyncBench::instance();
@@ -78,6 +92,7 @@ static void BM_SyncPush(benchmark::State& state) {
         return;
     }
     auto engine = quietSyncEngine();
+    double serverMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         b.clearLocal();
@@ -90,10 +105,13 @@ static void BM_SyncPush(benchmark::State& state) {
                 TBChapter().createChapter(ex, c);
             }
         }));
+        b.resetServer();
         state.ResumeTiming();
         if (!bench::awaitTask(engine->_doPush()))
             state.SkipWithError("push failed");
+        serverMs += b.serverMs();
     }
+    state.counters["serverMs"] = benchmark::Counter(serverMs, benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(state.iterations() * b.book.characters() * 3);
 }
-BENCHMARK(BM_SyncPush)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SyncPush)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();

@@ -8,6 +8,10 @@
 #include <utility>
 
 std::optional<QString> TextCodecUtil::decodeUtf8Strict(const QByteArray& bytes) {
+    // A GBK file fails within its first characters: checking stops at the first bad byte instead
+    // of converting megabytes first.
+    if (!QByteArrayView(bytes).isValidUtf8())
+        return std::nullopt;
     // Stateless, so that a sequence cut off at the end counts as an error too.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder(bytes);

@@ -12,6 +12,7 @@
 #include "entity/required.h"
 
 #include <cstddef>
+#include <iterator>
 #include <optional>
 #include <type_traits>
 
@@ -109,10 +110,15 @@ R readRecord(const FieldDesc<R> (&fields)[N], const Json& map) {
     R record;
     if (!map.is_object())
         return record;
+    // Maps written from a record or read from its table hold the keys in the record's order, so
+    // the key after the last one found is looked at first.
+    auto next = map.begin();
     for (const FieldDesc<R>& f : fields) {
-        const auto it = map.find(f.key);
-        if (it != map.end())
+        const auto it = next != map.end() && next.key() == f.key ? next : map.find(f.key);
+        if (it != map.end()) {
             f.read(record, *it);
+            next = std::next(it);
+        }
     }
     return record;
 }

@@ -219,9 +219,10 @@ ResponseEntity Http::failure(const API& api, const QString& url, HttpFailureKind
 }
 
 ResponseEntity Http::handleReplyBody(const QString& url, const QByteArray& body, const Request& args) const {
-    // A body that is no JSON stands for itself as a JSON text value, as a text reply would.
-    const json value = parseJson(body).value_or(json(QString::fromUtf8(body).toStdString()));
-    const QString text = dumpText(value);
+    // A body that is no JSON stands for itself as a JSON text value, as a text reply would. Built
+    // only then: a pull page is hundreds of kilobytes.
+    std::optional<json> parsed = parseJson(body);
+    const json value = parsed ? std::move(*parsed) : json(QString::fromUtf8(body).toStdString());
     const auto logReply = [&](const QString& label) {
         if (debugLogging()) {
             LogUtil::d(QStringLiteral("请求响应[%1] url: %2, response: %3")
@@ -232,7 +233,7 @@ ResponseEntity Http::handleReplyBody(const QString& url, const QByteArray& body,
     if (!value.is_object()) {
         ResponseEntity entity;
         entity.status = 500;
-        entity.message = text;
+        entity.message = dumpText(value);
         if (args.fail)
             args.fail(entity);
         logReply(QStringLiteral("数据格式错误"));

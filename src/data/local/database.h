@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
 #include <atomic>
 #include <memory>
+#include <unordered_map>
 
 // One open file on the database worker. Only the worker thread touches `db`; `open` may be read
 // from any thread.
@@ -14,6 +16,9 @@ struct DbConnection {
     QString name; // the Qt SQL connection name
     QSqlDatabase db;
     std::atomic<bool> open{false};
+    // Prepared statements handed back after use, by SQL text: the next run of the same text binds
+    // and steps them instead of parsing it again. Emptied before the file closes.
+    std::unordered_map<QString, QSqlQuery> statements;
 };
 
 // A handle to one opened database file, safe to copy and to hold on the UI thread. Every

@@ -110,6 +110,8 @@ std::shared_ptr<DbConnection> DbWorker::acquire(const QString& path, const DbOpe
                 txn.exec(QStringLiteral("PRAGMA user_version = %1").arg(options.version));
             });
         }
+        if (options.onOpen)
+            options.onOpen(ex);
     } catch (const SqlError& e) {
         LogUtil::e(e.message());
         close(conn);
@@ -146,6 +148,8 @@ void DbWorker::close(const std::shared_ptr<DbConnection>& connection) {
     if (it != connections_.end() && *it == connection)
         connections_.erase(it);
     connection->open = false;
+    // Statements go before their database: a prepared one would keep the file in use.
+    connection->statements.clear();
     if (connection->db.isValid()) {
         connection->db.close();
         connection->db = QSqlDatabase();

@@ -27,6 +27,9 @@ struct DbOpenOptions {
     int version = 1;
     std::function<void(SqlExecutor&)> onCreate;
     std::function<void(SqlExecutor&, int oldVersion)> onUpgrade;
+    // Runs on every open, after the version steps, outside their transaction: additions that
+    // need no version of their own because older builds open the file unchanged with them.
+    std::function<void(SqlExecutor&)> onOpen;
 };
 
 // The one thread that runs SQL. It owns every connection (one per file path) and runs posted jobs

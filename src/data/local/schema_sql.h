@@ -62,6 +62,14 @@ CREATE INDEX IF NOT EXISTS idx_book_chapter_volumeId_type ON book_chapter(volume
 CREATE INDEX IF NOT EXISTS idx_book_chapter_wordCount ON book_chapter(wordCount);
 )");
 
+// The reading orders of a book's chapters (ORDER BY sort, id) by book and by volume, so that
+// neither read sorts its rows in a temporary tree. Made when a file opens, not by a version step:
+// a file with them is still a version 3 file.
+inline const QString chapterOrderIndexes = QStringLiteral(R"(
+CREATE INDEX IF NOT EXISTS idx_book_chapter_bookId_sort_id ON book_chapter(bookId, sort, id);
+CREATE INDEX IF NOT EXISTS idx_book_chapter_volumeId_type_sort_id ON book_chapter(volumeId, type, sort, id);
+)");
+
 inline const QString historyIndexes = QStringLiteral(R"(
 CREATE INDEX IF NOT EXISTS idx_book_chapter_history_chapterId ON book_chapter_history(chapterId);
 CREATE INDEX IF NOT EXISTS idx_book_chapter_history_createdAt ON book_chapter_history(createdAt);

@@ -5,7 +5,22 @@
 
 #include <QSqlError>
 
+#include <mutex>
+
 namespace {
+std::mutex traceMutex;
+SqlExecutor::TraceHook traceHook;
+
+void trace(const QString& sql, const QVariantList& arguments) {
+    SqlExecutor::TraceHook hook;
+    {
+        std::lock_guard lock(traceMutex);
+        hook = traceHook;
+    }
+    if (hook)
+        hook(sql, arguments);
+}
+
 QString describe(const QSqlError& error, const QString& sql) {
     QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     if (!error.nativeErrorCode().isEmpty())
@@ -17,21 +32,49 @@ QString describe(const QSqlError& error, const QString& sql) {
 QSqlQuery SqlExecutor::exec(const QString& sql, const QVariantList& arguments) {
     if (!connection_->open)
         throw SqlError(QStringLiteral("database is closed: ") + connection_->path);
-    QSqlQuery query(connection_->db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw SqlError(describe(query.lastError(), sql));
-    for (const QVariant& value : arguments) {
+    trace(sql, arguments);
+    QSqlQuery query = [&] {
+        auto& kept = connection_->statements;
+        if (const auto it = kept.find(sql); it != kept.end()) {
+            QSqlQuery reused = std::move(it->second);
+            kept.erase(it);
+            return reused;
+        }
+        QSqlQuery prepared(connection_->db);
+        prepared.setForwardOnly(true);
+        if (!prepared.prepare(sql))
+            throw SqlError(describe(prepared.lastError(), sql));
+        return prepared;
+    }();
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QVariant& value = arguments[i];
         // A null QString would be bound as SQL NULL; the columns hold "" for "no value" (a loose
         // chapter's volumeId, a book on the root shelf), and "volumeId = ''" must find them.
         if (value.typeId() == QMetaType::QString && value.toString().isNull())
-            query.addBindValue(QStringLiteral(""));
+            query.bindValue(int(i), QStringLiteral(""));
         else
-            query.addBindValue(value);
+            query.bindValue(int(i), value);
     }
     if (!query.exec())
         throw SqlError(describe(query.lastError(), sql));
     return query;
+}
+
+void SqlExecutor::setTraceHook(TraceHook hook) {
+    std::lock_guard lock(traceMutex);
+    traceHook = std::move(hook);
+}
+
+void SqlExecutor::recycle(const QString& sql, QSqlQuery&& query) {
+    if (!connection_->open)
+        return;
+    query.finish();
+    auto& kept = connection_->statements;
+    // The mappers' texts are a few dozen; texts built from lists of varying length would grow
+    // the set without end, so it starts over when it is full.
+    if (kept.size() >= maxKeptStatements)
+        kept.clear();
+    kept.insert_or_assign(sql, std::move(query));
 }
 
 void SqlExecutor::safeClose() {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 // Where a statement runs, on the worker thread: an open database, or a transaction open on one.
@@ -13,6 +14,8 @@
 // the transaction's executor.
 class SqlExecutor {
 public:
+    static constexpr std::size_t maxKeptStatements = 256;
+
     SqlExecutor(std::shared_ptr<DbConnection> connection, bool transaction)
         : connection_(std::move(connection))
         , transaction_(transaction) {}
@@ -22,8 +25,17 @@ public:
     Database database() const { return Database(connection_); }
 
     // Prepares and runs one statement with positional arguments; throws SqlError on any failure.
-    // Values only ever travel as bound arguments.
+    // Values only ever travel as bound arguments. A statement of the same text handed back by
+    // `recycle` is run again instead of being prepared anew.
     QSqlQuery exec(const QString& sql, const QVariantList& arguments = {});
+    // Hands a statement from `exec(sql)` back once its rows are read: it is reset (so it holds no
+    // read open) and kept for the next run of the same text on this connection. A statement in use
+    // is never shared, so a second run of a text while the first is still read prepares its own.
+    void recycle(const QString& sql, QSqlQuery&& query);
+
+    // Test hook: sees every statement with its arguments before it runs (on the worker thread).
+    using TraceHook = std::function<void(const QString& sql, const QVariantList& arguments)>;
+    static void setTraceHook(TraceHook hook);
 
     // Closes the database when this executor is one; a transaction is left to its runner.
     void safeClose();

@@ -6,6 +6,7 @@
 #include <QSqlRecord>
 
 #include <exception>
+#include <set>
 
 namespace {
 
@@ -60,27 +61,53 @@ TBBase::Rows TBBase::rawQuery(SqlExecutor& ex, const QString& sql, const QVarian
 
 TBBase::Rows TBBase::rawQueryWithText(SqlExecutor& ex, const QString& sql, const QVariantList& arguments,
                                       const QString& textColumn, QStringList* texts) {
+    Rows rows;
+    rawQueryEach(ex, sql, arguments, texts ? textColumn : QString(), [&](const Row& row, QString&& text) {
+        rows.push_back(row);
+        if (texts)
+            texts->append(std::move(text));
+    });
+    return rows;
+}
+
+qint64 TBBase::rawQueryEach(SqlExecutor& ex, const QString& sql, const QVariantList& arguments,
+                            const QString& textColumn, const RowVisitor& each) {
     return guarded(ex, "rawQuery 失败: ", [&] {
         QSqlQuery q = ex.exec(sql, arguments);
-        Rows rows;
         const QSqlRecord record = q.record();
         const int columns = record.count();
-        const int textAt = texts && !textColumn.isEmpty() ? record.indexOf(textColumn) : -1;
+        const int textAt = textColumn.isEmpty() ? -1 : record.indexOf(textColumn);
         std::vector<std::string> names;
         names.reserve(columns);
         for (int i = 0; i < columns; ++i)
             names.push_back(record.fieldName(i).toStdString());
+        // With distinct column names one map serves every row, its values replaced in place; a
+        // name given twice keeps the later value, as an assignment by key does.
+        const bool distinct = std::set<std::string>(names.begin(), names.end()).size() == names.size();
+        Row row = Row::object();
+        if (distinct) {
+            for (int i = 0; i < columns; ++i) {
+                if (i != textAt)
+                    row[names[i]] = nullptr;
+            }
+        }
+        qint64 count = 0;
         while (q.next()) {
-            Row row = Row::object();
+            QString text;
+            auto slot = row.begin();
             for (int i = 0; i < columns; ++i) {
                 if (i == textAt)
-                    texts->append(q.value(i).toString());
+                    text = q.value(i).toString();
+                else if (distinct)
+                    *slot++ = toJson(q.value(i));
                 else
                     row[names[i]] = toJson(q.value(i));
             }
-            rows.push_back(std::move(row));
+            each(row, std::move(text));
+            ++count;
         }
-        return rows;
+        ex.recycle(sql, std::move(q));
+        return count;
     });
 }
 
@@ -89,20 +116,27 @@ qint64 TBBase::rawInsert(SqlExecutor& ex, const QString& sql, const QVariantList
         QSqlQuery q = ex.exec(sql, arguments);
         // The last rowid belongs to the connection, not to this statement: an insert that added
         // nothing (OR IGNORE, a SELECT without rows) answers 0.
-        if (q.numRowsAffected() <= 0)
-            return 0;
-        return q.lastInsertId().toLongLong();
+        const qint64 id = q.numRowsAffected() <= 0 ? 0 : q.lastInsertId().toLongLong();
+        ex.recycle(sql, std::move(q));
+        return id;
     });
 }
 
+namespace {
+qint64 changedRows(SqlExecutor& ex, const QString& sql, const QVariantList& arguments) {
+    QSqlQuery q = ex.exec(sql, arguments);
+    const qint64 changed = q.numRowsAffected();
+    ex.recycle(sql, std::move(q));
+    return changed;
+}
+} // namespace
+
 qint64 TBBase::rawUpdate(SqlExecutor& ex, const QString& sql, const QVariantList& arguments) {
-    return guarded(ex,
-                   "rawUpdate 失败: ", [&]() -> qint64 { return ex.exec(sql, arguments).numRowsAffected(); });
+    return guarded(ex, "rawUpdate 失败: ", [&] { return changedRows(ex, sql, arguments); });
 }
 
 qint64 TBBase::rawDelete(SqlExecutor& ex, const QString& sql, const QVariantList& arguments) {
-    return guarded(ex,
-                   "rawDelete 失败: ", [&]() -> qint64 { return ex.exec(sql, arguments).numRowsAffected(); });
+    return guarded(ex, "rawDelete 失败: ", [&] { return changedRows(ex, sql, arguments); });
 }
 
 QCoro::Task<TBBase::Rows> TBBase::rawQuery(QString sql, QVariantList arguments) const {

@@ -82,6 +82,12 @@ public:
     // instead of going into the rows: long texts skip the two conversions through UTF-8.
     static Rows rawQueryWithText(SqlExecutor& ex, const QString& sql, const QVariantList& arguments,
                                  const QString& textColumn, QStringList* texts);
+    // The same, one row at a time: `each` gets the row (valid only during the call; the map is
+    // reused for the next row) and the value of `textColumn` ("" without one). Answers the number
+    // of rows.
+    using RowVisitor = std::function<void(const Row& row, QString&& text)>;
+    static qint64 rawQueryEach(SqlExecutor& ex, const QString& sql, const QVariantList& arguments,
+                               const QString& textColumn, const RowVisitor& each);
     static qint64 rawInsert(SqlExecutor& ex, const QString& sql, const QVariantList& arguments = {});
     static qint64 rawUpdate(SqlExecutor& ex, const QString& sql, const QVariantList& arguments = {});
     static qint64 rawDelete(SqlExecutor& ex, const QString& sql, const QVariantList& arguments = {});

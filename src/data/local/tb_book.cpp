@@ -7,22 +7,20 @@
 
 namespace {
 
-// The book's own columns and its five live figures; tombstones drop out only by deletedAt.
+// The book's own columns and its five live figures; tombstones drop out only by deletedAt. Each
+// figure is a subquery on the row's own id, so reading one book touches only its own chapters
+// and no figure is grouped through a temporary tree.
 const QString bookSelect = QStringLiteral(
-    "SELECT main.*, COALESCE(v.volumeCount, 0) AS volumeCount, COALESCE(c.chapterCount, 0) AS chapterCount, "
-    "COALESCE(o.outlineCount, 0) AS outlineCount, COALESCE(cw.chapterWordCount, 0) AS chapterWordCount, "
-    "COALESCE(ow.outlineWordCount, 0) AS outlineWordCount FROM book AS main "
-    "LEFT JOIN (SELECT bookId, COUNT(*) AS volumeCount FROM book_volume WHERE deletedAt = 0 GROUP BY bookId) "
-    "AS v "
-    "ON main.id = v.bookId "
-    "LEFT JOIN (SELECT bookId, COUNT(*) AS chapterCount FROM book_chapter WHERE type = 0 AND deletedAt = 0 "
-    "GROUP BY bookId) AS c ON main.id = c.bookId "
-    "LEFT JOIN (SELECT bookId, COUNT(*) AS outlineCount FROM book_chapter WHERE type > 0 AND deletedAt = 0 "
-    "GROUP BY bookId) AS o ON main.id = o.bookId "
-    "LEFT JOIN (SELECT bookId, SUM(wordCount) AS chapterWordCount FROM book_chapter WHERE type = 0 AND "
-    "deletedAt = 0 GROUP BY bookId) AS cw ON main.id = cw.bookId "
-    "LEFT JOIN (SELECT bookId, SUM(wordCount) AS outlineWordCount FROM book_chapter WHERE type > 0 AND "
-    "deletedAt = 0 GROUP BY bookId) AS ow ON main.id = ow.bookId ");
+    "SELECT main.*, "
+    "(SELECT COUNT(*) FROM book_volume WHERE bookId = main.id AND deletedAt = 0) AS volumeCount, "
+    "(SELECT COUNT(*) FROM book_chapter WHERE bookId = main.id AND deletedAt = 0 AND type = 0) AS "
+    "chapterCount, "
+    "(SELECT COUNT(*) FROM book_chapter WHERE bookId = main.id AND deletedAt = 0 AND type > 0) AS "
+    "outlineCount, "
+    "(SELECT COALESCE(SUM(wordCount), 0) FROM book_chapter WHERE bookId = main.id AND deletedAt = 0 AND "
+    "type = 0) AS chapterWordCount, "
+    "(SELECT COALESCE(SUM(wordCount), 0) FROM book_chapter WHERE bookId = main.id AND deletedAt = 0 AND "
+    "type > 0) AS outlineWordCount FROM book AS main ");
 
 // The row alone travels to the worker; the loaded tree stays with its owner.
 BookEntity rowCopy(const BookEntity& record) {

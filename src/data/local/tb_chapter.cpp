@@ -33,9 +33,12 @@ qint64 TBChapter::createChapter(SqlExecutor& ex, ChapterEntity& record, CreateOp
     return insertChapter(ex, record);
 }
 
-ChapterPtr TBChapter::findChapter(SqlExecutor& ex, const QString& id) const {
+ChapterPtr TBChapter::findChapter(SqlExecutor& ex, const QString& id, bool containsContent) const {
     return firstRecord<ChapterEntity>(
-        rawQuery(ex, QStringLiteral("SELECT * FROM ") + table_ + QStringLiteral(" WHERE id=?"), {id}));
+        rawQuery(ex,
+                 QStringLiteral("SELECT ") + (containsContent ? QStringLiteral("*") : contentlessColumns) +
+                     QStringLiteral(" FROM ") + table_ + QStringLiteral(" WHERE id=?"),
+                 {id}));
 }
 
 bool TBChapter::updateChapterAt(SqlExecutor& ex, ChapterEntity& r, ChapterUpdateOptions options,
@@ -114,18 +117,18 @@ QList<ChapterPtr> TBChapter::findChapterList(SqlExecutor& ex, const ChapterListF
                         QStringLiteral(" FROM book_chapter WHERE ") + where.joinConditions() +
                         QStringLiteral(" ORDER BY sort, id LIMIT ?, ?");
     QList<ChapterPtr> result;
+    const QString textColumn = f.containsContent ? QStringLiteral("content") : QString();
     for (qint64 page = 1;; ++page) {
         QVariantList args = where.arguments;
         args << (page - 1) * pageSize << pageSize;
-        QStringList texts;
-        const Rows rows = f.containsContent
-                              ? rawQueryWithText(ex, sql, args, QStringLiteral("content"), &texts)
-                              : rawQuery(ex, sql, args);
-        const qsizetype first = result.size();
-        result.append(records<ChapterEntity>(rows));
-        for (qsizetype i = 0; i < texts.size(); ++i)
-            result[first + i]->content = std::move(texts[i]);
-        if (rows.size() != size_t(pageSize))
+        const qint64 rows =
+            rawQueryEach(ex, sql, args, textColumn, [&result](const Row& row, QString&& text) {
+                auto chapter = std::make_shared<ChapterEntity>(ChapterEntity::fromJson(row));
+                if (!text.isNull())
+                    chapter->content = std::move(text);
+                result.append(std::move(chapter));
+            });
+        if (rows != pageSize)
             break;
     }
     return result;

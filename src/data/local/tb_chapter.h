@@ -78,7 +78,8 @@ public:
     qint64 createChapter(SqlExecutor& ex, ChapterEntity& record, CreateOptions options = {}) const;
     bool updateChapter(SqlExecutor& ex, ChapterEntity& record, ChapterUpdateOptions options = {}) const;
     bool updateChapterText(SqlExecutor& ex, ChapterEntity& record) const;
-    ChapterPtr findChapter(SqlExecutor& ex, const QString& id) const;
+    // Without its text (content "") when `containsContent` is false.
+    ChapterPtr findChapter(SqlExecutor& ex, const QString& id, bool containsContent = true) const;
     QList<ChapterPtr> findChapterList(SqlExecutor& ex, const ChapterListFilter& filter = {}) const;
     qint64 getTotalRow(SqlExecutor& ex, const ChapterCountFilter& filter = {}) const;
     qint64 getChapterMaxSort(SqlExecutor& ex, const QString& bookId, const QString& volumeId,

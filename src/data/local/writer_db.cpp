@@ -70,6 +70,7 @@ DbOpenOptions WriterDB::openOptions() {
     options.version = version;
     options.onCreate = &WriterDB::onCreateTable;
     options.onUpgrade = &WriterDB::onUpgradeTable;
+    options.onOpen = &WriterDB::ensureChapterOrderIndexes;
     return options;
 }
 
@@ -188,6 +189,28 @@ void WriterDB::optimizeIndex(SqlExecutor& ex) {
         ex.exec(QStringLiteral("DROP INDEX IF EXISTS ") + quoteIdentifier(name) + QLatin1Char(';'));
     createIndex(ex);
     LogUtil::i(QStringLiteral("数据库所有索引已更新"));
+}
+
+void WriterDB::ensureChapterOrderIndexes(SqlExecutor& ex) {
+    QSqlQuery q =
+        ex.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                               "('idx_book_chapter_bookId_sort_id', "
+                               "'idx_book_chapter_volumeId_type_sort_id')"));
+    const bool present = q.next() && q.value(0).toInt() == 2;
+    q.finish();
+    if (present)
+        return;
+    try {
+        // Together or not at all: the book order alone leads the planner away from the volume
+        // index and makes the catalogue read slower than with neither.
+        DbWorker::instance().transaction(ex.database().connection(), [](SqlExecutor& txn) {
+            runIndexSQL(txn, schema_sql::chapterOrderIndexes);
+        });
+        LogUtil::i(QStringLiteral("创建章节排序索引"));
+    } catch (const SqlError& e) {
+        // Only reads get slower without them; the file stays usable and the next open tries again.
+        LogUtil::e(QStringLiteral("创建章节排序索引失败: ") + e.message());
+    }
 }
 
 void WriterDB::fixVolumeTableOfSort(SqlExecutor& ex) {

@@ -58,6 +58,8 @@ public:
     static void createIndex(SqlExecutor& ex);
     static void optimizeIndex(SqlExecutor& ex);
     static void fixVolumeTableOfSort(SqlExecutor& ex);
+    // On every open: the chapter-order indexes, made in one transaction when one is missing.
+    static void ensureChapterOrderIndexes(SqlExecutor& ex);
     // Runs an index text: split at ";", blank pieces skipped, each piece with ";" appended.
     static void runIndexSQL(SqlExecutor& ex, const QString& text);
 

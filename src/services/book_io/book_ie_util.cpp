@@ -230,9 +230,11 @@ QString BookIEUtil::readFileData(const QString& path) {
                    QString::number(maxImportFileSize) + QStringLiteral(" bytes"));
         return {};
     }
-    const QByteArray bytes = file.read(maxImportFileSize + 1);
-    if (bytes.size() > maxImportFileSize) {
-        LogUtil::e(QStringLiteral("读取文件失败: ") + path + QStringLiteral(" grew while read"));
+    // One read of the size just checked; a byte more means the file grew meanwhile.
+    QByteArray bytes(file.size(), Qt::Uninitialized);
+    char extra = 0;
+    if (file.read(bytes.data(), bytes.size()) != bytes.size() || file.read(&extra, 1) != 0) {
+        LogUtil::e(QStringLiteral("读取文件失败: ") + path + QStringLiteral(" changed while read"));
         return {};
     }
     if (TextCodecUtil::looksLikeUtf16(bytes)) {

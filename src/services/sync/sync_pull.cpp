@@ -56,10 +56,29 @@ bool allObjects(const json& page) {
 }
 
 // One category, page after page. `apply` writes one server record inside the page's transaction.
+// A page's transaction runs on the database worker while the next page is asked for and read;
+// it is settled (and its progress posted) before that page is applied, and before any return.
 template <typename Record>
 QCoro::Task<bool> pullCategory(SyncUtil* engine, PullSpec spec, qint64 afterUsn, bool isFull,
                                void (*apply)(SqlExecutor&, Record&)) {
     QPointer<SyncUtil> self(engine);
+    struct Pending {
+        QCoro::Task<bool> transaction;
+        QStringList ids;
+        QString message;
+    };
+    std::optional<Pending> pending;
+    // The settled page's outcome: true when there was none or it was applied.
+    const auto settled = [&](bool applied) {
+        if (!applied) {
+            LogUtil::e(QStringLiteral("下载") + spec.name +
+                       QStringLiteral("数据成功，更新本地数据事务操作失败"));
+            engine->postError(SyncUtil::transactionFailed);
+            return false;
+        }
+        SyncUtil::postSyncing(spec.category, pending->ids, pending->message);
+        return true;
+    };
     for (;;) {
         json query = json::object();
         query["afterUsn"] = afterUsn;
@@ -70,6 +89,12 @@ QCoro::Task<bool> pullCategory(SyncUtil* engine, PullSpec spec, qint64 afterUsn,
         HttpRequestArgs args;
         args.queryParameters = std::move(query);
         const ResponseEntity reply = co_await Http::_getInstance().request(*spec.api, std::move(args));
+        if (pending) {
+            const bool applied = co_await std::move(pending->transaction);
+            if (!self || !settled(applied))
+                co_return false;
+            pending.reset();
+        }
         if (!self)
             co_return false;
         if (!isPage(reply) || !allObjects(*reply.data)) {
@@ -93,16 +118,13 @@ QCoro::Task<bool> pullCategory(SyncUtil* engine, PullSpec spec, qint64 afterUsn,
                 apply(ex, record);
         };
         auto applying = engine->transaction(std::move(action));
-        const bool applied = co_await std::move(applying);
-        if (!self)
-            co_return false;
-        if (!applied) {
-            LogUtil::e(QStringLiteral("下载") + spec.name +
-                       QStringLiteral("数据成功，更新本地数据事务操作失败"));
-            engine->postError(SyncUtil::transactionFailed);
-            co_return false;
+        pending.emplace(Pending{std::move(applying), std::move(ids), reply.message});
+        if (size < std::size_t(pageCount) || lastUsn <= afterUsn) {
+            const bool applied = co_await std::move(pending->transaction);
+            if (!self || !settled(applied))
+                co_return false;
+            pending.reset();
         }
-        SyncUtil::postSyncing(spec.category, ids, reply.message);
         if (size < std::size_t(pageCount))
             co_return true;
         if (lastUsn <= afterUsn) {
@@ -191,13 +213,18 @@ void parkServerCopy(SqlExecutor& ex, ChapterEntity r) {
 
 void applyChapter(SqlExecutor& ex, ChapterEntity& r) {
     const TBChapter table;
-    const ChapterPtr local = table.findChapter(ex, r.id);
+    // The stored text matters only against local edits: most rows are looked up without it.
+    const ChapterPtr local = table.findChapter(ex, r.id, false);
     if (!local) {
         if (r.expunged != 1)
             table.createChapter(ex, r, {.isSyncData = true});
         return;
     }
     ChapterEntity& l = *local;
+    if (l.dirty == 1) {
+        if (const ChapterPtr full = table.findChapter(ex, r.id))
+            l.content = full->content;
+    }
     const bool textDiffers = l.title != r.title || l.content != r.content;
     if (r.expunged == 1) {
         if (holdsUnsentText(l) && textDiffers)

@@ -13,6 +13,8 @@
 #include "event/event_bus.h"
 #include "event/events.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <memory>
 
@@ -259,20 +261,30 @@ QCoro::Task<> TrashUtil::checkTrashData() {
         co_return;
     }
     checking_ = true;
+    // The owner may be gone when a read comes back (a test's instance, the window's at exit).
+    QPointer<TrashUtil> self(this);
     struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{checking_};
+        QPointer<TrashUtil> owner;
+        ~Reset() {
+            if (owner)
+                owner->checking_ = false;
+        }
+    } reset{self};
 
     int bookCount = 0;
     auto readingBooks = getDeletedBooks();
     const QList<BookPtr> books = co_await std::move(readingBooks);
+    if (!self)
+        co_return;
     const qint64 expiredBy = Clock::nowMs() - trashPeriod() * dayMs;
     for (const BookPtr& book : books) {
         if (book->deletedAt > expiredBy)
             continue;
         auto removing = removeExpiredBook(book->id, expiredBy);
-        if (!co_await std::move(removing))
+        const bool removed = co_await std::move(removing);
+        if (!self)
+            co_return;
+        if (!removed)
             continue;
         LogUtil::i(QStringLiteral("清理过期书籍，id=%1，书籍名称=%2").arg(book->id, book->name));
         ++bookCount;
@@ -281,11 +293,16 @@ QCoro::Task<> TrashUtil::checkTrashData() {
     int chapterCount = 0;
     auto readingChapters = getAllDeletedChapters();
     const QList<ChapterPtr> chapters = co_await std::move(readingChapters);
+    if (!self)
+        co_return;
     for (const ChapterPtr& chapter : chapters) {
         if (chapter->deletedAt > expiredBy)
             continue;
         auto removing = removeExpiredChapter(chapter->id, expiredBy);
-        if (!co_await std::move(removing))
+        const bool removed = co_await std::move(removing);
+        if (!self)
+            co_return;
+        if (!removed)
             continue;
         LogUtil::i(QStringLiteral("清理过期章节:%1，标题=%2").arg(chapter->id, chapter->title));
         ++chapterCount;

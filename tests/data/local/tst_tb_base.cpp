@@ -1,5 +1,6 @@
 #include "base/clock.h"
 #include "base/log_util.h"
+#include "data/local/db_worker.h"
 #include "data/local/sql_error.h"
 #include "data/local/tb_base.h"
 #include "data/local/tb_group.h"
@@ -42,6 +43,11 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), size_t(2));
         QCOMPARE(rows[0].dump(), std::string(R"({"id":"a","name":"甲","sort":5,"usn":null})"));
         QCOMPARE(QString::fromStdString(rows[1].at("name").get<std::string>()), hostile);
+        // Nothing of one row is left in the next.
+        QVERIFY(rows[1].at("sort").is_null());
+        // A column name given twice keeps the later value.
+        QCOMPARE(awaitTask(tb.rawQuery("SELECT 1 AS n, 2 AS m, 3 AS n")).front().dump(),
+                 std::string(R"({"n":3,"m":2})"));
         QCOMPARE(awaitTask(tb.rawQuery("SELECT * FROM book")).size(), size_t(0));
 
         QCOMPARE(awaitTask(tb.rawDelete("DELETE FROM book_group WHERE id=?", {"a"})), qint64(1));
@@ -136,6 +142,47 @@ private Q_SLOTS:
             co_return TBBase::firstInt(rows) + qint64((co_await TBBase(db).rawQuery("SELECT 1")).size());
         };
         QCOMPARE(awaitTask(caller()), qint64(43));
+    }
+
+    // Statements are kept by text for the next run; one still being read is never handed out
+    // twice, and a kept one holds no read open.
+    void keptStatements() {
+        const Database db = awaitTask(WriterDB::instance().db());
+        auto task = DbWorker::run([db] {
+            SqlExecutor ex(db.connection(), false);
+            QStringList out;
+            const QString create = "CREATE TABLE scratch (x INTEGER)";
+            ex.exec(create);
+            for (int i = 1; i <= 3; ++i)
+                TBBase::rawInsert(ex, "INSERT INTO scratch(x) VALUES(?)", {i});
+            const QString select = "SELECT x FROM scratch ORDER BY x";
+            QSqlQuery outer = ex.exec(select);
+            outer.next();
+            out << outer.value(0).toString();
+            QSqlQuery inner = ex.exec(select);
+            while (inner.next())
+                out << inner.value(0).toString();
+            while (outer.next())
+                out << outer.value(0).toString();
+            ex.recycle(select, std::move(inner));
+            ex.recycle(select, std::move(outer));
+            // Run again from the start, left half read and handed back: the table can still be
+            // dropped, which a statement in progress would refuse.
+            QSqlQuery again = ex.exec(select);
+            again.next();
+            out << again.value(0).toString();
+            ex.recycle(select, std::move(again));
+            ex.exec("DROP TABLE scratch");
+            // The kept statement of a dropped table fails like a new one would.
+            try {
+                ex.exec(select);
+                out << "ran";
+            } catch (const SqlError&) {
+                out << "refused";
+            }
+            return out;
+        });
+        QCOMPARE(awaitTask(std::move(task)), (QStringList{"1", "1", "2", "3", "2", "3", "1", "refused"}));
     }
 
     void transactionRollsBack() {

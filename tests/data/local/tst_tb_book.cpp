@@ -113,6 +113,54 @@ private Q_SLOTS:
         QVERIFY(!awaitTask(TBBook().findBook("missing", true)));
     }
 
+    // The catalogue and the backup read a book's rows in their order through indexes, never
+    // through a temporary sort tree (which spills a whole book's text to a file).
+    void treeReadsSortNothing_data() {
+        QTest::addColumn<bool>("backup");
+        QTest::newRow("catalogue") << false;
+        QTest::newRow("backup") << true;
+    }
+
+    void treeReadsSortNothing() {
+        QFETCH(bool, backup);
+        BookEntity book = makeBook("b", "", 1);
+        awaitTask(TBBook().createBook(book));
+        addVolume("v1", 1);
+        addChapter("c1", "v1", 10, 0, 1);
+        addChapter("o1", "", 10, 1, 1);
+
+        struct Statement {
+            QString sql;
+            QVariantList arguments;
+        };
+        auto seen = std::make_shared<QList<Statement>>();
+        SqlExecutor::setTraceHook([seen](const QString& sql, const QVariantList& arguments) {
+            seen->append({sql, arguments});
+        });
+        const BookFindOptions options =
+            backup ? BookFindOptions{.containsContent = true, .isDeleted = false, .isExpunged = false}
+                   : BookFindOptions{};
+        const BookPtr read = awaitTask(TBBook().findBook("b", true, options));
+        SqlExecutor::setTraceHook({});
+        QVERIFY(read);
+        QCOMPARE(read->volumeList.first()->chapterList.size(), 1);
+
+        int checked = 0;
+        for (const Statement& s : std::as_const(*seen)) {
+            // The few outline entries of a book are found by type and sorted: cheaper than walking
+            // every chapter of the book in order to skip all but them.
+            if (backup && s.sql.contains("type > ?"))
+                continue;
+            const auto plan = awaitTask(TBBase().rawQuery("EXPLAIN QUERY PLAN " + s.sql, s.arguments));
+            for (const auto& step : plan) {
+                const QString detail = QString::fromStdString(step.at("detail").get<std::string>());
+                QVERIFY2(!detail.contains("TEMP B-TREE"), qPrintable(s.sql + " -> " + detail));
+            }
+            ++checked;
+        }
+        QVERIFY(checked >= 4);
+    }
+
     void updateComparesTheFigures() {
         ManualClock clock(start);
         BookEntity book = makeBook("b", "", 1);

@@ -48,7 +48,9 @@ const QStringList allIndexes = {"idx_book_groupId",
                                 "idx_book_volume_expunged",
                                 "idx_book_volume_dirty",
                                 "idx_book_volume_bookId_sort",
-                                "idx_book_volume_bookId_deletedAt_expunged"};
+                                "idx_book_volume_bookId_deletedAt_expunged",
+                                "idx_book_chapter_bookId_sort_id",
+                                "idx_book_chapter_volumeId_type_sort_id"};
 
 QStringList column(const TBBase::Rows& rows, const char* key) {
     QStringList out;
@@ -204,13 +206,33 @@ private Q_SLOTS:
                 QVERIFY2(names.contains(index), qPrintable(index));
         }
         if (!strayKept)
-            QCOMPARE(names.size(), 31);
+            QCOMPARE(names.size(), 33);
         awaitTask(db.close());
 
         // Opened again at version 3, nothing runs.
         log.clear();
         awaitTask(awaitTask(WriterDB::openFile(path)).close());
         QCOMPARE(log.count("更新写作数据表"), 0);
+    }
+
+    // A version 3 file of an older build gains the chapter-order indexes when it opens, and stays
+    // a version 3 file.
+    void chapterOrderIndexesOnOpen() {
+        const QString path = QDir::tempPath() + "/v3_without_order.db";
+        writeOldFile(path, 3);
+        LogCapture log;
+        const Database db = awaitTask(WriterDB::openFile(path));
+        QCOMPARE(log.count("创建章节排序索引"), 1);
+        QCOMPARE(log.count("更新写作数据表"), 0);
+        const QStringList names = indexNames(db);
+        QVERIFY(names.contains("idx_book_chapter_bookId_sort_id"));
+        QVERIFY(names.contains("idx_book_chapter_volumeId_type_sort_id"));
+        QCOMPARE(column(query(db, "PRAGMA user_version"), "user_version"), QStringList{"3"});
+        awaitTask(db.close());
+
+        log.clear();
+        awaitTask(awaitTask(WriterDB::openFile(path)).close());
+        QCOMPARE(log.count("创建章节排序索引"), 0);
     }
 
     void newerFileIsRefused() {

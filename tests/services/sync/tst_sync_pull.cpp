@@ -51,6 +51,22 @@ class TestSyncPull : public QObject {
         FakeSync::put(*fx.user, QStringLiteral("chapter"), c.toJson().json);
     }
 
+    // `count` chapters on the server; storing the one at `refused` fails in the local table.
+    void putRefusedChapter(int count, int refused) {
+        for (int i = 0; i < count; ++i) {
+            const QString title =
+                i == refused ? QStringLiteral("毒") : QStringLiteral("章") + QString::number(i);
+            FakeSync::put(*fx.user, QStringLiteral("chapter"),
+                          chapter(QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')), title,
+                                  QStringLiteral("文"), 10)
+                              .toJson()
+                              .json);
+        }
+        awaitTask(
+            TBBase().rawUpdate(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON book_chapter WHEN "
+                                              "NEW.title = '毒' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    }
+
 private slots:
     void initTestCase() { FakeSyncFixture::initOnce(); }
     void init() { QVERIFY(fx.start()); }
@@ -198,17 +214,7 @@ private slots:
     // The second page fails in its transaction: the first stays, the mark does not move, and the
     // next pull converges once the cause is gone.
     void failingPageKeepsEarlierPages() {
-        for (int i = 0; i < 150; ++i) {
-            const QString title = i == 120 ? QStringLiteral("毒") : QStringLiteral("章") + QString::number(i);
-            FakeSync::put(*fx.user, QStringLiteral("chapter"),
-                          chapter(QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')), title,
-                                  QStringLiteral("文"), 10)
-                              .toJson()
-                              .json);
-        }
-        awaitTask(
-            TBBase().rawUpdate(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON book_chapter WHEN "
-                                              "NEW.title = '毒' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        putRefusedChapter(150, 120);
         auto engine = quietSyncEngine();
         SyncEventLog log;
         QVERIFY(!awaitTask(engine->_doPull(0, true, 150)));
@@ -222,6 +228,32 @@ private slots:
         QVERIFY(awaitTask(engine->_doPull(0, true, 150)));
         QCOMPARE(awaitTask(TBChapter().getTotalRow()), qint64(150));
         QCOMPARE(awaitTask(TBSync().findLastSyncUsn()), qint64(150));
+    }
+
+    // A page is stored while the next one is asked for: a page whose transaction fails keeps every
+    // later page out, already fetched or not, and only the pages stored are announced.
+    void failingPageStopsTheLaterOnes_data() {
+        QTest::addColumn<int>("poisoned");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QStringList>("statuses");
+        QTest::newRow("first page") << 50 << 0 << QStringList{"error"};
+        QTest::newRow("middle page") << 150 << 100 << QStringList{"syncing", "error"};
+    }
+
+    void failingPageStopsTheLaterOnes() {
+        QFETCH(int, poisoned);
+        QFETCH(int, stored);
+        QFETCH(QStringList, statuses);
+        putRefusedChapter(250, poisoned);
+        auto engine = quietSyncEngine();
+        SyncEventLog log;
+        QVERIFY(!awaitTask(engine->_pullChapter(0, true)));
+        QCOMPARE(log.statuses(), statuses);
+        QCOMPARE(log.events.last(), QStringLiteral("error 事务操作失败"));
+        QCOMPARE(awaitTask(TBChapter().getTotalRow()), qint64(stored));
+        // No page after the failing one was asked for beyond the one already in flight.
+        QCOMPARE(fx.server->requestsTo(QStringLiteral("/app/sync/pull/chapter")).size(), poisoned / 100 + 2);
+        awaitTask(TBBase().rawUpdate(QStringLiteral("DROP TRIGGER refuse")));
     }
 
     void badPagesFailTheCategory_data() {

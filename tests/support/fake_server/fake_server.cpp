@@ -5,8 +5,10 @@
 #include "data/http/http_sign.h"
 #include "support/fake_server/fake_accounts.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHttpServerRequest>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -228,6 +230,9 @@ bool FakeServer::applyFault(const QString& path, const FakeRequest& request, QTc
 }
 
 bool FakeServer::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocket* socket) {
+    QElapsedTimer timer;
+    timer.start();
+    const auto addTime = qScopeGuard([this, &timer] { handlingNs_ += timer.nsecsElapsed(); });
     FakeRequest request = parse(httpRequest);
     requests_.append(request);
     requests_.last().account = nullptr; // recorded copies must not dangle

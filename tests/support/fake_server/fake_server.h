@@ -133,6 +133,11 @@ public:
     std::optional<FakeRequest> lastRequest(const QString& path) const;
     void clearRequests() { requests_.clear(); }
 
+    // Time spent answering requests (parsing, handlers, compressing, writing), so that a benchmark
+    // can report the server's share of a round trip apart from the client's.
+    qint64 handlingNs() const { return handlingNs_; }
+    void resetHandlingNs() { handlingNs_ = 0; }
+
     static inline const QString signatureMismatch = QStringLiteral("签名错误");
     static inline const QString loginRequired = QStringLiteral("请先登录");
 
@@ -158,6 +163,7 @@ private:
     std::unordered_map<std::type_index, std::unique_ptr<FakeServerModule>> modules_;
     FakeAccounts* accounts_ = nullptr;
     bool gzipReplies_ = true;
+    qint64 handlingNs_ = 0;
     bool checkSignature_ = true;
     QString signKey_;
 };

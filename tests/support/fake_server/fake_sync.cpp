@@ -62,15 +62,23 @@ void FakeSync::install(FakeServer& server) {
 qint64 FakeSync::put(FakeAccount& account, const QString& category, json row) {
     UserState& user = state(account);
     const QString id = idOf(row);
+    const bool inStep = user.indexedUsn == user.usn;
     row["usn"] = ++user.usn;
+    if (inStep)
+        user.indexedUsn = user.usn;
     row["userId"] = account.id;
+    auto& table = user.rows[category];
+    auto& order = user.byUsn[category];
+    if (const auto old = table.find(id); old != table.end())
+        order.erase(intOf((old->second)["usn"]));
     if (intOf(row.value("expunged", json(0))) == 1) {
-        user.rows[category].erase(id);
+        table.erase(id);
         user.trash.push_back(json{{"dataId", id.toStdString()},
                                   {"dataType", dataTypeOf(category).toStdString()},
                                   {"usn", user.usn}});
     } else {
-        user.rows[category][id] = std::move(row);
+        order[user.usn] = id;
+        table[id] = std::move(row);
     }
     return user.usn;
 }
@@ -90,23 +98,31 @@ json FakeSync::loose(json row) const {
     return row;
 }
 
+const std::map<qint64, QString>& FakeSync::usnOrder(UserState& user, const QString& category) {
+    const auto table = user.rows.find(category);
+    const auto order = user.byUsn.find(category);
+    const std::size_t rows = table == user.rows.end() ? 0 : table->second.size();
+    const std::size_t ordered = order == user.byUsn.end() ? 0 : order->second.size();
+    if (user.indexedUsn != user.usn || rows != ordered) {
+        user.byUsn.clear();
+        for (const auto& [name, byId] : user.rows)
+            for (const auto& [id, row] : byId)
+                user.byUsn[name][intOf(row["usn"])] = id;
+        user.indexedUsn = user.usn;
+    }
+    return user.byUsn[category];
+}
+
 FakeReply FakeSync::pull(FakeRequest& request, const QString& category) const {
-    const UserState& user = state(*request.account);
+    UserState& user = state(*request.account);
     const qint64 afterUsn = queryInt(request, "afterUsn", 0);
     const qint64 count = std::max<qint64>(1, queryInt(request, "count", 100));
-    std::vector<const json*> found;
-    const auto table = user.rows.find(category);
-    if (table != user.rows.end())
-        for (const auto& [id, row] : table->second)
-            if (intOf(row["usn"]) > afterUsn)
-                found.push_back(&row);
-    std::sort(found.begin(), found.end(),
-              [](const json* a, const json* b) { return intOf((*a)["usn"]) < intOf((*b)["usn"]); });
+    const std::map<qint64, QString>& order = usnOrder(user, category);
+    const auto& table = user.rows[category];
     json page = json::array();
-    for (const json* row : found) {
-        if (qint64(page.size()) >= count)
-            break;
-        page.push_back(loose(*row));
+    for (auto it = order.upper_bound(afterUsn); it != order.end() && qint64(page.size()) < count; ++it) {
+        if (const auto row = table.find(it->second); row != table.end())
+            page.push_back(loose(row->second));
     }
     return FakeReply::ok(std::move(page));
 }

@@ -17,6 +17,11 @@ public:
         // category ("group", "book", "volume", "chapter", "statistic") -> id -> row
         std::map<QString, std::map<QString, nlohmann::ordered_json>> rows;
         std::vector<nlohmann::ordered_json> trash; // {dataId, dataType, usn}, ascending
+        // category -> usn -> id: the pull's order without sorting every row for every page. Tests
+        // may write `rows` and `usn` directly; a pull that finds the counter or a size out of step
+        // rebuilds it.
+        std::map<QString, std::map<qint64, QString>> byUsn;
+        qint64 indexedUsn = 0;
     };
 
     void install(FakeServer& server) override;
@@ -32,6 +37,7 @@ public:
 
 private:
     FakeReply pull(FakeRequest& request, const QString& category) const;
+    static const std::map<qint64, QString>& usnOrder(UserState& user, const QString& category);
     FakeReply pullTrash(FakeRequest& request) const;
     FakeReply push(FakeRequest& request, const QString& category, bool reduce) const;
     nlohmann::ordered_json loose(nlohmann::ordered_json row) const;
