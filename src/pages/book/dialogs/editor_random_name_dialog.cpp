@@ -241,6 +241,7 @@ RandomNameSettingWidget::RandomNameSettingWidget(RandomNameSource source, Callba
     , column_(new QVBoxLayout(this)) {
     column_->setContentsMargins(20, 15, 20, 15);
     column_->setSpacing(15);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 }
 
 void RandomNameSettingWidget::deliver(QCoro::Task<std::optional<QStringList>> task) {
@@ -284,7 +285,6 @@ PersonNameSettingWidget::PersonNameSettingWidget(RandomNameSource source, Callba
     givenName_ = new SettingTextFieldWidget(QStringLiteral("名字"), QStringLiteral("请输入指定名字（可选）"));
     column()->addWidget(surname_);
     column()->addWidget(givenName_);
-    column()->addStretch();
 }
 
 void PersonNameSettingWidget::onChoiceChanged() {
@@ -312,7 +312,6 @@ QCoro::Task<std::optional<QStringList>> optionalOf(QCoro::Task<QStringList> task
 PlaceNameSettingWidget::PlaceNameSettingWidget(RandomNameSource source, Callback onNames, QWidget* parent)
     : RandomNameSettingWidget(std::move(source), std::move(onNames), parent) {
     addChoice(QStringLiteral("位置"), {QStringLiteral("东方"), QStringLiteral("西方")}, &place_);
-    column()->addStretch();
 }
 
 void PlaceNameSettingWidget::generateRandomNameList() {
@@ -324,7 +323,6 @@ PowerNameSettingWidget::PowerNameSettingWidget(RandomNameSource source, Callback
     : RandomNameSettingWidget(std::move(source), std::move(onNames), parent)
     , suffix_(new SettingTextFieldWidget(QStringLiteral("后缀"), QStringLiteral("输入势力后缀（可选）"))) {
     column()->addWidget(suffix_);
-    column()->addStretch();
 }
 
 void PowerNameSettingWidget::generateRandomNameList() {
@@ -336,7 +334,6 @@ TechniqueNameSettingWidget::TechniqueNameSettingWidget(RandomNameSource source, 
     : RandomNameSettingWidget(std::move(source), std::move(onNames), parent) {
     addChoice(QStringLiteral("类型"),
               {QStringLiteral("武侠"), QStringLiteral("修仙"), QStringLiteral("玄幻")}, &kind_);
-    column()->addStretch();
 }
 
 void TechniqueNameSettingWidget::generateRandomNameList() {
@@ -348,7 +345,6 @@ ApparelNameSettingWidget::ApparelNameSettingWidget(RandomNameSource source, Call
     addChoice(QStringLiteral("类型"), {QStringLiteral("穿戴"), QStringLiteral("武器")}, &kind_);
     suffix_ = new SettingTextFieldWidget(QStringLiteral("后缀"), QString());
     column()->addWidget(suffix_);
-    column()->addStretch();
     onChoiceChanged();
 }
 
@@ -367,7 +363,6 @@ MiscellaneousNameSettingWidget::MiscellaneousNameSettingWidget(RandomNameSource 
     : RandomNameSettingWidget(std::move(source), std::move(onNames), parent) {
     addChoice(QStringLiteral("类型"),
               {QStringLiteral("丹药"), QStringLiteral("动物"), QStringLiteral("植物")}, &kind_);
-    column()->addStretch();
 }
 
 void MiscellaneousNameSettingWidget::generateRandomNameList() {
@@ -417,14 +412,14 @@ RandomNameDialogContent::RandomNameDialogContent(RandomNameSource source, QWidge
     button->setOnTap([this](QWidget*, QPoint) { generate(); });
     buttonRow->addWidget(button);
     leftColumn->addLayout(buttonRow);
-    leftColumn->addStretch();
+    leftColumn->addStretch(1);
     bodyRow->addWidget(left);
 
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
     grid_ = new QWidget;
     grid_->setAutoFillBackground(false);
     gridLayout_ = new QGridLayout(grid_);

@@ -1,0 +1,67 @@
+#include "platform/app_hot_key_facility.h"
+#include "platform/keyboard_hook.h"
+#include "support/test_env.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
+
+// The application-wide filters see a key as it reaches the window, before the focus widget.
+class TestAppKeyFilters : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void hotKeysAreTakenBeforeTheFocusWidget() {
+        QWidget window;
+        auto* field = new QLineEdit(&window);
+        (new QVBoxLayout(&window))->addWidget(field);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        field->setFocus();
+
+        AppHotKeyFacility facility;
+        QStringList fired;
+        const HotKey tab = HotKey::create("tab", {});
+        QVERIFY(facility.registerKey(tab, [&](const HotKey&) { fired << "tab"; }));
+        QVERIFY(facility.registerKey(HotKey::create("keyF", {KeyModifier::control, KeyModifier::shift}),
+                                     [&](const HotKey&) { fired << "find"; }));
+        QVERIFY(!facility.registerKey(HotKey::create("keyÄ", {}), {}));
+
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        QTest::keyClick(window.windowHandle(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(window.windowHandle(), Qt::Key_A);
+        QCOMPARE(fired, (QStringList{"tab", "find"}));
+        // The registered keys never reached the field; the others did.
+        QCOMPARE(field->text(), QStringLiteral("a"));
+        QVERIFY(field->hasFocus());
+
+        facility.unregister(tab);
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        QCOMPARE(fired.size(), 2);
+        QCOMPARE(facility.registeredHotKeyList().size(), 1);
+    }
+
+    void hookReportsEachPressOnce() {
+        QWidget window;
+        auto* field = new QLineEdit(&window);
+        (new QVBoxLayout(&window))->addWidget(field);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        field->setFocus();
+        AppKeyboardHook hook;
+        QVERIFY(hook.start());
+        QList<std::pair<bool, int>> seen;
+        const int id =
+            hook.addKeyListener([&](const KeyHookEvent& e) { seen << std::make_pair(e.down, e.key); });
+        QTest::keyClick(window.windowHandle(), Qt::Key_B);
+        QCOMPARE(seen, (QList<std::pair<bool, int>>{{true, Qt::Key_B}, {false, Qt::Key_B}}));
+        hook.removeKeyListener(id);
+        QTest::keyClick(window.windowHandle(), Qt::Key_C);
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(field->text(), QStringLiteral("bc"));
+    }
+};
+
+QUILL_TEST_MAIN(TestAppKeyFilters)
+#include "tst_app_key_filters.moc"
