@@ -11,14 +11,22 @@
 class TestAppKeyFilters : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
-    void hotKeysAreTakenBeforeTheFocusWidget() {
-        QWidget window;
+    // A shown window whose field has the focus; null when the window does not show.
+    static QLineEdit* showWithField(QWidget& window) {
         auto* field = new QLineEdit(&window);
         (new QVBoxLayout(&window))->addWidget(field);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (!QTest::qWaitForWindowExposed(&window))
+            return nullptr;
         field->setFocus();
+        return field;
+    }
+
+private Q_SLOTS:
+    void hotKeysAreTakenBeforeTheFocusWidget() {
+        QWidget window;
+        QLineEdit* field = showWithField(window);
+        QVERIFY(field);
 
         AppHotKeyFacility facility;
         QStringList fired;
@@ -44,11 +52,8 @@ private Q_SLOTS:
 
     void hookReportsEachPressOnce() {
         QWidget window;
-        auto* field = new QLineEdit(&window);
-        (new QVBoxLayout(&window))->addWidget(field);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        field->setFocus();
+        QLineEdit* field = showWithField(window);
+        QVERIFY(field);
         AppKeyboardHook hook;
         QVERIFY(hook.start());
         QList<std::pair<bool, int>> seen;

@@ -309,15 +309,36 @@ QCoro::Task<std::optional<QStringList>> optionalOf(QCoro::Task<QStringList> task
 }
 } // namespace
 
-PlaceNameSettingWidget::PlaceNameSettingWidget(RandomNameSource source, Callback onNames, QWidget* parent)
-    : RandomNameSettingWidget(std::move(source), std::move(onNames), parent) {
-    addChoice(QStringLiteral("位置"), {QStringLiteral("东方"), QStringLiteral("西方")}, &place_);
+OneQueryNameSettingWidget::OneQueryNameSettingWidget(const QString& label, const QStringList& options,
+                                                     const QStringList& typeCodes, RandomNameSource source,
+                                                     Callback onNames, QWidget* parent)
+    : RandomNameSettingWidget(std::move(source), std::move(onNames), parent)
+    , typeCodes_(typeCodes) {
+    addChoice(label, options, &kind_);
 }
 
-void PlaceNameSettingWidget::generateRandomNameList() {
-    deliver(optionalOf(RandomNameGenerator::oneQueryNames(source_, place_ == 0 ? QStringLiteral("11")
-                                                                               : QStringLiteral("12"))));
+void OneQueryNameSettingWidget::generateRandomNameList() {
+    deliver(optionalOf(RandomNameGenerator::oneQueryNames(source_, typeCodes_.value(kind_))));
 }
+
+PlaceNameSettingWidget::PlaceNameSettingWidget(RandomNameSource source, Callback onNames, QWidget* parent)
+    : OneQueryNameSettingWidget(QStringLiteral("位置"), {QStringLiteral("东方"), QStringLiteral("西方")},
+                                {QStringLiteral("11"), QStringLiteral("12")}, std::move(source),
+                                std::move(onNames), parent) {}
+
+TechniqueNameSettingWidget::TechniqueNameSettingWidget(RandomNameSource source, Callback onNames,
+                                                       QWidget* parent)
+    : OneQueryNameSettingWidget(QStringLiteral("类型"),
+                                {QStringLiteral("武侠"), QStringLiteral("修仙"), QStringLiteral("玄幻")},
+                                {QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
+                                std::move(source), std::move(onNames), parent) {}
+
+MiscellaneousNameSettingWidget::MiscellaneousNameSettingWidget(RandomNameSource source, Callback onNames,
+                                                               QWidget* parent)
+    : OneQueryNameSettingWidget(QStringLiteral("类型"),
+                                {QStringLiteral("丹药"), QStringLiteral("动物"), QStringLiteral("植物")},
+                                {QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9")},
+                                std::move(source), std::move(onNames), parent) {}
 
 PowerNameSettingWidget::PowerNameSettingWidget(RandomNameSource source, Callback onNames, QWidget* parent)
     : RandomNameSettingWidget(std::move(source), std::move(onNames), parent)
@@ -327,17 +348,6 @@ PowerNameSettingWidget::PowerNameSettingWidget(RandomNameSource source, Callback
 
 void PowerNameSettingWidget::generateRandomNameList() {
     deliver(optionalOf(RandomNameGenerator::twoPartNames(source_, QStringLiteral("10"), suffix_->text())));
-}
-
-TechniqueNameSettingWidget::TechniqueNameSettingWidget(RandomNameSource source, Callback onNames,
-                                                       QWidget* parent)
-    : RandomNameSettingWidget(std::move(source), std::move(onNames), parent) {
-    addChoice(QStringLiteral("类型"),
-              {QStringLiteral("武侠"), QStringLiteral("修仙"), QStringLiteral("玄幻")}, &kind_);
-}
-
-void TechniqueNameSettingWidget::generateRandomNameList() {
-    deliver(optionalOf(RandomNameGenerator::oneQueryNames(source_, QString::number(2 + kind_))));
 }
 
 ApparelNameSettingWidget::ApparelNameSettingWidget(RandomNameSource source, Callback onNames, QWidget* parent)
@@ -356,17 +366,6 @@ void ApparelNameSettingWidget::onChoiceChanged() {
 void ApparelNameSettingWidget::generateRandomNameList() {
     deliver(
         optionalOf(RandomNameGenerator::twoPartNames(source_, QString::number(5 + kind_), suffix_->text())));
-}
-
-MiscellaneousNameSettingWidget::MiscellaneousNameSettingWidget(RandomNameSource source, Callback onNames,
-                                                               QWidget* parent)
-    : RandomNameSettingWidget(std::move(source), std::move(onNames), parent) {
-    addChoice(QStringLiteral("类型"),
-              {QStringLiteral("丹药"), QStringLiteral("动物"), QStringLiteral("植物")}, &kind_);
-}
-
-void MiscellaneousNameSettingWidget::generateRandomNameList() {
-    deliver(optionalOf(RandomNameGenerator::oneQueryNames(source_, QString::number(7 + kind_))));
 }
 
 RandomNameDialogContent::RandomNameDialogContent(RandomNameSource source, QWidget* parent)
@@ -507,21 +506,8 @@ QList<QWidget*> RandomNameDialogContent::proposalCells() const {
 
 void RandomNameDialogContent::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
-    QColor shadow = ThemeUtil::containerShadowColor();
-    const int alpha = shadow.alpha();
-    constexpr int steps = 8;
-    for (int i = steps; i >= 1; --i) {
-        const qreal grow = 2.5 + i;
-        shadow.setAlpha(alpha * (steps + 1 - i) / (steps + 1) / 3);
-        QPainterPath ring;
-        ring.addRoundedRect(card.adjusted(-grow, -grow, grow, grow), 8 + grow, 8 + grow);
-        p.fillPath(ring, shadow);
-    }
-    QPainterPath path;
-    path.addRoundedRect(card, 8, 8);
-    p.fillPath(path, ThemeUtil::containerColor());
+    DialogCard::paintCardBackground(
+        p, QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin));
 }
 
 quint64 EditorRandomNameDialog::show() const {

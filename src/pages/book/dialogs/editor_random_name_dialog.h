@@ -95,14 +95,35 @@ private:
     SettingTextFieldWidget* givenName_;
 };
 
-class PlaceNameSettingWidget : public RandomNameSettingWidget {
+// A view of one choice whose option picks the type code of a single query.
+class OneQueryNameSettingWidget : public RandomNameSettingWidget {
     Q_OBJECT
 public:
-    PlaceNameSettingWidget(RandomNameSource source, Callback onNames, QWidget* parent = nullptr);
+    OneQueryNameSettingWidget(const QString& label, const QStringList& options, const QStringList& typeCodes,
+                              RandomNameSource source, Callback onNames, QWidget* parent = nullptr);
     void generateRandomNameList() override;
 
 private:
-    int place_ = 0;
+    QStringList typeCodes_;
+    int kind_ = 0;
+};
+
+class PlaceNameSettingWidget : public OneQueryNameSettingWidget {
+    Q_OBJECT
+public:
+    PlaceNameSettingWidget(RandomNameSource source, Callback onNames, QWidget* parent = nullptr);
+};
+
+class TechniqueNameSettingWidget : public OneQueryNameSettingWidget {
+    Q_OBJECT
+public:
+    TechniqueNameSettingWidget(RandomNameSource source, Callback onNames, QWidget* parent = nullptr);
+};
+
+class MiscellaneousNameSettingWidget : public OneQueryNameSettingWidget {
+    Q_OBJECT
+public:
+    MiscellaneousNameSettingWidget(RandomNameSource source, Callback onNames, QWidget* parent = nullptr);
 };
 
 class PowerNameSettingWidget : public RandomNameSettingWidget {
@@ -113,16 +134,6 @@ public:
 
 private:
     SettingTextFieldWidget* suffix_;
-};
-
-class TechniqueNameSettingWidget : public RandomNameSettingWidget {
-    Q_OBJECT
-public:
-    TechniqueNameSettingWidget(RandomNameSource source, Callback onNames, QWidget* parent = nullptr);
-    void generateRandomNameList() override;
-
-private:
-    int kind_ = 0;
 };
 
 class ApparelNameSettingWidget : public RandomNameSettingWidget {
@@ -137,16 +148,6 @@ protected:
 private:
     int kind_ = 0;
     SettingTextFieldWidget* suffix_ = nullptr;
-};
-
-class MiscellaneousNameSettingWidget : public RandomNameSettingWidget {
-    Q_OBJECT
-public:
-    MiscellaneousNameSettingWidget(RandomNameSource source, Callback onNames, QWidget* parent = nullptr);
-    void generateRandomNameList() override;
-
-private:
-    int kind_ = 0;
 };
 
 // The dialog's card: tab bar, the current tab's settings view with "生成", and the proposals.
