@@ -100,3 +100,19 @@ static void BM_ImportTxtGbk(benchmark::State& state) {
     state.counters["bytes"] = double(bytes.size());
 }
 BENCHMARK(BM_ImportTxtGbk)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A hostile chapter header: one line holding 32,000 volume separators (320 KB). The header is
+// read once, so the time grows with the line, not with its square.
+static void BM_ImportMarkerSeparatorLine(benchmark::State& state) {
+    const qsizetype separators = state.range(0);
+    QString text = QStringLiteral("###书籍信息###\n书名：B\n###章节内容###\n#C#章");
+    for (qsizetype i = 0; i < separators; ++i)
+        text += QStringLiteral("#C# | #V#");
+    text += QStringLiteral("卷\u2028#V#\n");
+    for (auto _ : state) {
+        const std::optional<BookEntity> book = BookIEUtil::parseImportBookContent(text, true);
+        benchmark::DoNotOptimize(book);
+    }
+    state.counters["characters"] = double(text.size());
+}
+BENCHMARK(BM_ImportMarkerSeparatorLine)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);

@@ -2,7 +2,6 @@
 #include "app/error_hooks.h"
 #include "app/quill_application.h"
 #include "base/log_util.h"
-#include "widget/web_view_window.h"
 
 #include <cstdio>
 
@@ -30,7 +29,6 @@ QCoro::Task<> start(QStringList args, AppStartupEnvironment& env, int& exitCode)
 int main(int argc, char* argv[]) {
     LogUtil::installPrintHook();
     ErrorHooks::installTerminateHandler();
-    WebViewWindowFactory::prepareApplication();
     QuillApplication app(argc, argv);
     AppStartupEnvironment env;
     int exitCode = -1;

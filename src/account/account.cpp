@@ -79,6 +79,21 @@ void Account::closeSocket() {
         Socket::_getInstance().closeSocket();
 }
 
+void Account::addSessionWork(QObject* owner, SessionWork awaitIdle) {
+    sessionWork_.removeIf([](const auto& entry) { return entry.first.isNull(); });
+    sessionWork_.append({QPointer<QObject>(owner), std::move(awaitIdle)});
+}
+
+QCoro::Task<> Account::awaitSessionWork() {
+    const auto entries = sessionWork_;
+    for (const auto& [owner, awaitIdle] : entries) {
+        if (!owner)
+            continue;
+        auto idle = awaitIdle();
+        co_await std::move(idle);
+    }
+}
+
 QCoro::Task<void> Account::loadCache() {
     const QString storedToken = co_await TokenStore::read();
     const QString userText = HiveUtil::getString(userKey);
@@ -98,6 +113,7 @@ QCoro::Task<void> Account::loadCache() {
 QCoro::Task<void> Account::saveToken(const QString& newToken) {
     if (newToken.isEmpty())
         co_return;
+    co_await awaitSessionWork();
     token = newToken;
     co_await TokenStore::write(newToken);
 }
@@ -144,6 +160,7 @@ QCoro::Task<std::optional<QString>> Account::checkDeviceStatus() {
 }
 
 QCoro::Task<void> Account::clear() {
+    co_await awaitSessionWork();
     closeSocket();
     if (user && user->id) {
         try {

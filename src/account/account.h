@@ -2,12 +2,15 @@
 
 #include "entity/user_entity.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 // The login session of the process: the bearer token and the user's profile. Logged in means a
 // token and a profile with an id; a token alone (a login whose profile fetch failed) is not a
@@ -48,6 +51,13 @@ public:
     };
     void setSocketActions(SocketActions actions);
 
+    // Work that writes the user's file for the session (a sync run) registers how to wait for it;
+    // a logout and a token change wait for all of it before the session changes. Entries go with
+    // their owner.
+    using SessionWork = std::function<QCoro::Task<>()>;
+    void addSessionWork(QObject* owner, SessionWork awaitIdle);
+    QCoro::Task<> awaitSessionWork();
+
 private:
     explicit Account(QObject* parent = nullptr);
     void _saveUser(const UserEntity& newUser);
@@ -55,4 +65,5 @@ private:
     void closeSocket();
 
     SocketActions socketActions_;
+    QList<std::pair<QPointer<QObject>, SessionWork>> sessionWork_;
 };

@@ -57,6 +57,15 @@ QCoro::Task<OfflineData> readOffline(Database offline) {
     co_return data;
 }
 
+// Whether the user's file already holds a row with this id. The offline file is dropped only after
+// the merge has committed, so a merge cut short between the two runs again at the next login: the
+// rows it carried over then keep the account's copy, and the repeated merge succeeds.
+bool held(SqlExecutor& ex, const char* table, const QString& id) {
+    return !TBBase::rawQuery(ex, QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(QLatin1String(table)),
+                             {id})
+                .empty();
+}
+
 // One transaction on the user's database. Groups and books go after the user's own shelf items,
 // in their offline order; every row keeps its id, sequence number and times and is marked dirty so
 // the next sync uploads it.
@@ -68,19 +77,26 @@ void mergeInto(SqlExecutor& ex, OfflineData data) {
     const TBStatistic statistics;
     const CreateOptions merge{.isMergeData = true, .isSyncData = false};
     for (auto& group : data.groups) {
+        if (held(ex, "book_group", group.id))
+            continue;
         group.sort = groups.getZeroGroupBookAndGroupSort(ex) + 1;
         groups.createGroup(ex, group, merge);
     }
     for (auto& book : data.books) {
+        if (held(ex, "book", book.id))
+            continue;
         book.sort = groups.getZeroGroupBookAndGroupSort(ex) + 1;
         books.createBook(ex, book, merge);
     }
     for (auto& volume : data.volumes)
-        volumes.createVolume(ex, volume, merge);
+        if (!held(ex, "book_volume", volume.id))
+            volumes.createVolume(ex, volume, merge);
     for (auto& chapter : data.chapters)
-        chapters.createChapter(ex, chapter, merge);
+        if (!held(ex, "book_chapter", chapter.id))
+            chapters.createChapter(ex, chapter, merge);
     for (auto& statistic : data.statistics)
-        statistics.createStatistic(ex, statistic, merge);
+        if (!held(ex, "book_statistic", statistic.id))
+            statistics.createStatistic(ex, statistic, merge);
 }
 } // namespace
 

@@ -54,10 +54,12 @@ void TencentUtil::qqLogin(Callback callback) {
     }
     const bool opened = ThirdAuthUtil::openForCode(
         this, ThirdAuthUtil::windowOptions(QStringLiteral("QQ登录"), QSize(500, 450)), *url, callbackPath,
-        state, [this, flow](const QString& code) {
+        state,
+        [this, flow](const QString& code) {
             HUDUtil::showLoading();
             fireAndForget(exchange(flow, code), QStringLiteral("QQ登录"));
-        });
+        },
+        [this, flow] { finish(flow, false); });
     if (!opened) {
         LogUtil::w(QStringLiteral("QQ登录窗口无法打开"));
         finish(flow, false);

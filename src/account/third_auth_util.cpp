@@ -159,7 +159,8 @@ BrowserWindow* ThirdAuthUtil::openWindow(const BrowserWindowOptions& options, co
 
 bool ThirdAuthUtil::openForCode(QObject* context, const BrowserWindowOptions& options, const QUrl& url,
                                 const QString& callbackPath, const QString& state,
-                                std::function<void(const QString& code)> onCode) {
+                                std::function<void(const QString& code)> onCode,
+                                std::function<void()> onFailed) {
     BrowserWindow* window = openWindow(options, url);
     if (!window)
         return false;
@@ -172,6 +173,10 @@ bool ThirdAuthUtil::openForCode(QObject* context, const BrowserWindowOptions& op
                          window->close();
                          onCode(QUrlQuery(loaded).queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded));
                      });
+    QObject::connect(window, &BrowserWindow::failed, context, [counted, onFailed = std::move(onFailed)] {
+        if (!*counted)
+            onFailed();
+    });
     return true;
 }
 

@@ -53,11 +53,12 @@ public:
     // an old window can never answer a new flow. Null when no browser is installed or available.
     static BrowserWindow* openWindow(const BrowserWindowOptions& options, const QUrl& url);
     // Opens the login window (as openWindow) and hands `onCode` the authorization code of the
-    // first loaded page that is this flow's callback, closing the window then; `context` ends the
-    // watch when it goes. False when no window could be opened.
+    // first loaded page that is this flow's callback, closing the window then; `onFailed` runs
+    // instead when the browser breaks down before that (a user who closes the window ends the flow
+    // without either). `context` ends the watch when it goes. False when no window could be opened.
     static bool openForCode(QObject* context, const BrowserWindowOptions& options, const QUrl& url,
                             const QString& callbackPath, const QString& state,
-                            std::function<void(const QString& code)> onCode);
+                            std::function<void(const QString& code)> onCode, std::function<void()> onFailed);
     // Whether a browser runtime is installed and present.
     static bool isBrowserAvailable();
 

@@ -48,10 +48,12 @@ void WechatUtil::wechatLogin(Callback callback) {
     }
     const bool opened = ThirdAuthUtil::openForCode(
         this, ThirdAuthUtil::windowOptions(QStringLiteral("微信登录"), QSize(360, 450)), *url, callbackPath,
-        state, [this, flow](const QString& code) {
+        state,
+        [this, flow](const QString& code) {
             HUDUtil::showLoading();
             fireAndForget(exchange(flow, code), QStringLiteral("微信登录"));
-        });
+        },
+        [this, flow] { finish(flow, false); });
     if (!opened) {
         LogUtil::w(QStringLiteral("微信登录窗口无法打开"));
         finish(flow, false);

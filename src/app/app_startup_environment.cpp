@@ -5,11 +5,13 @@
 #include "app/my_app.h"
 #include "base/log_util.h"
 #include "logic/controller_registry.h"
+#include "pages/main/widgets/main_page_dialogs.h"
 #include "platform/device_util.h"
 #include "platform/network_state_util.h"
 #include "platform/package_util.h"
 #include "platform/pc_screen_util.h"
 #include "platform/platform_util.h"
+#include "platform/process_browser_window.h"
 #include "platform/window_port.h"
 #include "services/hotkeys/hot_key_util.h"
 #include "services/names/random_name_util.h"
@@ -19,7 +21,6 @@
 #include "settings/hive_util.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/overlay/overlay_settings.h"
-#include "widget/web_view_window.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -51,7 +52,7 @@ void AppStartupEnvironment::ensureToolkit() {
         throw std::logic_error("start-up needs the application object");
     // The folder names under the standard locations (settings store, databases, logs).
     QCoreApplication::setApplicationName(QStringLiteral("quill"));
-    WebViewWindowFactory::installDefault();
+    ProcessBrowserWindowFactory::installDefault();
 }
 
 QCoro::Task<> AppStartupEnvironment::initPlatform() {
@@ -131,8 +132,10 @@ void AppStartupEnvironment::createServices() {
         dialog.content = QStringLiteral("您目前尚未登录，无法使用云同步功能，请先登录后再同步");
         dialog.cancelText = QStringLiteral("取消");
         dialog.confirmText = QStringLiteral("登录");
-        // The login dialog opens from here once it exists.
-        dialog.confirmCallback = [] {};
+        dialog.confirmCallback = [] {
+            if (MainPageDialogs::instance().login)
+                MainPageDialogs::instance().login();
+        };
         dialog.show();
     });
     TrashUtil::instance();

@@ -1,5 +1,6 @@
 #include "app/app_window.h"
 
+#include <QCloseEvent>
 #include <QScreen>
 
 namespace {
@@ -54,4 +55,19 @@ void AppWindow::setRoot(QWidget* root) {
 void AppWindow::resizeEvent(QResizeEvent*) {
     if (root_)
         root_->setGeometry(rect());
+}
+
+void AppWindow::destroyWindow() {
+    destroying_ = true;
+    close();
+}
+
+void AppWindow::closeEvent(QCloseEvent* event) {
+    if (preventClose_ && !destroying_) {
+        event->ignore();
+        if (closeRequest_)
+            closeRequest_();
+        return;
+    }
+    QWidget::closeEvent(event);
 }

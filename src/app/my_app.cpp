@@ -1,20 +1,39 @@
 #include "app/my_app.h"
 
+#include "app/app_window.h"
 #include "app/navigator.h"
 #include "app/stand_in_pages.h"
 #include "appearance/theme_util.h"
+#include "base/async.h"
 #include "logic/controller_registry.h"
+#include "pages/bookshelf/dialogs/edit_book_dialog.h"
+#include "pages/bookshelf/logics/bookshelf_logic.h"
+#include "pages/bookshelf/widgets/bookshelf_page.h"
+#include "pages/main/dialogs/app_lock_gate.h"
+#include "pages/main/dialogs/login_dialog.h"
+#include "pages/main/logics/account_flow_logic.h"
+#include "pages/main/logics/main_page_logic.h"
+#include "pages/main/widgets/main_page.h"
+#include "pages/main/widgets/main_page_dialogs.h"
 #include "platform/package_util.h"
+#include "services/book_io/book_ie_util.h"
+#include "services/hotkeys/hot_key_util.h"
 #include "services/notices/popup_util.h"
 #include "services/notices/upgrade_util.h"
+#include "services/sounds/keyboard_sound_manager.h"
+#include "widget/custom_alert_dialog.h"
 #include "widget/max_scale_text_widget.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/popup_dialog.h"
 #include "widget/update_version_dialog.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLibraryInfo>
+#include <QPointer>
+#include <QTimer>
 #include <QTranslator>
+#include <qcoro/qcorosignal.h>
 
 namespace {
 MyApp* theApp = nullptr;
@@ -29,6 +48,92 @@ void installChineseLocale() {
     if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
+}
+
+// The system's open-file dialog, for imports and covers.
+QCoro::Task<std::optional<QString>> pickFile(QString label, QStringList extensions) {
+    QStringList patterns;
+    for (const QString& e : extensions)
+        patterns << QStringLiteral("*.") + e;
+    const QString filter = label + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    const QString path =
+        QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QString(), filter);
+    if (path.isEmpty())
+        co_return std::nullopt;
+    co_return path;
+}
+
+// What the main window needs of the window and the navigation.
+void installMainPageEnvironment(Navigator* navigator) {
+    QPointer<Navigator> nav(navigator);
+    MainPageLogic::Environment env;
+    env.isPreventClose = [] { return AppWindow::instance() && AppWindow::instance()->isPreventClose(); };
+    env.setPreventClose = [](bool on) {
+        if (AppWindow::instance())
+            AppWindow::instance()->setPreventClose(on);
+    };
+    env.destroyWindow = [] {
+        if (AppWindow::instance())
+            AppWindow::instance()->destroyWindow();
+    };
+    env.currentRoute = [nav] { return nav ? nav->currentRoute() : QString(); };
+    // After the caller's step: the reset disposes the page whose controller asked for it.
+    env.resetNavigation = [nav] {
+        QTimer::singleShot(0, nav, [nav] {
+            if (nav)
+                nav->resetTo(QStringLiteral("/"));
+        });
+    };
+    env.askCloseWithDirty = [](std::function<void()> closeNow, std::function<void()> sync) {
+        CustomAlertDialog alert;
+        alert.title = QStringLiteral("温馨提示");
+        alert.content =
+            QStringLiteral("写作时，已实时在本地保存您所输入的全部内容数据。\n\n"
+                           "但如需实现同一个账号下多端（电脑、手机、平板）同步协作的功能，还需将此设备的本地"
+                           "数据上传同步到云端，以便于您的其他设备从云端下载接收相关数据。");
+        alert.cancelText = QStringLiteral("直接关闭");
+        alert.cancelCallback = std::move(closeNow);
+        alert.confirmText = QStringLiteral("同步云端");
+        alert.confirmCallback = std::move(sync);
+        alert.show();
+    };
+    env.registerGlobalHotKey = []() -> QCoro::Task<> {
+        HotKeyUtil::instance().registerGlobalHotKey();
+        co_return;
+    };
+    env.unregisterAllHotKeys = []() -> QCoro::Task<> {
+        HotKeyUtil::instance().unregisterAll();
+        co_return;
+    };
+    env.initializeKeyboardSound = [] { KeyboardSoundManager::instance().initialize(); };
+    MainPageLogic::setEnvironment(std::move(env));
+    AccountFlowHooks::setNavigationReset([nav] {
+        if (nav)
+            nav->resetTo(QStringLiteral("/"));
+    });
+    MainPageDialogs& dialogs = MainPageDialogs::instance();
+    dialogs.login = [] { LoginDialog().show(); };
+    dialogs.appLock = [](std::function<void()> onVerified) { AppLockGate::verify(std::move(onVerified)); };
+    if (AppWindow* window = AppWindow::instance())
+        window->setCloseRequestHandler([] {
+            if (MainPageLogic* logic = MainPageLogic::current())
+                fireAndForget(logic->onWindowClose(), QStringLiteral("MainPageLogic.onWindowClose"));
+        });
+    // The editor opens on this navigator; the shelf waits until it has been taken off again.
+    BookshelfLogic::setEditorOpener([nav](BookEntity book) -> QCoro::Task<> {
+        if (!nav || nav->currentRoute() == QLatin1String("/bookEditor") ||
+            !nav->push(QStringLiteral("/bookEditor"), book))
+            co_return;
+        const int id = nav->currentRouteId();
+        while (nav) {
+            const auto removed = co_await qCoro(nav.data(), &Navigator::routeRemoved);
+            if (std::get<0>(removed) == id)
+                break;
+        }
+    });
+    BookIEUtil::setOpenFilePicker(&pickFile);
+    EditBookDialog::setFilePicker(&pickFile);
+    BookshelfPage::setExportPresenter(&StandInExport::show);
 }
 
 // Views read their colours when they paint: after a switch every widget repaints once.
@@ -67,7 +172,8 @@ MyApp::MyApp(QWidget* parent)
     connect(navigator_, &Navigator::routeRemoved, overlay_, &OverlayHost::removeRoute);
     connect(navigator_, &Navigator::routeDisposed, this, [&registry](int id) { registry.removeRoute(id); });
 
-    navigator_->define(QStringLiteral("/"), [](const std::any&) { return new StandInMainPage; });
+    installMainPageEnvironment(navigator_);
+    navigator_->define(QStringLiteral("/"), [](const std::any&) { return new MainPage; });
     navigator_->define(
         QStringLiteral("/bookEditor"), [](const std::any& book) { return new StandInBookEditorPage(book); },
         Navigator::Transition::slideUp, editorSlideMs);

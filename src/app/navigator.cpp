@@ -111,6 +111,19 @@ void Navigator::popUntilRoot() {
     }
 }
 
+bool Navigator::resetTo(const QString& name, std::any argument) {
+    if (!d->routes.contains(name))
+        return false;
+    while (!d->stack.empty()) {
+        Impl::Entry top = d->stack.back();
+        d->stack.pop_back();
+        Q_EMIT routeRemoved(top.id, top.name);
+        delete top.page.data();
+        Q_EMIT routeDisposed(top.id, top.name);
+    }
+    return push(name, std::move(argument));
+}
+
 QString Navigator::currentRoute() const {
     return d->stack.empty() ? QString() : d->stack.back().name;
 }

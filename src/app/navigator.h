@@ -29,6 +29,9 @@ public:
     bool pop();
     // Removes every page above the first.
     void popUntilRoot();
+    // Removes every route at once, without transitions, and then shows `name`: the old pages are
+    // gone before the new one builds.
+    bool resetTo(const QString& name, std::any argument = {});
 
     QString currentRoute() const;
     int currentRouteId() const;

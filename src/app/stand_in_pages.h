@@ -4,19 +4,10 @@
 
 #include <any>
 
-// Until the main window and the editor screen are built, these pages hold their routes: the
-// window's caption strip (drag, minimise, close) over the page background, and the editor route
-// showing which book it was opened with.
-class StandInMainPage : public QWidget {
-    Q_OBJECT
-public:
-    explicit StandInMainPage(QWidget* parent = nullptr);
+struct BookEntity;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-};
-
+// Until the editor screen is built, this page holds its route: the window's caption strip over
+// the page background, showing which book it was opened with.
 class StandInBookEditorPage : public QWidget {
     Q_OBJECT
 public:
@@ -28,4 +19,10 @@ protected:
 
 private:
     QString bookName_;
+};
+
+// Until the editor screen's export dialog is built: the whole book in the marker text format,
+// saved where the user chooses.
+struct StandInExport {
+    static void show(const BookEntity& book);
 };

@@ -12,11 +12,13 @@ QCoro::Task<StartupResult> realRunApp(QStringList args, StartupEnvironment& env)
         co_return StartupResult::webViewTitleBar;
     env.ensureToolkit();
     co_await env.initPlatform();
+    // The settings store is held by one process at a time: a second instance is refused here,
+    // before it has shown a window.
+    co_await env.initSettings();
     env.setupWindowSize();
     env.prepareSqlite();
     env.enableLogging();
     co_await env.unregisterAllHotKeys();
-    co_await env.initSettings();
     co_await env.initDevice();
     co_await env.initPackage();
     co_await env.loadAccountCache();

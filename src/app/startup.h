@@ -16,11 +16,11 @@ public:
     virtual bool runWebViewTitleBar(const QStringList& args) = 0;
     virtual void ensureToolkit() = 0;                   // 2
     virtual QCoro::Task<> initPlatform() = 0;           // 3
-    virtual void setupWindowSize() = 0;                 // 4 (the window's show is not awaited)
-    virtual void prepareSqlite() = 0;                   // 5
-    virtual void enableLogging() = 0;                   // 6
-    virtual QCoro::Task<> unregisterAllHotKeys() = 0;   // 7
-    virtual QCoro::Task<> initSettings() = 0;           // 8 (throws SettingsLockedError)
+    virtual QCoro::Task<> initSettings() = 0;           // 4 (throws SettingsLockedError)
+    virtual void setupWindowSize() = 0;                 // 5 (the window's show is not awaited)
+    virtual void prepareSqlite() = 0;                   // 6
+    virtual void enableLogging() = 0;                   // 7
+    virtual QCoro::Task<> unregisterAllHotKeys() = 0;   // 8
     virtual QCoro::Task<> initDevice() = 0;             // 9
     virtual QCoro::Task<> initPackage() = 0;            // 10
     virtual QCoro::Task<> loadAccountCache() = 0;       // 11

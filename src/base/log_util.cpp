@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -32,8 +33,9 @@ void printToConsole(const QString& text) {
 }
 
 void printHook(QtMsgType, const QMessageLogContext&, const QString& msg) {
-    LogUtil::saveLog(msg);
-    printToConsole(msg);
+    const QString line = LogUtil::capped(msg);
+    LogUtil::saveLog(line);
+    printToConsole(line);
 }
 
 const char* levelName(int level) {
@@ -72,6 +74,14 @@ QString LogUtil::getLogsDirectory() {
     return dir;
 }
 
+QString LogUtil::capped(const QString& line) {
+    if (line.size() <= maxLineLength)
+        return line;
+    // The note counts in the limit, so that a cut line passes unchanged through a second cut.
+    const QString note = QStringLiteral("…[%1 chars in all]").arg(line.size());
+    return line.left(std::max<qsizetype>(0, maxLineLength - note.size())) + note;
+}
+
 void LogUtil::saveLog(const QString& line) {
     std::lock_guard lock(fileMutex());
     // The day is chosen when the write starts, so a line built before midnight and written after
@@ -80,8 +90,20 @@ void LogUtil::saveLog(const QString& line) {
     QFile file(getLogsDirectory() + QLatin1Char('/') + name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
-    file.write(line.toUtf8());
-    file.write("\n", 1);
+    const QByteArray bytes = capped(line).toUtf8() + '\n';
+    if (file.size() + bytes.size() > maxDailyBytes) {
+        // One line says why the day's log ends here (once per file and run).
+        static QString stoppedFile;
+        if (stoppedFile != file.fileName()) {
+            stoppedFile = file.fileName();
+            file.write(getLogFormat(QStringLiteral("今日日志已达 %1 字节，不再写入").arg(maxDailyBytes),
+                                    QStringLiteral("warn"))
+                           .toUtf8() +
+                       '\n');
+        }
+        return;
+    }
+    file.write(bytes);
     file.flush();
 }
 

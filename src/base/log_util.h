@@ -13,6 +13,12 @@ class LogUtil {
 public:
     static inline bool enabled = false;
     static inline int level = 4;
+    // A line longer than this is cut, its full length noted: outside data (a reply, a frame) must
+    // not fill the disk through the log.
+    static inline qsizetype maxLineLength = 8192;
+    // A day's file stops growing past this size, with one line saying so; a full disk would take
+    // the settings store and the database down with it.
+    static inline qint64 maxDailyBytes = 256LL * 1024 * 1024;
 
     static void d(const QString& msg) { log(4, msg); }
     static void i(const QString& msg) { log(3, msg); }
@@ -27,6 +33,10 @@ public:
     requires(!std::is_convertible_v<T, QString>) static void w(const T& msg) { log(2, text(msg)); }
     template <typename T>
     requires(!std::is_convertible_v<T, QString>) static void e(const T& msg) { log(1, text(msg)); }
+
+    // The line, cut to maxLineLength when longer, with its full length noted. The print hook and
+    // the file write apply it to every line.
+    static QString capped(const QString& line);
 
     // The line form; the time is read now.
     static QString getLogFormat(const QString& msg, const QString& levelName);

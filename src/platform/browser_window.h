@@ -35,6 +35,9 @@ public:
 
 Q_SIGNALS:
     void urlLoaded(const QUrl& url);
+    // The browser broke down (its process would not start, crashed or stopped answering); closed()
+    // follows. A window the user or the program closed never emits it.
+    void failed();
     void closed();
 };
 

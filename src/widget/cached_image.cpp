@@ -2,6 +2,7 @@
 
 #include "base/log_util.h"
 #include "config/service_config.h"
+#include "data/http/reply_limits.h"
 
 #include <QCache>
 #include <QNetworkAccessManager>
@@ -20,6 +21,10 @@ QCache<QString, QImage>& cache() {
     static QCache<QString, QImage> images(300);
     return images;
 }
+
+// A cover or an avatar is well under a few megabytes; a host that streams without end must neither
+// fill the memory nor keep the request open.
+ReplyLimits imageLimits{16 * 1024 * 1024, 60'000};
 
 QPointer<QNetworkAccessManager>& manager() {
     static QPointer<QNetworkAccessManager> m;
@@ -100,6 +105,10 @@ void CachedImage::clearCache() {
     cache().clear();
 }
 
+void CachedImage::setReplyLimits(qint64 maxBytes, int deadlineMs) {
+    imageLimits = ReplyLimits{maxBytes, deadlineMs};
+}
+
 void CachedImage::setNetworkAccessManager(QNetworkAccessManager* m) {
     manager() = m;
 }
@@ -120,7 +129,10 @@ void CachedImage::load() {
         Q_EMIT imageFailed();
         return;
     }
-    QNetworkReply* reply = network()->get(QNetworkRequest(url));
+    QNetworkRequest request(url);
+    request.setTransferTimeout(imageLimits.deadlineMs);
+    QNetworkReply* reply = network()->get(request);
+    limitReply(reply, imageLimits);
     const quint64 generation = generation_;
     QPointer<CachedImage> self(this);
     connect(reply, &QNetworkReply::finished, reply, [self, reply, generation, url] {

@@ -32,6 +32,8 @@ public:
     static QString baseUrl();
     static void clearCache();
     static void setNetworkAccessManager(QNetworkAccessManager* manager);
+    // The largest image read and how long one may take to arrive (tests shorten them).
+    static void setReplyLimits(qint64 maxBytes, int deadlineMs);
 
     bool hasImage() const { return !image_.isNull(); }
     bool showsLogo() const;

@@ -74,6 +74,7 @@ DialogCard::DialogCard(const QString& title, QWidget* content, QWidget* parent)
 
     auto* titleLabel = new ThemedLabel(title, 16, [] { return ThemeUtil::titleColor(); });
     titleLabel->setWeight(QFont::Medium);
+    title_ = titleLabel;
     auto* titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(30, 0, 0, 0);
     titleRow->addWidget(titleLabel);
@@ -90,6 +91,18 @@ DialogCard::DialogCard(const QString& title, QWidget* content, QWidget* parent)
     buttonRow_->setSpacing(0);
     buttonRow_->addStretch();
     column->addLayout(buttonRow_);
+}
+
+void DialogCard::setHeader(QWidget* header) {
+    if (!header || !title_)
+        return;
+    auto* row = title_->parentWidget() ? title_->parentWidget()->layout() : nullptr;
+    if (!row)
+        return;
+    if (auto* item = row->replaceWidget(title_, header))
+        delete item;
+    delete title_;
+    title_ = header;
 }
 
 DialogButton* DialogCard::addButton(const QString& text, DialogButton::Kind kind,

@@ -55,6 +55,9 @@ public:
     // Leaves the gap before the next button without a button (a hidden cancel button).
     void addButtonGap();
 
+    // Puts `header` (taken over) in place of the title, for cards whose title row holds controls.
+    void setHeader(QWidget* header);
+
     QWidget* contentArea() const { return contentArea_; }
     DialogCloseCross* closeCross() const { return cross_; }
     // The card's own box inside the shadow margin.
@@ -68,6 +71,7 @@ protected:
 private:
     QWidget* contentArea_;
     DialogCloseCross* cross_;
+    QWidget* title_ = nullptr;
     QHBoxLayout* buttonRow_;
     bool firstButton_ = true;
 };

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 ThemedLabel::ThemedLabel(const QString& text, int pixelSize, ColorSource color, QWidget* parent)
     : QWidget(parent)
     , text_(text)
@@ -31,8 +33,9 @@ void ThemedLabel::setAlignment(Qt::Alignment alignment) {
 }
 
 QSize ThemedLabel::sizeHint() const {
-    const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(text_), fm.height()};
+    // Rounded up: a width rounded down would make the paint elide the last character.
+    const QFontMetricsF fm(font());
+    return {int(std::ceil(fm.horizontalAdvance(text_))), int(std::ceil(fm.height()))};
 }
 
 void ThemedLabel::paintEvent(QPaintEvent*) {

@@ -168,18 +168,39 @@ private slots:
     void failedTransactionKeepsTheOfflineFile() {
         for (auto b : {book("b1", "", 1)})
             awaitTask(TBBook().createBook(b));
-        ChapterEntity c1 = chapter("clash", "b1");
+        ChapterEntity c1 = chapter("c1", "b1");
         awaitTask(TBChapter().createChapter(c1));
         logIn();
-        // The same chapter id in the user's file makes the merge's insert fail half-way.
-        ChapterEntity existing = chapter("clash", "elsewhere");
-        awaitTask(TBChapter().createChapter(existing));
-
+        // The chapter table of the user's file is away: the merge's insert fails half-way.
+        awaitTask(TBBase().rawUpdate(QStringLiteral("ALTER TABLE book_chapter RENAME TO chapters_away")));
         awaitTask(account().mergeData());
+        awaitTask(TBBase().rawUpdate(QStringLiteral("ALTER TABLE chapters_away RENAME TO book_chapter")));
         QTest::qWait(20);
         QCOMPARE(loginEvents, 0);
         QVERIFY(offlineFileExists());
         QCOMPARE(awaitTask(TBBook().findBookList()).size(), 0); // rolled back
+    }
+
+    // A merge that committed but stopped before the offline file was dropped runs again at the
+    // next login: rows already carried over keep the account's copy, the rest still arrives.
+    void repeatedMergeSucceeds() {
+        for (auto b : {book("b1", "", 1), book("b2", "", 2)})
+            awaitTask(TBBook().createBook(b));
+        ChapterEntity c1 = chapter("c1", "b1");
+        awaitTask(TBChapter().createChapter(c1));
+        logIn();
+        for (auto b : {book("b1", "", 5)})
+            awaitTask(TBBook().createBook(b));
+        ChapterEntity carried = chapter("c1", "b1");
+        carried.content = QStringLiteral("登录后接着写的");
+        awaitTask(TBChapter().createChapter(carried));
+
+        awaitTask(account().mergeData());
+        QTRY_COMPARE(loginEvents, 1);
+        QVERIFY(!offlineFileExists());
+        QCOMPARE(awaitTask(TBBook().findBookList()).size(), 2);
+        QCOMPARE(awaitTask(TBChapter().findChapter(QStringLiteral("c1")))->content,
+                 QStringLiteral("登录后接着写的"));
     }
 
     void nothingWhileLoggedOut() {

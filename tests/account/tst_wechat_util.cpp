@@ -146,6 +146,24 @@ private slots:
         QVERIFY(!WechatUtil::isWebviewAvailable());
     }
 
+    // A browser that breaks down fails the login; one the user closes ends it without an answer.
+    void browserBreaksDown() {
+        OAuthResult result;
+        FakeBrowserWindow* window = start(result);
+        QVERIFY(window);
+        window->crash();
+        QTRY_COMPARE(result.calls, 1);
+        QVERIFY(!result.success);
+        QVERIFY(server->requestsTo(QStringLiteral("/sns/oauth2/access_token")).isEmpty());
+
+        OAuthResult closedByUser;
+        window = start(closedByUser);
+        QVERIFY(window);
+        window->close();
+        QTest::qWait(30);
+        QCOMPARE(closedByUser.calls, 0);
+    }
+
     void qqWindowClosedByWechatFlow() {
         // One login window at a time, whichever service opened it.
         OAuthResult result;

@@ -74,11 +74,11 @@ QCoro::Task<> runCapturing(StartupEnvironment& env, QString* error, bool* done) 
 const QStringList kOrder{"webViewTitleBar",
                          "toolkit",
                          "PlatformUtil.init",
+                         "HiveUtil.init",
                          "setupWindowSize",
                          "sqlite",
                          "logging",
                          "hotKeys.unregisterAll",
-                         "HiveUtil.init",
                          "DeviceUtil.init",
                          "PackageUtil.init",
                          "Account.loadCache",
@@ -136,6 +136,18 @@ private Q_SLOTS:
         QCOMPARE(error, QStringLiteral("step failed"));
         QCOMPARE(env.steps.last(), QStringLiteral("DeviceUtil.init"));
         QVERIFY(!env.steps.contains(QStringLiteral("MyApp")));
+    }
+
+    // A second instance finds the settings store taken and ends before any window exists.
+    void lockedSettingsEndBeforeTheWindow() {
+        RecordingEnvironment env;
+        env.failingStep = QStringLiteral("HiveUtil.init");
+        QString error;
+        bool done = false;
+        auto run = runCapturing(env, &error, &done);
+        QTRY_VERIFY(done);
+        QCOMPARE(env.steps.last(), QStringLiteral("HiveUtil.init"));
+        QVERIFY(!env.steps.contains(QStringLiteral("setupWindowSize")));
     }
 
     void arguments_data() {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 class TestLogUtil : public QObject {
     Q_OBJECT
@@ -92,6 +93,30 @@ private Q_SLOTS:
         QDir(QDir::tempPath() + QStringLiteral("/quill_logs")).removeRecursively();
         LogUtil::saveLog(QStringLiteral("again"));
         QCOMPARE(fileLines(QStringLiteral("2024-03-06")), QStringList{QStringLiteral("again")});
+    }
+
+    // Outside data must not fill the disk through the log: a long line is cut with its length
+    // noted, and a day's file stops at its limit with one line saying so.
+    void linesAndDailyFileAreBounded() {
+        ManualClock clock(QDateTime(QDate(2024, 3, 5), QTime(12, 0)));
+        LogUtil::installPrintHook();
+        LogUtil::i(QString(1'000'000, u'帧'));
+        QStringList lines = fileLines(QStringLiteral("2024-03-05"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines[0].size() <= LogUtil::maxLineLength);
+        QVERIFY(lines[0].startsWith(QStringLiteral("[info] time:2024-03-05 12:00:00.000 帧帧")));
+        QVERIFY(lines[0].endsWith(QStringLiteral("…[1000036 chars in all]")));
+
+        QFile::remove(logFile(QStringLiteral("2024-03-05")));
+        const qint64 limit = LogUtil::maxDailyBytes;
+        LogUtil::maxDailyBytes = 4096;
+        for (int i = 0; i < 100; ++i)
+            LogUtil::saveLog(QString(100, u'x'));
+        LogUtil::maxDailyBytes = limit;
+        lines = fileLines(QStringLiteral("2024-03-05"));
+        QVERIFY(QFileInfo(logFile(QStringLiteral("2024-03-05"))).size() < 4096 + 200);
+        QVERIFY(lines.last().contains(QStringLiteral("不再写入")));
+        QCOMPARE(lines.filter(QStringLiteral("不再写入")).size(), 1);
     }
 };
 

@@ -26,6 +26,15 @@ public:
     }
     bool isClosed() const override { return closed_; }
 
+    // The browser broke down (its process crashed).
+    void crash() {
+        if (closed_)
+            return;
+        closed_ = true;
+        Q_EMIT failed();
+        Q_EMIT closed();
+    }
+
     // The browser moved on to `url` (a redirect, a link).
     void visit(const QUrl& url) {
         loaded << url;

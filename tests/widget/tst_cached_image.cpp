@@ -1,5 +1,6 @@
 #include "appearance/theme_util.h"
 #include "settings/hive_util.h"
+#include "support/endless_http_server.h"
 #include "support/test_env.h"
 #include "widget/cached_image.h"
 #include "widget/empty_data_placeholder.h"
@@ -76,6 +77,26 @@ private Q_SLOTS:
         QTRY_COMPARE(failed.size(), 1);
         QVERIFY(!image.hasImage());
         QVERIFY(placeholder->isVisible());
+    }
+
+    // An image host that answers 200 and streams for ever: the image fails instead of filling
+    // the memory or waiting for good, whether the stream floods or drips.
+    void endlessImageFails_data() { EndlessHttpServer::addTableRows(); }
+    void endlessImageFails() {
+        QFETCH(int, chunk);
+        QFETCH(int, intervalMs);
+        EndlessHttpServer endless(chunk, intervalMs);
+        QVERIFY(endless.start() != 0);
+        CachedImage::setBaseUrl(endless.baseUrl());
+        CachedImage::setReplyLimits(256 * 1024, 150);
+        CachedImage image;
+        QSignalSpy failed(&image, &CachedImage::imageFailed);
+        image.setPath(QStringLiteral("covers/endless.png"));
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 3000);
+        QVERIFY(!image.hasImage());
+        QVERIFY(endless.bytesSent() < 8 * 1024 * 1024);
+        CachedImage::setReplyLimits(16 * 1024 * 1024, 60'000);
+        CachedImage::setBaseUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
     }
 
     void emptyPlaceholderFollowsTheAppearance() {

@@ -1,25 +1,50 @@
 #include "account/tencent_util.h"
 #include "config/service_config.h"
+#include "platform/process_browser_window.h"
 #include "support/fake_server/fake_oauth.h"
 #include "support/fake_server/fake_server.h"
 #include "support/test_env.h"
-#include "widget/web_view_window.h"
 
-#include <QWebEnginePage>
-#include <QWebEngineView>
+#include <QDir>
+#include <QFile>
 
-// One pass of the QQ login through the real browser window against the loopback fake: the
-// authorize page redirects to the web site, the window reports it, the flow exchanges the code.
+#include <unistd.h>
+
+namespace {
+// Processes of the login browser whose parent is this test.
+int loginBrowsersRunning() {
+    int count = 0;
+    const QString self = QString::number(::getpid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(status.readAll());
+        if (text.contains(QStringLiteral("\nPPid:\t%1\n").arg(self)) &&
+            text.startsWith(QStringLiteral("Name:\t") + ProcessBrowserWindowFactory::helperName.left(15)))
+            ++count;
+    }
+    return count;
+}
+} // namespace
+
+// One pass of the QQ login through the real login browser (its own process, Qt WebEngine inside)
+// against the loopback fake: the authorize page redirects to the web site, the browser reports it
+// over its channel, the flow closes the window and exchanges the code.
 class TestWebViewWindow : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<ProcessBrowserWindowFactory> factory;
+
 private slots:
     void initTestCase() {
-        // Chromium refuses to run as root inside its sandbox; these tests only visit loopback pages.
+        // Chromium refuses to run as root inside its sandbox; the browser only visits loopback pages.
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
-        WebViewWindowFactory factory;
-        if (!factory.isAvailable())
+        factory = std::make_unique<ProcessBrowserWindowFactory>(
+            QStringLiteral(QUILL_LOGIN_BROWSER), QStringList{},
+            QStringList{ProcessBrowserWindowFactory::engineProcessPath()});
+        if (!factory->isAvailable())
             QSKIP("Qt WebEngine's helper process is not installed here");
     }
 
@@ -28,7 +53,7 @@ private slots:
         QVERIFY(server.start() != 0);
         FakeOAuth& oauth = server.addModule<FakeOAuth>();
         oauth.configureClient();
-        WebViewWindowFactory::installDefault();
+        BrowserWindowFactory::install(factory.get());
         TencentUtil::instance().setExchangeDelayMs(0);
         TencentUtil::instance().setTimeoutMs(5000);
 
@@ -40,20 +65,11 @@ private slots:
             success = ok;
             unionId = id;
         });
+        QCOMPARE(loginBrowsersRunning(), 1);
 
-        QWebEngineView* view = nullptr;
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->windowTitle() == QStringLiteral("QQ登录"))
-                view = window->findChild<QWebEngineView*>();
-        }
-        QVERIFY(view);
-        bool crashed = false;
-        connect(view->page(), &QWebEnginePage::renderProcessTerminated, this,
-                [&crashed](QWebEnginePage::RenderProcessTerminationStatus, int) { crashed = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(calls > 0 || crashed ||
-                                     !server.requestsTo(QStringLiteral("/oauth2.0/authorize")).isEmpty(),
-                                 30000);
-        if (calls == 0 && server.requestsTo(QStringLiteral("/oauth2.0/authorize")).isEmpty())
+        QTRY_VERIFY_WITH_TIMEOUT(
+            calls > 0 || !server.requestsTo(QStringLiteral("/oauth2.0/authorize")).isEmpty(), 30000);
+        if (calls == 1 && !success && server.requestsTo(QStringLiteral("/oauth2.0/authorize")).isEmpty())
             QSKIP("Qt WebEngine cannot start headless here");
 
         QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 30000);
@@ -61,6 +77,8 @@ private slots:
         QCOMPARE(unionId, oauth.user.unionId);
         const auto authorize = server.lastRequest(QStringLiteral("/oauth2.0/authorize"));
         QVERIFY(authorize->header("User-Agent").endsWith(" Webview/1.0.0"));
+        // The flow closed the window; the browser's process ends with it.
+        QTRY_COMPARE_WITH_TIMEOUT(loginBrowsersRunning(), 0, 10000);
         BrowserWindowFactory::install(nullptr);
         ServiceConfig::clearAll();
     }

@@ -161,6 +161,10 @@ void Http::setMaxReplyBytes(qint64 bytes) {
     maxReplyBytes_ = bytes;
 }
 
+void Http::setRequestDeadline(int ms) {
+    requestDeadlineMs_ = ms;
+}
+
 QByteArray Http::encodeBody(const API& api, const json& body) {
     if (api.contentEncoding == QLatin1String("gzip"))
         return GZipUtil::gzipEncodeData(body);
@@ -351,12 +355,17 @@ QCoro::Task<ResponseEntity> Http::run(API api, std::shared_ptr<const Request> ar
                     abortAs(HttpFailureKind::badResponse);
             });
     connectTimer->start(connectTimeoutMs_);
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [abortAs] { abortAs(HttpFailureKind::receiveTimeout); });
+    deadline->start(requestDeadlineMs_);
 
     if (!reply->isFinished())
         co_await qCoro(reply.data(), &QNetworkReply::finished);
 
     connectTimer->stop();
     receiveTimer->stop();
+    deadline->stop();
     const QVariant httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     const QString errorText = reply->errorString();

@@ -86,7 +86,12 @@ public:
     void setTimeouts(int connectMs, int receiveMs);
     // Replies larger than this (on the wire or once inflated) are refused as bad responses.
     void setMaxReplyBytes(qint64 bytes);
+    // However busy a request looks, it ends this long after it began: a server that drips a byte
+    // now and then keeps the silence time-out from ever firing. Minutes, so that a slow upload
+    // of a 2 MiB chapter chunk still goes through.
+    void setRequestDeadline(int ms);
     static constexpr int defaultTimeoutMs = 60'000;
+    static constexpr int defaultRequestDeadlineMs = 10 * 60'000;
     static constexpr qint64 defaultMaxReplyBytes = 64LL * 1024 * 1024;
 
     // A JSON body as it goes on the wire to `api`: compact UTF-8, gzip-compressed when the
@@ -110,4 +115,5 @@ private:
     int connectTimeoutMs_ = defaultTimeoutMs;
     int receiveTimeoutMs_ = defaultTimeoutMs;
     qint64 maxReplyBytes_ = defaultMaxReplyBytes;
+    int requestDeadlineMs_ = defaultRequestDeadlineMs;
 };

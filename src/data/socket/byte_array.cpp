@@ -49,3 +49,20 @@ int ByteArray::operator[](qint64 index) const {
     }
     return static_cast<unsigned char>(_byteData[static_cast<qsizetype>(index)]);
 }
+
+qint64 ByteArray::hashCode() const {
+    // Unsigned arithmetic wraps like the signed 64-bit arithmetic the hash is defined in; only the
+    // right shifts need the signed type, so they sign-extend.
+    quint64 h = 0x811C9DC5u;
+    for (const char byte : _byteData) {
+        const auto signedByte = static_cast<qint64>(static_cast<signed char>(byte));
+        h = (h ^ static_cast<quint64>(signedByte)) * 16777619u;
+    }
+    const auto sar = [](quint64 v, int n) { return static_cast<quint64>(static_cast<qint64>(v) >> n); };
+    h += h << 13;
+    h ^= sar(h, 7);
+    h += h << 3;
+    h ^= sar(h, 17);
+    h += h << 5;
+    return static_cast<qint64>(h);
+}

@@ -26,12 +26,13 @@ QString socketErrorText(QWebSocket* ws) {
 }
 
 // The token must never reach the log.
-QString loggable(const Packet& packet) {
-    if (packet.command != Socket::login || !packet.data.contains("token"))
-        return packet.toString();
-    Packet masked = packet;
-    masked.data["token"] = "******";
-    return masked.toString();
+// Frames go into the log as a summary: a room's text can run to megabytes, and the login carries
+// the token.
+QString summary(const Packet& packet, qsizetype bytes) {
+    return QStringLiteral("Packet{version: %1, command: %2, bytes: %3}")
+        .arg(packet.version)
+        .arg(packet.command)
+        .arg(bytes);
 }
 } // namespace
 
@@ -258,26 +259,31 @@ void Socket::sendPacket(const Packet& packet) {
         connectSocket();
         return;
     }
-    channel_->sendBinaryMessage(CodeC::encode(packet));
+    const QByteArray frame = CodeC::encode(packet);
+    channel_->sendBinaryMessage(frame);
     if (packet.command != heartbeat)
-        LogUtil::d(QStringLiteral("websocket.发送消息:") + loggable(packet));
+        LogUtil::d(QStringLiteral("websocket.发送消息:") + summary(packet, frame.size()));
 }
 
 void Socket::onData(const QByteArray& frame) {
     try {
-        handlePacket(CodeC::decode(frame));
+        const Packet packet = CodeC::decode(frame);
+        if (packet.command != heartbeatAnswer)
+            LogUtil::d(QStringLiteral("websocket.onData:") + summary(packet, frame.size()));
+        handlePacket(packet);
     } catch (const std::exception& e) {
         LogUtil::e(QStringLiteral("websocket.onData:解析接收到的数据失败:") + QString::fromUtf8(e.what()));
     }
 }
 
 void Socket::onText(const QString& frame) {
-    LogUtil::e(QStringLiteral("websocket.onData:数据类型异常:") + frame + QStringLiteral(", type:String"));
+    constexpr qsizetype shown = 64;
+    const QString head = frame.size() > shown ? frame.left(shown) + QStringLiteral("…") : frame;
+    LogUtil::e(QStringLiteral("websocket.onData:数据类型异常:") + head +
+               QStringLiteral(", type:String, length:%1").arg(frame.size()));
 }
 
 void Socket::handlePacket(const Packet& packet) {
-    if (packet.command != heartbeatAnswer)
-        LogUtil::d(QStringLiteral("websocket.onData:") + packet.toString());
     switch (packet.command) {
     case loginAnswer: {
         const auto it = packet.data.find("success");

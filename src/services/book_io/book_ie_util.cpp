@@ -59,6 +59,15 @@ void storeBook(SqlExecutor& ex, BookEntity& book) {
         chapters.createChapter(ex, *chapter);
 }
 
+// Whether a plain text gave any chapter a title or content. (A marker text states its structure:
+// an exported empty book comes back as one.)
+bool holdsText(const BookEntity& book) {
+    for (const ChapterPtr& chapter : book.chapterList)
+        if (!BookMarkerFormat::isBlank(chapter->title) || !BookMarkerFormat::isBlank(chapter->content))
+            return true;
+    return false;
+}
+
 } // namespace
 
 QString BookIEUtil::generateExportBookContent(const BookEntity& book, bool withMarkers) {
@@ -169,8 +178,12 @@ QCoro::Task<bool> BookIEUtil::importBook(QString path) {
         text.remove(0, 1);
 
     const bool isMarkerFormat = text.startsWith(BookMarkerFormat::bookInfoSection);
-    std::optional<BookEntity> parsed = parseImportBookContent(text, isMarkerFormat);
-    if (!parsed) {
+    // Splitting a large text takes a while: it runs off the UI thread like the read.
+    QFuture<std::optional<BookEntity>> parsing =
+        QtConcurrent::run(&BookIEUtil::parseImportBookContent, std::move(text), isMarkerFormat);
+    std::optional<BookEntity> parsed = co_await parsing;
+    // A book without a word in it would be reported as imported while the file's text is lost.
+    if (!parsed || (!isMarkerFormat && !holdsText(*parsed))) {
         HUDUtil::showToast(importToast(fileName, false));
         co_return false;
     }
@@ -220,6 +233,13 @@ QString BookIEUtil::readFileData(const QString& path) {
     const QByteArray bytes = file.read(maxImportFileSize + 1);
     if (bytes.size() > maxImportFileSize) {
         LogUtil::e(QStringLiteral("读取文件失败: ") + path + QStringLiteral(" grew while read"));
+        return {};
+    }
+    if (TextCodecUtil::looksLikeUtf16(bytes)) {
+        // GBK would read UTF-16 as garbage: this is UTF-16 or no text at all.
+        if (std::optional<QString> text = TextCodecUtil::decodeUtf16Strict(bytes))
+            return *text;
+        LogUtil::e(QStringLiteral("UTF-16 解码失败: ") + path);
         return {};
     }
     if (std::optional<QString> text = TextCodecUtil::decodeUtf8Strict(bytes))

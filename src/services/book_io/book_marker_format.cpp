@@ -3,6 +3,7 @@
 #include "base/id_util.h"
 #include "base/string_util.h"
 
+#include <algorithm>
 #include <type_traits>
 #include <variant>
 
@@ -70,18 +71,26 @@ bool isChapterHeader(QStringView line) {
 
 // Where "#C# | #V#" splits a volume chapter header "#C#" T "#C# | #V#" V "#V#" (T and V at
 // least one character each), or -1. The first separator that fits wins, so a " | " inside a
-// title stays in it.
+// title stays in it. Linear in the line: the title fits while no terminator comes before the
+// separator, the volume while none comes after it.
 qsizetype volumeSeparatorIndex(QStringView line) {
     if (!line.startsWith(kChapterMark) || !line.endsWith(kVolumeMark))
         return -1;
     const qsizetype volumeEnd = line.size() - kVolumeMark.size();
+    qsizetype firstTerminator = line.size();
+    qsizetype lastTerminator = -1;
+    for (qsizetype i = kChapterMark.size(); i < line.size(); ++i) {
+        if (isLineTerminator(line[i])) {
+            firstTerminator = std::min(firstTerminator, i);
+            lastTerminator = i;
+        }
+    }
     for (qsizetype at = line.indexOf(kVolumeSeparator, kChapterMark.size() + 1); at >= 0;
          at = line.indexOf(kVolumeSeparator, at + 1)) {
         const qsizetype volumeStart = at + kVolumeSeparator.size();
-        if (volumeEnd - volumeStart < 1)
+        if (volumeEnd - volumeStart < 1 || firstTerminator < at)
             return -1;
-        if (hasNoTerminator(line.mid(3, at - 3)) &&
-            hasNoTerminator(line.mid(volumeStart, volumeEnd - volumeStart)))
+        if (lastTerminator < volumeStart)
             return at;
     }
     return -1;
@@ -404,6 +413,8 @@ std::optional<BookEntity> BookMarkerFormat::read(const QString& input, bool isMa
         return std::nullopt;
     QString text = input;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // Old Mac files end their lines with a lone CR.
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
 
     BookEntity book;

@@ -25,6 +25,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -91,7 +92,8 @@ QCoro::Task<bool> pullCategory(SyncUtil* engine, PullSpec spec, qint64 afterUsn,
             for (Record& record : *records)
                 apply(ex, record);
         };
-        const bool applied = co_await TBBase::runTransaction(std::move(action));
+        auto applying = engine->transaction(std::move(action));
+        const bool applied = co_await std::move(applying);
         if (!self)
             co_return false;
         if (!applied) {
@@ -114,12 +116,24 @@ QCoro::Task<bool> pullCategory(SyncUtil* engine, PullSpec spec, qint64 afterUsn,
     }
 }
 
+// A row edited here after the server's copy was made (the sync mark can lag behind this device's
+// own push, so the copy may even be that push) keeps its fields and stays dirty for the next push;
+// it only takes the server's number.
+template <typename Record>
+bool keepsLocalEdit(SqlExecutor& ex, const char* table, const Record& l, const Record& r) {
+    if (l.dirty != 1 || l.updatedAt <= r.updatedAt)
+        return false;
+    TBBase::rawUpdate(ex, QStringLiteral("UPDATE %1 SET usn = ? WHERE id = ?").arg(QLatin1String(table)),
+                      {std::max(l.usn, r.usn), l.id});
+    return true;
+}
+
 void applyGroup(SqlExecutor& ex, GroupEntity& r) {
     const TBGroup table;
-    if (table.findGroup(ex, r.id)) {
+    if (const GroupPtr l = table.findGroup(ex, r.id)) {
         if (r.expunged == 1)
             table.deleteGroupFromDB(ex, r.id);
-        else
+        else if (!keepsLocalEdit(ex, "book_group", *l, r))
             table.updateGroup(ex, r, {.isSyncData = true});
     } else if (r.expunged != 1) {
         table.createGroup(ex, r, {.isSyncData = true});
@@ -128,10 +142,10 @@ void applyGroup(SqlExecutor& ex, GroupEntity& r) {
 
 void applyBook(SqlExecutor& ex, BookEntity& r) {
     const TBBook table;
-    if (table.findBook(ex, r.id, false)) {
+    if (const BookPtr l = table.findBook(ex, r.id, false)) {
         if (r.expunged == 1)
             table.deleteBookFromDB(ex, r.id);
-        else
+        else if (!keepsLocalEdit(ex, "book", *l, r))
             table.updateBook(ex, r, {.isSyncData = true});
     } else if (r.expunged != 1) {
         table.createBook(ex, r, {.isSyncData = true});
@@ -140,14 +154,30 @@ void applyBook(SqlExecutor& ex, BookEntity& r) {
 
 void applyVolume(SqlExecutor& ex, VolumeEntity& r) {
     const TBVolume table;
-    if (table.findVolume(ex, r.id)) {
+    if (const VolumePtr l = table.findVolume(ex, r.id)) {
         if (r.expunged == 1)
             table.deleteVolumeFromDB(ex, r.id);
-        else
+        else if (!keepsLocalEdit(ex, "book_volume", *l, r))
             table.updateVolume(ex, r, {.isSyncData = true});
     } else if (r.expunged != 1) {
         table.createVolume(ex, r, {.isSyncData = true});
     }
+}
+
+// What was typed here since the last sync stays reachable in the chapter's history when the
+// server's copy replaces or removes the chapter.
+void keepLocalText(SqlExecutor& ex, const ChapterEntity& l) {
+    HistoryEntity snapshot;
+    snapshot.chapterId = l.id;
+    snapshot.title = l.title;
+    snapshot.content = l.content;
+    snapshot.wordCount = l.wordCount;
+    TBChapterHistory().createHistory(ex, snapshot);
+}
+
+// A dirty live chapter holds text the server has not seen.
+bool holdsUnsentText(const ChapterEntity& l) {
+    return l.dirty == 1 && l.expunged == 0;
 }
 
 // Parks the server's copy of a conflicted chapter (one row per chapter id).
@@ -167,12 +197,14 @@ void applyChapter(SqlExecutor& ex, ChapterEntity& r) {
             table.createChapter(ex, r, {.isSyncData = true});
         return;
     }
+    ChapterEntity& l = *local;
+    const bool textDiffers = l.title != r.title || l.content != r.content;
     if (r.expunged == 1) {
+        if (holdsUnsentText(l) && textDiffers)
+            keepLocalText(ex, l);
         table.deleteChapterFromDB(ex, r.id);
         return;
     }
-    ChapterEntity& l = *local;
-    const bool textDiffers = l.title != r.title || l.content != r.content;
     if (l.usn >= r.usn)
         return; // this server copy (or a later one) was applied before
     // A chapter already in conflict keeps its text until the user decides: only the parked
@@ -185,16 +217,8 @@ void applyChapter(SqlExecutor& ex, ChapterEntity& r) {
         table.updateChapter(ex, l);
         return;
     }
-    if (l.dirty == 1 && textDiffers) {
-        // The server's copy wins by the rule, but what was typed here stays reachable in the
-        // chapter's history.
-        HistoryEntity snapshot;
-        snapshot.chapterId = l.id;
-        snapshot.title = l.title;
-        snapshot.content = l.content;
-        snapshot.wordCount = l.wordCount;
-        TBChapterHistory().createHistory(ex, snapshot);
-    }
+    if (l.dirty == 1 && textDiffers)
+        keepLocalText(ex, l); // the server's copy wins by the rule
     table.updateChapter(ex, r, {.containsContent = true, .isSyncData = true});
 }
 
@@ -277,10 +301,16 @@ QCoro::Task<bool> SyncUtil::_pullTrash(qint64 afterUsn, bool isFull) {
                 TBBook().deleteBatchBookFromDB(ex, (*kinds)[1]);
             if (!(*kinds)[2].isEmpty())
                 TBVolume().deleteBatchVolumeFromDB(ex, (*kinds)[2]);
-            if (!(*kinds)[3].isEmpty())
-                TBChapter().deleteBatchChapterFromDB(ex, (*kinds)[3]);
+            if (!(*kinds)[3].isEmpty()) {
+                const TBChapter chapters;
+                for (const QString& id : std::as_const((*kinds)[3]))
+                    if (const ChapterPtr l = chapters.findChapter(ex, id); l && holdsUnsentText(*l))
+                        keepLocalText(ex, *l);
+                chapters.deleteBatchChapterFromDB(ex, (*kinds)[3]);
+            }
         };
-        const bool applied = co_await TBBase::runTransaction(std::move(action));
+        auto applying = transaction(std::move(action));
+        const bool applied = co_await std::move(applying);
         if (!self)
             co_return false;
         if (!applied) {
@@ -325,6 +355,7 @@ QCoro::Task<bool> SyncUtil::_doPull(qint64 afterUsn, bool isFull, std::optional<
             co_return false;
         }
     }
-    co_await TBSync().updateSyncUsn(*markUsn);
+    const TBSync mark = table<TBSync>();
+    co_await mark.updateSyncUsn(*markUsn);
     co_return true;
 }

@@ -177,7 +177,8 @@ QCoro::Task<bool> pushRows(SyncUtil* engine, PushSpec spec, std::shared_ptr<std:
     }
     auto answer = std::make_shared<const json>(*reply.data);
     TBBase::TransactionAction action = [rows, answer](SqlExecutor& ex) { writeBack(ex, *rows, *answer); };
-    const bool written = co_await TBBase::runTransaction(std::move(action));
+    auto writing = engine->transaction(std::move(action));
+    const bool written = co_await std::move(writing);
     if (!self)
         co_return false;
     if (!written) {
@@ -258,7 +259,7 @@ QCoro::Task<bool> SyncUtil::_pushGroup() {
     QPointer<SyncUtil> self(this);
     GroupListFilter filter;
     filter.isDirty = true;
-    auto query = TBGroup().findGroupList(filter);
+    auto query = table<TBGroup>().findGroupList(filter);
     const auto dirty = co_await std::move(query);
     if (!self)
         co_return false;
@@ -271,7 +272,7 @@ QCoro::Task<bool> SyncUtil::_uploadBookCover() {
     QPointer<SyncUtil> self(this);
     BookListFilter filter;
     filter.isDirty = true;
-    auto query = TBBook().findBookList(filter);
+    auto query = table<TBBook>().findBookList(filter);
     const auto dirty = co_await std::move(query);
     if (!self)
         co_return false;
@@ -320,7 +321,8 @@ QCoro::Task<bool> SyncUtil::_uploadBookCover() {
                 table.updateBook(ex, *stored);
             }
         };
-        const bool saved = co_await TBBase::runTransaction(std::move(action));
+        auto saving = transaction(std::move(action));
+        const bool saved = co_await std::move(saving);
         if (!self)
             co_return false;
         if (!saved) {
@@ -341,7 +343,7 @@ QCoro::Task<bool> SyncUtil::_pushBook() {
         co_return false;
     BookListFilter filter;
     filter.isDirty = true;
-    auto query = TBBook().findBookList(filter);
+    auto query = table<TBBook>().findBookList(filter);
     const auto dirty = co_await std::move(query);
     if (!self)
         co_return false;
@@ -354,7 +356,7 @@ QCoro::Task<bool> SyncUtil::_pushVolume() {
     QPointer<SyncUtil> self(this);
     VolumeListFilter filter;
     filter.isDirty = true;
-    auto query = TBVolume().findVolumeList(filter);
+    auto query = table<TBVolume>().findVolumeList(filter);
     const auto dirty = co_await std::move(query);
     if (!self)
         co_return false;
@@ -365,7 +367,7 @@ QCoro::Task<bool> SyncUtil::_pushVolume() {
 
 QCoro::Task<bool> SyncUtil::_pushStatistic() {
     QPointer<SyncUtil> self(this);
-    const QList<StatisticEntity> dirty = co_await TBStatistic().findStatisticList(true);
+    const QList<StatisticEntity> dirty = co_await table<TBStatistic>().findStatisticList(true);
     if (!self)
         co_return false;
     auto task = pushCategory(this, {&API::pushStatistic, QStringLiteral("统计"), SyncDataCategory::statistic},
@@ -380,7 +382,7 @@ QCoro::Task<bool> SyncUtil::_pushChapter(bool isExpunged) {
     filter.isDirty = true;
     filter.isExpunged = isExpunged;
     filter.containsContent = !isExpunged;
-    const auto dirty = co_await TBChapter().findChapterList(filter);
+    const auto dirty = co_await table<TBChapter>().findChapterList(filter);
     if (!self)
         co_return false;
     if (dirty.isEmpty())

@@ -11,6 +11,7 @@
 #include "data/local/tb_statistic.h"
 #include "data/local/tb_sync.h"
 #include "data/local/tb_volume.h"
+#include "data/local/writer_db.h"
 #include "entity/json_convert.h"
 #include "event/event_bus.h"
 #include "event/events.h"
@@ -38,6 +39,10 @@ SyncUtil::SyncUtil(Intervals intervals, QObject* parent)
             fireAndForget(poll(), QStringLiteral("sync poll"));
     });
     pollTimer_->start();
+    Account::_getInstance().addSessionWork(this, [self = QPointer<SyncUtil>(this)]() -> QCoro::Task<> {
+        if (self)
+            co_await self->awaitCurrentRun();
+    });
 }
 
 SyncUtil::~SyncUtil() = default;
@@ -200,8 +205,28 @@ QCoro::Task<> SyncUtil::awaitCurrentRun() {
     co_await qCoro(this, &SyncUtil::runFinished);
 }
 
+QCoro::Task<bool> SyncUtil::transaction(TBBase::TransactionAction action) const {
+    if (runDatabase_) {
+        auto task = TBBase::runTransaction(*runDatabase_, std::move(action));
+        co_return co_await std::move(task);
+    }
+    auto task = TBBase::runTransaction(std::move(action));
+    co_return co_await std::move(task);
+}
+
 QCoro::Task<> SyncUtil::run() {
     QPointer<SyncUtil> self(this);
+    const Database database = co_await WriterDB::instance().db();
+    if (!self)
+        co_return;
+    runDatabase_ = database;
+    struct Unbind {
+        QPointer<SyncUtil> engine;
+        ~Unbind() {
+            if (engine)
+                engine->runDatabase_.reset();
+        }
+    } unbind{self};
     const std::optional<QString> deviceError = co_await Account::_getInstance().checkDeviceStatus();
     if (!self)
         co_return;
@@ -217,7 +242,8 @@ QCoro::Task<> SyncUtil::run() {
         postError(state.message);
         co_return;
     }
-    qint64 lastSyncUsn = co_await TBSync().findLastSyncUsn();
+    const TBSync mark = table<TBSync>();
+    qint64 lastSyncUsn = co_await mark.findLastSyncUsn();
     if (!self)
         co_return;
     if (lastSyncUsn > *serverUsn) {

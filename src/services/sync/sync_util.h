@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/http/response_entity.h"
+#include "data/local/tb_base.h"
 #include "event/events.h"
 
 #include <QObject>
@@ -94,6 +95,15 @@ public:
     // Posts the progress event of one applied page or written-back answer.
     static void postSyncing(SyncDataCategory category, QStringList ids, const QString& message);
 
+    // A run binds the writing file once at its start and uses it for every read, write and
+    // transaction: a logout or an account switch meanwhile must not send the page in flight, or
+    // the sync mark, into another file. Outside a run (tests of one step) the current file.
+    template <typename Table>
+    Table table() const {
+        return runDatabase_ ? Table(*runDatabase_) : Table();
+    }
+    QCoro::Task<bool> transaction(TBBase::TransactionAction action) const;
+
 Q_SIGNALS:
     void runFinished();
 
@@ -105,6 +115,7 @@ private:
     QTimer* pollTimer_ = nullptr;
     bool polling_ = false;
     bool errorPosted_ = false;
+    std::optional<Database> runDatabase_;
     LoginPrompt loginPrompt_;
     PushStep pushStep_;
 };

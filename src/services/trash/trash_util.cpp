@@ -14,6 +14,7 @@
 #include "event/events.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 template <typename Ptr>
@@ -27,6 +28,40 @@ void newestDeletionFirst(QList<Ptr>& items) {
 QCoro::Task<bool> transaction(TBBase::TransactionAction action) {
     auto task = TBBase::runTransaction(std::move(action));
     co_return co_await std::move(task);
+}
+
+// Still in the trash (not restored, not yet a tombstone) and trashed at or before `expiredBy`.
+template <typename Record>
+bool stillExpired(const Record& row, qint64 expiredBy) {
+    return row.deletedAt > 0 && row.expunged == 0 && row.deletedAt <= expiredBy;
+}
+
+// The removals read each row's usn inside their transaction rather than trusting the caller's copy:
+// a sync since the list was read may have given the row to the server, and deleting such a row
+// physically would leave the server's copy to come back at the next pull.
+
+void removeBook(SqlExecutor& ex, const QString& id, qint64 usn) {
+    const TBVolume volumes;
+    for (const VolumePtr& volume : volumes.findVolumeList(ex, VolumeListFilter{.bookId = id}))
+        volumes.hardDeleteVolume(ex, volume->id, volume->usn == 0);
+    const TBChapter chapters;
+    for (const ChapterPtr& chapter : chapters.findChapterList(ex, ChapterListFilter{.bookId = id}))
+        chapters.hardDeleteChapter(ex, chapter->id, chapter->usn == 0);
+    TBBook().hardDeleteBook(ex, id, usn == 0);
+}
+
+void removeChapter(SqlExecutor& ex, const ChapterEntity& row) {
+    const TBChapter chapters;
+    chapters.hardDeleteChapter(ex, row.id, row.usn == 0);
+    if (!row.volumeId.isEmpty()) {
+        const TBVolume volumes;
+        const VolumePtr volume = volumes.findVolume(ex, row.volumeId, true, false);
+        // Any row that still names the volume counts, tombstones included: the server must
+        // learn of their removal before the volume can go.
+        if (volume && chapters.getTotalRow(ex, ChapterCountFilter{.volumeId = row.volumeId}) == 0)
+            volumes.hardDeleteVolume(ex, volume->id, volume->usn == 0);
+    }
+    TBChapterHistory().clearExcessHistory(ex, row.id, 0);
 }
 } // namespace
 
@@ -44,6 +79,33 @@ TrashUtil::TrashUtil(std::chrono::milliseconds firstDelay, std::chrono::millisec
     connect(&periodic_, &QTimer::timeout, this, &TrashUtil::startCheck);
     first_.start(firstDelay);
     periodic_.start(interval);
+    syncSub_ = eventBus().on<SyncStateUpdateEvent>([this](const SyncStateUpdateEvent& e) { onSyncState(e); });
+    loginSub_ = eventBus().on<LoginSuccessEvent>([this](const auto&) { syncedUser_.reset(); });
+    logoutSub_ = eventBus().on<LogoutSuccessEvent>([this](const auto&) { syncedUser_.reset(); });
+}
+
+void TrashUtil::onSyncState(const SyncStateUpdateEvent& event) {
+    switch (event.status) {
+    case SyncStatus::started:
+        runFailed_ = false;
+        break;
+    case SyncStatus::error:
+        runFailed_ = true;
+        break;
+    case SyncStatus::finished: {
+        const auto& user = Account::_getInstance().user;
+        if (runFailed_ || !Account::_getInstance().isLogin() || !user)
+            break;
+        syncedUser_ = user->id;
+        if (checkWaiting_) {
+            checkWaiting_ = false;
+            startCheck();
+        }
+        break;
+    }
+    case SyncStatus::syncing:
+        break;
+    }
 }
 
 void TrashUtil::startCheck() {
@@ -96,43 +158,48 @@ QCoro::Task<QList<ChapterPtr>> TrashUtil::getDeletedChaptersByBookId(QString boo
     co_return chapters;
 }
 
-// The removals read each row's usn inside their transaction rather than trusting the caller's copy:
-// a sync since the list was read may have given the row to the server, and deleting such a row
-// physically would leave the server's copy to come back at the next pull.
-
 QCoro::Task<bool> TrashUtil::hardDeleteBook(BookEntity book) const {
     auto task = transaction([id = book.id.value(), usn = book.usn](SqlExecutor& ex) {
-        const TBVolume volumes;
-        for (const VolumePtr& volume : volumes.findVolumeList(ex, VolumeListFilter{.bookId = id}))
-            volumes.hardDeleteVolume(ex, volume->id, volume->usn == 0);
-        const TBChapter chapters;
-        for (const ChapterPtr& chapter : chapters.findChapterList(ex, ChapterListFilter{.bookId = id}))
-            chapters.hardDeleteChapter(ex, chapter->id, chapter->usn == 0);
-        const TBBook books;
-        const BookPtr stored = books.findBook(ex, id, false);
-        books.hardDeleteBook(ex, id, (stored ? stored->usn : usn) == 0);
+        const BookPtr stored = TBBook().findBook(ex, id, false);
+        removeBook(ex, id, stored ? stored->usn : usn);
     });
     co_return co_await std::move(task);
 }
 
 QCoro::Task<bool> TrashUtil::hardDeleteChapter(ChapterEntity chapter) const {
     auto task = transaction([chapter](SqlExecutor& ex) {
-        const TBChapter chapters;
-        const ChapterPtr stored = chapters.findChapter(ex, chapter.id);
-        const ChapterEntity& row = stored ? *stored : chapter;
-        chapters.hardDeleteChapter(ex, row.id, row.usn == 0);
-
-        if (!row.volumeId.isEmpty()) {
-            const TBVolume volumes;
-            const VolumePtr volume = volumes.findVolume(ex, row.volumeId, true, false);
-            // Any row that still names the volume counts, tombstones included: the server must
-            // learn of their removal before the volume can go.
-            if (volume && chapters.getTotalRow(ex, ChapterCountFilter{.volumeId = row.volumeId}) == 0)
-                volumes.hardDeleteVolume(ex, volume->id, volume->usn == 0);
-        }
-        TBChapterHistory().clearExcessHistory(ex, row.id, 0);
+        const ChapterPtr stored = TBChapter().findChapter(ex, chapter.id);
+        removeChapter(ex, stored ? *stored : chapter);
     });
     co_return co_await std::move(task);
+}
+
+// The clean-up's removals decide again inside their transaction, from the row as stored: its list
+// was read earlier, and since then the user may have restored the item or a pull revived it.
+QCoro::Task<bool> TrashUtil::removeExpiredBook(QString id, qint64 expiredBy) const {
+    auto removed = std::make_shared<bool>(false);
+    auto task = transaction([id, expiredBy, removed](SqlExecutor& ex) {
+        const BookPtr stored = TBBook().findBook(ex, id, false);
+        if (!stored || !stillExpired(*stored, expiredBy))
+            return;
+        removeBook(ex, id, stored->usn);
+        *removed = true;
+    });
+    const bool committed = co_await std::move(task);
+    co_return committed&&* removed;
+}
+
+QCoro::Task<bool> TrashUtil::removeExpiredChapter(QString id, qint64 expiredBy) const {
+    auto removed = std::make_shared<bool>(false);
+    auto task = transaction([id, expiredBy, removed](SqlExecutor& ex) {
+        const ChapterPtr stored = TBChapter().findChapter(ex, id);
+        if (!stored || !stillExpired(*stored, expiredBy))
+            return;
+        removeChapter(ex, *stored);
+        *removed = true;
+    });
+    const bool committed = co_await std::move(task);
+    co_return committed&&* removed;
 }
 
 QCoro::Task<bool> TrashUtil::restoreChapter(ChapterEntity chapter) const {
@@ -186,6 +253,11 @@ QCoro::Task<bool> TrashUtil::deleteGroup(GroupEntity group) const {
 QCoro::Task<> TrashUtil::checkTrashData() {
     if (checking_)
         co_return;
+    const Account& account = Account::_getInstance();
+    if (account.isLogin() && (!syncedUser_ || syncedUser_ != account.user->id)) {
+        checkWaiting_ = true;
+        co_return;
+    }
     checking_ = true;
     struct Reset {
         bool& flag;
@@ -195,10 +267,11 @@ QCoro::Task<> TrashUtil::checkTrashData() {
     int bookCount = 0;
     auto readingBooks = getDeletedBooks();
     const QList<BookPtr> books = co_await std::move(readingBooks);
+    const qint64 expiredBy = Clock::nowMs() - trashPeriod() * dayMs;
     for (const BookPtr& book : books) {
-        if (remainingMs(book->deletedAt) > 0)
+        if (book->deletedAt > expiredBy)
             continue;
-        auto removing = hardDeleteBook(*book);
+        auto removing = removeExpiredBook(book->id, expiredBy);
         if (!co_await std::move(removing))
             continue;
         LogUtil::i(QStringLiteral("清理过期书籍，id=%1，书籍名称=%2").arg(book->id, book->name));
@@ -209,9 +282,9 @@ QCoro::Task<> TrashUtil::checkTrashData() {
     auto readingChapters = getAllDeletedChapters();
     const QList<ChapterPtr> chapters = co_await std::move(readingChapters);
     for (const ChapterPtr& chapter : chapters) {
-        if (remainingMs(chapter->deletedAt) > 0)
+        if (chapter->deletedAt > expiredBy)
             continue;
-        auto removing = hardDeleteChapter(*chapter);
+        auto removing = removeExpiredChapter(chapter->id, expiredBy);
         if (!co_await std::move(removing))
             continue;
         LogUtil::i(QStringLiteral("清理过期章节:%1，标题=%2").arg(chapter->id, chapter->title));

@@ -4,6 +4,8 @@
 #include "entity/chapter_entity.h"
 #include "entity/group_entity.h"
 #include "entity/volume_entity.h"
+#include "event/event_bus.h"
+#include "event/events.h"
 
 #include <QList>
 #include <QObject>
@@ -12,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <optional>
 
 // The trash of books, volumes and chapters: rows with deletedAt > 0 that are not tombstones. Lists
 // it, tells how long each item has left, restores chapters, removes items for good (as tombstones
@@ -60,13 +63,28 @@ public:
 
     // One clean-up pass: expired books, then expired chapters; posts AutoCleanBookTrashEvent and
     // AutoCleanChapterTrashEvent when it removed any. A pass that starts while another runs does
-    // nothing.
+    // nothing. While logged in, a pass waits for this login's first successful sync: until then
+    // this device may not have heard that another one restored an item, and a tombstone pushed
+    // now would empty the restored book everywhere. The waiting pass runs when that sync ends.
     QCoro::Task<> checkTrashData();
 
 private:
+    friend class TestTrashUtil;
     void startCheck();
+    void onSyncState(const SyncStateUpdateEvent& event);
+    // The clean-up's removals: nothing happens unless the stored row is still trashed, not a
+    // tombstone, and trashed at or before `expiredBy`. True when the row was removed.
+    QCoro::Task<bool> removeExpiredBook(QString id, qint64 expiredBy) const;
+    QCoro::Task<bool> removeExpiredChapter(QString id, qint64 expiredBy) const;
 
     QTimer first_;
     QTimer periodic_;
     bool checking_ = false;
+    // The user whose login has had a successful sync; reset at every login and logout.
+    std::optional<qint64> syncedUser_;
+    bool runFailed_ = false;
+    bool checkWaiting_ = false;
+    EventBus::Subscription syncSub_;
+    EventBus::Subscription loginSub_;
+    EventBus::Subscription logoutSub_;
 };

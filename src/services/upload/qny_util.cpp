@@ -3,6 +3,7 @@
 #include "base/file_util.h"
 #include "base/log_util.h"
 #include "config/service_config.h"
+#include "data/http/reply_limits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,8 @@ namespace {
 using json = nlohmann::ordered_json;
 
 int timeoutMs = 60'000;
+// The store answers small JSON objects; a block of 4 MiB may take minutes on a slow line.
+ReplyLimits limits{1024 * 1024, 10 * 60'000};
 
 QNetworkAccessManager& manager() {
     static QNetworkAccessManager* instance = [] {
@@ -68,9 +71,14 @@ StoreReply readReply(QNetworkReply* reply) {
 QCoro::Task<StoreReply> post(QNetworkRequest request, QByteArray body) {
     request.setTransferTimeout(timeoutMs);
     QPointer<QNetworkReply> reply = manager().post(request, body);
+    const std::shared_ptr<QString> limited = limitReply(reply, limits);
     if (!reply->isFinished())
         co_await qCoro(reply.data(), &QNetworkReply::finished);
     StoreReply out = readReply(reply);
+    if (!limited->isEmpty()) {
+        out.body = json::object();
+        out.error = *limited;
+    }
     reply->deleteLater();
     co_return out;
 }
@@ -209,6 +217,10 @@ QString QnyUtil::uploadHost() {
 
 void QnyUtil::setTimeoutMs(int ms) {
     timeoutMs = ms;
+}
+
+void QnyUtil::setReplyLimits(qint64 maxBytes, int deadlineMs) {
+    limits = ReplyLimits{maxBytes, deadlineMs};
 }
 
 QCoro::Task<QnyUploadResult> QnyUtil::upload(QString file, QString key, QString uploadToken) {

@@ -46,4 +46,6 @@ public:
 
     // Seam: how long a request may stay silent before it is given up.
     static void setTimeoutMs(int ms);
+    // Seam: the largest reply read and how long one request may take in all.
+    static void setReplyLimits(qint64 maxBytes, int deadlineMs);
 };

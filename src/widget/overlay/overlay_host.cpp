@@ -1,5 +1,6 @@
 #include "widget/overlay/overlay_host.h"
 
+#include "base/callback_awaiter.h"
 #include "widget/overlay/loading_view.h"
 #include "widget/overlay/overlay_settings.h"
 #include "widget/overlay/toast_queue.h"
@@ -128,30 +129,6 @@ protected:
 
 private:
     bool pressedOnMask = false;
-};
-
-// Suspends a coroutine until a callback-style operation reports that it is done. Resumes at once
-// when the operation reports inside the start call.
-struct CallbackAwaiter {
-    std::function<void(std::function<void()>)> start;
-
-    bool await_ready() const noexcept { return false; }
-    bool await_suspend(std::coroutine_handle<> h) {
-        auto state = std::make_shared<int>(0); // 0 starting, 1 done while starting, 2 suspended
-        start([state, h] {
-            if (*state == 0)
-                *state = 1;
-            else if (*state == 2) {
-                *state = 3;
-                h.resume();
-            }
-        });
-        if (*state == 1)
-            return false;
-        *state = 2;
-        return true;
-    }
-    void await_resume() const noexcept {}
 };
 
 OverlayHost* currentHost = nullptr;

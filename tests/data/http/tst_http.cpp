@@ -3,6 +3,7 @@
 #include "data/http/http.h"
 #include "event/event_bus.h"
 #include "event/events.h"
+#include "support/endless_http_server.h"
 #include "support/fake_server/fake_accounts.h"
 #include "support/fake_server/fake_server.h"
 #include "support/log_capture.h"
@@ -65,6 +66,7 @@ private slots:
         server->useAsApiBase(signKey);
         Http::_getInstance().setTimeouts(5000, 5000);
         Http::_getInstance().setMaxReplyBytes(Http::defaultMaxReplyBytes);
+        Http::_getInstance().setRequestDeadline(Http::defaultRequestDeadlineMs);
     }
 
     void cleanup() {
@@ -192,6 +194,24 @@ private slots:
             QCOMPARE(outcome.entity.status, status);
             QCOMPARE(outcome.fails, 1);
         }
+    }
+
+    // A host that answers and then never finishes: a flood is cut at the size cap, a slow drip
+    // (each byte restarting the silence time-out) at the request's deadline.
+    void endlessReplies_data() { EndlessHttpServer::addTableRows(); }
+    void endlessReplies() {
+        QFETCH(int, chunk);
+        QFETCH(int, intervalMs);
+        EndlessHttpServer endless(chunk, intervalMs);
+        QVERIFY(endless.start() != 0);
+        ServiceConfig::setValue(ServiceConfig::apiBaseUrlName, endless.baseUrl());
+        Http::_getInstance().setTimeouts(2000, 60);
+        Http::_getInstance().setMaxReplyBytes(1024 * 1024);
+        Http::_getInstance().setRequestDeadline(150);
+        const Outcome outcome = run(API::getSyncState);
+        QCOMPARE(outcome.fails, 1);
+        QCOMPARE(outcome.entity.status, qint64(-1));
+        QVERIFY(endless.bytesSent() < 8 * 1024 * 1024);
     }
 
     void headersAndSignature() {

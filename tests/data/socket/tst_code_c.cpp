@@ -2,13 +2,22 @@
 #include "data/socket/code_c.h"
 #include "support/test_env.h"
 
+#include <QHash>
 #include <QRandomGenerator>
+
+#include <unordered_map>
 
 using json = nlohmann::ordered_json;
 
 namespace {
 QByteArray hex(const char* text) {
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+ByteArray bufferOf(const QByteArray& bytes) {
+    ByteArray b(int(bytes.size()));
+    for (const char c : bytes)
+        b.writeUnsignedByte(static_cast<unsigned char>(c));
+    return b;
 }
 QByteArray frame(const QByteArray& header, const QByteArray& body) {
     return header + body;
@@ -225,6 +234,53 @@ private Q_SLOTS:
             QCOMPARE(QString::fromUtf8(e.what()), message);
             QCOMPARE(b.offset(), 2);
         }
+    }
+
+    // Worked out step by step on paper for the empty buffer (0x811C9DC5, then 0x102414D53DC5,
+    // 0x10045CFC97BE, 0x902744E155AE, 0x90270CF2F7DE, 0x129508AB51F39E) and for FF (the FNV step gives
+    // the negative 0xFF7EE296F9F3A14E, so the shift by 7 must sign-extend). Reading bytes as unsigned
+    // changes the 80, FF and 7F 80 rows; logical shifts change 80, FF and 12 34 56 78.
+    void byteArrayHash_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("hash");
+        QTest::newRow("empty") << QByteArray() << Q_INT64_C(5230414047343518);
+        QTest::newRow("80") << hex("80") << Q_INT64_C(4233936071376258807);
+        QTest::newRow("FF") << hex("FF") << Q_INT64_C(4234560996256158666);
+        QTest::newRow("7F 80") << hex("7F 80") << Q_INT64_C(-1865984598895402237);
+        QTest::newRow("12 34 56 78") << hex("12 34 56 78") << Q_INT64_C(-1289299237901327296);
+        QTest::newRow("abc") << QByteArray("abc") << Q_INT64_C(2098334309456151811);
+    }
+    void byteArrayHash() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, hash);
+        QCOMPARE(bufferOf(bytes).hashCode(), hash);
+    }
+
+    // Buffers built by different writes but holding the same bytes are one key; a zero-filled buffer
+    // of another length is a different one.
+    void byteArrayAsKey() {
+        ByteArray viaInt(4);
+        viaInt.writeInt(0x12345678);
+        const ByteArray viaBytes = bufferOf(hex("12 34 56 78"));
+        ByteArray partlyWritten(4);
+        partlyWritten.writeShort(0x1234);
+        QVERIFY(viaInt == viaBytes);
+        QVERIFY(viaInt != partlyWritten);
+        QVERIFY(ByteArray(3) != ByteArray(4));
+
+        QHash<ByteArray, int> qtMap;
+        std::unordered_map<ByteArray, int> stdMap;
+        const std::pair<ByteArray, int> entries[] = {{viaInt, 1}, {ByteArray(3), 3}, {ByteArray(4), 4}};
+        for (const auto& [key, value] : entries) {
+            qtMap.insert(key, value);
+            stdMap.emplace(key, value);
+        }
+        QCOMPARE(qtMap.value(viaBytes), 1);
+        QCOMPARE(stdMap.at(viaBytes), 1);
+        QCOMPARE(qtMap.value(ByteArray(4)), 4);
+        QCOMPARE(stdMap.at(ByteArray(3)), 3);
+        QVERIFY(!qtMap.contains(partlyWritten));
+        QVERIFY(!stdMap.contains(partlyWritten));
     }
 
     void packetTextForm() {

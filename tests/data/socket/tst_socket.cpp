@@ -111,10 +111,11 @@ private Q_SLOTS:
         QCOMPARE(commands().first(), 1003);
         QCOMPARE(server->totalConnections(), 1);
 
-        // The login line is logged with the token masked; heartbeats are not logged either way.
+        // Frames are logged as a summary, so the login's token is not; heartbeats are not logged
+        // either way.
         QCOMPARE(log->count(QStringLiteral("tok-secret-1")), 0);
-        QCOMPARE(log->count(QStringLiteral("websocket.发送消息:Packet{version: 1, command: 1002")), 1);
-        QCOMPARE(log->count(QStringLiteral("******")), 1);
+        QCOMPARE(log->count(QStringLiteral("websocket.发送消息:Packet{version: 1, command: 1002, bytes: ")),
+                 1);
         QCOMPARE(log->count(QStringLiteral("command: 1000")), 0);
         QCOMPARE(log->count(QStringLiteral("command: 1001")), 0);
         QCOMPARE(log->count(QStringLiteral("websocket.登录成功")), 1);
@@ -212,6 +213,22 @@ private Q_SLOTS:
         QCOMPARE(state(), text(ConnectionState::connected));
     }
 
+    // A server sending megabyte frames must not fill the log: each frame is one short line.
+    void bigFramesAreLoggedAsSummaries() {
+        server->setAnswerHeartbeats(false);
+        connectAndLogIn();
+        events.clear();
+        log->clear();
+        server->push(2006, json{{"text", std::string(1'000'000, 'x')}});
+        server->pushText(QString(1'000'000, u'y'));
+        QTRY_COMPARE(commands(), QList<int>{2006});
+        QTRY_COMPARE(log->count(QStringLiteral("数据类型异常")), 1);
+        QCOMPARE(log->count(QStringLiteral("websocket.onData:Packet{version: 1, command: 2006, bytes: ")), 1);
+        QCOMPARE(log->count(QStringLiteral("length:1000000")), 1);
+        for (const QString& line : log->lines())
+            QVERIFY(line.size() < 1000);
+    }
+
     void undecodableFramesAreDropped() {
         server->setAnswerHeartbeats(false);
         connectAndLogIn();
@@ -223,7 +240,7 @@ private Q_SLOTS:
         server->push(2001);
         QTRY_COMPARE(commands(), QList<int>{2001});
         QCOMPARE(log->count(QStringLiteral("websocket.onData:解析接收到的数据失败:")), 3);
-        QCOMPARE(log->count(QStringLiteral("websocket.onData:数据类型异常:hello")), 1);
+        QCOMPARE(log->count(QStringLiteral("websocket.onData:数据类型异常:hello, type:String, length:5")), 1);
         QCOMPARE(state(), text(ConnectionState::connected));
         QVERIFY(socket->isLoginSuccess());
     }

@@ -151,6 +151,15 @@ private Q_SLOTS:
         QTest::newRow("loose header keeps text after its marker, content follows V")
             << head + chapters + "#C#a#C#尾\n#C#b#C# | #V#v#V#\n卷内\n#C#c#C#\n散\n"
             << "B" << QStringList{"V:v/1", "C:b/1=卷内\n", "L:a尾/1=", "L:c/2=散\n\n"};
+        QTest::newRow("line separator in the title: a loose chapter")
+            << head + chapters + "#C#甲#C#x\u2028#C# | #V#卷#V#\n"
+            << "B" << QStringList{"L:甲x\u2028 | #V#卷#V#/1=\n"};
+        QTest::newRow("line separator in the volume: a loose chapter")
+            << head + chapters + "#C#甲#C# | #V#卷\u2028#C# | #V#二#V#\n"
+            << "B" << QStringList{"L:甲 | #V#卷\u2028 | #V#二#V#/1=\n"};
+        QTest::newRow("many separators: the first that fits")
+            << head + chapters + "#C#甲#C# | #V##C# | #V##C# | #V#卷#V#\n"
+            << "B" << QStringList{"V:#C# | #C# | 卷/1", "C:甲/1=\n"};
         QTest::newRow("separator inside a chapter title") << head + chapters + "#C#甲 | 乙#C# | #V#卷#V#\n"
                                                           << "B" << QStringList{"V:卷/1", "C:甲 | 乙/1=\n"};
         QTest::newRow("info left open feeds the chapter section too")
@@ -209,8 +218,10 @@ private Q_SLOTS:
         QTest::newRow("indented title, digits and pause")
             << QStringLiteral("\u3000\u3000第1章\u3000x\u3000\n甲\n2023\n乙\n12、三\n 7\n") << "未命名"
             << QStringList{"L:第1章\u3000x/1=甲", "L:2023/2=乙", "L:12、三/3=", "L:7/4="};
-        QTest::newRow("not title lines") << QStringLiteral("第章\n12a\n１２\n第\r章\n") << "未命名"
-                                         << QStringList{"L:序言/1=12a\n１２\n第\r章", "L:/2="};
+        QTest::newRow("not title lines") << QStringLiteral("第章\n12a\n１２\n第\u2028章\n") << "未命名"
+                                         << QStringList{"L:序言/1=12a\n１２\n第\u2028章", "L:/2="};
+        QTest::newRow("lone CR line ends") << QStringLiteral("书\r第一章\r正文\r第二章\r下文\r") << "书"
+                                           << QStringList{"L:第一章/1=正文", "L:第二章/2=下文"};
         QTest::newRow("long title cut, candidate untrimmed")
             << QStringLiteral(" 《A》 \n第") + QString(40, u'x') + QStringLiteral("章\n") << " A "
             << QStringList{"L:第" + QString(39, u'x') + "/1="};

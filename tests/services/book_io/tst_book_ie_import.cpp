@@ -8,6 +8,7 @@
 #include "support/test_env.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 using quill_test::awaitTask;
@@ -114,6 +115,19 @@ private Q_SLOTS:
         QTest::newRow("GBK") << QByteArray("\xB5\xDA\xD2\xBB\xD5\xC2\r\nabc")
                              << QStringLiteral("第一章\r\nabc");
         QTest::newRow("neither") << QByteArray("ok\xFF\xFE\xB5") << QString();
+        const QString utf16Text = QStringLiteral("第一章\nabc");
+        QStringEncoder toLe(QStringEncoder::Utf16LE);
+        QStringEncoder toBe(QStringEncoder::Utf16BE);
+        const QByteArray le = toLe(utf16Text);
+        const QByteArray be = toBe(utf16Text);
+        QTest::newRow("UTF-16LE without BOM") << le << utf16Text;
+        QTest::newRow("UTF-16BE without BOM") << be << utf16Text;
+        QTest::newRow("UTF-16LE with BOM") << QByteArray("\xFF\xFE") + le << utf16Text;
+        QTest::newRow("UTF-16BE with BOM") << QByteArray("\xFE\xFF") + be << utf16Text;
+        QTest::newRow("zero bytes, odd length") << QByteArray("ab\0", 3) << QString();
+        QTest::newRow("UTF-8 with a stray zero byte")
+            << QByteArray("第一章正文\0", 16) << QStringLiteral("第一章正文") + QChar(0);
+        QTest::newRow("lone surrogate") << QByteArray("a\0\x00\xD8", 4) << QString();
         QTest::newRow("GBK cut short") << QByteArray("\xB5\xDA\xD5") << QString();
         QTest::newRow("empty") << QByteArray() << QString();
     }
@@ -196,6 +210,9 @@ private Q_SLOTS:
         QTest::newRow("other suffix") << "x.md" << QByteArray("第一章\n正文") << "导入《x》失败";
         QTest::newRow("undecodable") << "bad.txt" << QByteArray("\xFF\xFF") << "导入《bad》失败";
         QTest::newRow("empty") << "empty.txt" << QByteArray() << "导入《empty》失败";
+        // A text without a title line whose only line became the name candidate gives no chapter
+        // any text: reporting success would hide that its words were not imported.
+        QTest::newRow("one long line") << "line.txt" << QByteArray(3000, 'a') << "导入《line》失败";
         QTest::newRow("docx that is no zip") << "fake.docx" << QByteArray("第一章") << "导入《fake》失败";
     }
     void unreadableFilesStoreNothing() {

@@ -8,8 +8,14 @@
 #include "entity/chapter_entity.h"
 #include "entity/group_entity.h"
 #include "services/sync/sync_util.h"
+#include "services/trash/trash_util.h"
 #include "support/fake_server/fake_sync_fixture.h"
 #include "support/test_env.h"
+
+#include <QDeadlineTimer>
+
+#include <chrono>
+#include <optional>
 
 using json = nlohmann::ordered_json;
 using quill_test::awaitTask;
@@ -28,6 +34,23 @@ QString snapshot() {
     for (const auto& row : books)
         out += QString::fromStdString(row.dump()) + QLatin1Char('\n');
     return out;
+}
+
+void createBookWithChapters(const QString& name, std::initializer_list<const char*> chapterIds) {
+    BookEntity book;
+    book.id = QStringLiteral("b1");
+    book.name = name;
+    awaitTask(TBBook().createBook(book));
+    for (const char* id : chapterIds) {
+        ChapterEntity draft = syncChapter(QLatin1String(id), QStringLiteral("初稿") + QLatin1String(id));
+        awaitTask(TBChapter().createChapter(draft));
+    }
+}
+
+void renameBook(const QString& name) {
+    BookEntity book = *awaitTask(TBBook().findBook(QStringLiteral("b1"), false));
+    book.name = name;
+    awaitTask(TBBook().updateBook(book));
 }
 
 } // namespace
@@ -63,7 +86,16 @@ private slots:
             return state;
         });
     }
-    void init() { QVERIFY(fx.start()); }
+    void init() {
+        useDevice(1);
+        QVERIFY(fx.start());
+        // The second device's file starts empty too.
+        useDevice(2);
+        for (const char* table :
+             {"book_group", "book", "book_volume", "book_chapter", "book_chapter_history", "book_sync"})
+            awaitTask(TBBase().rawDelete(QStringLiteral("DELETE FROM ") + QLatin1String(table)));
+        useDevice(1);
+    }
     void cleanup() { fx.stop(); }
 
     void twoDevicesConverge() {
@@ -113,6 +145,121 @@ private slots:
         QVERIFY(!second.contains(QStringLiteral("\"dirty\":1")));
         // A further run on either side has nothing to fetch.
         QCOMPARE(awaitTask(quietSyncEngine()->checkServerData()), false);
+    }
+
+    // A device that was away must not empty a book another device took out of the trash: its
+    // clean-up waits for its first sync of this login, which brings the restore.
+    void cleanUpWaitsForTheFirstSync() {
+        useDevice(1);
+        createBookWithChapters(QStringLiteral("长夜"), {"c1", "c2"});
+        awaitTask(TBBook().softDeleteBook(QStringLiteral("b1")));
+        const qint64 longAgo = QDateTime::currentMSecsSinceEpoch() - 40 * TrashUtil::dayMs;
+        awaitTask(TBBase().rawUpdate(QStringLiteral("UPDATE book SET deletedAt = ?"), {longAgo}));
+        sync();
+
+        useDevice(2);
+        sync();
+        awaitTask(TBBook().restoreBook(QStringLiteral("b1")));
+        sync();
+        const QString restored = snapshot();
+
+        // Device 1 starts again: its first clean-up comes before its first sync.
+        useDevice(1);
+        using namespace std::chrono_literals;
+        TrashUtil trash(1h, 1h);
+        awaitTask(trash.checkTrashData());
+        sync();
+        awaitTask(trash.checkTrashData());
+        sync();
+        QCOMPARE(snapshot(), restored);
+        QVERIFY(restored.contains(QStringLiteral("初稿c1")));
+        useDevice(2);
+        sync();
+        QCOMPARE(snapshot(), restored);
+    }
+
+    // The sync mark stays behind this device's own push when another device pushed in between;
+    // the next pull then brings back this device's older copy, which must not undo a rename made
+    // after the push.
+    void laterLocalRenameSurvivesOwnEcho() {
+        useDevice(1);
+        createBookWithChapters(QStringLiteral("甲"), {"c1"});
+        sync();
+        useDevice(2);
+        sync();
+        ChapterEntity added = syncChapter(QStringLiteral("c2"), QStringLiteral("第二台"));
+        awaitTask(TBChapter().createChapter(added));
+        sync();
+
+        // While device 1 pulls, a third device pushes a group.
+        bool pushedBetween = false;
+        fx.server->route(
+            QStringLiteral("get"), QStringLiteral("/app/sync/pull/statistic"),
+            [this, &pushedBetween](FakeRequest&) {
+                if (!pushedBetween) {
+                    pushedBetween = true;
+                    FakeSync::put(*fx.user, QStringLiteral("group"), json{{"id", "g3"}, {"name", "第三台"}});
+                }
+                return FakeReply::ok(json::array());
+            });
+        useDevice(1);
+        renameBook(QStringLiteral("乙"));
+        sync();
+        QVERIFY(pushedBetween);
+        QTest::qWait(5);
+        renameBook(QStringLiteral("丙"));
+        sync();
+        const QString first = snapshot();
+        QVERIFY2(first.contains(QStringLiteral("\"name\":\"丙\",\"dirty\":0")), qPrintable(first));
+        useDevice(2);
+        sync();
+        QCOMPARE(snapshot(), first);
+    }
+
+    // A logout while a run is in flight waits for the run; nothing of the account's reaches the
+    // offline file, which the next login would merge into whoever logs in.
+    void logoutDuringARun() {
+        useDevice(1);
+        FakeSync::put(*fx.user, QStringLiteral("book"), json{{"id", "bx"}, {"name", "服务器上的"}});
+        const json page = json::array({fx.state().rows[QStringLiteral("book")][QStringLiteral("bx")]});
+        const qint64 serverUsn = fx.state().usn;
+        const qint64 userId = *Account::_getInstance().user->id;
+        auto engine = quietSyncEngine();
+
+        bool loggedOut = false;
+        auto logoutFn = [&loggedOut]() -> QCoro::Task<> {
+            co_await Account::_getInstance().clear();
+            loggedOut = true;
+        };
+        std::optional<QCoro::Task<>> logout;
+        // The user logs out while the book page is on its way, and takes a moment over it.
+        fx.server->route(QStringLiteral("get"), QStringLiteral("/app/sync/pull/book"), [&](FakeRequest&) {
+            if (!logout) {
+                logout.emplace(logoutFn());
+                QDeadlineTimer moment(100);
+                while (!loggedOut && !moment.hasExpired())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+            return FakeReply::ok(page);
+        });
+        awaitTask(engine->doSync());
+        QVERIFY(logout);
+        awaitTask(std::move(*logout));
+        QVERIFY(loggedOut);
+        QVERIFY(!Account::_getInstance().isLogin());
+
+        const QString inOffline = snapshot();
+        const qint64 offlineMark = awaitTask(TBSync().findLastSyncUsn());
+        awaitTask(WriterDB::instance().dropOfflineDB());
+        QVERIFY2(inOffline.isEmpty(), qPrintable(inOffline));
+        QCOMPARE(offlineMark, qint64(0));
+
+        const Database own = awaitTask(WriterDB::openFile(WriterDB::pathForUser(userId)));
+        const TBBook books(own);
+        QVERIFY(awaitTask(books.findBook(QStringLiteral("bx"), false)));
+        const TBSync mark(own);
+        QCOMPARE(awaitTask(mark.findLastSyncUsn()), serverUsn);
+        awaitTask(own.close());
     }
 };
 

@@ -305,6 +305,47 @@ private slots:
                  QStringLiteral("1000"));
     }
 
+    // A removal from the server (its trash list, or a tombstone row in a page) takes a chapter
+    // edited here since the last sync; the text typed here stays in the chapter's history.
+    void removalKeepsUnsentText_data() {
+        QTest::addColumn<bool>("viaTrash");
+        QTest::addColumn<bool>("localDirty");
+        QTest::addColumn<int>("snapshots");
+        QTest::newRow("trash list, dirty") << true << true << 1;
+        QTest::newRow("trash list, clean") << true << false << 0;
+        QTest::newRow("tombstone row, dirty") << false << true << 1;
+        QTest::newRow("tombstone row, clean") << false << false << 0;
+    }
+
+    void removalKeepsUnsentText() {
+        QFETCH(bool, viaTrash);
+        QFETCH(bool, localDirty);
+        ChapterEntity c = chapter(QStringLiteral("c1"), QStringLiteral("章"), QStringLiteral("同步过的"), 10);
+        c.usn = 1;
+        awaitTask(TBChapter().createChapter(c, {.isSyncData = true}));
+        if (localDirty) {
+            c.content = QStringLiteral("刚写的一段");
+            awaitTask(TBChapter().updateChapterText(c));
+        }
+        if (viaTrash) {
+            fx.state().usn = 1;
+            FakeSync::remove(*fx.user, QStringLiteral("chapter"), QStringLiteral("c1"));
+        } else {
+            json gone = chapter(QStringLiteral("c1"), QStringLiteral("章"), QString(), 20).toJson().json;
+            gone["expunged"] = 1;
+            gone["usn"] = fx.state().usn = 2;
+            fx.state().rows[QStringLiteral("chapter")][QStringLiteral("c1")] = gone;
+        }
+
+        auto engine = quietSyncEngine();
+        QVERIFY(awaitTask(engine->_doPull(1, false)));
+        QVERIFY(!awaitTask(TBChapter().findChapter(QStringLiteral("c1"))));
+        const auto history = awaitTask(TBChapterHistory().findHistoryListByChapterId(QStringLiteral("c1")));
+        QTEST(int(history.size()), "snapshots");
+        if (!history.isEmpty())
+            QCOMPARE(QString(history.first().content), QStringLiteral("刚写的一段"));
+    }
+
     // Records of every kind and the server's tombstones, pulled into an empty file.
     void pullOfEveryCategory() {
         json book = json{{"id", "b1"}, {"name", "书"}, {"updatedAt", 5}};

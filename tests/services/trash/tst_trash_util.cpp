@@ -1,6 +1,7 @@
 #include "account/account.h"
 #include "base/clock.h"
 #include "base/log_util.h"
+#include "data/local/db_worker.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_chapter_history.h"
@@ -12,6 +13,8 @@
 #include "support/await_task.h"
 #include "support/log_capture.h"
 #include "support/test_env.h"
+
+#include <QSemaphore>
 
 using quill_test::awaitTask;
 using namespace std::chrono_literals;
@@ -328,6 +331,61 @@ private Q_SLOTS:
         QCOMPARE(bookEvents, 1);
         QCOMPARE(log.count("清理过期书籍"), 2);
         QCOMPARE(log.count("清理了2条过期书籍数据"), 1);
+    }
+
+    // The pass reads its lists once; a book restored (by the user or a pull) before its turn
+    // comes must survive it with its volumes and chapters.
+    void restoredDuringThePassSurvives() {
+        ManualClock clock(start);
+        addBook("A", 3, now - 32 * day);
+        addBook("B", 3, now - 31 * day);
+        addVolume("vB", "B", 3, 0);
+        addChapter("cB", "B", "vB", 3, 0);
+        LogCapture log;
+        TrashUtil trash(1h, 1h);
+        // The database is held until both are queued, so that the restore lands behind the
+        // pass's first read and ahead of its removals.
+        auto gate = std::make_shared<QSemaphore>(0);
+        auto held = DbWorker::run([gate] { gate->acquire(); });
+        auto pass = trash.checkTrashData();
+        auto restore = TBBook().restoreBook(QStringLiteral("B"));
+        gate->release();
+        awaitTask(std::move(held));
+        awaitTask(std::move(pass));
+        awaitTask(std::move(restore));
+        QCOMPARE(bookState("A"), QString("tombstone dirty"));
+        QCOMPARE(bookState("B"), QString("live dirty"));
+        QCOMPARE(volumeState("vB"), QString("live"));
+        QCOMPARE(chapterState("cB"), QString("live"));
+        QCOMPARE(log.count("清理了1条过期书籍数据"), 1);
+    }
+
+    // The clean-up's chapter removal decides from the row as stored when its turn comes.
+    void expiredChapterRemovalRechecks_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("removed");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("still expired") << "" << true << "tombstone dirty";
+        QTest::newRow("restored") << "UPDATE book_chapter SET deletedAt=0 WHERE id='c'" << false << "live";
+        QTest::newRow("already a tombstone")
+            << "UPDATE book_chapter SET expunged=1 WHERE id='c'" << false << "tombstone";
+        QTest::newRow("trashed again later")
+            << QString("UPDATE book_chapter SET deletedAt=%1 WHERE id='c'").arg(now - day) << false
+            << "trash";
+    }
+
+    void expiredChapterRemovalRechecks() {
+        QFETCH(QString, change);
+        QFETCH(bool, removed);
+        QFETCH(QString, after);
+        ManualClock clock(start);
+        addBook("D", 2, 0);
+        addChapter("c", "D", "", 3, now - 31 * day);
+        if (!change.isEmpty())
+            awaitTask(TBBase().rawUpdate(change));
+        TrashUtil trash(1h, 1h);
+        QCOMPARE(awaitTask(trash.removeExpiredChapter(QStringLiteral("c"), now - 30 * day)), removed);
+        QCOMPARE(chapterState("c"), after);
     }
 
     // The first check runs after the first delay, the next ones on every interval.

@@ -3,6 +3,7 @@
 #include "data/http/http.h"
 #include "services/upload/qny_util.h"
 #include "support/await_task.h"
+#include "support/endless_http_server.h"
 #include "support/fake_server/fake_accounts.h"
 #include "support/fake_server/fake_qny.h"
 #include "support/fake_server/fake_storage.h"
@@ -46,6 +47,7 @@ private Q_SLOTS:
         store->useAsUploadHost();
     }
     void cleanup() {
+        QnyUtil::setReplyLimits(1024 * 1024, 10 * 60'000);
         store.reset();
         ServiceConfig::clearAll();
     }
@@ -158,6 +160,31 @@ private Q_SLOTS:
         QCOMPARE(result.statusCode, 401);
         QCOMPARE(result.error, QStringLiteral("expired token"));
         QVERIFY(store->objects.isEmpty());
+    }
+
+    // A store host that answers 200 and streams for ever: the upload fails, with its memory bounded,
+    // whether the stream floods or drips.
+    void endlessReplyFails_data() {
+        QTest::addColumn<int>("chunk");
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("flood") << 64 * 1024 << 1 << "larger than";
+        QTest::newRow("slow drip") << 1 << 10 << "within";
+    }
+    void endlessReplyFails() {
+        QFETCH(int, chunk);
+        QFETCH(int, intervalMs);
+        QFETCH(QString, error);
+        EndlessHttpServer endless(chunk, intervalMs);
+        QVERIFY(endless.start() != 0);
+        ServiceConfig::setValue(QnyUtil::uploadHostName, endless.baseUrl());
+        QnyUtil::setReplyLimits(256 * 1024, 150);
+        const QString path = writeFile(QStringLiteral("x.jpg"), 100);
+        const QnyUploadResult result =
+            quill_test::awaitTask(QnyUtil::upload(path, QStringLiteral("k"), QStringLiteral("t")));
+        QVERIFY(!result.ok());
+        QVERIFY2(result.error.contains(error), qPrintable(result.error));
+        QVERIFY(endless.bytesSent() < 8 * 1024 * 1024);
     }
 
     // The token travels with every request: no configured host, or one in the clear, sends nothing.

@@ -122,6 +122,11 @@ FakeReply FakeAccounts::issueToken(FakeAccount& account, const FakeRequest& requ
     return FakeReply::ok(token.toStdString());
 }
 
+bool FakeAccounts::checkCode(const QString& mobile, const QString& code, int type) const {
+    const auto sent = smsCodes_.constFind(mobile);
+    return sent != smsCodes_.constEnd() && !code.isEmpty() && sent->first == code && sent->second == type;
+}
+
 void FakeAccounts::install(FakeServer& server) {
     using Access = FakeServer::Access;
 
@@ -134,7 +139,10 @@ void FakeAccounts::install(FakeServer& server) {
             codeSeed_ = codeSeed_ * 1103515245u + 12345u;
             const QString code =
                 QStringLiteral("%1").arg((codeSeed_ >> 8) % 1000000, 6, 10, QLatin1Char('0'));
-            smsCodes_.insert(mobile, code);
+            const json body = request.object();
+            const auto type = body.find("type");
+            smsCodes_.insert(mobile,
+                             {code, type != body.end() && type->is_number_integer() ? type->get<int>() : 0});
             if (onSmsCode)
                 onSmsCode(mobile, code);
             return FakeReply::ok();
@@ -144,9 +152,11 @@ void FakeAccounts::install(FakeServer& server) {
     server.route(
         QStringLiteral("post"), QStringLiteral("/app/sms/verify"),
         [this](FakeRequest& request) {
+            // A verified code stays valid: the step after the verification sends it again.
             const json body = request.object();
-            const QString code = smsCodes_.value(text(body, "mobile"));
-            if (code.isEmpty() || code != text(body, "code"))
+            const auto type = body.find("type");
+            if (type == body.end() || !type->is_number_integer() ||
+                !checkCode(text(body, "mobile"), text(body, "code"), type->get<int>()))
                 return FakeReply::fail(400, wrongCode);
             return FakeReply::ok();
         },
@@ -157,8 +167,7 @@ void FakeAccounts::install(FakeServer& server) {
         [this](FakeRequest& request) {
             const json body = request.object();
             const QString mobile = text(body, "mobile");
-            const QString code = smsCodes_.value(mobile);
-            if (code.isEmpty() || code != text(body, "code"))
+            if (!checkCode(mobile, text(body, "code"), 1))
                 return FakeReply::fail(400, wrongCode);
             smsCodes_.remove(mobile);
             FakeAccount* account = byMobile(mobile);
@@ -178,6 +187,40 @@ void FakeAccounts::install(FakeServer& server) {
             return issueToken(*account, request);
         },
         Access::open);
+
+    server.route(
+        QStringLiteral("post"), QStringLiteral("/app/auth/resetPwd"),
+        [this](FakeRequest& request) {
+            const json body = request.object();
+            const QString mobile = text(body, "mobile");
+            if (!checkCode(mobile, text(body, "code"), 3))
+                return FakeReply::fail(400, wrongCode);
+            FakeAccount* account = byMobile(mobile);
+            if (!account)
+                return FakeReply::fail(400, QStringLiteral("账号不存在"));
+            const QString password = text(body, "password");
+            if (password.size() < 6)
+                return FakeReply::fail(400, QStringLiteral("密码格式错误"));
+            smsCodes_.remove(mobile);
+            account->password = password;
+            return FakeReply::ok();
+        },
+        Access::open);
+
+    server.route(QStringLiteral("post"), QStringLiteral("/app/user/resetMobile"),
+                 [this](FakeRequest& request) {
+                     const json body = request.object();
+                     const QString newMobile = text(body, "newMobile");
+                     if (text(body, "mobile") != request.account->mobile)
+                         return FakeReply::fail(400, QStringLiteral("原手机号码错误"));
+                     if (!checkCode(newMobile, text(body, "code"), 4))
+                         return FakeReply::fail(400, wrongCode);
+                     if (byMobile(newMobile))
+                         return FakeReply::fail(400, QStringLiteral("该手机号码已注册"));
+                     smsCodes_.remove(newMobile);
+                     request.account->mobile = newMobile;
+                     return FakeReply::ok();
+                 });
 
     server.route(QStringLiteral("get"), QStringLiteral("/app/user/info"),
                  [](FakeRequest& request) { return FakeReply::ok(request.account->userJson()); });

@@ -65,8 +65,11 @@ public:
     // Removes a device from its account: its tokens stop working (401).
     void removeDevice(FakeAccount& account, const QString& uuid);
 
-    // The last code sent to a number (what a phone would receive).
-    QString smsCode(const QString& mobile) const { return smsCodes_.value(mobile); }
+    // The last code sent to a number (what a phone would receive) and the purpose it was sent for.
+    QString smsCode(const QString& mobile) const { return smsCodes_.value(mobile).first; }
+    int smsType(const QString& mobile) const { return smsCodes_.value(mobile).second; }
+    // Whether `code` is the last code sent to `mobile` for the purpose `type`.
+    bool checkCode(const QString& mobile, const QString& code, int type) const;
     // Called with every code sent, for people trying the studio by hand.
     std::function<void(const QString& mobile, const QString& code)> onSmsCode;
 
@@ -79,7 +82,7 @@ private:
 
     std::deque<std::unique_ptr<FakeAccount>> accounts_;
     QHash<QString, std::pair<qint64, QString>> sessions_; // token -> account id, device uuid
-    QHash<QString, QString> smsCodes_;
+    QHash<QString, std::pair<QString, int>> smsCodes_;    // mobile -> code, purpose
     qint64 nextAccountId_ = 10001;
     qint64 nextDeviceId_ = 1;
     quint32 codeSeed_ = 246813;

@@ -198,6 +198,33 @@ void FakeOAuth::install(FakeServer& server) {
         },
         Access::open);
 
+    // A QQ or WeChat account without a mobile number gets one: the number's account (created
+    // when new) is linked to it and logged in.
+    server.route(
+        QStringLiteral("post"), QStringLiteral("/app/auth/bindMobile"),
+        [this, &server](FakeRequest& request) {
+            const json body = request.object();
+            const QString mobile = text(body, "mobile");
+            const QString authType = text(body, "authType");
+            const QString unionId = text(body, "unionId");
+            if (!knownAuthType(authType) || text(body, "openId").isEmpty() || unionId.isEmpty())
+                return FakeReply::fail(400, badParameters);
+            FakeAccounts& accounts = server.accounts();
+            if (!accounts.checkCode(mobile, text(body, "code"), 2))
+                return FakeReply::fail(400, FakeAccounts::wrongCode);
+            FakeAccount* account = accounts.byMobile(mobile);
+            if (!account)
+                account = &accounts.addAccount(mobile);
+            if (FakeAccount* other = linkedAccount(authType, unionId); other && other != account)
+                return FakeReply::fail(400, alreadyBound);
+            link(*account, authType, unionId);
+            QString uuid = text(body, "deviceUuid");
+            if (uuid.isEmpty())
+                uuid = QString::fromUtf8(request.header("X-DEVICE-ID"));
+            return FakeReply::ok(accounts.login(*account, uuid, text(body, "deviceName")).toStdString());
+        },
+        Access::open);
+
     server.route(QStringLiteral("post"), QStringLiteral("/app/user/bindThird"), [this](FakeRequest& request) {
         const json body = request.object();
         const QString authType = text(body, "authType");

@@ -1,12 +1,7 @@
-#include "widget/web_view_window.h"
-
-#include "base/log_util.h"
+#include "widget/web_view/web_view_window.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
-#include <QLibraryInfo>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -101,30 +96,4 @@ bool WebViewWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::Close)
         markClosed();
     return BrowserWindow::eventFilter(watched, event);
-}
-
-bool WebViewWindowFactory::isAvailable() const {
-    const QString configured = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
-    if (!configured.isEmpty())
-        return QFileInfo(configured).isExecutable();
-    const QString bundled = QDir(QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath))
-                                .filePath(QStringLiteral("QtWebEngineProcess"));
-    return QFileInfo(bundled).isExecutable();
-}
-
-BrowserWindow* WebViewWindowFactory::create(const BrowserWindowOptions& options) {
-    if (!isAvailable()) {
-        LogUtil::w(QStringLiteral("浏览器组件不可用"));
-        return nullptr;
-    }
-    return new WebViewWindow(options);
-}
-
-void WebViewWindowFactory::installDefault() {
-    static WebViewWindowFactory factory;
-    BrowserWindowFactory::install(&factory);
-}
-
-void WebViewWindowFactory::prepareApplication() {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }

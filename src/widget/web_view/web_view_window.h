@@ -4,14 +4,15 @@
 
 #include <QPointer>
 #include <QUrl>
+#include <QWidget>
 
 class QWebEngineProfile;
 class QWebEngineView;
-class QWidget;
 
 // The login window on Qt WebEngine: a top-level window holding one web view with its own profile
 // (cookies and cache in the options' data folder). Every main-frame navigation is reported,
-// server redirects included, before the page is shown.
+// server redirects included, before the page is shown. It lives only in the login browser's own
+// process (see login_browser_main.cpp).
 class WebViewWindow : public BrowserWindow {
     Q_OBJECT
 public:
@@ -36,16 +37,4 @@ private:
     QWebEngineView* view_ = nullptr;
     QUrl lastReported_;
     bool closed_ = false;
-};
-
-// Makes WebViewWindows. The runtime counts as present when its helper process can be found.
-class WebViewWindowFactory : public BrowserWindowFactory {
-public:
-    bool isAvailable() const override;
-    BrowserWindow* create(const BrowserWindowOptions& options) override;
-
-    // Installs a process-wide factory (once).
-    static void installDefault();
-    // Before the application object exists: the browser shares the widgets' OpenGL contexts.
-    static void prepareApplication();
 };

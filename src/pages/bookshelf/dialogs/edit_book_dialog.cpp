@@ -1,0 +1,326 @@
+#include "pages/bookshelf/dialogs/edit_book_dialog.h"
+
+#include "appearance/hud_util.h"
+#include "appearance/theme_util.h"
+#include "base/async.h"
+#include "base/image_util.h"
+#include "pages/bookshelf/logics/edit_book_logic.h"
+#include "pages/bookshelf/widgets/book_list_item_widget.h"
+#include "widget/dialog_card.h"
+#include "widget/mouse_hover.h"
+#include "widget/overlay/overlay_host.h"
+#include "widget/themed_label.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+BookIEUtil::OpenFilePicker& filePicker() {
+    static BookIEUtil::OpenFilePicker picker;
+    return picker;
+}
+
+EditBookDialog::Cropper& cropper() {
+    static EditBookDialog::Cropper c;
+    return c;
+}
+
+QString fieldStyle() {
+    return QStringLiteral("background:transparent;border:none;font-size:14px;color:%1;")
+        .arg(ThemeUtil::titleColor().name(QColor::HexArgb));
+}
+
+// The live cover: the picked image, the book's own cover, or the default cover with the typed
+// name and author.
+class CoverBox : public MouseHover {
+public:
+    CoverBox(const std::optional<BookEntity>& book, QWidget* parent)
+        : MouseHover(parent) {
+        setFixedSize(151, 201);
+        setCursor(Qt::PointingHandCursor);
+        if (book && !book->cover.isEmpty()) {
+            source_ = new BookCoverSource(book->cover, this);
+            connect(source_, &BookCoverSource::updated, this, qOverload<>(&QWidget::update));
+        }
+    }
+    void setPicked(const QByteArray& bytes) {
+        picked_ = ImageUtil::decode(bytes);
+        update();
+    }
+    void setTexts(const QString& name, const QString& author) {
+        name_ = name;
+        author_ = author;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+        QPainterPath clip;
+        clip.addRoundedRect(box, 9, 9);
+        p.setClipPath(clip);
+        BookCoverPainter painter;
+        painter.titlePx = 15;
+        painter.authorPx = 10;
+        painter.columnHeight = 120;
+        if (!picked_.isNull()) {
+            painter.paint(p, box, picked_);
+        } else if (source_) {
+            painter.paint(p, box, source_->image());
+        } else {
+            painter.paintText = true;
+            painter.title = name_.isEmpty() ? QStringLiteral("书籍名称") : name_;
+            painter.author = author_.isEmpty() ? QStringLiteral("作者名") : author_;
+            painter.paint(p, box, QImage());
+        }
+    }
+
+private:
+    BookCoverSource* source_ = nullptr;
+    QImage picked_;
+    QString name_, author_;
+};
+
+class EditBookContent : public QWidget {
+public:
+    EditBookContent(const EditBookDialog& params)
+        : logic_(std::make_shared<EditBookLogic>(params.book, params.groupId))
+        , callback_(params.callback) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(24);
+        auto* coverColumn = new QVBoxLayout;
+        cover_ = new CoverBox(params.book, nullptr);
+        cover_->setOnTap([this](QWidget*, QPoint) { pickImage(); });
+        coverColumn->addWidget(cover_);
+        auto* hint = new ThemedLabel(QStringLiteral("点击上传/替换封面"), 12,
+                                     [] { return ThemeUtil::subtitleColor(); });
+        hint->setAlignment(Qt::AlignCenter);
+        coverColumn->addWidget(hint);
+        coverColumn->addStretch();
+        row->addLayout(coverColumn);
+
+        auto* fields = new QVBoxLayout;
+        fields->setSpacing(0);
+        name_ = lineEdit(QStringLiteral("请输入书籍名称（必填）"), EditBookLogic::nameLimit);
+        author_ = lineEdit(QStringLiteral("请输入作者名（可选）"), EditBookLogic::authorLimit);
+        intro_ = new QPlainTextEdit;
+        intro_->setPlaceholderText(QStringLiteral("请输入简介（可选）"));
+        intro_->setFrameShape(QFrame::NoFrame);
+        intro_->setStyleSheet(QStringLiteral("QPlainTextEdit{%1}").arg(fieldStyle()));
+        if (params.book) {
+            name_->setText(params.book->name);
+            author_->setText(params.book->author);
+            intro_->setPlainText(params.book->tag.left(EditBookLogic::introLimit));
+        }
+        fields->addWidget(withCounter(name_, 50, EditBookLogic::nameLimit));
+        fields->addWidget(withCounter(author_, 50, EditBookLogic::authorLimit));
+        fields->addWidget(withCounter(intro_, 120, EditBookLogic::introLimit));
+        fields->addStretch();
+        row->addLayout(fields, 1);
+        connect(intro_, &QPlainTextEdit::textChanged, this, [this] {
+            // The field cuts what passes its limit.
+            const QString text = intro_->toPlainText();
+            if (text.size() > EditBookLogic::introLimit) {
+                intro_->setPlainText(text.left(EditBookLogic::introLimit));
+                intro_->moveCursor(QTextCursor::End);
+            }
+            refresh();
+        });
+        connect(name_, &QLineEdit::textChanged, this, [this] { refresh(); });
+        connect(author_, &QLineEdit::textChanged, this, [this] { refresh(); });
+        refresh();
+    }
+
+    void confirm(QWidget* button) {
+        if (saving_)
+            return;
+        saving_ = true;
+        QPointer<EditBookContent> self(this);
+        QPointer<QWidget> inside(button);
+        auto logic = logic_;
+        auto callback = callback_;
+        const QString name = name_->text();
+        const QString author = author_->text();
+        const QString intro = intro_->toPlainText();
+        // Arguments, not captures: the frame keeps them after this function has returned.
+        auto run = [](QPointer<EditBookContent> self, QPointer<QWidget> inside,
+                      std::shared_ptr<EditBookLogic> logic, std::function<void(const BookEntity&)> callback,
+                      QString name, QString author, QString intro) -> QCoro::Task<> {
+            auto task = logic->save(name, author, intro);
+            EditBookLogic::Result result;
+            try {
+                result = co_await std::move(task);
+            } catch (...) {
+                if (self)
+                    self->saving_ = false;
+                throw;
+            }
+            if (self)
+                self->saving_ = false;
+            if (!result.book) {
+                HUDUtil::showToast(result.error);
+                co_return;
+            }
+            const BookEntity saved = *result.book;
+            if (inside && OverlayHost::current())
+                OverlayHost::current()->closeThen(inside, [callback, saved] {
+                    if (callback)
+                        callback(saved);
+                });
+        };
+        auto task = run(self, inside, logic, callback, name, author, intro);
+        fireAndForget(std::move(task), QStringLiteral("EditBookDialog.save"));
+    }
+
+    EditBookLogic& logic() { return *logic_; }
+    void focusName() { name_->setFocus(); }
+
+private:
+    QLineEdit* lineEdit(const QString& hint, int limit) {
+        auto* edit = new QLineEdit;
+        edit->setPlaceholderText(hint);
+        edit->setMaxLength(limit);
+        edit->setFrame(false);
+        edit->setStyleSheet(QStringLiteral("QLineEdit{%1}").arg(fieldStyle()));
+        return edit;
+    }
+
+    QWidget* withCounter(QWidget* field, int height, int limit) {
+        auto* row = new QWidget;
+        row->setFixedHeight(height);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 1);
+        layout->addWidget(field, 1);
+        auto* counter = new ThemedLabel(QString(), 12, [] { return ThemeUtil::subtitleColor(); });
+        counter->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+        counter->setMinimumWidth(44);
+        layout->addWidget(counter);
+        counters_.append({counter, field, limit});
+        auto* line = new QWidget(row);
+        line->setObjectName(QStringLiteral("separator"));
+        separators_.append(line);
+        return row;
+    }
+
+    void refresh() {
+        for (const auto& c : counters_) {
+            const int length = c.field == intro_ ? int(intro_->toPlainText().size())
+                                                 : int(static_cast<QLineEdit*>(c.field)->text().size());
+            c.label->setText(QStringLiteral("%1/%2").arg(length).arg(c.limit));
+        }
+        cover_->setTexts(name_->text(), author_->text());
+    }
+
+    void resizeEvent(QResizeEvent*) override {
+        for (auto* line : separators_) {
+            const QWidget* row = line->parentWidget();
+            line->setGeometry(0, row->height() - 1, row->width(), 1);
+            line->setStyleSheet(QStringLiteral("background:%1;")
+                                    .arg(ThemeUtil::containerSeparatorColor().name(QColor::HexArgb)));
+        }
+    }
+
+    void pickImage() {
+        QPointer<EditBookContent> self(this);
+        auto run = [](QPointer<EditBookContent> self) -> QCoro::Task<> {
+            const auto picker = filePicker();
+            if (!picker)
+                co_return;
+            QStringList extensions;
+            extensions << QStringLiteral("png") << QStringLiteral("jpeg") << QStringLiteral("jpg");
+            auto task = picker(QStringLiteral("image"), extensions);
+            const std::optional<QString> path = co_await std::move(task);
+            if (!self || !path)
+                co_return;
+            QFile file(*path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                HUDUtil::showToast(QStringLiteral("图片读取失败"));
+                co_return;
+            }
+            const QByteArray bytes = file.readAll();
+            const auto done = [self](QByteArray cropped) {
+                if (!self || cropped.isEmpty())
+                    return;
+                self->logic_->setPickedCover(cropped);
+                self->cover_->setPicked(cropped);
+            };
+            if (cropper())
+                cropper()(bytes, EditBookDialog::coverRatio, done);
+            else
+                done(EditBookDialog::centreCrop(bytes, EditBookDialog::coverRatio));
+        };
+        auto task = run(self);
+        fireAndForget(std::move(task), QStringLiteral("EditBookDialog.pickImage"));
+    }
+
+    struct Counter {
+        ThemedLabel* label;
+        QWidget* field;
+        int limit;
+    };
+    std::shared_ptr<EditBookLogic> logic_;
+    std::function<void(const BookEntity&)> callback_;
+    CoverBox* cover_;
+    QLineEdit* name_;
+    QLineEdit* author_;
+    QPlainTextEdit* intro_;
+    QList<Counter> counters_;
+    QList<QWidget*> separators_;
+    bool saving_ = false;
+};
+} // namespace
+
+void EditBookDialog::setFilePicker(BookIEUtil::OpenFilePicker picker) {
+    filePicker() = std::move(picker);
+}
+
+void EditBookDialog::setCropper(Cropper c) {
+    cropper() = std::move(c);
+}
+
+QByteArray EditBookDialog::centreCrop(const QByteArray& bytes, double ratio) {
+    const QImage image = ImageUtil::decode(bytes);
+    if (image.isNull() || ratio <= 0)
+        return {};
+    QSize size = image.size();
+    if (size.width() > size.height() * ratio)
+        size.setWidth(int(size.height() * ratio));
+    else
+        size.setHeight(int(size.width() / ratio));
+    const QRect area(QPoint((image.width() - size.width()) / 2, (image.height() - size.height()) / 2), size);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.copy(area).save(&buffer, "PNG");
+    return out;
+}
+
+quint64 EditBookDialog::show() const {
+    OverlayHost* host = OverlayHost::current();
+    if (!host)
+        return 0;
+    auto* content = new EditBookContent(*this);
+    auto* card = new DialogCard(QStringLiteral("新建作品"), content);
+    card->setMaximumWidth(maxWidth + 2 * DialogCard::shadowMargin);
+    card->setFixedWidth(maxWidth + 2 * DialogCard::shadowMargin);
+    card->addButton(QStringLiteral("取消"), DialogButton::Kind::cancel, {});
+    DialogButton* confirm = card->addButton(QStringLiteral("确定"), DialogButton::Kind::confirm, {});
+    confirm->setOnTap([content](QWidget* self, QPoint) { content->confirm(self); });
+    DialogOptions options;
+    options.clickMaskDismiss = false;
+    const auto id = host->showDialog(card, options);
+    content->focusName();
+    return id;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "entity/book_entity.h"
+#include "services/book_io/book_ie_util.h"
+
+#include <QByteArray>
+
+#include <functional>
+#include <optional>
+
+// Creates a book (no `book`) in `groupId`, or edits a book's name, author, introduction and cover.
+// The callback gets the saved record after the dialog has closed.
+struct EditBookDialog {
+    std::optional<BookEntity> book;
+    QString groupId;
+    std::function<void(const BookEntity&)> callback;
+
+    quint64 show() const;
+
+    static constexpr int maxWidth = 520;
+    static constexpr double coverRatio = 0.74;
+
+    // How a cover is picked: the open-file picker (shared with the import) and the crop step,
+    // which calls back with the cropped bytes or not at all. Without an installed cropper the
+    // middle of the image is cut to the cover's ratio.
+    using Cropper = std::function<void(QByteArray bytes, double ratio, std::function<void(QByteArray)> done)>;
+    static void setFilePicker(BookIEUtil::OpenFilePicker picker);
+    static void setCropper(Cropper cropper);
+    // The middle of the image at the ratio, as PNG bytes; empty when the bytes are no image.
+    static QByteArray centreCrop(const QByteArray& bytes, double ratio);
+};

@@ -1,0 +1,182 @@
+#include "pages/bookshelf/logics/bookshelf_logic.h"
+
+#include "appearance/hud_util.h"
+#include "base/async.h"
+#include "base/id_util.h"
+#include "data/local/tb_book.h"
+#include "data/local/tb_group.h"
+#include "services/sync/sync_util.h"
+#include "services/trash/trash_util.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+BookshelfLogic::EditorOpener& editorOpener() {
+    static BookshelfLogic::EditorOpener opener;
+    return opener;
+}
+
+BookshelfLogic::SyncStarter& syncStarter() {
+    static BookshelfLogic::SyncStarter starter;
+    return starter;
+}
+
+void startSync() {
+    if (syncStarter())
+        syncStarter()();
+    else
+        fireAndForget(SyncUtil::instance().doSync(), QStringLiteral("SyncUtil.doSync"));
+}
+} // namespace
+
+qint64 shelfSortOf(const ShelfItem& item) {
+    return std::visit([](const auto& p) { return p ? p->sort : 0; }, item);
+}
+
+void BookshelfLogic::setEditorOpener(EditorOpener opener) {
+    editorOpener() = std::move(opener);
+}
+
+void BookshelfLogic::setSyncStarter(SyncStarter starter) {
+    syncStarter() = std::move(starter);
+}
+
+void BookshelfLogic::onInit() {
+    QPointer<BookshelfLogic> self(this);
+    loginSub_ = eventBus().on<LoginSuccessEvent>([self](const LoginSuccessEvent&) {
+        if (!self)
+            return;
+        fireAndForget(self->getData(), QStringLiteral("BookshelfLogic.getData"));
+        startSync();
+    });
+    logoutSub_ = eventBus().on<LogoutSuccessEvent>([self](const LogoutSuccessEvent&) {
+        if (self)
+            fireAndForget(self->getData(), QStringLiteral("BookshelfLogic.getData"));
+    });
+}
+
+void BookshelfLogic::onClose() {
+    loginSub_.cancel();
+    logoutSub_.cancel();
+}
+
+QCoro::Task<> BookshelfLogic::getData() {
+    QPointer<BookshelfLogic> self(this);
+    BookListFilter rootFilter;
+    rootFilter.groupId = QString();
+    rootFilter.isDeleted = false;
+    rootFilter.isExpunged = false;
+    auto booksTask = TBBook().findBookList(rootFilter);
+    GroupListFilter groupFilter;
+    groupFilter.isExpunged = false;
+    auto groupsTask = TBGroup().findGroupList(groupFilter);
+    // Both reads are queued on the database worker before either is awaited.
+    QList<BookPtr> books = co_await std::move(booksTask);
+    QList<GroupPtr> groups = co_await std::move(groupsTask);
+    for (const GroupPtr& group : groups) {
+        BookListFilter filter;
+        filter.groupId = group->id;
+        filter.isDeleted = false;
+        auto task = TBBook().findBookList(filter);
+        group->bookList = co_await std::move(task);
+    }
+    if (!self)
+        co_return;
+    QList<ShelfItem> items;
+    for (const auto& b : books)
+        items.append(b);
+    for (const auto& g : groups)
+        items.append(g);
+    std::stable_sort(items.begin(), items.end(),
+                     [](const ShelfItem& a, const ShelfItem& b) { return shelfSortOf(a) < shelfSortOf(b); });
+    shelfList_ = std::move(items);
+    ++loadCount_;
+    Q_EMIT changed(QString());
+}
+
+QCoro::Task<GroupEntity> createShelfGroup(QString name) {
+    GroupEntity group;
+    group.id = IDUtil::getId();
+    group.name = name;
+    auto sortTask = TBGroup().getZeroGroupBookAndGroupSort();
+    group.sort = co_await std::move(sortTask) + 1;
+    auto createTask = TBGroup().createGroup(group);
+    co_await std::move(createTask);
+    co_return group;
+}
+
+QCoro::Task<> BookshelfLogic::createGroup(QString name) {
+    QPointer<BookshelfLogic> self(this);
+    auto task = createShelfGroup(name);
+    co_await std::move(task);
+    if (self)
+        co_await self->getData();
+}
+
+QCoro::Task<> BookshelfLogic::renameGroup(GroupPtr group, QString name) {
+    QPointer<BookshelfLogic> self(this);
+    group->name = name;
+    auto task = TBGroup().updateGroup(*group);
+    co_await std::move(task);
+    if (self)
+        co_await self->getData();
+}
+
+QCoro::Task<> BookshelfLogic::moveBook(BookPtr book, QString groupId) {
+    QPointer<BookshelfLogic> self(this);
+    auto sortTask = TBBook().getBookMaxSort(groupId);
+    const qint64 sort = co_await std::move(sortTask) + 1;
+    book->groupId = groupId;
+    book->sort = sort;
+    auto task = TBBook().updateBook(*book);
+    co_await std::move(task);
+    if (self)
+        co_await self->getData();
+}
+
+QCoro::Task<> BookshelfLogic::deleteBook(BookPtr book) {
+    QPointer<BookshelfLogic> self(this);
+    auto task = TBBook().softDeleteBook(book->id);
+    co_await std::move(task);
+    if (self)
+        co_await self->getData();
+}
+
+bool BookshelfLogic::groupNeedsConfirm(const GroupEntity& group) {
+    return !group.bookList.isEmpty();
+}
+
+QCoro::Task<bool> BookshelfLogic::deleteGroup(GroupPtr group) {
+    QPointer<BookshelfLogic> self(this);
+    auto task = TrashUtil::instance().deleteGroup(*group);
+    const bool ok = co_await std::move(task);
+    if (!ok)
+        HUDUtil::showToast(dissolveFailed);
+    if (self)
+        co_await self->getData();
+    co_return ok;
+}
+
+QCoro::Task<bool> BookshelfLogic::openBook(QString bookId) {
+    QPointer<BookshelfLogic> self(this);
+    BookFindOptions options;
+    options.isDeleted = false;
+    auto findTask = TBBook().findBook(bookId, true, options);
+    BookPtr book = co_await std::move(findTask);
+    bool opened = false;
+    if (book && editorOpener()) {
+        opened = true;
+        auto open = editorOpener()(*book);
+        co_await std::move(open);
+    }
+    if (self)
+        co_await self->getData();
+    co_return opened;
+}
+
+void BookshelfLogic::onSyncState(const SyncStateUpdateEvent& event) {
+    if (event.status == SyncStatus::finished)
+        fireAndForget(getData(), QStringLiteral("BookshelfLogic.getData"));
+}

@@ -1,0 +1,130 @@
+#include "pages/bookshelf/widgets/book_list_item_widget.h"
+
+#include "appearance/theme_util.h"
+#include "base/image_util.h"
+#include "config/constant_config.h"
+#include "pages/bookshelf/logics/book_tile_rules.h"
+#include "widget/cached_image.h"
+#include "widget/vertical_text.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+QImage BookCoverPainter::defaultCover() {
+    static const QImage image(ImageUtil::resourcePath(ConstantConfig::defaultCover));
+    return image;
+}
+
+void BookCoverPainter::drawCovered(QPainter& painter, const QRectF& box, const QImage& image) {
+    if (image.isNull() || box.isEmpty())
+        return;
+    const QSizeF size = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+    const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2,
+                        size.width(), size.height());
+    painter.save();
+    painter.setClipRect(box, Qt::IntersectClip);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, image);
+    painter.restore();
+}
+
+void BookCoverPainter::paint(QPainter& painter, const QRectF& box, const QImage& image) const {
+    drawCovered(painter, box, image.isNull() ? defaultCover() : image);
+    if (!paintText)
+        return;
+    VerticalText name;
+    name.text = title;
+    name.columnHeight = columnHeight;
+    name.font.setPixelSize(titlePx);
+    name.font.setWeight(QFont::DemiBold);
+    name.letterSpacing = 5;
+    name.direction = Qt::LeftToRight;
+    name.paint(painter, box.topLeft() + QPointF(12, 10));
+    VerticalText by;
+    by.text = author + QStringLiteral(" 著");
+    by.columnHeight = columnHeight;
+    by.font.setPixelSize(authorPx);
+    by.font.setWeight(QFont::Normal);
+    by.letterSpacing = 5;
+    by.direction = Qt::RightToLeft;
+    by.paint(painter, QPointF(box.right() - 12, box.top() + 10));
+}
+
+BookCoverSource::BookCoverSource(const QString& cover, QWidget* owner)
+    : QObject(owner) {
+    const auto source = BookTileRules::coverSource(cover);
+    if (source.kind == BookTileRules::CoverSource::Kind::file) {
+        file_ = QImage(source.path);
+    } else if (source.kind == BookTileRules::CoverSource::Kind::web) {
+        web_ = new CachedImage(source.path, owner);
+        web_->hide();
+        connect(web_, &CachedImage::imageLoaded, this, &BookCoverSource::updated);
+    }
+}
+
+QImage BookCoverSource::image() const {
+    if (!file_.isNull())
+        return file_;
+    if (web_ && web_->hasImage())
+        return web_->image();
+    return {};
+}
+
+BookListItemWidget::BookListItemWidget(ShelfItem item, QWidget* parent)
+    : QWidget(parent)
+    , item_(std::move(item)) {
+    setCursor(Qt::PointingHandCursor);
+    QList<BookPtr> books;
+    if (const auto* book = std::get_if<BookPtr>(&item_))
+        books.append(*book);
+    else if (const auto* group = std::get_if<GroupPtr>(&item_); group && *group)
+        books = BookTileRules::mosaicBooks(**group);
+    for (const auto& b : books) {
+        auto* source = new BookCoverSource(b ? b->cover : QString(), this);
+        connect(source, &BookCoverSource::updated, this, qOverload<>(&QWidget::update));
+        sources_.append(source);
+    }
+}
+
+void BookListItemWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (ThemeUtil::isDarkMode())
+        p.setOpacity(0.85);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QPainterPath clip;
+    clip.addRoundedRect(box, radius, radius);
+    if (!ThemeUtil::isDarkMode()) {
+        QPainterPath shadow;
+        shadow.addRoundedRect(box.translated(0, 1), radius, radius);
+        p.fillPath(shadow, QColor(0, 0, 0, 24));
+    }
+    p.setClipPath(clip);
+    if (const auto* book = std::get_if<BookPtr>(&item_)) {
+        if (!*book)
+            return;
+        BookCoverPainter painter;
+        painter.paintText = (*book)->cover.isEmpty();
+        painter.title = BookTileRules::cutTitle((*book)->name);
+        painter.author = (*book)->author;
+        painter.columnHeight = box.height() - 15;
+        painter.paint(p, box, sources_.isEmpty() ? QImage() : sources_.first()->image());
+        return;
+    }
+    p.fillPath(clip, QColor::fromRgba(groupGround));
+    // Two columns, 5 px apart and from the edges (no bottom margin); each small cover keeps the
+    // tile's proportions.
+    const qreal cellW = (box.width() - 15) / 2;
+    const qreal cellH = (box.height() - 15) / 2;
+    for (int i = 0; i < sources_.size(); ++i) {
+        const QRectF cell(box.left() + 5 + (i % 2) * (cellW + 5), box.top() + 5 + (i / 2) * (cellH + 5),
+                          cellW, cellH);
+        QPainterPath small;
+        small.addRoundedRect(cell, 3, 3);
+        p.save();
+        p.setClipPath(small, Qt::IntersectClip);
+        BookCoverPainter painter;
+        painter.paint(p, cell, sources_.at(i)->image());
+        p.restore();
+    }
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QWidget>
+
+class BookshelfNavigator;
+
+// The bookshelf tab: a navigator of its own, so that the shelf's pages replace one another inside
+// the tab. It lives as long as the main window, and its stack survives tab switches.
+class BookshelfContainerPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit BookshelfContainerPage(QWidget* parent = nullptr);
+    BookshelfNavigator* navigator() const { return navigator_; }
+
+    // The route table: names are compared exactly, first match wins; any other name gives a root
+    // shelf page.
+    static QWidget* buildRoute(const QString& name, const QString& argument);
+
+private:
+    BookshelfNavigator* navigator_;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "event/event_bus.h"
+#include "widget/mouse_hover.h"
+
+// The red link "有内容未云备份", shown while local rows wait for the cloud; a click opens the data
+// sync dialog. It follows the sync engine's dirty flag, not the login state.
+class DirtyTipWidget : public MouseHover {
+    Q_OBJECT
+public:
+    explicit DirtyTipWidget(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    bool isShown() const { return shown_; }
+
+    static inline const QString text = QStringLiteral("有内容未云备份");
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+    bool shown_ = false;
+    EventBus::Subscription dirtySub_;
+};

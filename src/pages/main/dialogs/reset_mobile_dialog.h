@@ -1,0 +1,33 @@
+#pragma once
+
+#include "pages/main/dialogs/account_dialog_frame.h"
+
+class ResetMobileLogic;
+class UnderlineTextField;
+class GetCodeButton;
+
+// The new mobile number after the current one was verified; a success logs the user out.
+struct ResetMobileDialog {
+    QString mobile; // the current number
+
+    quint64 show() const;
+};
+
+class ResetMobileDialogContent : public AccountDialogContent {
+    Q_OBJECT
+public:
+    explicit ResetMobileDialogContent(QString mobile, QWidget* parent = nullptr);
+
+    ResetMobileLogic* logic() const { return logic_; }
+    UnderlineTextField* mobileField() const { return mobile_; }
+    UnderlineTextField* codeField() const { return code_; }
+    GetCodeButton* codeButton() const { return codeButton_; }
+    RoundConfirmButton* confirmButton() const { return confirm_; }
+
+private:
+    ResetMobileLogic* logic_;
+    UnderlineTextField* mobile_;
+    UnderlineTextField* code_;
+    GetCodeButton* codeButton_;
+    RoundConfirmButton* confirm_;
+};

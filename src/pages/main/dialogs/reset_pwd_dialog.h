@@ -1,0 +1,29 @@
+#pragma once
+
+#include "pages/main/dialogs/account_dialog_frame.h"
+
+class ResetPwdLogic;
+class UnderlineTextField;
+
+// The new password after a verified reset code.
+struct ResetPwdDialog {
+    QString mobile;
+    QString code;
+
+    quint64 show() const;
+};
+
+class ResetPwdDialogContent : public AccountDialogContent {
+    Q_OBJECT
+public:
+    ResetPwdDialogContent(QString mobile, QString code, QWidget* parent = nullptr);
+
+    ResetPwdLogic* logic() const { return logic_; }
+    UnderlineTextField* passwordField() const { return password_; }
+    RoundConfirmButton* confirmButton() const { return confirm_; }
+
+private:
+    ResetPwdLogic* logic_;
+    UnderlineTextField* password_;
+    RoundConfirmButton* confirm_;
+};

@@ -1,0 +1,147 @@
+#include "pages/main/dialogs/user_info_dialog.h"
+
+#include "account/account.h"
+#include "appearance/hud_util.h"
+#include "appearance/theme_util.h"
+#include "base/async.h"
+#include "event/event_bus.h"
+#include "event/events.h"
+#include "pages/main/widgets/main_page_dialogs.h"
+#include "widget/mouse_hover.h"
+#include "widget/overlay/overlay_host.h"
+#include "widget/popup_card.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int shadow = 8;
+
+QColor hoverGround() {
+    return ThemeUtil::isDarkMode() ? QColor::fromRgba(0x33AAAAAA) : QColor::fromRgba(0xFFF2F4F8);
+}
+
+class MenuRow : public MouseHover {
+public:
+    MenuRow(const QString& left, const QString& right, bool clickable, QColor leftColor = {})
+        : left_(left)
+        , right_(right)
+        , clickable_(clickable)
+        , leftColor_(leftColor) {
+        setFixedHeight(40);
+        setAccessibleName(left);
+        if (clickable)
+            setCursor(Qt::PointingHandCursor);
+        connect(this, &MouseHover::hoverChanged, this, [this] { update(); });
+    }
+    QString right() const { return right_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (clickable_ && isHovered())
+            p.fillRect(rect(), hoverGround());
+        QFont f = font();
+        f.setPixelSize(13);
+        p.setFont(f);
+        p.setPen(leftColor_.isValid() ? leftColor_ : ThemeUtil::titleColor());
+        p.drawText(rect().adjusted(15, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, left_);
+        f.setPixelSize(12);
+        p.setFont(f);
+        p.setPen(ThemeUtil::subtitleColor());
+        p.drawText(rect().adjusted(0, 0, -15, 0), Qt::AlignRight | Qt::AlignVCenter, right_);
+    }
+
+private:
+    QString left_, right_;
+    bool clickable_;
+    QColor leftColor_;
+};
+
+// Closes the menu, then runs `next` once it has gone.
+void closeThen(QWidget* inside, std::function<void()> next) {
+    if (auto* host = OverlayHost::current())
+        host->closeThen(inside, std::move(next));
+}
+
+void logout() {
+    auto run = []() -> QCoro::Task<> {
+        auto clear = Account::_getInstance().clear();
+        co_await std::move(clear);
+        eventBus().fire(LogoutSuccessEvent{});
+        HUDUtil::showToast(QStringLiteral("已退出登录"));
+    };
+    auto task = run();
+    fireAndForget(std::move(task), QStringLiteral("UserInfoDialog.logout"));
+}
+} // namespace
+
+quint64 UserInfoDialog::show() const {
+    OverlayHost* host = OverlayHost::current();
+    if (!host)
+        return 0;
+    const auto& user = Account::_getInstance().user;
+    const QString id = QString::number(user ? user->id.value_or(0) : 0);
+    const QString nick = user ? user->nick.value_or(QString()) : QString();
+    const QString gold = QString::number(user ? user->gold.value_or(0) : 0);
+
+    auto* card = new PopupCard(200, shadow);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(shadow, shadow, shadow, shadow);
+    column->setSpacing(0);
+    // The id can be selected and copied with the keyboard; it has no context menu.
+    auto* idRow = new MenuRow(QStringLiteral("ID"), QString(), false);
+    auto* idText = new QLabel(id, idRow);
+    idText->setObjectName(QStringLiteral("userId"));
+    idText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    idText->setContextMenuPolicy(Qt::NoContextMenu);
+    idText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    idText->setStyleSheet(
+        QStringLiteral("font-size:12px;color:%1;").arg(ThemeUtil::subtitleColor().name(QColor::HexArgb)));
+    idText->setGeometry(60, 0, 200 - 75, 40);
+    column->addWidget(idRow);
+    column->addWidget(new MenuRow(QStringLiteral("昵称"), nick, false));
+    auto* points = new MenuRow(QStringLiteral("积分中心"), gold, true);
+    points->setOnTap([](QWidget* self, QPoint) {
+        closeThen(self, [] {
+            if (MainPageDialogs::instance().tasks)
+                MainPageDialogs::instance().tasks();
+        });
+    });
+    column->addWidget(points);
+    auto* line = new QWidget;
+    line->setFixedHeight(1);
+    line->setStyleSheet(
+        QStringLiteral("background:%1;").arg(ThemeUtil::containerSeparatorColor().name(QColor::HexArgb)));
+    column->addWidget(line);
+    auto* profile = new MenuRow(QStringLiteral("编辑资料"), QString(), true);
+    profile->setOnTap([](QWidget* self, QPoint) {
+        closeThen(self, [] {
+            if (MainPageDialogs::instance().editUser)
+                MainPageDialogs::instance().editUser();
+        });
+    });
+    column->addWidget(profile);
+    auto* account = new MenuRow(QStringLiteral("账号管理"), QString(), true);
+    account->setOnTap([](QWidget* self, QPoint) {
+        closeThen(self, [] {
+            if (MainPageDialogs::instance().editAccount)
+                MainPageDialogs::instance().editAccount();
+        });
+    });
+    column->addWidget(account);
+    auto* out =
+        new MenuRow(QStringLiteral("退出登录"), QString(), true, QColor::fromRgba(ThemeUtil::redAccentColor));
+    out->setOnTap([](QWidget* self, QPoint) { closeThen(self, logout); });
+    column->addWidget(out);
+    card->setFixedHeight(6 * 40 + 1 + 2 * shadow);
+
+    // 25 px from the avatar's left and 10 px below it.
+    const auto builder = [](QPoint corner, QSize size) {
+        return corner + QPoint(25 - shadow + (200 + 2 * shadow) / 2 - size.width() / 2, 10 - shadow);
+    };
+    return host->showAttached(card, target, builder);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QWidget>
+
+class MainPageLogic;
+class QStackedWidget;
+class MouseHover;
+
+// The page of the route "/": the side bar (avatar, five entries, four icons) beside the stack of
+// the three tab pages, all built once and kept, under a 26 px caption strip.
+class MainPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainPage(QWidget* parent = nullptr);
+    ~MainPage() override;
+
+    MainPageLogic* logic() const { return logic_; }
+    QStackedWidget* tabs() const { return tabs_; }
+    MouseHover* avatar() const { return avatar_; }
+    QString nickname() const;
+    // The side bar's entries by index (0 to 4) and its bottom icons by order (0 to 3).
+    MouseHover* menuEntry(int index) const;
+    MouseHover* bottomIcon(int index) const;
+
+    // The three tab pages, in the order of the entries: bookshelf, statistics, writing rooms.
+    static QList<QWidget*> buildTabPages();
+
+    // The service's home page and the maker's news site (QUILL_HOME_URL, QUILL_NEWS_URL).
+    static QString homePageUrl();
+    static QString newsUrl();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refresh(const QString& what);
+    void tapAvatar();
+    void openExternal(const QString& url);
+
+    MainPageLogic* logic_;
+    QWidget* sideBar_;
+    QStackedWidget* tabs_;
+    QWidget* caption_ = nullptr;
+    MouseHover* avatar_ = nullptr;
+    QList<MouseHover*> entries_;
+    QList<MouseHover*> icons_;
+};

@@ -1,0 +1,36 @@
+#include "widget/get_code_button.h"
+
+#include "appearance/theme_util.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+GetCodeButton::GetCodeButton(GetCodeButtonController& controller, std::function<void()> onTap,
+                             QWidget* parent)
+    : MouseHover(parent)
+    , state_(new GetCodeButtonState(this)) {
+    controller.attach(state_);
+    QFont f = font();
+    f.setPixelSize(14);
+    setFont(f);
+    setHoverCursor(Qt::PointingHandCursor);
+    // The colour follows the flag when the button rebuilds, not when the flag alone is set.
+    connect(state_, &GetCodeButtonState::changed, this, [this] {
+        shownClickable_ = state_->isClickable();
+        update();
+    });
+    setOnTap([this, onTap = std::move(onTap)](QWidget*, QPoint) {
+        if (state_->isClickable() && onTap)
+            onTap();
+    });
+}
+
+QSize GetCodeButton::sizeHint() const {
+    return {QFontMetrics(font()).horizontalAdvance(QStringLiteral("还剩60秒")) + 8, 50};
+}
+
+void GetCodeButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(QColor::fromRgba(shownClickable_ ? ThemeUtil::primaryColor : disabledColor));
+    p.drawText(rect(), Qt::AlignCenter, state_->text());
+}

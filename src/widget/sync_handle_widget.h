@@ -1,0 +1,56 @@
+#pragma once
+
+#include "event/event_bus.h"
+#include "event/events.h"
+#include "widget/mouse_hover.h"
+
+#include <QColor>
+
+#include <functional>
+#include <optional>
+
+class QVariantAnimation;
+
+// The sync button: starts a sync (or, with chapters in conflict, opens their list), turns while
+// any sync runs, shows a blue dot when local or server data wait, and hands every sync event to
+// its owner. Style 1 is the row of the shelf and the data sync dialog, style 2 the column of the
+// editor's top bar; any other style shows nothing.
+class SyncHandleWidget : public MouseHover {
+    Q_OBJECT
+public:
+    using Callback = std::function<void(const SyncStateUpdateEvent&)>;
+
+    SyncHandleWidget(int style, Callback callback, std::optional<QColor> hoverColor = std::nullopt,
+                     QWidget* parent = nullptr);
+    ~SyncHandleWidget() override;
+
+    // Opens the list of chapters in conflict; the editor screen installs it.
+    static void setConflictListPresenter(std::function<void()> presenter);
+
+    bool isSpinning() const;
+    bool serverAhead() const { return serverAhead_; }
+    bool showsDot() const;
+    QString label() const;
+
+    QSize sizeHint() const override;
+
+    static inline const QString syncLabel = QStringLiteral("云同步");
+    static inline const QString conflictLabel = QStringLiteral("同步冲突");
+    static inline const QString errorPrefix = QStringLiteral("同步发生错误: ");
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void checkServerData();
+    void onSyncEvent(const SyncStateUpdateEvent& event);
+    void startSpin();
+    void stopSpin();
+
+    int style_;
+    Callback callback_;
+    std::optional<QColor> hoverColor_;
+    bool serverAhead_ = false;
+    QVariantAnimation* spin_;
+    EventBus::Subscription conflictSub_, dirtySub_, syncSub_;
+};

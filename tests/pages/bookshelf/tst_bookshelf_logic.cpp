@@ -1,0 +1,290 @@
+#include "base/clock.h"
+#include "base/file_util.h"
+#include "data/local/tb_base.h"
+#include "data/local/tb_book.h"
+#include "data/local/tb_group.h"
+#include "event/event_bus.h"
+#include "event/events.h"
+#include "pages/bookshelf/logics/bookshelf_logic.h"
+#include "pages/bookshelf/logics/edit_book_logic.h"
+#include "pages/bookshelf/logics/move_group_logic.h"
+#include "support/await_task.h"
+#include "support/recording_hud.h"
+#include "support/shelf_rows.h"
+#include "support/test_env.h"
+
+#include <QFile>
+
+using quill_test::addShelfBook;
+using quill_test::addShelfGroup;
+using quill_test::awaitTask;
+
+namespace {
+BookPtr readBook(const QString& id) {
+    return awaitTask(TBBook().findBook(id, false));
+}
+
+// The shelf as "b:<id>" and "g:<id>(<book ids>)" in display order.
+QStringList shelfText(const BookshelfLogic& logic) {
+    QStringList out;
+    for (const ShelfItem& item : logic.shelfList()) {
+        if (const auto* b = std::get_if<BookPtr>(&item)) {
+            out << QStringLiteral("b:") + (*b)->id;
+        } else {
+            const GroupPtr& g = std::get<GroupPtr>(item);
+            QStringList ids;
+            for (const auto& b : g->bookList)
+                ids << b->id;
+            out << QStringLiteral("g:%1(%2)").arg(g->id, ids.join(QLatin1Char(',')));
+        }
+    }
+    return out;
+}
+
+void flushEvents() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+} // namespace
+
+class TestBookshelfLogic : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<BookshelfLogic> logic;
+    int syncs = 0;
+
+private Q_SLOTS:
+    void init() {
+        quill_test::clearShelf();
+        syncs = 0;
+        BookshelfLogic::setSyncStarter([this] { ++syncs; });
+        logic = std::make_unique<BookshelfLogic>();
+        logic->onInit();
+    }
+    void cleanup() {
+        logic->onClose();
+        logic.reset();
+        BookshelfLogic::setSyncStarter({});
+        BookshelfLogic::setEditorOpener({});
+    }
+
+    // Groups and root books share one order; trashed books and a group's books stay off the root.
+    void loadInterleavesBySort() {
+        addShelfBook(QStringLiteral("a"), 1);
+        addShelfGroup(QStringLiteral("g"), 2);
+        addShelfBook(QStringLiteral("c"), 3);
+        addShelfBook(QStringLiteral("in"), 1, QStringLiteral("g"));
+        addShelfBook(QStringLiteral("gone"), 4, QStringLiteral("g"), true);
+        addShelfBook(QStringLiteral("t"), 0, {}, true);
+        awaitTask(logic->getData());
+        QCOMPARE(shelfText(*logic), (QStringList{"b:a", "g:g(in)", "b:c"}));
+    }
+
+    // New groups stand last: above every group and root book, trashed books included.
+    void newGroupTakesRootMaximum() {
+        addShelfGroup(QStringLiteral("g"), 4);
+        addShelfBook(QStringLiteral("t"), 9, {}, true);
+        addShelfBook(QStringLiteral("in"), 20, QStringLiteral("g"));
+        awaitTask(logic->createGroup(QStringLiteral("新组")));
+        const auto groups = awaitTask(TBGroup().findGroupList());
+        QCOMPARE(groups.size(), 2);
+        QCOMPARE(groups.last()->name, QStringLiteral("新组"));
+        QCOMPARE(groups.last()->sort, 10);
+        QCOMPARE(logic->loadCount(), 1);
+    }
+
+    // To the root a book goes after the root books and the trash, not after the groups.
+    void moveToRootIgnoresGroups() {
+        addShelfBook(QStringLiteral("a"), 3);
+        addShelfBook(QStringLiteral("t"), 5, {}, true);
+        addShelfGroup(QStringLiteral("g"), 40);
+        addShelfBook(QStringLiteral("m"), 1, QStringLiteral("g"));
+        awaitTask(logic->getData());
+        auto book = readBook(QStringLiteral("m"));
+        awaitTask(logic->moveBook(book, QString()));
+        QCOMPARE(readBook(QStringLiteral("m"))->groupId, QString());
+        QCOMPARE(readBook(QStringLiteral("m"))->sort, 6);
+        QCOMPARE(shelfText(*logic), (QStringList{"b:a", "b:m", "g:g()"}));
+        // Into a group: after that group's books; moving again to the same place still moves it last.
+        addShelfBook(QStringLiteral("x"), 8, QStringLiteral("g"));
+        awaitTask(logic->moveBook(book, QStringLiteral("g")));
+        QCOMPARE(readBook(QStringLiteral("m"))->sort, 9);
+        awaitTask(logic->moveBook(book, QStringLiteral("g")));
+        QCOMPARE(readBook(QStringLiteral("m"))->sort, 10);
+    }
+
+    void dissolveAndDelete() {
+        addShelfGroup(QStringLiteral("empty"), 1);
+        addShelfGroup(QStringLiteral("g"), 2);
+        addShelfBook(QStringLiteral("x"), 7, QStringLiteral("g"));
+        addShelfBook(QStringLiteral("y"), 3, QStringLiteral("g"));
+        awaitTask(logic->getData());
+        const auto groupOf = [&](const QString& id) {
+            for (const auto& item : logic->shelfList())
+                if (const auto* g = std::get_if<GroupPtr>(&item); g && (*g)->id == id)
+                    return *g;
+            return GroupPtr();
+        };
+        QVERIFY(!BookshelfLogic::groupNeedsConfirm(*groupOf(QStringLiteral("empty"))));
+        QVERIFY(BookshelfLogic::groupNeedsConfirm(*groupOf(QStringLiteral("g"))));
+        QVERIFY(awaitTask(logic->deleteGroup(groupOf(QStringLiteral("g")))));
+        QCOMPARE(shelfText(*logic), (QStringList{"g:empty()", "b:y", "b:x"}));
+        QCOMPARE(readBook(QStringLiteral("x"))->sort, 7);
+
+        awaitTask(logic->deleteBook(readBook(QStringLiteral("x"))));
+        QVERIFY(readBook(QStringLiteral("x"))->deletedAt > 0);
+        QCOMPARE(shelfText(*logic), (QStringList{"g:empty()", "b:y"}));
+    }
+
+    void renameGroup() {
+        addShelfGroup(QStringLiteral("g"), 1);
+        awaitTask(logic->getData());
+        awaitTask(logic->renameGroup(std::get<GroupPtr>(logic->shelfList().first()), QStringLiteral("新名")));
+        QCOMPARE(awaitTask(TBGroup().findGroup(QStringLiteral("g")))->name, QStringLiteral("新名"));
+    }
+
+    // A finished sync reloads, an error does not; a login reloads and syncs, a logout reloads.
+    void eventsReload() {
+        awaitTask(logic->getData());
+        const int before = logic->loadCount();
+        const auto event = [](SyncStatus status) {
+            SyncStateUpdateEvent e;
+            e.status = status;
+            return e;
+        };
+        logic->onSyncState(event(SyncStatus::error));
+        logic->onSyncState(event(SyncStatus::syncing));
+        flushEvents();
+        QCOMPARE(logic->loadCount(), before);
+        logic->onSyncState(event(SyncStatus::finished));
+        QTRY_COMPARE(logic->loadCount(), before + 1);
+        eventBus().fire(LoginSuccessEvent{});
+        QTRY_COMPARE(logic->loadCount(), before + 2);
+        QCOMPARE(syncs, 1);
+        eventBus().fire(LogoutSuccessEvent{});
+        QTRY_COMPARE(logic->loadCount(), before + 3);
+        QCOMPARE(syncs, 1);
+    }
+
+    // A live book opens with its tree; a book gone to the trash opens nothing. Both reload.
+    void openBook() {
+        addShelfBook(QStringLiteral("a"), 1);
+        addShelfBook(QStringLiteral("t"), 2, {}, true);
+        QStringList opened;
+        BookshelfLogic::setEditorOpener([&](BookEntity book) -> QCoro::Task<> {
+            opened << book.id;
+            co_return;
+        });
+        QVERIFY(awaitTask(logic->openBook(QStringLiteral("a"))));
+        QVERIFY(!awaitTask(logic->openBook(QStringLiteral("t"))));
+        QVERIFY(!awaitTask(logic->openBook(QStringLiteral("missing"))));
+        QCOMPARE(opened, QStringList{QStringLiteral("a")});
+        QCOMPARE(logic->loadCount(), 3);
+    }
+
+    // Create keeps the texts as typed and refuses only an empty name; edit trims and refuses blanks.
+    void editBookRules_data() {
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("storedName");
+        QTest::addColumn<QString>("storedAuthor");
+        const QString spaces = QStringLiteral("  \u3000 ");
+        QTest::newRow("create spaces") << true << spaces << true << spaces << QStringLiteral(" 甲 ");
+        QTest::newRow("create empty") << true << QString() << false << QString() << QString();
+        QTest::newRow("create padded")
+            << true << QStringLiteral(" 书 ") << true << QStringLiteral(" 书 ") << QStringLiteral(" 甲 ");
+        QTest::newRow("edit spaces") << false << spaces << false << QString() << QString();
+        QTest::newRow("edit padded") << false << QStringLiteral("\uFEFF 书\u3000") << true
+                                     << QStringLiteral("书") << QStringLiteral("甲");
+    }
+    void editBookRules() {
+        QFETCH(bool, create);
+        QFETCH(QString, name);
+        QFETCH(bool, saved);
+        QFETCH(QString, storedName);
+        QFETCH(QString, storedAuthor);
+        RecordingHud hud;
+        std::optional<BookEntity> existing;
+        if (!create) {
+            addShelfBook(QStringLiteral("e"), 1);
+            existing = *readBook(QStringLiteral("e"));
+        }
+        EditBookLogic form(existing, QString());
+        const auto result = awaitTask(form.save(name, QStringLiteral(" 甲 "), QStringLiteral(" 简介 ")));
+        QCOMPARE(result.book.has_value(), saved);
+        if (!saved) {
+            QCOMPARE(result.error, EditBookLogic::emptyName);
+            QCOMPARE(awaitTask(TBBook().findBookList()).size(), create ? 0 : 1);
+            return;
+        }
+        const auto stored = readBook(result.book->id);
+        QCOMPARE(stored->name, storedName);
+        QCOMPARE(stored->author, storedAuthor);
+        QCOMPARE(stored->tag, create ? QStringLiteral(" 简介 ") : QStringLiteral("简介"));
+        QVERIFY(stored->dirty == 1);
+    }
+
+    // A book made from a group stays in it but takes the root shelf's next sort.
+    void createInGroupTakesRootSort() {
+        addShelfGroup(QStringLiteral("g"), 5);
+        addShelfBook(QStringLiteral("in"), 30, QStringLiteral("g"));
+        addShelfBook(QStringLiteral("t"), 7, {}, true);
+        EditBookLogic form(std::nullopt, QStringLiteral("g"));
+        const auto result = awaitTask(form.save(QStringLiteral("新书"), {}, {}));
+        QVERIFY(result.book);
+        QCOMPARE(result.book->groupId, QStringLiteral("g"));
+        QCOMPARE(result.book->sort, 8);
+    }
+
+    // The picked bytes reach the disk only on save, unchanged, under the program's own name.
+    void coverWrittenOnSave() {
+        ManualClock clock(QDateTime(QDate(2026, 5, 1), QTime(9, 0)));
+        const QString folder = FileUtil::rootPath() + QStringLiteral("/quill_images");
+        QDir(folder).removeRecursively();
+        const QByteArray bytes("\x89PNG fake cover bytes", 21);
+        {
+            EditBookLogic abandoned(std::nullopt, QString());
+            abandoned.setPickedCover(bytes);
+        }
+        QVERIFY(!QDir(folder).exists() || QDir(folder).isEmpty());
+        addShelfBook(QStringLiteral("e"), 1);
+        EditBookLogic form(*readBook(QStringLiteral("e")), QString());
+        form.setPickedCover(bytes);
+        const auto result = awaitTask(form.save(QStringLiteral("书"), {}, {}));
+        const QString expected = QStringLiteral("quill_images/cover_%1.jpg").arg(Clock::nowMs());
+        QCOMPARE(result.book->cover, expected);
+        QCOMPARE(readBook(QStringLiteral("e"))->cover, expected);
+        QFile file(FileUtil::rootPath() + QLatin1Char('/') + expected);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+    }
+
+    void moveGroupChoices() {
+        RecordingHud hud;
+        MoveGroupLogic none;
+        awaitTask(none.load());
+        QCOMPARE(none.rowCount(), 1);
+        QCOMPARE(none.chosenId(), QString());
+
+        addShelfGroup(QStringLiteral("g"), 3);
+        addShelfBook(QStringLiteral("t"), 6, {}, true);
+        MoveGroupLogic dialog;
+        awaitTask(dialog.load());
+        QCOMPARE(dialog.selected(), 0);
+        QVERIFY(!awaitTask(dialog.createGroup(QString())));
+        QCOMPARE(hud.toasts, QStringList{MoveGroupLogic::emptyName});
+        QVERIFY(awaitTask(dialog.createGroup(QStringLiteral("  "))));
+        QCOMPARE(dialog.rowCount(), 3);
+        QCOMPARE(dialog.selected(), 2);
+        const GroupPtr created = dialog.groups().last();
+        QCOMPARE(created->name, QStringLiteral("  "));
+        QCOMPARE(created->sort, 7);
+        QCOMPARE(dialog.chosenId(), QString(created->id));
+        dialog.select(0);
+        QCOMPARE(dialog.chosenId(), QString());
+    }
+};
+
+QUILL_TEST_MAIN(TestBookshelfLogic)
+#include "tst_bookshelf_logic.moc"

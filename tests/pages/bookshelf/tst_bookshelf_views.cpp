@@ -1,0 +1,251 @@
+#include "data/local/tb_base.h"
+#include "data/local/tb_book.h"
+#include "data/local/tb_group.h"
+#include "pages/bookshelf/dialogs/edit_book_dialog.h"
+#include "pages/bookshelf/dialogs/move_group_dialog.h"
+#include "pages/bookshelf/widgets/book_list_item_widget.h"
+#include "pages/bookshelf/widgets/bookshelf_container_page.h"
+#include "pages/bookshelf/widgets/bookshelf_navigator.h"
+#include "pages/bookshelf/widgets/bookshelf_page.h"
+#include "pages/bookshelf/widgets/shelf_grid_widget.h"
+#include "settings/hive_util.h"
+#include "support/await_task.h"
+#include "support/dialog_host.h"
+#include "support/recording_hud.h"
+#include "support/shelf_rows.h"
+#include "support/test_env.h"
+#include "widget/mouse_hover.h"
+#include "widget/settings_list_item_widget.h"
+#include "widget/themed_label.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+using quill_test::addShelfBook;
+using quill_test::addShelfGroup;
+using quill_test::awaitTask;
+
+namespace {
+void click(QWidget* w) {
+    QVERIFY(w);
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(2, 2));
+}
+} // namespace
+
+class TestBookshelfViews : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<OverlayHost> host;
+
+    BookshelfPage* shownShelf(BookshelfContainerPage* container) {
+        return qobject_cast<BookshelfPage*>(container->navigator()->currentPage());
+    }
+    DialogCard* topCard() const { return quill_test::topDialogCard(*host); }
+
+private Q_SLOTS:
+    void init() {
+        host = quill_test::openDialogHost(QStringLiteral("shelf_views_hive"));
+        QVERIFY(host);
+        quill_test::clearShelf();
+    }
+    void cleanup() {
+        host.reset();
+        HiveUtil::close();
+    }
+
+    void routeTable_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<bool>("rootShelf");
+        QTest::newRow("group") << "/bookGroup"
+                               << "g1" << false;
+        QTest::newRow("sort root") << "/bookSort"
+                                   << "" << false;
+        QTest::newRow("batch") << "/bookBatchEdit"
+                               << "g1" << false;
+        QTest::newRow("trash") << "/bookTrash"
+                               << "" << false;
+        QTest::newRow("root") << "/"
+                              << "" << true;
+        QTest::newRow("unknown") << "/bookGroups"
+                                 << "" << true;
+        QTest::newRow("case") << "/booktrash"
+                              << "" << true;
+    }
+    void routeTable() {
+        QFETCH(QString, route);
+        QFETCH(QString, argument);
+        QFETCH(bool, rootShelf);
+        std::unique_ptr<QWidget> page(BookshelfContainerPage::buildRoute(route, argument));
+        QCOMPARE(qobject_cast<BookshelfPage*>(page.get()) != nullptr, rootShelf);
+        if (!rootShelf)
+            QCOMPARE(page->objectName(), route);
+    }
+
+    // A pushed page, popped, reloads its pusher once; the stack is kept while the tab is hidden.
+    void pushPopReloadsOnce() {
+        auto* container = new BookshelfContainerPage;
+        host->setContent(container);
+        BookshelfPage* shelf = shownShelf(container);
+        QVERIFY(shelf);
+        QTRY_COMPARE(shelf->logic()->loadCount(), 1);
+        click(shelf->trashLink());
+        BookshelfNavigator* nav = container->navigator();
+        QCOMPARE(nav->currentRoute(), QStringLiteral("/bookTrash"));
+        container->hide();
+        container->show();
+        QCOMPARE(nav->currentRoute(), QStringLiteral("/bookTrash"));
+        QVERIFY(nav->pop());
+        QTRY_COMPARE(shelf->logic()->loadCount(), 2);
+        QTest::qWait(20);
+        QCOMPARE(shelf->logic()->loadCount(), 2);
+        QVERIFY(!nav->pop());
+    }
+
+    // The empty shelf holds one "点击新建书籍" tile without name or counts; it opens the create dialog.
+    void emptyShelfAndCreate() {
+        auto* page = new BookshelfPage;
+        host->setContent(page);
+        QTRY_COMPARE(page->logic()->loadCount(), 1);
+        QCOMPARE(page->grid()->cells().size(), 1);
+        ShelfCell* cell = page->grid()->cells().first();
+        const BookPtr placeholder = std::get<BookPtr>(cell->item());
+        QCOMPARE(placeholder->name, QStringLiteral("点击新建书籍"));
+        QCOMPARE(placeholder->author, QStringLiteral("佚名"));
+        QTest::mouseClick(cell->cover(), Qt::RightButton);
+        QCOMPARE(host->dialogCount(), 0);
+        click(cell->cover());
+        QTRY_VERIFY(topCard());
+        auto* name = topCard()->findChild<QLineEdit*>();
+        name->setText(QStringLiteral("新书"));
+        click(quill_test::dialogButton(topCard(), QStringLiteral("确定")));
+        QTRY_COMPARE(host->dialogCount(), 0);
+        QTRY_COMPARE(page->grid()->cells().size(), 1);
+        QTRY_COMPARE(std::get<BookPtr>(page->grid()->cells().first()->item())->name, QStringLiteral("新书"));
+    }
+
+    // The counts overlay shows for a hovered book only.
+    void countsOverlay() {
+        addShelfBook(QStringLiteral("a"), 1);
+        addShelfGroup(QStringLiteral("g"), 2);
+        auto* page = new BookshelfPage;
+        host->setContent(page);
+        QTRY_COMPARE(page->grid()->cells().size(), 2);
+        ShelfCell* book = page->grid()->cells().at(0);
+        ShelfCell* group = page->grid()->cells().at(1);
+        Q_EMIT book->cover()->hoverChanged(true);
+        Q_EMIT group->cover()->hoverChanged(true);
+        QVERIFY(book->countsVisible());
+        QVERIFY(!group->countsVisible());
+        BookEntity figures;
+        figures.volumeCount = 2;
+        figures.chapterWordCount = 300;
+        figures.outlineWordCount = 45;
+        const auto rows = ShelfCell::countRows(figures);
+        QCOMPARE(std::get<1>(rows.at(0)), QStringLiteral("2"));
+        QCOMPARE(std::get<0>(rows.at(3)), QStringLiteral("总字数: "));
+        QCOMPARE(std::get<1>(rows.at(3)), QStringLiteral("345"));
+    }
+
+    // "取消" saves nothing; "确定" closes first and then hands over the edited record.
+    void editDialogCallsBackAfterClose() {
+        addShelfBook(QStringLiteral("e"), 1);
+        QStringList calls;
+        EditBookDialog dialog;
+        dialog.book = *awaitTask(TBBook().findBook(QStringLiteral("e"), false));
+        dialog.callback = [&](const BookEntity& saved) {
+            calls << QStringLiteral("%1 open=%2").arg(saved.name).arg(host->dialogCount());
+        };
+        dialog.show();
+        auto* name = topCard()->findChild<QLineEdit*>();
+        QCOMPARE(name->text(), QStringLiteral("书e"));
+        name->setText(QStringLiteral(" 改名 "));
+        click(quill_test::dialogButton(topCard(), QStringLiteral("确定")));
+        QTRY_COMPARE(calls, QStringList{QStringLiteral("改名 open=0")});
+        QCOMPARE(awaitTask(TBBook().findBook(QStringLiteral("e"), false))->name, QStringLiteral("改名"));
+
+        dialog.show();
+        topCard()->findChild<QLineEdit*>()->setText(QStringLiteral("不存"));
+        click(quill_test::dialogButton(topCard(), QStringLiteral("取消")));
+        QTRY_COMPARE(host->dialogCount(), 0);
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(awaitTask(TBBook().findBook(QStringLiteral("e"), false))->name, QStringLiteral("改名"));
+    }
+
+    void editDialogRefusesEmptyName() {
+        RecordingHud hud;
+        EditBookDialog dialog;
+        dialog.callback = [](const BookEntity&) { QFAIL("no callback"); };
+        dialog.show();
+        click(quill_test::dialogButton(topCard(), QStringLiteral("确定")));
+        QTRY_COMPARE(hud.toasts, QStringList{QStringLiteral("书籍名称不能为空")});
+        QCOMPARE(host->dialogCount(), 1);
+        auto* intro = topCard()->findChild<QPlainTextEdit*>();
+        intro->setPlainText(QString(300, QLatin1Char('x')));
+        QCOMPARE(intro->toPlainText().size(), 230);
+    }
+
+    // Creating selects the new group; confirm reports it; cancel after a create moves nothing.
+    void moveDialog_data() {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("confirm") << true;
+        QTest::newRow("cancel") << false;
+    }
+    void moveDialog() {
+        QFETCH(bool, confirm);
+        addShelfGroup(QStringLiteral("g"), 1);
+        QStringList chosen;
+        int created = 0;
+        MoveGroupDialog dialog;
+        dialog.afterCreate = [&] { ++created; };
+        dialog.callback = [&](const QString& id) { chosen << id; };
+        dialog.show();
+        auto* field = topCard()->findChild<QLineEdit*>();
+        field->setText(QStringLiteral("新组"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(created, 1);
+        QCOMPARE(field->text(), QString());
+        const auto groups = awaitTask(TBGroup().findGroupList());
+        QCOMPARE(groups.size(), 2);
+        click(quill_test::dialogButton(topCard(), confirm ? QStringLiteral("确定") : QStringLiteral("取消")));
+        QTRY_COMPARE(host->dialogCount(), 0);
+        QCOMPARE(chosen, confirm ? QStringList{QString(groups.last()->id)} : QStringList{});
+    }
+
+    void settingsRow_data() {
+        QTest::addColumn<QString>("buttonText");
+        QTest::addColumn<bool>("withTap");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("hasButton");
+        QTest::addColumn<bool>("valueShown");
+        QTest::newRow("text without tap") << "清理" << false << "1" << false << true;
+        QTest::newRow("tap without text") << "" << true << "1" << true << true;
+        QTest::newRow("empty value") << "清理" << true << "" << true << false;
+    }
+    void settingsRow() {
+        QFETCH(QString, buttonText);
+        QFETCH(bool, withTap);
+        QFETCH(QString, value);
+        QFETCH(bool, hasButton);
+        QFETCH(bool, valueShown);
+        int taps = 0;
+        SettingsListItemWidget::Fields fields;
+        fields.title = QStringLiteral("标题");
+        fields.value = value;
+        fields.buttonText = buttonText;
+        if (withTap)
+            fields.buttonTap = [&] { ++taps; };
+        SettingsListItemWidget row(std::move(fields));
+        row.show();
+        QCOMPARE(row.button() != nullptr, hasButton);
+        QCOMPARE(row.valueLabel()->isVisible(), valueShown);
+        if (hasButton) {
+            QCOMPARE(static_cast<SettingsRowButton*>(row.button())->text(), buttonText);
+            click(row.button());
+            QCOMPARE(taps, 1);
+        }
+    }
+};
+
+QUILL_TEST_MAIN(TestBookshelfViews)
+#include "tst_bookshelf_views.moc"

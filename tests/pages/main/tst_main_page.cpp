@@ -1,0 +1,326 @@
+#include "account/account.h"
+#include "account/app_lock.h"
+#include "account/token_store.h"
+#include "config/service_config.h"
+#include "data/local/tb_base.h"
+#include "data/local/tb_book.h"
+#include "event/event_bus.h"
+#include "event/events.h"
+#include "pages/main/dialogs/qq_group_dialog.h"
+#include "pages/main/dialogs/user_info_dialog.h"
+#include "pages/main/logics/main_page_logic.h"
+#include "pages/main/widgets/main_page.h"
+#include "pages/main/widgets/main_page_dialogs.h"
+#include "services/backup/bak_util.h"
+#include "services/sync/sync_util.h"
+#include "settings/hive_util.h"
+#include "support/await_task.h"
+#include "support/dialog_host.h"
+#include "support/fake_server/fake_server.h"
+#include "support/recording_hud.h"
+#include "support/test_env.h"
+#include "widget/mouse_hover.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QStackedWidget>
+#include <QUrlQuery>
+
+using quill_test::awaitTask;
+
+namespace {
+const QString noticePath = QStringLiteral("/app/notice/list");
+
+void logIn() {
+    auto& account = Account::_getInstance();
+    account.token = QStringLiteral("token-1");
+    UserEntity user;
+    user.id = 42;
+    user.nick = QStringLiteral("青衫");
+    account.user = user;
+}
+
+QStringList pathsOf(const FakeServer& server) {
+    QStringList out;
+    for (const auto& r : server.requests())
+        out << r.path;
+    return out;
+}
+} // namespace
+
+class TestMainPage : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<OverlayHost> host;
+    std::unique_ptr<FakeServer> server;
+    nlohmann::ordered_json noticeIds = nlohmann::ordered_json::array();
+    bool noticeFails = false;
+    QStringList calls;
+
+    void installEnvironment(bool preventClose, const QString& route, const QString& closeChoice) {
+        MainPageLogic::Environment env;
+        env.isPreventClose = [preventClose] { return preventClose; };
+        env.setPreventClose = [this](bool on) { calls << QStringLiteral("prevent %1").arg(on); };
+        env.destroyWindow = [this] { calls << QStringLiteral("destroy"); };
+        env.currentRoute = [route] { return route; };
+        env.resetNavigation = [this] { calls << QStringLiteral("reset"); };
+        env.registerGlobalHotKey = [this]() -> QCoro::Task<> {
+            calls << QStringLiteral("register");
+            co_return;
+        };
+        env.unregisterAllHotKeys = [this]() -> QCoro::Task<> {
+            calls << QStringLiteral("unregister");
+            co_return;
+        };
+        env.askCloseWithDirty = [this, closeChoice](std::function<void()> closeNow,
+                                                    std::function<void()> sync) {
+            calls << QStringLiteral("ask");
+            if (closeChoice == QStringLiteral("直接关闭"))
+                closeNow();
+            else if (closeChoice == QStringLiteral("同步云端"))
+                sync();
+        };
+        MainPageLogic::setEnvironment(std::move(env));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        TokenStore::setKeyringEnabled(false);
+        Account::_getInstance().setSocketActions({[] {}, [] {}});
+        MainPageLogic::setStartupDelayMs(10);
+    }
+    void init() {
+        host = quill_test::openDialogHost(QStringLiteral("main_page_hive"));
+        QVERIFY(host);
+        server = std::make_unique<FakeServer>();
+        QVERIFY(server->start() != 0);
+        server->useAsApiBase();
+        noticeFails = false;
+        noticeIds = nlohmann::ordered_json::array();
+        server->route(
+            QStringLiteral("post"), noticePath,
+            [this](FakeRequest&) {
+                if (noticeFails)
+                    return FakeReply::fail(500, QStringLiteral("公告服务不可用"));
+                nlohmann::ordered_json list = nlohmann::ordered_json::array();
+                for (const auto& id : noticeIds)
+                    list.push_back({{"id", id}, {"title", "t"}});
+                return FakeReply::ok({{"currentPage", 1}, {"list", list}});
+            },
+            FakeServer::Access::open);
+        calls.clear();
+        installEnvironment(true, QStringLiteral("/"), QString());
+        SyncUtil::instance().setLoginPrompt([this] { calls << QStringLiteral("login prompt"); });
+    }
+    void cleanup() {
+        MainPageDialogs::instance() = {};
+        MainPageLogic::setEnvironment({});
+        awaitTask(Account::_getInstance().clear());
+        SyncUtil::instance().isExistsDirty = false;
+        host.reset();
+        server.reset();
+        ServiceConfig::clearAll();
+        HiveUtil::close();
+    }
+
+    void noticeDot_data() {
+        QTest::addColumn<QList<qint64>>("ids");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("dot");
+        QTest::newRow("empty list") << QList<qint64>{} << "12" << false;
+        QTest::newRow("same") << QList<qint64>{12, 9, 3} << "12,9,3" << false;
+        QTest::newRow("other order") << QList<qint64>{9, 12, 3} << "12,9,3" << true;
+        QTest::newRow("new notice") << QList<qint64>{13, 12, 9, 3} << "12,9,3" << true;
+    }
+    void noticeDot() {
+        QFETCH(QList<qint64>, ids);
+        QFETCH(QString, stored);
+        QFETCH(bool, dot);
+        for (qint64 id : ids)
+            noticeIds.push_back(id);
+        HiveUtil::setString(MainPageLogic::noticeIdsKey, stored);
+        MainPageLogic logic;
+        awaitTask(logic.updateNoticeRedDot());
+        QCOMPARE(logic.noticeRedDot(), dot);
+        const auto request = server->lastRequest(noticePath);
+        QVERIFY(request);
+        QCOMPARE(QString::fromStdString(request->object().dump()),
+                 QStringLiteral(R"({"page":1,"pageSize":100,"order":"DESC"})"));
+        // A failed refresh tells why and keeps the dot.
+        RecordingHud hud;
+        noticeFails = true;
+        awaitTask(logic.updateNoticeRedDot());
+        QCOMPARE(logic.noticeRedDot(), dot);
+        QCOMPARE(hud.toasts, QStringList{QStringLiteral("公告服务不可用")});
+    }
+
+    void closeMatrix_data() {
+        QTest::addColumn<bool>("prevent");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("dirty");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("prevention off") << false << "/" << true << "直接关闭" << QStringList{};
+        QTest::newRow("editor on top") << true << "/bookEditor" << true << "直接关闭" << QStringList{};
+        QTest::newRow("dirty close") << true << "/" << true << "直接关闭" << QStringList{"ask", "destroy"};
+        QTest::newRow("dirty sync") << true << "/" << true << "同步云端"
+                                    << QStringList{"ask", "login prompt"};
+        QTest::newRow("clean") << true << "/" << false << "" << QStringList{"destroy"};
+    }
+    void closeMatrix() {
+        QFETCH(bool, prevent);
+        QFETCH(QString, route);
+        QFETCH(bool, dirty);
+        QFETCH(QString, choice);
+        QFETCH(QStringList, expected);
+        installEnvironment(prevent, route, choice);
+        MainPageLogic logic;
+        SyncUtil::instance().isExistsDirty = dirty;
+        awaitTask(logic.onWindowClose());
+        QTRY_COMPARE(calls, expected);
+    }
+
+    // An expired login logs out and resets the navigation; logged out it is ignored.
+    void tokenInvalid() {
+        RecordingHud hud;
+        MainPageLogic logic;
+        logic.onInit();
+        calls.clear();
+        eventBus().fire(TokenInvalidEvent{});
+        QTest::qWait(20);
+        QVERIFY(!hud.toasts.contains(MainPageLogic::tokenInvalid));
+        QVERIFY(!calls.contains(QStringLiteral("reset")));
+
+        logIn();
+        HiveUtil::setString(Account::userKey, QStringLiteral("{}"));
+        // Several requests expire together: one logout, one toast, one reset.
+        eventBus().fire(TokenInvalidEvent{});
+        eventBus().fire(TokenInvalidEvent{});
+        QTRY_VERIFY(calls.contains(QStringLiteral("reset")));
+        QTest::qWait(30);
+        QCOMPARE(calls.count(QStringLiteral("reset")), 1);
+        QCOMPARE(hud.toasts.count(MainPageLogic::tokenInvalid), 1);
+        QVERIFY(!Account::_getInstance().isLogin());
+        QVERIFY(!HiveUtil::containsKey(Account::userKey));
+        logic.onClose();
+    }
+
+    void hotKeysChangedReregister() {
+        MainPageLogic logic;
+        logic.onInit();
+        QTRY_VERIFY(calls.contains(QStringLiteral("register")));
+        calls.clear();
+        eventBus().fire(HotKeyChangedEvent{});
+        QTRY_COMPARE(calls, (QStringList{"unregister", "register"}));
+        calls.clear();
+        logic.onClose();
+        QTRY_COMPARE(calls, QStringList{"unregister"});
+    }
+
+    // The lock shows on the first main window of the process only, and the 2-s checks do not wait
+    // for it; the daily backup runs only when switched on.
+    void startUpChecks() {
+        MainPageLogic::resetAppLockCheckForTest();
+        HiveUtil::setString(AppLock::key,
+                            AppLock::encode({0, 1, 2, 5, 8}, QByteArray(16, 's'), 1, QString()));
+        HiveUtil::setBool(BakUtil::allBookAutoBakKey, true);
+        awaitTask(TBBase().rawDelete(QStringLiteral("DELETE FROM book")));
+        BookEntity book;
+        book.id = QStringLiteral("b");
+        book.name = QStringLiteral("书");
+        awaitTask(TBBook().createBook(book));
+        int locks = 0;
+        MainPageDialogs::instance().appLock = [&](std::function<void()>) { ++locks; };
+        auto first = std::make_unique<MainPage>();
+        host->setContent(first.release());
+        QTRY_COMPARE(locks, 1);
+        QTRY_VERIFY(pathsOf(*server).contains(noticePath));
+        QVERIFY(pathsOf(*server).contains(QStringLiteral("/app/popup")));
+        QVERIFY(pathsOf(*server).contains(QStringLiteral("/app/version")));
+        QTRY_VERIFY(!BakUtil::lastBakTime().isEmpty());
+        host->setContent(new MainPage);
+        QTest::qWait(30);
+        QCOMPARE(locks, 1);
+        QVERIFY(!MainPageLogic::takeAppLockCheck());
+    }
+
+    // Entries 0-2 switch the tab and announce it; 3 and 4 leave the tab alone.
+    void tabEntries() {
+        auto* page = new MainPage;
+        host->setContent(page);
+        QList<int> switched;
+        auto sub = eventBus().on<MainPageTabSwitchEvent>(
+            [&](const MainPageTabSwitchEvent& e) { switched << e.index; });
+        QTest::mouseClick(page->menuEntry(1), Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_COMPARE(switched, QList<int>{1});
+        QCOMPARE(page->tabs()->currentIndex(), 1);
+        QTest::mouseClick(page->menuEntry(3), Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::mouseClick(page->menuEntry(4), Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_COMPARE(host->dialogCount(), 1); // the writers' group dialog
+        QCOMPARE(page->tabs()->currentIndex(), 1);
+        server->clearRequests();
+        QTest::mouseClick(page->menuEntry(0), Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_COMPARE(switched, (QList<int>{1, 0}));
+        QTRY_VERIFY(pathsOf(*server).contains(noticePath));
+        QCOMPARE(page->nickname(), QStringLiteral("单机模式·未登录"));
+    }
+
+    // Logout: the session goes, the event is posted, nothing reaches the server, and the avatar
+    // then asks for a login.
+    void userMenuLogout() {
+        logIn();
+        auto* page = new MainPage;
+        host->setContent(page);
+        QCOMPARE(page->nickname(), QStringLiteral("青衫"));
+        int logins = 0;
+        MainPageDialogs::instance().login = [&] { ++logins; };
+        int logouts = 0;
+        auto sub = eventBus().on<LogoutSuccessEvent>([&](const auto&) { ++logouts; });
+        QTest::mouseClick(page->avatar(), Qt::LeftButton, {}, QPoint(30, 30));
+        QTRY_COMPARE(host->dialogCount(), 1);
+        QWidget* menu = host->topDialogContent();
+        MouseHover* logout = nullptr;
+        for (auto* row : menu->findChildren<MouseHover*>())
+            if (row->accessibleName() == QStringLiteral("退出登录"))
+                logout = row;
+        QVERIFY(logout);
+        server->clearRequests();
+        QTest::mouseClick(logout, Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_COMPARE(logouts, 1);
+        QCOMPARE(host->dialogCount(), 0);
+        QVERIFY(!Account::_getInstance().isLogin());
+        // Only the window's own start-up checks (and the sync button's look at the server) talk to
+        // the server; the logout sends nothing.
+        const QStringList startUp = {QStringLiteral("/app/popup"),
+                                     QStringLiteral("/app/version"),
+                                     noticePath,
+                                     QStringLiteral("/app/user/info"),
+                                     QStringLiteral("/app/device/check"),
+                                     QStringLiteral("/app/sync/state")};
+        for (const QString& path : pathsOf(*server))
+            QVERIFY2(startUp.contains(path), qPrintable(path));
+        QTRY_COMPARE(page->nickname(), QStringLiteral("单机模式·未登录"));
+        QTest::mouseClick(page->avatar(), Qt::LeftButton, {}, QPoint(30, 30));
+        QCOMPARE(logins, 1);
+    }
+
+    void writersGroup() {
+        const QUrl url = QQGroupDialog::joinUrl(QStringLiteral("AbC123"), QStringLiteral("a/b+c="));
+        QCOMPARE(url.host(), QStringLiteral("qm.qq.com"));
+        QCOMPARE(url.path(), QStringLiteral("/cgi-bin/qm/qr"));
+        const auto items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(items.at(0), (QPair<QString, QString>{"k", "AbC123"}));
+        QCOMPARE(items.at(1), (QPair<QString, QString>{"jump_from", "webapi"}));
+        QCOMPARE(items.at(2), (QPair<QString, QString>{"authKey", "a/b+c="}));
+        RecordingHud hud;
+        ServiceConfig::setValue(QStringLiteral("QUILL_QQ_GROUP_NUMBER"), QStringLiteral("100200300"));
+        QQGroupDialog::copyGroupNumber();
+        QQGroupDialog::copyGroupNumber();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("100200300"));
+        QCOMPARE(hud.toasts, (QStringList{"拷贝成功", "拷贝成功"}));
+    }
+};
+
+QUILL_TEST_MAIN(TestMainPage)
+#include "tst_main_page.moc"
