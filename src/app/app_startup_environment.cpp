@@ -13,7 +13,10 @@
 #include "platform/pc_screen_util.h"
 #include "platform/platform_util.h"
 #include "platform/process_browser_window.h"
+#include "platform/window_port.h"
+#include "services/hotkeys/hot_key_util.h"
 #include "services/names/random_name_util.h"
+#include "services/sounds/keyboard_sound_manager.h"
 #include "services/sync/sync_util.h"
 #include "services/trash/trash_util.h"
 #include "settings/hive_util.h"
@@ -63,6 +66,8 @@ void AppStartupEnvironment::setupWindowSize() {
     const QSize size = PcScreenUtil::getNormalWindowSize(display);
     window_ = std::make_unique<AppWindow>(PlatformUtil::isWindows7);
     window_->prepare(size, screen);
+    // The boss key minimises and restores this window.
+    QtWindowPort::setWindow(window_->windowHandle());
 }
 
 void AppStartupEnvironment::prepareSqlite() {
@@ -87,7 +92,7 @@ void AppStartupEnvironment::enableLogging() {
 }
 
 QCoro::Task<> AppStartupEnvironment::unregisterAllHotKeys() {
-    // Stand-in: the global hot keys come with the hot-key service.
+    HotKeyUtil::instance().unregisterAll();
     co_return;
 }
 
@@ -155,7 +160,8 @@ QCoro::Task<> AppStartupEnvironment::initRandomNames() {
 }
 
 void AppStartupEnvironment::createKeyboardSoundManager() {
-    // Stand-in: the typing-sound manager.
+    // It listens to the keyboard only once the main window calls initialize().
+    KeyboardSoundManager::instance();
 }
 
 void AppStartupEnvironment::putGlobalLogic() {

@@ -21,8 +21,10 @@
 #include "pages/main/widgets/main_page_dialogs.h"
 #include "platform/package_util.h"
 #include "services/book_io/book_ie_util.h"
+#include "services/hotkeys/hot_key_util.h"
 #include "services/notices/popup_util.h"
 #include "services/notices/upgrade_util.h"
+#include "services/sounds/keyboard_sound_manager.h"
 #include "services/sync/sync_util.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/max_scale_text_widget.h"
@@ -100,6 +102,15 @@ void installMainPageEnvironment(Navigator* navigator) {
         alert.confirmCallback = std::move(sync);
         alert.show();
     };
+    env.registerGlobalHotKey = []() -> QCoro::Task<> {
+        HotKeyUtil::instance().registerGlobalHotKey();
+        co_return;
+    };
+    env.unregisterAllHotKeys = []() -> QCoro::Task<> {
+        HotKeyUtil::instance().unregisterAll();
+        co_return;
+    };
+    env.initializeKeyboardSound = [] { KeyboardSoundManager::instance().initialize(); };
     MainPageLogic::setEnvironment(std::move(env));
     AccountFlowHooks::setNavigationReset([nav] {
         if (nav)

@@ -127,8 +127,11 @@ QRect DialogCard::cardRect() const {
 
 void DialogCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    paintCardBackground(p, cardRect());
+}
+
+void DialogCard::paintCardBackground(QPainter& p, const QRectF& card) {
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = cardRect();
     // The shadow: spread 2.5 and a soft edge of about 8 px, drawn as fading rings.
     QColor shadow = ThemeUtil::containerShadowColor();
     const int alpha = shadow.alpha();

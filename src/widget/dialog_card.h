@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QPainter;
 class QVBoxLayout;
 class QHBoxLayout;
 
@@ -61,6 +62,8 @@ public:
     DialogCloseCross* closeCross() const { return cross_; }
     // The card's own box inside the shadow margin.
     QRect cardRect() const;
+    // The card's shadow and fill, for cards laid out otherwise.
+    static void paintCardBackground(QPainter& painter, const QRectF& card);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

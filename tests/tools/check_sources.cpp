@@ -37,6 +37,8 @@ const std::vector<std::string> order = {
     "services/trash/",
     "services/backup/",
     "services/sync/",
+    "services/sounds/",
+    "services/hotkeys/",
     "logic/",
     "widget/text_editor_controller/",
     "pages/*/logics/",

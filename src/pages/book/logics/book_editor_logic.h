@@ -2,7 +2,7 @@
 
 #include "entity/book_entity.h"
 #include "logic/base_logic.h"
-#include "pages/book/logics/hot_key_type.h"
+#include "services/hotkeys/hot_key_util.h"
 
 #include <QStringList>
 #include <qcoro/qcorotask.h>

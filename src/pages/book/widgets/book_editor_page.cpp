@@ -10,12 +10,14 @@
 #include "pages/book/widgets/editor_background_widget.h"
 #include "pages/book/widgets/editor_body_widget.h"
 #include "platform/platform_util.h"
+#include "services/hotkeys/hot_key_util.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/mouse_hover.h"
 #include "widget/themed_label.h"
 #include "widget/window_title_bar.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -88,6 +90,21 @@ BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
     row->addLayout(middle, 1);
     column->addLayout(row, 1);
 
+    // The editor keys live while the page has the focus; the controller says when.
+    if (auto* editor = session_->bookEditor()) {
+        QPointer<BookEditorLogic> logic(editor);
+        connect(editor, &BookEditorLogic::editorHotKeysChanged, this, [logic](int phraseKeyCount) {
+            if (phraseKeyCount < 0) {
+                HotKeyUtil::instance().unregisterEditor();
+                return;
+            }
+            HotKeyUtil::instance().registerEditorHotKey(
+                phraseKeyCount, [logic](const EditorHotKeyCall& call) {
+                    if (logic)
+                        logic->onEditorHotKey(call.hotKeyType, call.quickInputIndex);
+                });
+        });
+    }
     if (auto* manager = session_->tabManager())
         connect(manager, &BaseLogic::changed, this, &BookEditorPage::rebuildPanes);
     rebuildPanes();
