@@ -124,13 +124,18 @@ QCoro::Task<> BookshelfLogic::renameGroup(GroupPtr group, QString name) {
         co_await self->getData();
 }
 
-QCoro::Task<> BookshelfLogic::moveBook(BookPtr book, QString groupId) {
-    QPointer<BookshelfLogic> self(this);
+QCoro::Task<> moveShelfBook(BookPtr book, QString groupId) {
     auto sortTask = TBBook().getBookMaxSort(groupId);
     const qint64 sort = co_await std::move(sortTask) + 1;
     book->groupId = groupId;
     book->sort = sort;
     auto task = TBBook().updateBook(*book);
+    co_await std::move(task);
+}
+
+QCoro::Task<> BookshelfLogic::moveBook(BookPtr book, QString groupId) {
+    QPointer<BookshelfLogic> self(this);
+    auto task = moveShelfBook(std::move(book), std::move(groupId));
     co_await std::move(task);
     if (self)
         co_await self->getData();
@@ -159,18 +164,22 @@ QCoro::Task<bool> BookshelfLogic::deleteGroup(GroupPtr group) {
     co_return ok;
 }
 
-QCoro::Task<bool> BookshelfLogic::openBook(QString bookId) {
-    QPointer<BookshelfLogic> self(this);
+QCoro::Task<bool> openShelfBook(QString bookId) {
     BookFindOptions options;
     options.isDeleted = false;
     auto findTask = TBBook().findBook(bookId, true, options);
     BookPtr book = co_await std::move(findTask);
-    bool opened = false;
-    if (book && editorOpener()) {
-        opened = true;
-        auto open = editorOpener()(*book);
-        co_await std::move(open);
-    }
+    if (!book || !editorOpener())
+        co_return false;
+    auto open = editorOpener()(*book);
+    co_await std::move(open);
+    co_return true;
+}
+
+QCoro::Task<bool> BookshelfLogic::openBook(QString bookId) {
+    QPointer<BookshelfLogic> self(this);
+    auto openTask = openShelfBook(std::move(bookId));
+    const bool opened = co_await std::move(openTask);
     if (self)
         co_await self->getData();
     co_return opened;
