@@ -62,31 +62,32 @@ void BookSortLogic::applyMoves(QList<ShelfItem>& items, const QList<Move>& moves
 QCoro::Task<bool> BookSortLogic::reorder(QList<Move> moves) {
     QPointer<BookSortLogic> self(this);
     applyMoves(items_, moves);
-    // The worker gets copies with their new sorts; the stamps it writes come back in them.
-    QList<BookEntity> books;
-    QList<GroupEntity> groups;
-    QList<int> bookAt;
-    QList<int> groupAt;
+    struct Slot {
+        bool isGroup = false;
+        QString id;
+        qint64 sort = 0;
+    };
+    auto order = std::make_shared<QList<Slot>>();
     for (int i = 0; i < items_.size(); ++i) {
-        if (const auto* b = std::get_if<BookPtr>(&items_[i])) {
-            BookEntity copy = **b;
-            copy.sort = i + 1;
-            books.append(copy);
-            bookAt.append(i);
-        } else if (const auto* g = std::get_if<GroupPtr>(&items_[i])) {
-            GroupEntity copy = **g;
-            copy.bookList.clear();
-            copy.sort = i + 1;
-            groups.append(copy);
-            groupAt.append(i);
-        }
+        const bool isGroup = std::holds_alternative<GroupPtr>(items_[i]);
+        const QString id = std::visit([](const auto& p) { return QString(p->id); }, items_[i]);
+        order->append({isGroup, id, i + 1});
     }
-    auto stored = std::make_shared<std::pair<QList<BookEntity>, QList<GroupEntity>>>(books, groups);
-    auto action = [stored](SqlExecutor& ex) {
-        for (BookEntity& book : stored->first)
-            TBBook().updateBook(ex, book);
-        for (GroupEntity& group : stored->second)
-            TBGroup().updateGroup(ex, group);
+    // Each row is read again inside the transaction and only its sort is set: a sync that ran
+    // while the page was open may have changed the other fields, and the held copies must not
+    // undo that. A row whose sort already matches stays untouched.
+    auto action = [order](SqlExecutor& ex) {
+        for (const Slot& slot : *order) {
+            if (slot.isGroup) {
+                if (GroupPtr stored = TBGroup().findGroup(ex, slot.id)) {
+                    stored->sort = slot.sort;
+                    TBGroup().updateGroup(ex, *stored);
+                }
+            } else if (BookPtr stored = TBBook().findBook(ex, slot.id, false)) {
+                stored->sort = slot.sort;
+                TBBook().updateBook(ex, *stored);
+            }
+        }
     };
     auto task = TBBase::runTransaction(action);
     const bool ok = co_await std::move(task);
@@ -97,17 +98,7 @@ QCoro::Task<bool> BookSortLogic::reorder(QList<Move> moves) {
         HUDUtil::showToast(saveFailed);
         co_return false;
     }
-    for (int k = 0; k < bookAt.size(); ++k) {
-        BookEntity& held = *std::get<BookPtr>(items_[bookAt[k]]);
-        held.sort = stored->first[k].sort;
-        held.dirty = stored->first[k].dirty;
-        held.updatedAt = stored->first[k].updatedAt;
-    }
-    for (int k = 0; k < groupAt.size(); ++k) {
-        GroupEntity& held = *std::get<GroupPtr>(items_[groupAt[k]]);
-        held.sort = stored->second[k].sort;
-        held.dirty = stored->second[k].dirty;
-        held.updatedAt = stored->second[k].updatedAt;
-    }
+    for (int i = 0; i < self->items_.size(); ++i)
+        std::visit([i](const auto& p) { p->sort = i + 1; }, self->items_[i]);
     co_return true;
 }
