@@ -15,37 +15,10 @@ BookSortLogic::BookSortLogic(QString groupId, QObject* parent)
 
 QCoro::Task<> BookSortLogic::getData() {
     QPointer<BookSortLogic> self(this);
-    const bool root = groupId_.isEmpty();
-    BookListFilter filter;
-    filter.groupId = groupId_;
-    filter.isDeleted = false;
-    filter.isExpunged = false;
-    auto booksTask = TBBook().findBookList(filter);
-    QList<GroupPtr> groups;
-    if (root) {
-        GroupListFilter groupFilter;
-        groupFilter.isExpunged = false;
-        auto groupsTask = TBGroup().findGroupList(groupFilter);
-        groups = co_await std::move(groupsTask);
-        // The group tiles show the covers of their books.
-        for (const GroupPtr& group : groups) {
-            BookListFilter inGroup;
-            inGroup.groupId = group->id;
-            inGroup.isDeleted = false;
-            auto task = TBBook().findBookList(inGroup);
-            group->bookList = co_await std::move(task);
-        }
-    }
-    QList<BookPtr> books = co_await std::move(booksTask);
+    auto task = loadShelfLevel(groupId_);
+    QList<ShelfItem> items = co_await std::move(task);
     if (!self)
         co_return;
-    QList<ShelfItem> items;
-    for (const auto& b : books)
-        items.append(b);
-    for (const auto& g : groups)
-        items.append(g);
-    std::stable_sort(items.begin(), items.end(),
-                     [](const ShelfItem& a, const ShelfItem& b) { return shelfSortOf(a) < shelfSortOf(b); });
     items_ = std::move(items);
     ++loadCount_;
     Q_EMIT changed(QString());

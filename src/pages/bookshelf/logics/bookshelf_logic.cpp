@@ -62,28 +62,29 @@ void BookshelfLogic::onClose() {
     logoutSub_.cancel();
 }
 
-QCoro::Task<> BookshelfLogic::getData() {
-    QPointer<BookshelfLogic> self(this);
-    BookListFilter rootFilter;
-    rootFilter.groupId = QString();
-    rootFilter.isDeleted = false;
-    rootFilter.isExpunged = false;
-    auto booksTask = TBBook().findBookList(rootFilter);
-    GroupListFilter groupFilter;
-    groupFilter.isExpunged = false;
-    auto groupsTask = TBGroup().findGroupList(groupFilter);
-    // Both reads are queued on the database worker before either is awaited.
-    QList<BookPtr> books = co_await std::move(booksTask);
-    QList<GroupPtr> groups = co_await std::move(groupsTask);
-    for (const GroupPtr& group : groups) {
-        BookListFilter filter;
-        filter.groupId = group->id;
-        filter.isDeleted = false;
-        auto task = TBBook().findBookList(filter);
-        group->bookList = co_await std::move(task);
+QCoro::Task<QList<ShelfItem>> loadShelfLevel(QString groupId) {
+    BookListFilter bookFilter;
+    bookFilter.groupId = groupId;
+    bookFilter.isDeleted = false;
+    bookFilter.isExpunged = false;
+    auto booksTask = TBBook().findBookList(bookFilter);
+    QList<GroupPtr> groups;
+    if (groupId.isEmpty()) {
+        GroupListFilter groupFilter;
+        groupFilter.isExpunged = false;
+        auto groupsTask = TBGroup().findGroupList(groupFilter);
+        // Both reads are queued on the database worker before either is awaited.
+        groups = co_await std::move(groupsTask);
+        // The group tiles show the covers of their books.
+        for (const GroupPtr& group : groups) {
+            BookListFilter filter;
+            filter.groupId = group->id;
+            filter.isDeleted = false;
+            auto task = TBBook().findBookList(filter);
+            group->bookList = co_await std::move(task);
+        }
     }
-    if (!self)
-        co_return;
+    QList<BookPtr> books = co_await std::move(booksTask);
     QList<ShelfItem> items;
     for (const auto& b : books)
         items.append(b);
@@ -91,6 +92,15 @@ QCoro::Task<> BookshelfLogic::getData() {
         items.append(g);
     std::stable_sort(items.begin(), items.end(),
                      [](const ShelfItem& a, const ShelfItem& b) { return shelfSortOf(a) < shelfSortOf(b); });
+    co_return items;
+}
+
+QCoro::Task<> BookshelfLogic::getData() {
+    QPointer<BookshelfLogic> self(this);
+    auto task = loadShelfLevel(QString());
+    QList<ShelfItem> items = co_await std::move(task);
+    if (!self)
+        co_return;
     shelfList_ = std::move(items);
     ++loadCount_;
     Q_EMIT changed(QString());

@@ -62,6 +62,10 @@ private:
 
 qint64 shelfSortOf(const ShelfItem& item);
 
+// One level of the shelf by ascending sort: for "" the books outside groups and the groups (each
+// with its live books), for a group id that group's books. Trashed books are not listed.
+QCoro::Task<QList<ShelfItem>> loadShelfLevel(QString groupId);
+
 // Stores a new group named exactly as given, last on the root shelf: one more than the highest
 // sort of every group and every book outside groups, trashed books included.
 QCoro::Task<GroupEntity> createShelfGroup(QString name);

@@ -74,20 +74,7 @@ void BookshelfGroupPage::pushAndReload(const QString& route) {
 }
 
 void BookshelfGroupPage::showBookMenu(BookPtr book, QPoint windowPos) {
-    QPointer<BookGroupLogic> logic(logic_);
-    ShelfBookMenu menu;
-    menu.book = std::move(book);
-    menu.reload = reloader();
-    menu.move = [logic](BookPtr b, QString groupId) {
-        if (logic)
-            fireAndForget(logic->moveBook(std::move(b), std::move(groupId)),
-                          QStringLiteral("BookGroupLogic.moveBook"));
-    };
-    menu.remove = [logic](BookPtr b) {
-        if (logic)
-            fireAndForget(logic->deleteBook(std::move(b)), QStringLiteral("BookGroupLogic.deleteBook"));
-    };
-    menu.show(windowPos);
+    showShelfBookMenu(logic_, std::move(book), windowPos, reloader());
 }
 
 void BookshelfGroupPage::showCreateBookDialog() {

@@ -197,20 +197,7 @@ void BookshelfPage::showMoreMenu() {
 }
 
 void BookshelfPage::showBookMenu(BookPtr book, QPoint windowPos) {
-    QPointer<BookshelfLogic> logic(logic_);
-    ShelfBookMenu menu;
-    menu.book = std::move(book);
-    menu.reload = reloader();
-    menu.move = [logic](BookPtr b, QString groupId) {
-        if (logic)
-            fireAndForget(logic->moveBook(std::move(b), std::move(groupId)),
-                          QStringLiteral("BookshelfLogic.moveBook"));
-    };
-    menu.remove = [logic](BookPtr b) {
-        if (logic)
-            fireAndForget(logic->deleteBook(std::move(b)), QStringLiteral("BookshelfLogic.deleteBook"));
-    };
-    menu.show(windowPos);
+    showShelfBookMenu(logic_, std::move(book), windowPos, reloader());
 }
 
 void ShelfBookMenu::show(QPoint windowPos) const {

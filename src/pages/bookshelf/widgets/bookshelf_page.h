@@ -1,6 +1,9 @@
 #pragma once
 
+#include "base/async.h"
 #include "pages/bookshelf/logics/bookshelf_logic.h"
+
+#include <QPointer>
 
 #include <QWidget>
 
@@ -21,6 +24,25 @@ struct ShelfBookMenu {
     static inline const QString deleteQuestion =
         QStringLiteral("是否确认删除书籍？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的书籍。");
 };
+
+// The book menu of a page whose controller moves and deletes books (moveBook, deleteBook) and
+// reloads through `reload`.
+template <typename Logic>
+void showShelfBookMenu(Logic* logic, BookPtr book, QPoint windowPos, std::function<void()> reload) {
+    QPointer<Logic> held(logic);
+    ShelfBookMenu menu;
+    menu.book = std::move(book);
+    menu.reload = std::move(reload);
+    menu.move = [held](BookPtr b, QString groupId) {
+        if (held)
+            fireAndForget(held->moveBook(std::move(b), std::move(groupId)), QStringLiteral("shelf moveBook"));
+    };
+    menu.remove = [held](BookPtr b) {
+        if (held)
+            fireAndForget(held->deleteBook(std::move(b)), QStringLiteral("shelf deleteBook"));
+    };
+    menu.show(windowPos);
+}
 
 // The import file picker; the imported books land on the root shelf. Then `reload`.
 void importBooksThenReload(std::function<void()> reload);
