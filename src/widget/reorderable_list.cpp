@@ -3,20 +3,33 @@
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
 
+class ReorderableList::Canvas : public QWidget {
+public:
+    GroundColor ground;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!ground)
+            return;
+        QPainter p(this);
+        p.fillRect(event->rect(), ground());
+    }
+};
+
 ReorderableList::ReorderableList(QWidget* parent)
     : QScrollArea(parent)
-    , canvas_(new QWidget) {
+    , canvas_(new Canvas) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
-    canvas_->setAttribute(Qt::WA_TranslucentBackground);
-    canvas_->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     setWidget(canvas_);
     autoScroll_.setInterval(16);
@@ -26,6 +39,11 @@ ReorderableList::ReorderableList(QWidget* parent)
         g.cell = QSizeF(width, 40);
         return g;
     };
+}
+
+void ReorderableList::setGroundColor(GroundColor color) {
+    canvas_->ground = std::move(color);
+    canvas_->update();
 }
 
 void ReorderableList::setGridRule(GridRule rule) {

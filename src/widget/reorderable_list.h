@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QMarginsF>
 #include <QPoint>
@@ -50,6 +51,11 @@ public:
     // The slot the pointer points at, as a point on the canvas (clamped to the items).
     int slotAt(QPointF canvasPos) const;
 
+    // The ground behind the items, asked at every paint (so it follows the appearance). Moving
+    // items need an opaque ground under them, or they leave trails where nothing repaints.
+    using GroundColor = std::function<QColor()>;
+    void setGroundColor(GroundColor color);
+
     void setEdgeExtent(int px) { edgeExtent_ = px; }
     // Duration of the settle and of the items making room; 0 moves at once (tests).
     void setAnimationMs(int ms) { animationMs_ = ms; }
@@ -84,7 +90,8 @@ private:
     // shifted to make room.
     QList<int> displayOrder() const;
 
-    QWidget* canvas_;
+    class Canvas;
+    Canvas* canvas_;
     GridRule rule_;
     Grid grid_;
     QList<QWidget*> items_;

@@ -24,6 +24,7 @@ BookshelfSortPage::BookshelfSortPage(const QString& groupId, QWidget* parent)
     column->addWidget(makeShelfHeader(back_, {hintLabel}));
     column->addWidget(list_, 1);
 
+    list_->setGroundColor([] { return ThemeUtil::containerColor(); });
     list_->setGridRule([](int width) {
         const ShelfGridLayout shelf = ShelfGridLayout::compute(width);
         ReorderableList::Grid grid;
