@@ -51,6 +51,23 @@ ICONS = {
                       f'<path d="M12 9.5v7M9 13.5l3 3 3-3" {STROKE}/>',
     # An exclamation mark in a circle.
     "warning": f'<circle cx="12" cy="12" r="9" {STROKE}/><path d="M12 7v6.5" {STROKE}/><circle cx="12" cy="16.8" r="1.1" {FILL}/>',
+    # An arrow pointing left.
+    "arrow_left": f'<path d="M19 12H5.5M11 5.5 4.5 12l6.5 6.5" {STROKE}/>',
+    # A folder with a pencil.
+    "group_edit": f'<path d="M3 6.5a1.5 1.5 0 0 1 1.5-1.5h4.5l2 2h8.5A1.5 1.5 0 0 1 21 8.5v9a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z" {STROKE}/>'
+                  f'<path d="M9 16.5l.5-2 4.5-4.5 1.5 1.5-4.5 4.5z" {STROKE}/>',
+    # A folder with a cross.
+    "group_delete": f'<path d="M3 6.5a1.5 1.5 0 0 1 1.5-1.5h4.5l2 2h8.5A1.5 1.5 0 0 1 21 8.5v9a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z" {STROKE}/>'
+                    f'<path d="M10 11l4 4M14 11l-4 4" {STROKE}/>',
+    # A folder with an arrow going in.
+    "group_move": f'<path d="M3 6.5a1.5 1.5 0 0 1 1.5-1.5h4.5l2 2h8.5A1.5 1.5 0 0 1 21 8.5v9a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z" {STROKE}/>'
+                  f'<path d="M8 13h7M12.5 10.5 15 13l-2.5 2.5" {STROKE}/>',
+    # A bin with a lid.
+    "trash_stroke": f'<path d="M4 6.5h16M9.5 6.5V4.5h5v2M6 6.5l1 13.5h10l1-13.5M10 10.5v6M14 10.5v6" {STROKE}/>',
+    # A bare check, filled in by the tint (the selection mark's).
+    "check_mark": f'<path d="M4 12.5l5 5L20 6.5" stroke="#000000" stroke-width="3" stroke-linecap="round" stroke-linejoin="round" fill="none"/>',
+    # A broom sweeping.
+    "clear": f'<path d="M14.5 3.5l-3 7M7 11h9l1.5 2.5-1 7H6.5l-1-7z" {STROKE}/><path d="M9.5 15.5v5M13 15.5v5" {STROKE}/>',
     "checked_stroke": f'<path d="M4.5 12.5l5 5 10-11" {STROKE}/>',
     # Two arrows chasing each other round a circle.
     "sync": f'<path d="M19.5 12a7.5 7.5 0 0 1-13 5.1M4.5 12a7.5 7.5 0 0 1 13-5.1" {STROKE}/>'

@@ -62,28 +62,29 @@ void BookshelfLogic::onClose() {
     logoutSub_.cancel();
 }
 
-QCoro::Task<> BookshelfLogic::getData() {
-    QPointer<BookshelfLogic> self(this);
-    BookListFilter rootFilter;
-    rootFilter.groupId = QString();
-    rootFilter.isDeleted = false;
-    rootFilter.isExpunged = false;
-    auto booksTask = TBBook().findBookList(rootFilter);
-    GroupListFilter groupFilter;
-    groupFilter.isExpunged = false;
-    auto groupsTask = TBGroup().findGroupList(groupFilter);
-    // Both reads are queued on the database worker before either is awaited.
-    QList<BookPtr> books = co_await std::move(booksTask);
-    QList<GroupPtr> groups = co_await std::move(groupsTask);
-    for (const GroupPtr& group : groups) {
-        BookListFilter filter;
-        filter.groupId = group->id;
-        filter.isDeleted = false;
-        auto task = TBBook().findBookList(filter);
-        group->bookList = co_await std::move(task);
+QCoro::Task<QList<ShelfItem>> loadShelfLevel(QString groupId) {
+    BookListFilter bookFilter;
+    bookFilter.groupId = groupId;
+    bookFilter.isDeleted = false;
+    bookFilter.isExpunged = false;
+    auto booksTask = TBBook().findBookList(bookFilter);
+    QList<GroupPtr> groups;
+    if (groupId.isEmpty()) {
+        GroupListFilter groupFilter;
+        groupFilter.isExpunged = false;
+        auto groupsTask = TBGroup().findGroupList(groupFilter);
+        // Both reads are queued on the database worker before either is awaited.
+        groups = co_await std::move(groupsTask);
+        // The group tiles show the covers of their books.
+        for (const GroupPtr& group : groups) {
+            BookListFilter filter;
+            filter.groupId = group->id;
+            filter.isDeleted = false;
+            auto task = TBBook().findBookList(filter);
+            group->bookList = co_await std::move(task);
+        }
     }
-    if (!self)
-        co_return;
+    QList<BookPtr> books = co_await std::move(booksTask);
     QList<ShelfItem> items;
     for (const auto& b : books)
         items.append(b);
@@ -91,6 +92,15 @@ QCoro::Task<> BookshelfLogic::getData() {
         items.append(g);
     std::stable_sort(items.begin(), items.end(),
                      [](const ShelfItem& a, const ShelfItem& b) { return shelfSortOf(a) < shelfSortOf(b); });
+    co_return items;
+}
+
+QCoro::Task<> BookshelfLogic::getData() {
+    QPointer<BookshelfLogic> self(this);
+    auto task = loadShelfLevel(QString());
+    QList<ShelfItem> items = co_await std::move(task);
+    if (!self)
+        co_return;
     shelfList_ = std::move(items);
     ++loadCount_;
     Q_EMIT changed(QString());
@@ -124,13 +134,18 @@ QCoro::Task<> BookshelfLogic::renameGroup(GroupPtr group, QString name) {
         co_await self->getData();
 }
 
-QCoro::Task<> BookshelfLogic::moveBook(BookPtr book, QString groupId) {
-    QPointer<BookshelfLogic> self(this);
+QCoro::Task<> moveShelfBook(BookPtr book, QString groupId) {
     auto sortTask = TBBook().getBookMaxSort(groupId);
     const qint64 sort = co_await std::move(sortTask) + 1;
     book->groupId = groupId;
     book->sort = sort;
     auto task = TBBook().updateBook(*book);
+    co_await std::move(task);
+}
+
+QCoro::Task<> BookshelfLogic::moveBook(BookPtr book, QString groupId) {
+    QPointer<BookshelfLogic> self(this);
+    auto task = moveShelfBook(std::move(book), std::move(groupId));
     co_await std::move(task);
     if (self)
         co_await self->getData();
@@ -159,18 +174,22 @@ QCoro::Task<bool> BookshelfLogic::deleteGroup(GroupPtr group) {
     co_return ok;
 }
 
-QCoro::Task<bool> BookshelfLogic::openBook(QString bookId) {
-    QPointer<BookshelfLogic> self(this);
+QCoro::Task<bool> openShelfBook(QString bookId) {
     BookFindOptions options;
     options.isDeleted = false;
     auto findTask = TBBook().findBook(bookId, true, options);
     BookPtr book = co_await std::move(findTask);
-    bool opened = false;
-    if (book && editorOpener()) {
-        opened = true;
-        auto open = editorOpener()(*book);
-        co_await std::move(open);
-    }
+    if (!book || !editorOpener())
+        co_return false;
+    auto open = editorOpener()(*book);
+    co_await std::move(open);
+    co_return true;
+}
+
+QCoro::Task<bool> BookshelfLogic::openBook(QString bookId) {
+    QPointer<BookshelfLogic> self(this);
+    auto openTask = openShelfBook(std::move(bookId));
+    const bool opened = co_await std::move(openTask);
     if (self)
         co_await self->getData();
     co_return opened;

@@ -62,6 +62,18 @@ private:
 
 qint64 shelfSortOf(const ShelfItem& item);
 
+// One level of the shelf by ascending sort: for "" the books outside groups and the groups (each
+// with its live books), for a group id that group's books. Trashed books are not listed.
+QCoro::Task<QList<ShelfItem>> loadShelfLevel(QString groupId);
+
 // Stores a new group named exactly as given, last on the root shelf: one more than the highest
 // sort of every group and every book outside groups, trashed books included.
 QCoro::Task<GroupEntity> createShelfGroup(QString name);
+
+// Puts the book at the end of the target ("" = the root shelf) and stores it, also when it is
+// there already. The root's end counts its books and the trash, not the groups.
+QCoro::Task<> moveShelfBook(BookPtr book, QString groupId);
+
+// Reads the live book with its tree and hands it to the installed editor opener, completing when
+// the editor has closed. False (nothing opened) when the book is gone.
+QCoro::Task<bool> openShelfBook(QString bookId);

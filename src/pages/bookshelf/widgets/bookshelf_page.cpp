@@ -7,6 +7,7 @@
 #include "pages/bookshelf/widgets/bookshelf_navigator.h"
 #include "pages/bookshelf/widgets/dirty_tip_widget.h"
 #include "pages/bookshelf/widgets/shelf_grid_widget.h"
+#include "pages/bookshelf/widgets/shelf_header_widgets.h"
 #include "services/book_io/book_ie_util.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/custom_popover_menu.h"
@@ -55,35 +56,6 @@ protected:
     }
 };
 
-class MoreButton : public MouseHover {
-public:
-    MoreButton() {
-        QFont f = font();
-        f.setPixelSize(13);
-        setFont(f);
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(20 + fontMetrics().horizontalAdvance(text()) + 16, 30);
-        connect(this, &MouseHover::hoverChanged, this, [this] { update(); });
-    }
-    static QString text() { return QStringLiteral("更多操作"); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (isHovered()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(ThemeUtil::pageBgColor());
-            p.drawRoundedRect(QRectF(rect()), 5, 5);
-        }
-        const QImage icon = SvgAssetWidget::render(QStringLiteral("assets/svgs/more.svg"), 16,
-                                                   ThemeUtil::titleColor(), devicePixelRatioF());
-        if (!icon.isNull())
-            p.drawImage(QPointF(8, (height() - 16) / 2.0), icon);
-        p.setPen(ThemeUtil::titleColor());
-        p.drawText(QRect(28, 0, width() - 28, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-    }
-};
 } // namespace
 
 void BookshelfPage::setExportPresenter(ExportPresenter presenter) {
@@ -124,7 +96,7 @@ BookshelfPage::BookshelfPage(QWidget* parent)
     });
     sync->setFixedHeight(30);
     right->addWidget(sync);
-    more_ = new MoreButton;
+    more_ = new ShelfMoreButton;
     more_->setOnTap([this](QWidget*, QPoint) { showMoreMenu(); });
     right->addWidget(more_);
     row->addLayout(right);
@@ -219,21 +191,20 @@ void BookshelfPage::showMoreMenu() {
         {QStringLiteral("批量操作"), std::nullopt, QStringLiteral("assets/svgs/batch.svg"),
          [this] { pushAndReload(QStringLiteral("/bookBatchEdit"), QString()); }},
         {QStringLiteral("导入书籍"), std::nullopt, QStringLiteral("assets/svgs/article_import.svg"),
-         [reload] {
-             auto run = [](std::function<void()> reload) -> QCoro::Task<> {
-                 co_await BookIEUtil::showSelectImportBookFileDialog();
-                 reload();
-             };
-             auto task = run(reload);
-             fireAndForget(std::move(task), QStringLiteral("BookIEUtil.showSelectImportBookFileDialog"));
-         }},
+         [reload] { importBooksThenReload(reload); }},
     };
     menu.show();
 }
 
 void BookshelfPage::showBookMenu(BookPtr book, QPoint windowPos) {
-    QPointer<BookshelfLogic> logic(logic_);
-    const auto reload = reloader();
+    showShelfBookMenu(logic_, std::move(book), windowPos, reloader());
+}
+
+void ShelfBookMenu::show(QPoint windowPos) const {
+    const BookPtr book = this->book;
+    const auto reload = this->reload;
+    const auto move = this->move;
+    const auto remove = this->remove;
     CustomPopoverMenu menu;
     menu.windowPosition = windowPos;
     menu.items = {
@@ -245,13 +216,10 @@ void BookshelfPage::showBookMenu(BookPtr book, QPoint windowPos) {
              dialog.show();
          }},
         {QStringLiteral("移动分组"), std::nullopt, QString(),
-         [book, logic, reload] {
+         [book, move, reload] {
              MoveGroupDialog dialog;
              dialog.afterCreate = reload;
-             dialog.callback = [book, logic](const QString& groupId) {
-                 if (logic)
-                     fireAndForget(logic->moveBook(book, groupId), QStringLiteral("BookshelfLogic.moveBook"));
-             };
+             dialog.callback = [book, move](const QString& groupId) { move(book, groupId); };
              dialog.show();
          }},
         {QStringLiteral("导出书籍"), std::nullopt, QString(),
@@ -260,19 +228,34 @@ void BookshelfPage::showBookMenu(BookPtr book, QPoint windowPos) {
                  exportPresenter()(*book);
          }},
         {QStringLiteral("删除书籍"), QColor::fromRgba(ThemeUtil::redAccentColor), QString(),
-         [book, logic] {
+         [book, remove] {
              CustomAlertDialog alert;
              alert.title = QStringLiteral("删除书籍");
-             alert.content = QStringLiteral(
-                 "是否确认删除书籍？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的书籍。");
-             alert.confirmCallback = [book, logic] {
-                 if (logic)
-                     fireAndForget(logic->deleteBook(book), QStringLiteral("BookshelfLogic.deleteBook"));
-             };
+             alert.content = ShelfBookMenu::deleteQuestion;
+             alert.confirmCallback = [book, remove] { remove(book); };
              alert.show();
          }},
     };
     menu.show();
+}
+
+void importBooksThenReload(std::function<void()> reload) {
+    auto run = [](std::function<void()> reload) -> QCoro::Task<> {
+        co_await BookIEUtil::showSelectImportBookFileDialog();
+        reload();
+    };
+    auto task = run(std::move(reload));
+    fireAndForget(std::move(task), QStringLiteral("BookIEUtil.showSelectImportBookFileDialog"));
+}
+
+void showRenameGroupDialog(const QString& current, std::function<void(const QString&)> rename) {
+    SingleFieldDialog dialog;
+    dialog.title = QStringLiteral("修改分组名称");
+    dialog.initialText = current;
+    dialog.hint = QStringLiteral("请输入新的分组名称");
+    dialog.maxLength = 40;
+    dialog.callback = std::move(rename);
+    dialog.show();
 }
 
 void BookshelfPage::showGroupMenu(GroupPtr group, QPoint windowPos) {
@@ -282,17 +265,11 @@ void BookshelfPage::showGroupMenu(GroupPtr group, QPoint windowPos) {
     menu.items = {
         {QStringLiteral("修改分组"), std::nullopt, QString(),
          [group, logic] {
-             SingleFieldDialog dialog;
-             dialog.title = QStringLiteral("修改分组名称");
-             dialog.initialText = group->name;
-             dialog.hint = QStringLiteral("请输入新的分组名称");
-             dialog.maxLength = 40;
-             dialog.callback = [group, logic](const QString& name) {
+             showRenameGroupDialog(group->name, [group, logic](const QString& name) {
                  if (logic)
                      fireAndForget(logic->renameGroup(group, name),
                                    QStringLiteral("BookshelfLogic.renameGroup"));
-             };
-             dialog.show();
+             });
          }},
         {QStringLiteral("解散分组"), QColor::fromRgba(ThemeUtil::redAccentColor), QString(),
          [group, logic] {

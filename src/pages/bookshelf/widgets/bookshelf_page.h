@@ -1,12 +1,55 @@
 #pragma once
 
+#include "base/async.h"
 #include "pages/bookshelf/logics/bookshelf_logic.h"
+
+#include <QPointer>
 
 #include <QWidget>
 
 #include <functional>
 
 class ShelfGridWidget;
+
+// The context menu of a book on a shelf page: edit, move, export, delete (after asking). The
+// page gives what moving and deleting do and how it reloads.
+struct ShelfBookMenu {
+    BookPtr book;
+    std::function<void()> reload;
+    std::function<void(BookPtr book, QString groupId)> move;
+    std::function<void(BookPtr book)> remove;
+
+    void show(QPoint windowPos) const;
+
+    static inline const QString deleteQuestion =
+        QStringLiteral("是否确认删除书籍？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的书籍。");
+};
+
+// The book menu of a page whose controller moves and deletes books (moveBook, deleteBook) and
+// reloads through `reload`.
+template <typename Logic>
+void showShelfBookMenu(Logic* logic, BookPtr book, QPoint windowPos, std::function<void()> reload) {
+    QPointer<Logic> held(logic);
+    ShelfBookMenu menu;
+    menu.book = std::move(book);
+    menu.reload = std::move(reload);
+    menu.move = [held](BookPtr b, QString groupId) {
+        if (held)
+            fireAndForget(held->moveBook(std::move(b), std::move(groupId)), QStringLiteral("shelf moveBook"));
+    };
+    menu.remove = [held](BookPtr b) {
+        if (held)
+            fireAndForget(held->deleteBook(std::move(b)), QStringLiteral("shelf deleteBook"));
+    };
+    menu.show(windowPos);
+}
+
+// The import file picker; the imported books land on the root shelf. Then `reload`.
+void importBooksThenReload(std::function<void()> reload);
+
+// "修改分组名称": the callback gets the trimmed, non-empty name.
+void showRenameGroupDialog(const QString& current, std::function<void(const QString&)> rename);
+
 class ShelfCell;
 class MouseHover;
 

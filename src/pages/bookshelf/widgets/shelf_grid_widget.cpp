@@ -28,7 +28,7 @@ protected:
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), BookListItemWidget::radius,
                             BookListItemWidget::radius);
-        p.fillPath(path, QColor(0, 0, 0, 64));
+        p.fillPath(path, QColor(0, 0, 0, veil));
         QFont f = font();
         f.setPixelSize(10);
         p.setFont(f);
@@ -47,6 +47,9 @@ protected:
             y += m.height() + 3;
         }
     }
+
+public:
+    int veil = 64;
 
 private:
     BookPtr book_;
@@ -103,7 +106,28 @@ void ShelfCell::applyLayout(const ShelfGridLayout& layout) {
     update();
 }
 
+void ShelfCell::setCaption(const QString& caption) {
+    caption_ = caption;
+    update();
+}
+
+void ShelfCell::setCountsVeil(int alpha) {
+    if (auto* overlay = static_cast<CountsOverlay*>(counts_))
+        overlay->veil = alpha;
+}
+
 void ShelfCell::paintEvent(QPaintEvent*) {
+    if (!caption_.isEmpty()) {
+        QPainter p(this);
+        QFont f = font();
+        f.setPixelSize(12);
+        p.setFont(f);
+        p.setPen(ThemeUtil::subtitleColor());
+        const QFontMetrics m(f);
+        const QRect line(0, int(coverHeight_) + 10, width(), m.height());
+        p.drawText(line, Qt::AlignLeft | Qt::AlignTop, m.elidedText(caption_, Qt::ElideRight, width()));
+        return;
+    }
     if (!showName_)
         return;
     QPainter p(this);

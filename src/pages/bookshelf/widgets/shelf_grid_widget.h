@@ -22,6 +22,11 @@ public:
     // Whether the counts overlay shows now (a book under the pointer).
     bool countsVisible() const;
     void applyLayout(const ShelfGridLayout& layout);
+    // A grey line under the cover in place of the name (the trash's remaining time).
+    void setCaption(const QString& caption);
+    QString caption() const { return caption_; }
+    // The opacity of the counts overlay's black veil, 0..255.
+    void setCountsVeil(int alpha);
 
     // The six lines of the counts overlay: label, value, unit.
     static QList<std::tuple<QString, QString, QString>> countRows(const BookEntity& book);
@@ -35,6 +40,7 @@ private:
     MouseHover* cover_;
     QWidget* counts_ = nullptr;
     qreal coverHeight_ = 0;
+    QString caption_;
 };
 
 // The scrolling grid every shelf page lays its cells out in, by the shelf grid rule for the

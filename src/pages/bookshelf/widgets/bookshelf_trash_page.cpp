@@ -1,0 +1,150 @@
+#include "pages/bookshelf/widgets/bookshelf_trash_page.h"
+
+#include "appearance/theme_util.h"
+#include "base/async.h"
+#include "pages/bookshelf/logics/bookshelf_logic.h"
+#include "pages/bookshelf/widgets/bookshelf_navigator.h"
+#include "pages/bookshelf/widgets/shelf_grid_widget.h"
+#include "pages/bookshelf/widgets/shelf_header_widgets.h"
+#include "services/trash/trash_util.h"
+#include "widget/custom_alert_dialog.h"
+#include "widget/custom_popover_menu.h"
+#include "widget/themed_label.h"
+
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+// "书籍回收站" as the current tab, with the short gradient bar under it.
+class TrashTitle : public QWidget {
+public:
+    TrashTitle() {
+        QFont f = font();
+        f.setPixelSize(22);
+        f.setWeight(QFont::DemiBold);
+        setFont(f);
+        setFixedSize(fontMetrics().horizontalAdvance(text()) + 4, 48);
+    }
+    static QString text() { return QStringLiteral("书籍回收站"); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QColor::fromRgba(BookshelfTrashPage::linkColor));
+        const int textHeight = fontMetrics().height();
+        p.drawText(QRect(0, 4, width(), textHeight), Qt::AlignLeft | Qt::AlignVCenter, text());
+        QLinearGradient g(0, 0, 64, 0);
+        g.setColorAt(0, QColor::fromRgba(0xFFA1C4FD));
+        g.setColorAt(1, QColor::fromRgba(0xFFC2E9FB));
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawRoundedRect(QRectF(0, 4 + textHeight + 2, 64, 3), 1.5, 1.5);
+    }
+};
+} // namespace
+
+BookshelfTrashPage::BookshelfTrashPage(QWidget* parent)
+    : QWidget(parent)
+    , logic_(new BookTrashLogic(this))
+    , clean_(new ShelfHeaderAction(QStringLiteral("assets/svgs/clear.svg"), QStringLiteral("清空回收站"),
+                                   [] { return ThemeUtil::titleColor(); }))
+    , grid_(new ShelfGridWidget) {
+    setObjectName(QStringLiteral("/bookTrash"));
+    logic_->onInit();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget;
+    header->setFixedHeight(100);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(60, 26, 25, 0);
+    row->setSpacing(33);
+    auto* linkLabel = new ThemedLabel(BookshelfLogic::rootName, 16, [] {
+        QColor c = QColor::fromRgba(linkColor);
+        c.setAlphaF(0.6);
+        return c;
+    });
+    linkLabel->setWeight(QFont::DemiBold);
+    shelfLink_ = new MouseHover(linkLabel, nullptr);
+    shelfLink_->setCursor(Qt::PointingHandCursor);
+    shelfLink_->setFixedSize(linkLabel->sizeHint().width() + 4, 30);
+    shelfLink_->setOnTap([this](QWidget*, QPoint) {
+        if (auto* nav = BookshelfNavigator::of(this))
+            nav->pop();
+    });
+    row->addWidget(shelfLink_, 0, Qt::AlignVCenter);
+    row->addWidget(new TrashTitle, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    clean_->setOnTap([this](QWidget*, QPoint) { showCleanDialog(); });
+    row->addWidget(clean_, 0, Qt::AlignVCenter);
+    column->addWidget(header);
+    column->addWidget(grid_, 1);
+
+    connect(logic_, &BookTrashLogic::changed, this, [this] { rebuild(); });
+    fireAndForget(logic_->getData(), QStringLiteral("BookTrashLogic.getData"));
+}
+
+BookshelfTrashPage::~BookshelfTrashPage() {
+    logic_->onClose();
+}
+
+void BookshelfTrashPage::rebuild() {
+    QList<ShelfCell*> cells;
+    for (const BookPtr& book : logic_->books()) {
+        auto* cell = new ShelfCell(ShelfItem(book), false, true);
+        cell->setCountsVeil(77);
+        // Worked out once here; nothing ticks while the page is open.
+        cell->setCaption(QStringLiteral("剩余保留时间: ") + TrashUtil::getRemainingTime(book->deletedAt));
+        cell->cover()->setOnSecondaryTap([this, book](QWidget*, QPoint pos) { showBookMenu(book, pos); });
+        cells.append(cell);
+    }
+    grid_->setCells(cells);
+}
+
+void BookshelfTrashPage::showBookMenu(BookPtr book, QPoint windowPos) {
+    QPointer<BookshelfTrashPage> self(this);
+    CustomPopoverMenu menu;
+    menu.windowPosition = windowPos;
+    menu.items = {
+        {QStringLiteral("恢复书籍"), std::nullopt, QString(),
+         [self, book] {
+             if (self)
+                 fireAndForget(self->logic_->restoreBook(book), QStringLiteral("BookTrashLogic.restoreBook"));
+         }},
+        {QStringLiteral("彻底删除"), QColor::fromRgba(ThemeUtil::redAccentColor), QString(),
+         [self, book] {
+             if (self)
+                 self->showDeleteDialog(book);
+         }},
+    };
+    menu.show();
+}
+
+void BookshelfTrashPage::showDeleteDialog(BookPtr book) {
+    QPointer<BookTrashLogic> logic(logic_);
+    CustomAlertDialog alert;
+    alert.title = QStringLiteral("彻底删除书籍");
+    alert.content = QStringLiteral("彻底删除书籍后，无法恢复，请谨慎操作！是否确认彻底删除？");
+    alert.confirmCallback = [logic, book] {
+        if (logic)
+            fireAndForget(logic->hardDeleteBook(book), QStringLiteral("BookTrashLogic.hardDeleteBook"));
+    };
+    alert.show();
+}
+
+void BookshelfTrashPage::showCleanDialog() {
+    QPointer<BookTrashLogic> logic(logic_);
+    CustomAlertDialog alert;
+    alert.title = QStringLiteral("清空回收站");
+    alert.content = QStringLiteral("清空回收站后，无法恢复，请谨慎操作！是否确认清空？");
+    alert.confirmCallback = [logic] {
+        if (logic)
+            fireAndForget(logic->cleanTrash(), QStringLiteral("BookTrashLogic.cleanTrash"));
+    };
+    alert.show();
+}
