@@ -23,6 +23,9 @@ constexpr int wordAnimationMs = 150;
 QCategoryAxis* makeAxis() {
     auto* axis = new QCategoryAxis;
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    // Short "M/d" labels fit beside each other; Qt would otherwise elide them to "12/…" in a
+    // narrow card.
+    axis->setTruncateLabels(false);
     return axis;
 }
 
