@@ -15,6 +15,7 @@
 #include "pages/main/logics/main_page_logic.h"
 #include "pages/main/widgets/main_page.h"
 #include "pages/main/widgets/main_page_dialogs.h"
+#include "pages/settings/dialogs/settings_dialog.h"
 #include "platform/package_util.h"
 #include "services/book_io/book_ie_util.h"
 #include "services/hotkeys/hot_key_util.h"
@@ -113,6 +114,7 @@ void installMainPageEnvironment(Navigator* navigator) {
     });
     MainPageDialogs& dialogs = MainPageDialogs::instance();
     dialogs.login = [] { LoginDialog().show(); };
+    dialogs.settings = [] { SettingsDialog().show(); };
     dialogs.appLock = [](std::function<void()> onVerified) { AppLockGate::verify(std::move(onVerified)); };
     if (AppWindow* window = AppWindow::instance())
         window->setCloseRequestHandler([] {
