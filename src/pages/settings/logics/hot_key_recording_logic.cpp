@@ -79,10 +79,10 @@ HotKeyRecordingLogic::Result HotKeyRecordingLogic::fromKeyPress(int qtKey, Qt::K
     if (!key)
         return result;
     QList<KeyModifier> list;
-    if (modifiers & Qt::ShiftModifier)
-        list << KeyModifier::shift;
     if (modifiers & Qt::ControlModifier)
         list << KeyModifier::control;
+    if (modifiers & Qt::ShiftModifier)
+        list << KeyModifier::shift;
     if (modifiers & Qt::AltModifier)
         list << KeyModifier::alt;
     if (modifiers & Qt::MetaModifier)

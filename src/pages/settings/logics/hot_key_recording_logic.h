@@ -25,9 +25,10 @@ public:
         Outcome outcome = Outcome::noKey;
         HotKey key;
     };
-    // The combination of one key press. The modifiers are put in the facility's order (Caps Lock,
-    // Shift, Ctrl, Alt, Win), whatever order they were pressed in; a shifted symbol counts as the
-    // key that carries it ("!" is the 1 key), so Shift + 1 does not become a key of its own.
+    // The combination of one key press. The modifiers are put in one order (Ctrl, Shift, Alt, Win,
+    // the order of the defaults), whatever order they were pressed in, so that a recorded key and
+    // a default one compare equal; a shifted symbol counts as the key that carries it ("!" is the
+    // 1 key), so Shift + 1 does not become a key of its own.
     static Result fromKeyPress(int qtKey, Qt::KeyboardModifiers modifiers);
 
     // Stores the result for `type` and posts HotKeyChangedEvent; false when nothing was stored.

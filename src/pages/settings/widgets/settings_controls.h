@@ -13,6 +13,7 @@ public:
                      std::function<void()> onTap, QWidget* parent = nullptr);
     bool isChecked() const { return checked_(); }
     QString label() const { return label_; }
+    QString text() const { return label_; }
     QSize sizeHint() const override;
 
     static constexpr QRgb checkedColor = 0xFF0099FF;

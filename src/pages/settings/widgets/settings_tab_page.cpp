@@ -22,13 +22,14 @@ void SettingsTabPage::rebuild() {
     QWidget* old = bodyHost_;
     auto* column = static_cast<QVBoxLayout*>(layout());
     bodyHost_ = new QWidget;
-    column->replaceWidget(old, bodyHost_);
+    delete column->replaceWidget(old, bodyHost_);
     old->hide();
     old->deleteLater();
     auto* body = new QVBoxLayout(bodyHost_);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
     buildBody(body);
+    bodyHost_->show();
 }
 
 void SettingsTabPage::paintEvent(QPaintEvent*) {

@@ -17,6 +17,7 @@
 #include "support/fake_server/fake_qny.h"
 #include "support/fake_server/fake_storage.h"
 #include "support/fake_url_opener.h"
+#include "support/test_env.h"
 
 #include <QTest>
 
@@ -381,5 +382,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestContentDialogsLogic)
+QUILL_TEST_MAIN(TestContentDialogsLogic)
 #include "tst_content_dialogs_logic.moc"
