@@ -19,6 +19,8 @@ quint64 SelectCityDialog::show() const {
         CityUtil::instance().provinceList,
         [](const QString& province) { return CityUtil::instance().getCityList(province); }, initialValue);
     auto* body = new QWidget;
+    // The card's full width: 350 less its content margins.
+    body->setFixedWidth(DialogCard::maxWidth - 60);
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);

@@ -17,6 +17,8 @@ quint64 SelectDateDialog::show() const {
         return 0;
     auto state = std::make_shared<SelectDateLogic>(initialDate);
     auto* body = new QWidget;
+    // The card's full width: 350 less its content margins.
+    body->setFixedWidth(DialogCard::maxWidth - 60);
     body->setObjectName(QStringLiteral("selectDateBody"));
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);

@@ -52,6 +52,8 @@ quint64 SingleSelectionDialog::show() const {
         return 0;
     auto chosen = std::make_shared<int>(selectedIndex);
     auto* body = new QWidget;
+    // The card's full width: 350 less its content margins.
+    body->setFixedWidth(DialogCard::maxWidth - 60);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

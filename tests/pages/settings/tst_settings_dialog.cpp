@@ -339,7 +339,12 @@ private Q_SLOTS:
         click(rowButton<SettingsRowButton>(&page, QStringLiteral("打开目录")));
         QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(LogUtil::getLogsDirectory())});
         QVERIFY(QDir(LogUtil::getLogsDirectory()).exists());
-        // Only web addresses open.
+        // The site's pages are pages of the web host; only web addresses open.
+        ServiceConfig::setValue(ServiceConfig::webHostName, QStringLiteral("www.example.com"));
+        opener.opened.clear();
+        click(rowButton<SettingsRowButton>(&page, QStringLiteral("打开网页")));
+        QCOMPARE(opener.opened,
+                 QList<QUrl>{QUrl(QStringLiteral("https://www.example.com/ys/useragreement.html"))});
         opener.opened.clear();
         SettingsTabAboutMePage::openWebPage(QStringLiteral("file:///etc"));
         SettingsTabAboutMePage::openWebPage(QStringLiteral("https://example.com/w"));

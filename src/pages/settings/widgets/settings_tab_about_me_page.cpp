@@ -1,5 +1,6 @@
 #include "pages/settings/widgets/settings_tab_about_me_page.h"
 
+#include "account/third_auth_util.h"
 #include "appearance/hud_util.h"
 #include "base/async.h"
 #include "base/log_util.h"
@@ -20,12 +21,7 @@ SettingsTabAboutMePage::SettingsTabAboutMePage(QWidget* parent)
 }
 
 std::optional<QUrl> SettingsTabAboutMePage::webSitePage(const QString& path) {
-    const auto site = UrlOpener::parseWebUrl(ServiceConfig::webHost());
-    if (!site)
-        return std::nullopt;
-    QUrl url = *site;
-    url.setPath(path);
-    return url;
+    return ThirdAuthUtil::callbackAddress(path);
 }
 
 void SettingsTabAboutMePage::openWebPage(const QString& url) {
@@ -49,7 +45,8 @@ void SettingsTabAboutMePage::buildBody(QVBoxLayout* body) {
         const auto url = webSitePage(path);
         return url ? url->toString() : QString();
     };
-    const QString site = ServiceConfig::webHost();
+    const auto home = webSitePage(QStringLiteral("/"));
+    const QString site = home ? home->toString() : QString();
     struct Row {
         QString title;
         QString value;
@@ -65,7 +62,7 @@ void SettingsTabAboutMePage::buildBody(QVBoxLayout* body) {
          {},
          QStringLiteral("打开网页"),
          [page] { openWebPage(page(QStringLiteral("/ys/privacypolicy.html"))); }},
-        {QStringLiteral("官方网站"), QUrl(site).host(), QStringLiteral("打开网页"),
+        {QStringLiteral("官方网站"), home ? home->host() : QString(), QStringLiteral("打开网页"),
          [site] { openWebPage(site); }},
         {QStringLiteral("官方微博"), ServiceConfig::value(weiboNameName), QStringLiteral("打开网页"),
          [] { openWebPage(ServiceConfig::value(weiboUrlName)); }},
