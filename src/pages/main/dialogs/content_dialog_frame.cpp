@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -83,4 +84,14 @@ void ContentDialogFrame::clear(QLayout* layout) {
             clear(inner);
         delete item;
     }
+}
+
+void ContentCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    p.setPen(QPen(ThemeUtil::containerShadowColor(), 1));
+    p.fillPath(path, ThemeUtil::containerColor());
+    p.drawPath(path);
 }

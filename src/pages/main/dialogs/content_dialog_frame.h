@@ -4,6 +4,17 @@
 
 class DialogCloseCross;
 
+// A rounded card inside a content dialog: the container colour with a thin ring of its shadow
+// colour. It grows with what it holds.
+class ContentCard : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // The frame of the account, device, profile, notices, help and tasks dialogs: a rounded card at
 // most 400 wide and as high as the dialogs may be, the title at the left of its top bar and the
 // close cross at the right, the body under them. Esc closes it, a click on the mask does not.

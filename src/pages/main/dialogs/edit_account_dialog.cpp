@@ -34,17 +34,6 @@ void openSmsVerify(int type) {
     AccountFlowHooks::open(request);
 }
 
-class Separator : public QWidget {
-public:
-    Separator() { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), ThemeUtil::containerSeparatorColor());
-    }
-};
-
 class AccountBody : public QWidget {
 public:
     AccountBody()
@@ -102,7 +91,7 @@ private:
                [this] { closeThen(this, [] { openSmsVerify(SmsVerifyType::resetPassword); }); });
         addRow(QStringLiteral("登录设备"), {}, QStringLiteral("管理"),
                [this] { closeThen(this, [] { EditDeviceDialog().show(); }); });
-        column_->addWidget(new Separator);
+        column_->addWidget(new SettingsSeparator);
         const bool qq = EditAccountLogic::isQqBound();
         const bool wx = EditAccountLogic::isWechatBound();
         addRow(QStringLiteral("QQ"), qq ? QStringLiteral("已绑定") : QStringLiteral("未绑定"),

@@ -55,7 +55,7 @@ QLabel* wrapped(const QString& text, int px, const QColor& color, bool medium) {
     return label;
 }
 
-class FaqCard : public QWidget {
+class FaqCard : public ContentCard {
 public:
     explicit FaqCard(const FaqEntity& entry) {
         auto* column = new QVBoxLayout(this);
@@ -68,17 +68,6 @@ public:
             QStringLiteral("background:%1;").arg(ThemeUtil::containerSeparatorColor().name(QColor::HexArgb)));
         column->addWidget(line);
         column->addWidget(wrapped(FaqListLogic::answer(entry), 13, ThemeUtil::subtitleColor(), false));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-        p.setPen(QPen(ThemeUtil::containerShadowColor(), 1));
-        p.fillPath(path, ThemeUtil::containerColor());
-        p.drawPath(path);
     }
 };
 

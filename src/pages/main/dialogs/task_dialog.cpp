@@ -52,22 +52,6 @@ private:
     bool done_;
 };
 
-class SectionCard : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-        p.setPen(QPen(ThemeUtil::containerShadowColor(), 1));
-        p.fillPath(path, ThemeUtil::containerColor());
-        p.drawPath(path);
-    }
-};
-
 QWidget* taskRow(const TaskEntity& task) {
     auto* row = new QWidget;
     row->setFixedHeight(56);
@@ -107,7 +91,7 @@ private:
         title->setWeight(QFont::Medium);
         column_->addWidget(title);
         column_->addSpacing(8);
-        auto* card = new SectionCard;
+        auto* card = new ContentCard;
         auto* rows = new QVBoxLayout(card);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);

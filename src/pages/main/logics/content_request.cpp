@@ -1,5 +1,6 @@
 #include "pages/main/logics/content_request.h"
 
+#include "account/account.h"
 #include "appearance/hud_util.h"
 #include "data/http/http.h"
 #include "data/http/response_entity.h"
@@ -23,4 +24,15 @@ nlohmann::ordered_json pageList(const nlohmann::ordered_json& data) {
     if (!page || !page->list.is_array())
         return nlohmann::ordered_json::array();
     return page->list;
+}
+
+QCoro::Task<bool> refreshUserAfterChange() {
+    auto refresh = Account::_getInstance().updateUserInfo();
+    const std::optional<QString> error = co_await std::move(refresh);
+    if (error) {
+        HUDUtil::showToast(*error);
+        co_return false;
+    }
+    HUDUtil::dismiss();
+    co_return true;
 }

@@ -47,21 +47,18 @@ QCoro::Task<> DeviceListLogic::load() {
 }
 
 QCoro::Task<bool> DeviceListLogic::rename(DeviceEntity device, QString name) {
-    QPointer<DeviceListLogic> self(this);
-    auto request = contentRequest(API::updateDevice, deviceBody(name.trimmed(), device));
-    const auto data = co_await std::move(request);
-    if (!data)
-        co_return false;
-    if (self) {
-        auto reload = self->load();
-        co_await std::move(reload);
-    }
-    co_return true;
+    auto send = sendThenReload(API::updateDevice, deviceBody(name.trimmed(), device));
+    co_return co_await std::move(send);
 }
 
 QCoro::Task<bool> DeviceListLogic::remove(DeviceEntity device) {
+    auto send = sendThenReload(API::deleteDevice, deviceBody(device.name.value_or(QString()), device));
+    co_return co_await std::move(send);
+}
+
+QCoro::Task<bool> DeviceListLogic::sendThenReload(const API& api, nlohmann::ordered_json body) {
     QPointer<DeviceListLogic> self(this);
-    auto request = contentRequest(API::deleteDevice, deviceBody(device.name.value_or(QString()), device));
+    auto request = contentRequest(api, std::move(body));
     const auto data = co_await std::move(request);
     if (!data)
         co_return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/http/api.h"
 #include "entity/device_entity.h"
 
 #include <QList>
@@ -30,5 +31,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    QCoro::Task<bool> sendThenReload(const API& api, nlohmann::ordered_json body);
+
     QList<DeviceEntity> devices_;
 };

@@ -109,13 +109,9 @@ QCoro::Task<bool> EditAccountLogic::unbindThird(QString authType) {
 
 QCoro::Task<bool> EditAccountLogic::afterChange() {
     QPointer<EditAccountLogic> self(this);
-    auto refresh = Account::_getInstance().updateUserInfo();
-    const std::optional<QString> error = co_await std::move(refresh);
-    if (error) {
-        HUDUtil::showToast(*error);
+    auto refresh = refreshUserAfterChange();
+    if (!co_await std::move(refresh))
         co_return false;
-    }
-    HUDUtil::dismiss();
     if (self)
         Q_EMIT self->changed();
     co_return true;

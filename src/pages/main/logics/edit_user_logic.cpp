@@ -47,13 +47,9 @@ QCoro::Task<bool> EditUserLogic::updateUserInfo(Update update) {
     const auto data = co_await std::move(request);
     if (!data)
         co_return false;
-    auto refresh = Account::_getInstance().updateUserInfo();
-    const std::optional<QString> error = co_await std::move(refresh);
-    if (error) {
-        HUDUtil::showToast(*error);
+    auto refresh = refreshUserAfterChange();
+    if (!co_await std::move(refresh))
         co_return false;
-    }
-    HUDUtil::dismiss();
     if (self)
         Q_EMIT self->changed();
     eventBus().fire(UserInfoUpdatedEvent{});

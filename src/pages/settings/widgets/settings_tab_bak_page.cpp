@@ -123,7 +123,7 @@ void SettingsTabBakPage::buildBody(QVBoxLayout* body) {
     body->addWidget(new SettingsListItemWidget(std::move(where)));
 
     body->addSpacing(10);
-    body->addWidget(new Separator);
+    body->addWidget(new SettingsSeparator);
     body->addSpacing(10);
     body->addWidget(
         note(QStringLiteral("*如果开启自动备份，每天第一次打开软件时，软件将会把本地存储的所有书籍文件，"
