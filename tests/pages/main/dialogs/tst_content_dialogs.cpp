@@ -117,7 +117,8 @@ private Q_SLOTS:
         for (auto* row : top()->findChildren<SettingsListItemWidget*>())
             if (row->isVisibleTo(top()) && row->valueLabel())
                 values << row->valueLabel()->text() + QLatin1Char('|') + row->buttonText();
-        QCOMPARE(values, (QStringList{"138*****678|修改", "******|修改", "|管理", "已绑定|解绑", "未绑定|绑定"}));
+        QCOMPARE(values,
+                 (QStringList{"138*****678|修改", "******|修改", "|管理", "已绑定|解绑", "未绑定|绑定"}));
     }
 
     // Cancelling the file chooser sends nothing and shows no loading layer.
