@@ -13,12 +13,18 @@
 #include "pages/bookshelf/dialogs/edit_book_dialog.h"
 #include "pages/bookshelf/logics/bookshelf_logic.h"
 #include "pages/bookshelf/widgets/bookshelf_page.h"
+#include "pages/main/dialogs/activity_notice_dialog.h"
 #include "pages/main/dialogs/app_lock_gate.h"
+#include "pages/main/dialogs/edit_account_dialog.h"
+#include "pages/main/dialogs/edit_user_dialog.h"
+#include "pages/main/dialogs/faq_center_dialog.h"
 #include "pages/main/dialogs/login_dialog.h"
+#include "pages/main/dialogs/task_dialog.h"
 #include "pages/main/logics/account_flow_logic.h"
 #include "pages/main/logics/main_page_logic.h"
 #include "pages/main/widgets/main_page.h"
 #include "pages/main/widgets/main_page_dialogs.h"
+#include "pages/settings/dialogs/settings_dialog.h"
 #include "platform/package_util.h"
 #include "services/book_io/book_ie_util.h"
 #include "services/hotkeys/hot_key_util.h"
@@ -118,6 +124,12 @@ void installMainPageEnvironment(Navigator* navigator) {
     });
     MainPageDialogs& dialogs = MainPageDialogs::instance();
     dialogs.login = [] { LoginDialog().show(); };
+    dialogs.settings = [] { SettingsDialog().show(); };
+    dialogs.notices = [] { ActivityNoticeDialog().show(); };
+    dialogs.help = [](int tab) { FaqCenterDialog{tab}.show(); };
+    dialogs.tasks = [] { TaskDialog().show(); };
+    dialogs.editUser = [] { EditUserDialog().show(); };
+    dialogs.editAccount = [] { EditAccountDialog().show(); };
     dialogs.appLock = [](std::function<void()> onVerified) { AppLockGate::verify(std::move(onVerified)); };
     if (AppWindow* window = AppWindow::instance())
         window->setCloseRequestHandler([] {
@@ -141,6 +153,7 @@ void installMainPageEnvironment(Navigator* navigator) {
     });
     BookIEUtil::setOpenFilePicker(&pickFile);
     EditBookDialog::setFilePicker(&pickFile);
+    EditUserDialog::setFilePicker(&pickFile);
     BookshelfPage::setExportPresenter(&StandInExport::show);
 }
 

@@ -94,3 +94,13 @@ void SettingsTabHeader::paintEvent(QPaintEvent*) {
     p.drawText(QRect(0, 0, width(), height() - 12), Qt::AlignLeft | Qt::AlignVCenter, title_);
     p.fillRect(QRect(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
 }
+
+SettingsSeparator::SettingsSeparator(QWidget* parent)
+    : QWidget(parent) {
+    setFixedHeight(1);
+}
+
+void SettingsSeparator::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), ThemeUtil::containerSeparatorColor());
+}

@@ -58,6 +58,16 @@ private:
     QString buttonText_;
 };
 
+// A thin line across a settings list, in the separator colour.
+class SettingsSeparator : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsSeparator(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // The header every settings tab opens with: the title (18 px, semi-bold) over a thin line.
 class SettingsTabHeader : public QWidget {
     Q_OBJECT

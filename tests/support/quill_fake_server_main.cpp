@@ -10,6 +10,7 @@
 #include "config/service_config.h"
 #include "support/fake_server/fake_accounts.h"
 #include "support/fake_server/fake_app_info.h"
+#include "support/fake_server/fake_content.h"
 #include "support/fake_server/fake_oauth.h"
 #include "support/fake_server/fake_qny.h"
 #include "support/fake_server/fake_server.h"
@@ -61,6 +62,23 @@ int main(int argc, char** argv) {
         return 1;
     }
     server.addModule<FakeAppInfo>();
+    // A little content to look at: one notice, one entry per help kind, two tasks.
+    auto& content = server.addModule<FakeContent>();
+    content.notices.push_back({{"id", 1},
+                               {"title", "夏季征文活动"},
+                               {"url", "https://example.com/"},
+                               {"imgUrl", ""},
+                               {"endAt", ""},
+                               {"createdAt", "2024-07-01 09:30:00"}});
+    const char* kinds[] = {"基础说明", "码字功能", "数据备份", "拼字房间"};
+    for (qint64 type = 1; type <= 4; ++type)
+        content.faqs.insert(
+            type, nlohmann::ordered_json::array(
+                      {{{"title", std::string("关于") + kinds[type - 1]}, {"content", "示例回答。"}}}));
+    content.tasks.push_back(
+        {{"taskName", "每日签到"}, {"taskType", "1"}, {"awardGold", 10}, {"currentCount", 1}, {"count", 1}});
+    content.tasks.push_back(
+        {{"taskName", "完善资料"}, {"taskType", "2"}, {"awardGold", 20}, {"currentCount", 0}, {"count", 1}});
     // Uploaded covers and avatars go to a fake object store on a port of its own.
     FakeStorage storage;
     if (storage.start() != 0) {

@@ -265,11 +265,26 @@ void FakeAccounts::install(FakeServer& server) {
         return FakeReply::ok(std::move(list));
     });
 
+    server.route(QStringLiteral("post"), QStringLiteral("/app/device/update"), [](FakeRequest& request) {
+        const json body = request.object();
+        const QString name = text(body, "deviceName");
+        if (name.isEmpty())
+            return FakeReply::fail(400, QStringLiteral("设备名称不能为空"));
+        for (auto& device : request.account->devices) {
+            if (device.uuid == text(body, "deviceUuid")) {
+                device.name = name;
+                return FakeReply::ok();
+            }
+        }
+        return FakeReply::fail(400, QStringLiteral("设备不存在"));
+    });
+
     server.route(QStringLiteral("post"), QStringLiteral("/app/device/delete"), [this](FakeRequest& request) {
         const json body = request.object();
         const QString id = text(body, "id");
         for (const auto& device : request.account->devices) {
-            if (QString::number(device.id) == id || device.uuid == text(body, "uuid")) {
+            if (QString::number(device.id) == id || device.uuid == text(body, "uuid") ||
+                device.uuid == text(body, "deviceUuid")) {
                 const QString uuid = device.uuid; // removeDevice drops the entry we look at
                 removeDevice(*request.account, uuid);
                 return FakeReply::ok();

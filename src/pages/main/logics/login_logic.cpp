@@ -160,17 +160,7 @@ void LoginLogic::thirdLogin(const QString& authType) {
         fireAndForget(self->thirdLoginRequest(authType, openId, unionId),
                       QStringLiteral("LoginLogic.thirdLogin"));
     };
-    if (qq) {
-        if (thirdLogins().qq)
-            thirdLogins().qq(std::move(callback));
-        else
-            TencentUtil::instance().qqLogin(std::move(callback));
-    } else {
-        if (thirdLogins().wechat)
-            thirdLogins().wechat(std::move(callback));
-        else
-            WechatUtil::instance().wechatLogin(std::move(callback));
-    }
+    runThirdLogin(qq, std::move(callback));
 }
 
 QCoro::Task<> LoginLogic::thirdLoginRequest(QString authType, QString openId, QString unionId) {
@@ -217,6 +207,20 @@ QCoro::Task<> LoginLogic::forgotPassword() {
 void LoginLogic::setThirdLogins(ThirdLogin qq, ThirdLogin wechat) {
     thirdLogins().qq = std::move(qq);
     thirdLogins().wechat = std::move(wechat);
+}
+
+void LoginLogic::runThirdLogin(bool qq, ThirdAuthCallback callback) {
+    if (qq) {
+        if (thirdLogins().qq)
+            thirdLogins().qq(std::move(callback));
+        else
+            TencentUtil::instance().qqLogin(std::move(callback));
+    } else {
+        if (thirdLogins().wechat)
+            thirdLogins().wechat(std::move(callback));
+        else
+            WechatUtil::instance().wechatLogin(std::move(callback));
+    }
 }
 
 void LoginLogic::setWebviewMissingHandler(std::function<void()> handler) {

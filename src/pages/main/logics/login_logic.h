@@ -52,6 +52,8 @@ public:
     // login flows of the process.
     using ThirdLogin = std::function<void(ThirdAuthCallback)>;
     static void setThirdLogins(ThirdLogin qq, ThirdLogin wechat);
+    // Runs the installed QQ (`qq`) or WeChat web login, else the process's own.
+    static void runThirdLogin(bool qq, ThirdAuthCallback callback);
     // Shown when the web-view runtime is missing; the dialog layer installs the alert.
     static void setWebviewMissingHandler(std::function<void()> handler);
 

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QtGlobal>
+
+// "消息": the server's notices of activities; a click opens a notice's link unless it has ended.
+struct ActivityNoticeDialog {
+    quint64 show() const;
+};

@@ -1,0 +1,112 @@
+#include "pages/main/dialogs/edit_account_dialog.h"
+
+#include "account/account.h"
+#include "account/wechat_util.h"
+#include "appearance/theme_util.h"
+#include "base/async.h"
+#include "base/string_util.h"
+#include "pages/main/dialogs/account_dialog_frame.h"
+#include "pages/main/dialogs/content_dialog_frame.h"
+#include "pages/main/dialogs/edit_device_dialog.h"
+#include "pages/main/logics/account_flow_logic.h"
+#include "pages/main/logics/edit_account_logic.h"
+#include "pages/main/logics/login_logic.h"
+#include "platform/url_opener.h"
+#include "widget/custom_alert_dialog.h"
+#include "widget/overlay/overlay_host.h"
+#include "widget/settings_list_item_widget.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+void closeThen(QWidget* inside, std::function<void()> next) {
+    if (auto* host = OverlayHost::current())
+        host->closeThen(inside, std::move(next));
+}
+
+void openSmsVerify(int type) {
+    AccountDialogRequest request;
+    request.kind = AccountDialogRequest::Kind::smsVerify;
+    request.type = type;
+    AccountFlowHooks::open(request);
+}
+
+class AccountBody : public QWidget {
+public:
+    AccountBody()
+        : logic_(new EditAccountLogic(this)) {
+        column_ = new QVBoxLayout(this);
+        column_->setContentsMargins(0, 0, 0, 0);
+        column_->setSpacing(0);
+        logic_->askUnbind = [](QString authType, std::function<void()> confirm) {
+            CustomAlertDialog alert;
+            alert.title = QStringLiteral("温馨提示");
+            alert.content = EditAccountLogic::unbindQuestion(authType);
+            alert.confirmText = QStringLiteral("解除");
+            alert.confirmCallback = std::move(confirm);
+            alert.show();
+        };
+        logic_->showDownloadAlert = [](bool qq) {
+            CustomAlertDialog alert;
+            alert.title = QStringLiteral("缺少系统组件");
+            alert.content = qq ? QStringLiteral("您的操作系统尚未安装 Microsoft Edge WebView2 "
+                                                "Runtime，无法使用QQ/微信第三方登录，是否立即下载安装？")
+                               : QStringLiteral("您的操作系统未安装 Microsoft Edge WebView2 "
+                                                "Runtime，无法使用QQ/微信第三方登录，是否立即下载安装？");
+            alert.confirmText = QStringLiteral("立即下载");
+            alert.confirmCallback = [] { UrlOpener::instance().open(LoginLogic::webviewDownloadUrl); };
+            alert.show();
+        };
+        connect(logic_, &EditAccountLogic::changed, this, [this] { redraw(); });
+        redraw();
+        QPointer<EditAccountLogic> logic(logic_);
+        QTimer::singleShot(0, logic_, [logic] {
+            if (logic)
+                logic->setWebviewAvailable(WechatUtil::isWebviewAvailable());
+        });
+        fireAndForget(logic_->refreshOnOpen(), QStringLiteral("账号管理"));
+    }
+
+private:
+    void addRow(const QString& title, const QString& value, const QString& button,
+                std::function<void()> tap) {
+        SettingsListItemWidget::Fields fields;
+        fields.title = title;
+        fields.value = value;
+        fields.buttonText = button;
+        fields.buttonTap = std::move(tap);
+        column_->addWidget(new SettingsListItemWidget(std::move(fields)));
+    }
+
+    void redraw() {
+        ContentDialogFrame::clear(column_);
+        const auto& user = Account::_getInstance().user;
+        const QString mobile = user ? StringUtil::concealMobile(user->mobile.value_or(QString())) : QString();
+        addRow(QStringLiteral("手机号码"), mobile, QStringLiteral("修改"),
+               [this] { closeThen(this, [] { openSmsVerify(SmsVerifyType::changeMobile); }); });
+        addRow(QStringLiteral("登录密码"), QStringLiteral("******"), QStringLiteral("修改"),
+               [this] { closeThen(this, [] { openSmsVerify(SmsVerifyType::resetPassword); }); });
+        addRow(QStringLiteral("登录设备"), {}, QStringLiteral("管理"),
+               [this] { closeThen(this, [] { EditDeviceDialog().show(); }); });
+        column_->addWidget(new SettingsSeparator);
+        const bool qq = EditAccountLogic::isQqBound();
+        const bool wx = EditAccountLogic::isWechatBound();
+        addRow(QStringLiteral("QQ"), qq ? QStringLiteral("已绑定") : QStringLiteral("未绑定"),
+               qq ? QStringLiteral("解绑") : QStringLiteral("绑定"), [this] { logic_->onClickBind(true); });
+        addRow(QStringLiteral("微信"), wx ? QStringLiteral("已绑定") : QStringLiteral("未绑定"),
+               wx ? QStringLiteral("解绑") : QStringLiteral("绑定"), [this] { logic_->onClickBind(false); });
+        column_->addStretch(1);
+    }
+
+    EditAccountLogic* logic_;
+    QVBoxLayout* column_;
+};
+} // namespace
+
+quint64 EditAccountDialog::show() const {
+    AccountDialogContent::installHooks();
+    return ContentDialogFrame::show(new ContentDialogFrame(QStringLiteral("账号管理"), new AccountBody));
+}

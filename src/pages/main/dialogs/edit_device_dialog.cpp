@@ -1,0 +1,194 @@
+#include "pages/main/dialogs/edit_device_dialog.h"
+
+#include "appearance/theme_util.h"
+#include "base/async.h"
+#include "pages/main/dialogs/content_dialog_frame.h"
+#include "pages/main/logics/device_list_logic.h"
+#include "widget/custom_alert_dialog.h"
+#include "widget/custom_popover_menu.h"
+#include "widget/mouse_hover.h"
+#include "widget/single_field_dialog.h"
+#include "widget/svg_asset_widget.h"
+#include "widget/themed_label.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+constexpr QRgb activeColor = 0xFF0099FF;
+constexpr QRgb inactiveColor = 0xFFB8BDCC;
+
+// The platform's mark, drawn white in the row's circle: a robot head for Android, a screen on a
+// stand for the desktops (with a small window mark for Windows), an apple for the rest.
+class PlatformBadge : public QWidget {
+public:
+    PlatformBadge(const QString& platform, bool active)
+        : platform_(platform)
+        , active_(active) {
+        setFixedSize(46, 46);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(active_ ? activeColor : inactiveColor));
+        p.drawEllipse(rect());
+        p.setBrush(Qt::white);
+        const QPointF c = QRectF(rect()).center();
+        if (platform_ == QLatin1String("1")) {
+            QPainterPath head;
+            head.moveTo(c + QPointF(-10, 4));
+            head.arcTo(QRectF(c.x() - 10, c.y() - 8, 20, 20), 180, -180);
+            head.closeSubpath();
+            p.drawPath(head);
+            p.setBrush(QColor::fromRgba(activeColor));
+            p.drawEllipse(c + QPointF(-4, -0.5), 1.4, 1.4);
+            p.drawEllipse(c + QPointF(4, -0.5), 1.4, 1.4);
+            p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(c + QPointF(-6, -8), c + QPointF(-8, -11));
+            p.drawLine(c + QPointF(6, -8), c + QPointF(8, -11));
+        } else if (platform_ == QLatin1String("3") || platform_ == QLatin1String("4")) {
+            p.drawRoundedRect(QRectF(c.x() - 11, c.y() - 9, 22, 15), 2, 2);
+            p.drawRect(QRectF(c.x() - 1.5, c.y() + 6, 3, 4));
+            p.drawRoundedRect(QRectF(c.x() - 6, c.y() + 9.5, 12, 2), 1, 1);
+            if (platform_ == QLatin1String("4")) {
+                p.setBrush(QColor::fromRgba(active_ ? activeColor : inactiveColor));
+                for (int i = 0; i < 4; ++i)
+                    p.drawRect(QRectF(c.x() - 4 + (i % 2) * 4.4, c.y() - 6 + (i / 2) * 4.4, 3.6, 3.6));
+            }
+        } else {
+            QPainterPath apple;
+            apple.addEllipse(QRectF(c.x() - 9, c.y() - 6, 10.5, 15));
+            apple.addEllipse(QRectF(c.x() - 1.5, c.y() - 6, 10.5, 15));
+            p.drawPath(apple.simplified());
+            p.drawEllipse(QRectF(c.x() + 0.5, c.y() - 12, 5, 5));
+        }
+    }
+
+private:
+    QString platform_;
+    bool active_;
+};
+
+class DeviceRow : public QWidget {
+public:
+    DeviceRow(const DeviceEntity& device, bool thisDevice, std::function<void(QWidget*)> onMore) {
+        setFixedHeight(60);
+        const bool active = device.status.value_or(QString()) == QLatin1String("1");
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(7, 7, 14, 7);
+        line->setSpacing(10);
+        line->addWidget(new PlatformBadge(device.platform.value_or(QString()), active));
+        auto* name = new ThemedLabel(device.name.value_or(QString()), 14, [active] {
+            return active ? ThemeUtil::titleColor() : QColor::fromRgba(inactiveColor);
+        });
+        name->setWeight(QFont::Medium);
+        line->addWidget(name);
+        if (thisDevice)
+            line->addWidget(
+                new ThemedLabel(QStringLiteral("本机"), 10, [] { return QColor::fromRgba(activeColor); }));
+        line->addStretch(1);
+        auto* more = new MouseHover(new SvgAssetWidget(QStringLiteral("assets/svgs/more.svg"), 18,
+                                                       [] { return ThemeUtil::subtitleColor(); }),
+                                    nullptr);
+        more->setObjectName(QStringLiteral("deviceMore"));
+        more->setFixedSize(24, 24);
+        more->setCursor(Qt::PointingHandCursor);
+        more->setOnTap([onMore = std::move(onMore)](QWidget* element, QPoint) { onMore(element); });
+        line->addWidget(more);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        p.fillPath(path, ThemeUtil::pageBgColor());
+    }
+};
+
+class DeviceBody : public QWidget {
+public:
+    DeviceBody()
+        : logic_(new DeviceListLogic(this)) {
+        auto* outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(ContentDialogFrame::scrollingColumn(&column_));
+        connect(logic_, &DeviceListLogic::changed, this, [this] { redraw(); });
+        fireAndForget(logic_->load(), QStringLiteral("设备列表"));
+    }
+
+private:
+    void redraw() {
+        ContentDialogFrame::clear(column_);
+        for (const DeviceEntity& device : logic_->devices()) {
+            column_->addWidget(
+                new DeviceRow(device, logic_->isThisDevice(device),
+                              [this, device](QWidget* anchor) { onClickDevice(anchor, device); }));
+            column_->addSpacing(10);
+        }
+        column_->addStretch(1);
+    }
+
+    void onClickDevice(QWidget* anchor, const DeviceEntity& device) {
+        QPointer<DeviceListLogic> logic(logic_);
+        CustomPopoverMenu menu;
+        menu.target = anchor;
+        menu.itemHeight = 34;
+        menu.width = 85;
+        menu.items << CustomPopoverMenuItem{QStringLiteral("修改备注"), std::nullopt, {}, [logic, device] {
+                                                SingleFieldDialog field;
+                                                field.title = QStringLiteral("修改设备名称");
+                                                field.initialText = device.name.value_or(QString());
+                                                field.hint = QStringLiteral("请输入设备备注");
+                                                field.maxLength = DeviceListLogic::maxNameLength;
+                                                field.callback = [logic, device](const QString& text) {
+                                                    if (logic)
+                                                        fireAndForget(logic->rename(device, text),
+                                                                      QStringLiteral("修改备注"));
+                                                };
+                                                field.show();
+                                            }};
+        menu.items << CustomPopoverMenuItem{
+            QStringLiteral("删除设备"), QColor::fromRgba(ThemeUtil::redAccentColor), {}, [logic, device] {
+                CustomAlertDialog alert;
+                alert.title = QStringLiteral("删除设备");
+                alert.content =
+                    QStringLiteral("删除设备后，被删除的设备需要重新登陆才能同步数据，是否确认删除？");
+                alert.confirmCallback = [logic, device] {
+                    if (logic)
+                        fireAndForget(logic->remove(device), QStringLiteral("删除设备"));
+                };
+                alert.show();
+            }};
+        menu.show();
+    }
+
+    DeviceListLogic* logic_;
+    QVBoxLayout* column_ = nullptr;
+};
+} // namespace
+
+quint64 EditDeviceDialog::show() const {
+    auto* help = new MouseHover(new SvgAssetWidget(QStringLiteral("assets/svgs/warning.svg"), 14,
+                                                   [] { return ThemeUtil::subtitleColor(); }),
+                                nullptr);
+    help->setFixedSize(18, 18);
+    help->setCursor(Qt::PointingHandCursor);
+    help->setOnTap([](QWidget*, QPoint) {
+        CustomAlertDialog alert;
+        alert.title = QStringLiteral("登录设备");
+        alert.content = QStringLiteral("系统会限制同时登陆的设备数量，后登录的设备会自动顶下之前登录的设备，"
+                                       "被顶下的设备需要重新登陆后才可以使用同步数据功能");
+        alert.confirmText = QStringLiteral("知道了");
+        alert.hideCancel = true;
+        alert.show();
+    });
+    return ContentDialogFrame::show(new ContentDialogFrame(QStringLiteral("设备管理"), new DeviceBody, help));
+}

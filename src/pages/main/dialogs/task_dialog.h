@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QtGlobal>
+
+// "积分中心": the daily and one-time tasks with their awards and whether each is done.
+struct TaskDialog {
+    quint64 show() const;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "data/http/api.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+// One request of the content dialogs (devices, notices, help, tasks, account, profile): the reply's
+// data on status 200, else its message as a toast (which also closes the loading layer) and
+// nothing. The data is null when the reply carried none.
+QCoro::Task<std::optional<nlohmann::ordered_json>>
+contentRequest(const API& api, std::optional<nlohmann::ordered_json> body = std::nullopt);
+
+// After a change the server took: the session's user record fetched again. On success the loading
+// layer goes; on failure the refresh's message is toasted (which takes the layer too).
+QCoro::Task<bool> refreshUserAfterChange();
+
+// The page map's list of a paged reply; an empty array when there is none.
+nlohmann::ordered_json pageList(const nlohmann::ordered_json& data);

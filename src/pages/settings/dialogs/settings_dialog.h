@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+class QStackedWidget;
+class MouseHover;
+class DialogCloseCross;
+
+// The program's global settings in four tabs. All four pages are built when the dialog opens and
+// live until it closes; only its close cross closes it (not the mask, not Esc).
+struct SettingsDialog {
+    static constexpr int maxWidth = 700;
+    static constexpr int tabBarWidth = 120;
+    quint64 show() const;
+};
+
+class SettingsDialogContent : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsDialogContent(QWidget* parent = nullptr);
+
+    int selectedIndex() const;
+    void select(int index);
+    QWidget* page(int index) const;
+    MouseHover* tabEntry(int index) const;
+    DialogCloseCross* closeCross() const { return cross_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QStackedWidget* stack_;
+    QList<MouseHover*> entries_;
+    DialogCloseCross* cross_;
+};
