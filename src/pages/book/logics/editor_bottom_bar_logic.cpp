@@ -3,6 +3,7 @@
 #include "base/async.h"
 #include "base/clock.h"
 #include "base/id_util.h"
+#include "base/time_util.h"
 #include "data/local/tb_statistic.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
@@ -32,6 +33,29 @@ qsizetype EditorBottomBarLogic::countedLength(const QString& oldText, const QStr
 int EditorBottomBarLogic::speed(qint64 wordCount, qint64 seconds) {
     const double perHour = double(wordCount) / std::max(double(seconds), 0.001) * 3600.0;
     return int(std::clamp(perHour, 0.0, double(maxSpeed)));
+}
+
+QString EditorBottomBarLogic::statusFigures(const StatusFigureInput& in) {
+    QString line;
+    if (in.showSpeed) {
+        line += QStringLiteral("码字: %1字 | 速度: %2字/时 | 时长: %3 | 空闲: %4")
+                    .arg(in.typed)
+                    .arg(speed(in.typed, in.writeSeconds))
+                    .arg(TimeUtil::timeStr(in.writeSeconds * 1000), TimeUtil::timeStr(in.idleSeconds * 1000));
+    }
+    if (in.showWordCount) {
+        if (in.showSpeed)
+            line += QStringLiteral(" | ");
+        line += QStringLiteral("本章字数: ");
+        if (in.selected > 0)
+            line += QString::number(in.selected) + QLatin1Char('/');
+        line += QString::number(in.wordCount);
+        if (in.feePer1kWords > 0) {
+            line += QStringLiteral(" | 稿费: ￥") +
+                    QString::number(double(in.wordCount) / 1000.0 * in.feePer1kWords, 'f', 2);
+        }
+    }
+    return line;
 }
 
 void EditorBottomBarLogic::onContentWillChanged(const QString& oldText, const QString& newText,

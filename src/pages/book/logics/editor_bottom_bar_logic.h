@@ -7,6 +7,18 @@
 
 class QTimer;
 
+// What the status bar's figures line is made of.
+struct StatusFigureInput {
+    bool showSpeed = true;
+    bool showWordCount = true;
+    qint64 typed = 0;
+    qint64 writeSeconds = 0;
+    qint64 idleSeconds = 0;
+    qint64 selected = 0; // characters selected in the active pane; 0 for a caret
+    qint64 wordCount = 0;
+    double feePer1kWords = 0;
+};
+
 // The status bar of the editor page and the session's writing counters: characters typed, seconds
 // spent writing and idle, and the clock. When the page is left (or the window closed from it) a
 // session that typed at least one net character becomes one writing-statistics row.
@@ -25,6 +37,8 @@ public:
     static qsizetype countedLength(const QString& oldText, const QString& newText, bool isInputMethodCommit);
     // Characters per hour, kept within 0..maxSpeed (no second counted yet gives the upper limit).
     static int speed(qint64 wordCount, qint64 seconds);
+    // The status bar's figures line: session figures, chapter figures, fee.
+    static QString statusFigures(const StatusFigureInput& in);
 
     // Called by a pane's content field before a user edit is applied; counted edits also reach
     // lock mode and the writing rooms.

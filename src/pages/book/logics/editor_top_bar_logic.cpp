@@ -1,6 +1,13 @@
 #include "pages/book/logics/editor_top_bar_logic.h"
 
+#include "base/async.h"
 #include "base/clock.h"
+#include "base/log_util.h"
+#include "event/events.h"
+#include "logic/controller_registry.h"
+#include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/editor_body_tab_logic.h"
+#include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "platform/window_port.h"
 #include "services/hotkeys/hot_key_util.h"
 
@@ -92,4 +99,30 @@ void EditorTopBarLogic::onClose() {
     resetCounters();
     lockAppModel_.reset();
     unlock();
+}
+
+void EditorTopBarLogic::onSyncCallback(const SyncStateUpdateEvent& event) {
+    auto& registry = ControllerRegistry::instance();
+    if (event.status == SyncStatus::finished) {
+        LogUtil::d(QStringLiteral("同步完成，更新当前书籍信息"));
+        if (auto* editor = registry.find<BookEditorLogic>())
+            fireAndForget(editor->getBook(), QStringLiteral("reload book after sync"));
+        return;
+    }
+    if (event.status != SyncStatus::syncing || event.category != SyncDataCategory::chapter || !event.ids)
+        return;
+    const struct {
+        QString tag;
+        QString log;
+    } panes[] = {
+        {EditorBodyTabManagerLogic::leftTag, QStringLiteral("同步了左编辑章节，从本地数据库中重新加载章节")},
+        {EditorBodyTabManagerLogic::rightTag, QStringLiteral("同步了右编辑章节，从本地数据库中重新加载章节")},
+    };
+    for (const auto& p : panes) {
+        auto* pane = registry.find<EditorBodyTabLogic>(p.tag);
+        if (!pane || !pane->chapter() || !event.ids->contains(pane->chapter()->id))
+            continue;
+        LogUtil::d(p.log);
+        fireAndForget(pane->reloadChapter(true), QStringLiteral("reload synced chapter"));
+    }
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QTimer;
+struct SyncStateUpdateEvent;
 
 enum class LockAppType { wordCount = 0, time = 1 };
 
@@ -42,6 +43,10 @@ public:
     qint64 writeWordCount() const { return writeWordCount_; }
     qint64 writeSeconds() const { return writeSeconds_; }
     QString lockAppTitle() const;
+
+    // Every sync event reaching the toolbar's sync button: a finished sync reloads the book, and
+    // a synced chapter open in a pane is reloaded into that pane.
+    void onSyncCallback(const SyncStateUpdateEvent& event);
 
     // The one-second step of the writing counter. The timer calls it; tests call it after moving
     // a ManualClock.

@@ -132,6 +132,43 @@ private Q_SLOTS:
         QTEST(EditorBottomBarLogic::speed(words, seconds), "expected");
     }
 
+    void statusFigures_data() {
+        QTest::addColumn<bool>("speedOn");
+        QTest::addColumn<bool>("countOn");
+        QTest::addColumn<qint64>("typed");
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<qint64>("selected");
+        QTest::addColumn<double>("fee");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("start") << true << false << qint64(0) << qint64(0) << qint64(0) << 0.0
+                               << "码字: 0字 | 速度: 0字/时 | 时长: 00:00:00 | 空闲: 00:00:00";
+        QTest::newRow("25 hours") << true << false << qint64(1500) << qint64(25 * 3600) << qint64(0) << 0.0
+                                  << "码字: 1500字 | 速度: 60字/时 | 时长: 01:00:00 | 空闲: 00:00:00";
+        QTest::newRow("selection and fee") << false << true << qint64(0) << qint64(0) << qint64(12) << 30.0
+                                           << "本章字数: 12/3456 | 稿费: ￥103.68";
+        QTest::newRow("both")
+            << true << true << qint64(1500) << qint64(900) << qint64(0) << 0.0
+            << "码字: 1500字 | 速度: 6000字/时 | 时长: 00:15:00 | 空闲: 00:00:00 | 本章字数: 3456";
+        QTest::newRow("both off") << false << false << qint64(5) << qint64(5) << qint64(5) << 30.0 << "";
+    }
+    void statusFigures() {
+        StatusFigureInput in;
+        QFETCH(bool, speedOn);
+        QFETCH(bool, countOn);
+        QFETCH(qint64, typed);
+        QFETCH(qint64, seconds);
+        QFETCH(qint64, selected);
+        QFETCH(double, fee);
+        in.showSpeed = speedOn;
+        in.showWordCount = countOn;
+        in.typed = typed;
+        in.writeSeconds = seconds;
+        in.selected = selected;
+        in.wordCount = 3456;
+        in.feePer1kWords = fee;
+        QTEST(EditorBottomBarLogic::statusFigures(in), "expected");
+    }
+
     // A session that typed nothing leaves no row; closing the window from the editor and then the
     // page leaves exactly one.
     void oneStatisticsRowPerSession() {
