@@ -54,3 +54,31 @@ void QtWindowPort::restore() {
 bool QtWindowPort::isFocused() const {
     return QGuiApplication::focusWindow() != nullptr;
 }
+
+bool QtWindowPort::isFullScreen() const {
+    QWindow* w = window();
+    return w && (w->windowStates() & Qt::WindowFullScreen);
+}
+
+void QtWindowPort::setFullScreen(bool on) {
+    QWindow* w = window();
+    if (!w)
+        return;
+    const Qt::WindowStates states = w->windowStates();
+    w->setWindowStates(on ? (states | Qt::WindowFullScreen) : (states & ~Qt::WindowFullScreen));
+}
+
+bool QtWindowPort::isAlwaysOnTop() const {
+    QWindow* w = window();
+    return w && (w->flags() & Qt::WindowStaysOnTopHint);
+}
+
+void QtWindowPort::setAlwaysOnTop(bool on) {
+    QWindow* w = window();
+    if (!w)
+        return;
+    w->setFlag(Qt::WindowStaysOnTopHint, on);
+    // Changing the flags hides a native window; bring it back as it was.
+    if (!w->isVisible())
+        w->show();
+}

@@ -3,7 +3,8 @@
 class QWindow;
 
 // What the services ask of the program's main window: whether it is minimised, minimising and
-// restoring it, and whether the program has the keyboard focus.
+// restoring it, whether the program has the keyboard focus, and the full-screen and always-on-top
+// states of lock mode.
 class WindowPort {
 public:
     virtual ~WindowPort() = default;
@@ -14,6 +15,10 @@ public:
     virtual void restore() = 0;
     // Whether one of the program's windows has the keyboard focus.
     virtual bool isFocused() const = 0;
+    virtual bool isFullScreen() const = 0;
+    virtual void setFullScreen(bool on) = 0;
+    virtual bool isAlwaysOnTop() const = 0;
+    virtual void setAlwaysOnTop(bool on) = 0;
 
     // The installed port, else the one over the main window.
     static WindowPort& instance();
@@ -31,6 +36,10 @@ public:
     void minimize() override;
     void restore() override;
     bool isFocused() const override;
+    bool isFullScreen() const override;
+    void setFullScreen(bool on) override;
+    bool isAlwaysOnTop() const override;
+    void setAlwaysOnTop(bool on) override;
 
 private:
     static QWindow* window();

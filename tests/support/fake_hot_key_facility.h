@@ -44,8 +44,20 @@ public:
         calls << QStringLiteral("restore");
     }
     bool isFocused() const override { return focused; }
+    bool isFullScreen() const override { return fullScreen; }
+    void setFullScreen(bool on) override {
+        fullScreen = on;
+        calls << (on ? QStringLiteral("fullScreen") : QStringLiteral("leaveFullScreen"));
+    }
+    bool isAlwaysOnTop() const override { return onTop; }
+    void setAlwaysOnTop(bool on) override {
+        onTop = on;
+        calls << (on ? QStringLiteral("onTop") : QStringLiteral("notOnTop"));
+    }
 
     bool minimized = false;
+    bool fullScreen = false;
+    bool onTop = false;
     bool focused = true;
     QStringList calls;
 };

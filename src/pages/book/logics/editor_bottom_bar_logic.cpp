@@ -1,6 +1,24 @@
 #include "pages/book/logics/editor_bottom_bar_logic.h"
 
+#include "base/async.h"
+#include "base/clock.h"
+#include "base/id_util.h"
+#include "base/time_util.h"
+#include "data/local/tb_statistic.h"
+#include "logic/controller_registry.h"
+#include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/editor_top_bar_logic.h"
+
+#include <QPointer>
+#include <QTimer>
+
 #include <algorithm>
+
+EditorBottomBarLogic::EditorBottomBarLogic()
+    : secondTimer_(new QTimer(this)) {
+    secondTimer_->setInterval(1000);
+    connect(secondTimer_, &QTimer::timeout, this, &EditorBottomBarLogic::tick);
+}
 
 qsizetype EditorBottomBarLogic::countedLength(const QString& oldText, const QString& newText,
                                               bool isInputMethodCommit) {
@@ -12,17 +30,95 @@ qsizetype EditorBottomBarLogic::countedLength(const QString& oldText, const QStr
     return 0;
 }
 
+int EditorBottomBarLogic::speed(qint64 wordCount, qint64 seconds) {
+    const double perHour = double(wordCount) / std::max(double(seconds), 0.001) * 3600.0;
+    return int(std::clamp(perHour, 0.0, double(maxSpeed)));
+}
+
+QString EditorBottomBarLogic::statusFigures(const StatusFigureInput& in) {
+    QString line;
+    if (in.showSpeed) {
+        line += QStringLiteral("码字: %1字 | 速度: %2字/时 | 时长: %3 | 空闲: %4")
+                    .arg(in.typed)
+                    .arg(speed(in.typed, in.writeSeconds))
+                    .arg(TimeUtil::timeStr(in.writeSeconds * 1000), TimeUtil::timeStr(in.idleSeconds * 1000));
+    }
+    if (in.showWordCount) {
+        if (in.showSpeed)
+            line += QStringLiteral(" | ");
+        line += QStringLiteral("本章字数: ");
+        if (in.selected > 0)
+            line += QString::number(in.selected) + QLatin1Char('/');
+        line += QString::number(in.wordCount);
+        if (in.feePer1kWords > 0) {
+            line += QStringLiteral(" | 稿费: ￥") +
+                    QString::number(double(in.wordCount) / 1000.0 * in.feePer1kWords, 'f', 2);
+        }
+    }
+    return line;
+}
+
 void EditorBottomBarLogic::onContentWillChanged(const QString& oldText, const QString& newText,
                                                 bool isInputMethodCommit) {
     const qsizetype d = countedLength(oldText, newText, isInputMethodCommit);
     if (d == 0)
         return;
-    typedCount_ = std::max<qint64>(0, typedCount_ + d);
-    Q_EMIT counted(d);
-    Q_EMIT changed({});
+    handleStatisticChange(d);
+    if (auto* top = ControllerRegistry::instance().find<EditorTopBarLogic>())
+        top->handleStatisticChange(d);
 }
 
 void EditorBottomBarLogic::addTypedCount(qsizetype count) {
-    typedCount_ = std::max<qint64>(0, typedCount_ + count);
+    if (count != 0)
+        handleStatisticChange(count);
+}
+
+void EditorBottomBarLogic::handleStatisticChange(qsizetype change) {
+    Q_EMIT counted(change);
+    lastCountedMs_ = Clock::monotonicMs();
+    phase_ = Phase::Writing;
+    if (!secondTimer_->isActive())
+        secondTimer_->start();
+    writeWordCount_ = std::max<qint64>(0, writeWordCount_ + change);
     Q_EMIT changed({});
+}
+
+void EditorBottomBarLogic::tick() {
+    currentTime_ = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (phase_ == Phase::Writing && Clock::monotonicMs() - lastCountedMs_ > writingWindowMs)
+        phase_ = Phase::Idle;
+    if (phase_ == Phase::Writing)
+        ++writeSeconds_;
+    else if (phase_ == Phase::Idle)
+        ++idleSeconds_;
+    Q_EMIT changed({});
+}
+
+QCoro::Task<> EditorBottomBarLogic::saveStatistic() {
+    if (writeWordCount_ == 0)
+        co_return;
+    StatisticEntity row;
+    row.id = IDUtil::getId();
+    row.inputSeconds = writeSeconds_;
+    row.inputWordCount = writeWordCount_;
+    // Reset before the write: a second caller (window close, then the page's own close) must
+    // not store the same session twice.
+    writeSeconds_ = 0;
+    writeWordCount_ = 0;
+    QPointer<EditorBottomBarLogic> self(this);
+    auto store = TBStatistic().createStatistic(row);
+    co_await std::move(store);
+    if (self)
+        Q_EMIT changed({});
+}
+
+void EditorBottomBarLogic::onReady() {
+    currentTime_ = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    secondTimer_->start();
+    Q_EMIT changed({});
+}
+
+void EditorBottomBarLogic::onClose() {
+    secondTimer_->stop();
+    fireAndForget(saveStatistic(), QStringLiteral("save writing statistics"));
 }

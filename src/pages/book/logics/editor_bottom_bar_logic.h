@@ -5,33 +5,80 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-// The status bar of the editor page and the session's writing counters. Filled in with the bars;
-// the panes already report every counted edit here.
+class QTimer;
+
+// What the status bar's figures line is made of.
+struct StatusFigureInput {
+    bool showSpeed = true;
+    bool showWordCount = true;
+    qint64 typed = 0;
+    qint64 writeSeconds = 0;
+    qint64 idleSeconds = 0;
+    qint64 selected = 0; // characters selected in the active pane; 0 for a caret
+    qint64 wordCount = 0;
+    double feePer1kWords = 0;
+};
+
+// The status bar of the editor page and the session's writing counters: characters typed, seconds
+// spent writing and idle, and the clock. When the page is left (or the window closed from it) a
+// session that typed at least one net character becomes one writing-statistics row.
 class EditorBottomBarLogic : public BaseLogic {
     Q_OBJECT
 public:
-    using BaseLogic::BaseLogic;
+    // Writing lasts this long after the last counted edit.
+    static constexpr qint64 writingWindowMs = 5000;
+    static constexpr int maxSpeed = 10000;
+
+    EditorBottomBarLogic();
 
     // Edits of 1 to 8 characters and every deletion count as writing; a paste of 9 or more does
     // not. An input-method commit is typing whatever its length: long Chinese phrases arrive as one
     // insert.
     static qsizetype countedLength(const QString& oldText, const QString& newText, bool isInputMethodCommit);
+    // Characters per hour, kept within 0..maxSpeed (no second counted yet gives the upper limit).
+    static int speed(qint64 wordCount, qint64 seconds);
+    // The status bar's figures line: session figures, chapter figures, fee.
+    static QString statusFigures(const StatusFigureInput& in);
 
-    // Called by a pane's content field before a user edit is applied.
+    // Called by a pane's content field before a user edit is applied; counted edits also reach
+    // lock mode and the writing rooms.
     void onContentWillChanged(const QString& oldText, const QString& newText,
                               bool isInputMethodCommit = false);
-    // Characters the program inserted for the author (quick input), counted whatever the length.
+    // Characters the program inserted for the author (quick input, indent): counted whatever the
+    // length, but not passed on to lock mode.
     void addTypedCount(qsizetype count);
 
-    qint64 typedCount() const { return typedCount_; }
+    qint64 typedCount() const { return writeWordCount_; }
+    qint64 writeSeconds() const { return writeSeconds_; }
+    qint64 idleSeconds() const { return idleSeconds_; }
+    int currentSpeed() const { return speed(writeWordCount_, writeSeconds_); }
+    const QString& currentTime() const { return currentTime_; }
     void refresh() { Q_EMIT changed({}); }
-    // Stores the session's writing statistics (when the window closes or the page is left).
-    QCoro::Task<> saveStatistic() { co_return; }
+
+    // Stores the session's figures as one statistics row and resets the count and the writing
+    // seconds; nothing when no net character was typed.
+    QCoro::Task<> saveStatistic();
+
+    // The one-second step of the clock and the counters. The timer calls it; tests call it after
+    // moving a ManualClock.
+    void tick();
+
+    void onReady() override;
+    void onClose() override;
 
 Q_SIGNALS:
-    // Every counted change, for the lock target and the writing rooms.
+    // Every counted change, for the writing rooms.
     void counted(qsizetype delta);
 
 private:
-    qint64 typedCount_ = 0;
+    enum class Phase { NotStarted, Writing, Idle };
+    void handleStatisticChange(qsizetype change);
+
+    QTimer* secondTimer_;
+    Phase phase_ = Phase::NotStarted;
+    qint64 lastCountedMs_ = 0;
+    qint64 writeWordCount_ = 0;
+    qint64 writeSeconds_ = 0;
+    qint64 idleSeconds_ = 0;
+    QString currentTime_;
 };

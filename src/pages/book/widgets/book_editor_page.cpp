@@ -1,6 +1,5 @@
 #include "pages/book/widgets/book_editor_page.h"
 
-#include "appearance/theme_util.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
@@ -9,12 +8,11 @@
 #include "pages/book/logics/editor_session.h"
 #include "pages/book/widgets/editor_background_widget.h"
 #include "pages/book/widgets/editor_body_widget.h"
-#include "platform/platform_util.h"
+#include "pages/book/widgets/editor_bottom_bar_widget.h"
+#include "pages/book/widgets/editor_top_bar_widget.h"
+#include "pages/book/widgets/right_sidebar_widget.h"
 #include "services/hotkeys/hot_key_util.h"
 #include "widget/custom_alert_dialog.h"
-#include "widget/mouse_hover.h"
-#include "widget/themed_label.h"
-#include "widget/window_title_bar.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -59,20 +57,7 @@ BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
     auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    if (!PlatformUtil::isWindows7)
-        column->addWidget(new WindowTitleBar(bookName()));
-
-    // Until the top bar is built, a plain way back to the shelf; leaving the page flushes the
-    // panes' pending saves like any other way out.
-    auto* back = new MouseHover(
-        new ThemedLabel(QStringLiteral("返回"), 16, [] { return ThemeUtil::titleColor(); }), nullptr);
-    back->setCursor(Qt::PointingHandCursor);
-    back->setFixedSize(60, 30);
-    back->setOnTap([](QWidget*, QPoint) {
-        if (BookEditorLogic::windowPort().back)
-            BookEditorLogic::windowPort().back();
-    });
-    column->addWidget(back, 0, Qt::AlignLeft);
+    column->addWidget(new EditorTopBarWidget);
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -86,8 +71,9 @@ BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
     panesRow_->setSpacing(0);
     panesRow_->addWidget(new EditorBodyWidget(EditorBodyTabManagerLogic::leftTag), 1);
     middle->addLayout(panesRow_, 1);
-    middle->addWidget(placeholder(0, 30)); // status bar
+    middle->addWidget(new EditorBottomBarWidget);
     row->addLayout(middle, 1);
+    row->addWidget(new RightSidebarWidget);
     column->addLayout(row, 1);
 
     // The editor keys live while the page has the focus; the controller says when.

@@ -1,0 +1,101 @@
+#include "pages/book/widgets/editor_bars_common.h"
+
+#include "appearance/theme_util.h"
+#include "pages/book/logics/editor_body_tab_logic.h"
+#include "pages/book/logics/editor_body_tab_manager_logic.h"
+#include "pages/book/logics/editor_config_logic.h"
+#include "widget/svg_asset_widget.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace EditorBars {
+EditorBodyTabLogic* activePane() {
+    auto* manager = lookup<EditorBodyTabManagerLogic>();
+    return lookup<EditorBodyTabLogic>(manager ? manager->activeTag() : EditorBodyTabManagerLogic::leftTag);
+}
+
+QColor separatorColor(EditorConfigLogic* config) {
+    if (config && !config->isNormalBgStyle())
+        return Qt::transparent;
+    return ThemeUtil::containerSeparatorColor();
+}
+
+QColor coverColor(EditorConfigLogic* config) {
+    return config ? config->adjustableContainerCoverColor() : QColor(0x0D000000);
+}
+
+void paintBand(QPainter& p, const QRect& rect, EditorConfigLogic* config, bool ruleAtTop) {
+    QColor fill = ThemeUtil::isDarkMode() ? QColor(0xFF292C33) : QColor(Qt::white);
+    fill.setAlphaF(config ? float(config->adjustableSidebarOpacity()) : 1.0f);
+    p.fillRect(rect, fill);
+    const int y = ruleAtTop ? rect.top() : rect.bottom();
+    p.fillRect(QRect(rect.left(), y, rect.width(), 1), separatorColor(config));
+}
+} // namespace EditorBars
+
+EditorBarButton::EditorBarButton(const QString& icon, EditorConfigLogic* config, std::function<void()> action,
+                                 QWidget* parent)
+    : MouseHover(parent)
+    , icon_(icon)
+    , config_(config)
+    , action_(std::move(action)) {
+    setCursor(Qt::PointingHandCursor);
+    setOnTap([this](QWidget*, QPoint) {
+        if (action_)
+            action_();
+    });
+    connect(this, &MouseHover::hoverChanged, this, [this] { update(); });
+}
+
+void EditorBarButton::setLook(const Look& look) {
+    if (look == look_)
+        return;
+    look_ = look;
+    update();
+}
+
+QSize EditorBarButton::sizeHint() const {
+    return iconOnly_ ? QSize(35, 44) : QSize(56, 40);
+}
+
+void EditorBarButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor title = ThemeUtil::titleColor();
+    if (iconOnly_) {
+        if (isHovered())
+            p.fillRect(rect(), EditorBars::coverColor(config_));
+        const QColor c = look_.highlighted ? QColor::fromRgba(ThemeUtil::primaryColor) : title;
+        const QImage img = SvgAssetWidget::render(icon_, 18, c, devicePixelRatioF());
+        const QRectF r = SvgAssetWidget::iconRect(size(), QSizeF(18, 18), 18);
+        p.drawImage(r, img);
+        return;
+    }
+    const QRectF box = QRectF(rect()).adjusted(2, 0, -2, 0);
+    QPainterPath path;
+    path.addRoundedRect(box, 5, 5);
+    if (look_.selected && !ThemeUtil::isDarkMode()) {
+        QLinearGradient g(box.topLeft(), box.topRight());
+        g.setColorAt(0, QColor::fromRgba(0x40A1C4FD));
+        g.setColorAt(1, QColor::fromRgba(0x40C2E9FB));
+        p.fillPath(path, g);
+    } else if (isHovered() || look_.selected) {
+        p.fillPath(path, EditorBars::coverColor(config_));
+    }
+    const QColor iconColor = look_.color.value_or(title);
+    const QColor labelColor = look_.labelColor ? *look_.labelColor : iconColor;
+    const QImage img = SvgAssetWidget::render(icon_, 15, iconColor, devicePixelRatioF());
+    const qreal top = (height() - 15 - 2 - 14) / 2.0;
+    p.drawImage(QRectF((width() - 15) / 2.0, top, 15, 15), img);
+    QFont f = font();
+    f.setPixelSize(12);
+    QFontMetricsF fm(f);
+    const qreal textWidth = fm.horizontalAdvance(look_.label);
+    if (textWidth > box.width() - 2)
+        f.setPixelSize(std::max(6, int(12 * (box.width() - 2) / textWidth)));
+    p.setFont(f);
+    p.setPen(labelColor);
+    p.drawText(QRectF(0, top + 17, width(), 14), Qt::AlignCenter, look_.label);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "widget/mouse_hover.h"
+
+#include <QColor>
+#include <QString>
+
+#include <functional>
+
+#include "logic/controller_registry.h"
+
+class EditorBodyTabLogic;
+class EditorConfigLogic;
+class QPainter;
+
+// What the editor's top and bottom bars share: the band's ground and rule, and the icon buttons.
+namespace EditorBars {
+template <typename T>
+T* lookup(const QString& tag = {}) {
+    return ControllerRegistry::instance().find<T>(tag);
+}
+// The pane the bars act on: the active one of the pane manager.
+EditorBodyTabLogic* activePane();
+// The container colour at the sidebar opacity, with a 1-px rule at the top or bottom edge.
+void paintBand(QPainter& p, const QRect& rect, EditorConfigLogic* config, bool ruleAtTop);
+QColor separatorColor(EditorConfigLogic* config);
+QColor coverColor(EditorConfigLogic* config);
+} // namespace EditorBars
+
+// A toolbar button: icon over a label (or an icon alone), painted with the given look.
+class EditorBarButton : public MouseHover {
+    Q_OBJECT
+public:
+    struct Look {
+        QString label;
+        std::optional<QColor> color;      // icon and label; else the title colour
+        std::optional<QColor> labelColor; // label only
+        bool selected = false;
+        bool highlighted = false; // icon-only buttons: the accent colour
+        bool operator==(const Look&) const = default;
+    };
+    // An empty label makes an icon-only button of the status bar (35 wide, 18-px icon).
+    EditorBarButton(const QString& icon, EditorConfigLogic* config, std::function<void()> action,
+                    QWidget* parent = nullptr);
+    void setLook(const Look& look);
+    const Look& look() const { return look_; }
+    void setAction(std::function<void()> action) { action_ = std::move(action); }
+    bool hasAction() const { return bool(action_); }
+    QSize sizeHint() const override;
+    void setIconOnly(bool on) { iconOnly_ = on; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString icon_;
+    EditorConfigLogic* config_;
+    std::function<void()> action_;
+    Look look_;
+    bool iconOnly_ = false;
+};

@@ -1,0 +1,231 @@
+#include "pages/book/widgets/editor_bottom_bar_widget.h"
+
+#include "appearance/hud_util.h"
+#include "appearance/theme_util.h"
+#include "base/async.h"
+#include "logic/controller_registry.h"
+#include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/editor_body_tab_logic.h"
+#include "pages/book/logics/editor_body_tab_manager_logic.h"
+#include "pages/book/logics/editor_bottom_bar_logic.h"
+#include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/widgets/editor_bars_common.h"
+#include "widget/single_field_dialog.h"
+#include "widget/text_editor_controller/rich_text_editing_controller.h"
+#include "widget/themed_label.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using EditorBars::activePane;
+using EditorBars::lookup;
+
+namespace {
+QString labelStyle() {
+    return QStringLiteral("font-size:12px;color:%1;background:transparent;")
+        .arg(ThemeUtil::titleColor().name(QColor::HexArgb));
+}
+} // namespace
+
+EditorBottomBarWidget::EditorBottomBarWidget(QWidget* parent)
+    : QWidget(parent) {
+    auto* config = lookup<EditorConfigLogic>();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 1, 0, 0);
+    column->setSpacing(0);
+
+    quickRow_ = new QWidget;
+    quickRow_->setFixedHeight(44);
+    auto* quick = new QHBoxLayout(quickRow_);
+    quick->setContentsMargins(0, 0, 0, 0);
+    quick->setSpacing(0);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    auto* phrases = new QWidget;
+    phrases->setAttribute(Qt::WA_TranslucentBackground);
+    phrasesRow_ = new QHBoxLayout(phrases);
+    phrasesRow_->setContentsMargins(0, 0, 0, 0);
+    phrasesRow_->setSpacing(0);
+    phrasesRow_->addStretch(1);
+    scroll->setWidget(phrases);
+    scroll->viewport()->setAutoFillBackground(false);
+    quick->addWidget(scroll, 1);
+    auto* add = new EditorBarButton(QStringLiteral("assets/svgs/add_circle_stroke.svg"), config, [] {
+        SingleFieldDialog dialog;
+        dialog.title = QStringLiteral("添加快捷输入");
+        dialog.hint = QStringLiteral("请输入快捷短语内容");
+        dialog.maxLength = 40;
+        dialog.callback = [](const QString& text) {
+            if (auto* editor = lookup<BookEditorLogic>())
+                fireAndForget(editor->addQuickInputText(text), QStringLiteral("add quick input"));
+        };
+        dialog.show();
+    });
+    add->setIconOnly(true);
+    quick->addWidget(add);
+    // The phrase manager opens here once its dialog exists.
+    auto* manage = new EditorBarButton(QStringLiteral("assets/svgs/more.svg"), config, {});
+    manage->setIconOnly(true);
+    quick->addWidget(manage);
+    quick->addSpacing(10);
+    column->addWidget(quickRow_);
+
+    statusRow_ = new QWidget;
+    statusRow_->setFixedHeight(44);
+    auto* status = new QHBoxLayout(statusRow_);
+    status->setContentsMargins(5, 0, 5, 0);
+    status->setSpacing(0);
+    figures_ = new QLabel;
+    figures_->setMinimumWidth(0);
+    figures_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status->addWidget(figures_, 1);
+    status->addStretch(0);
+    clock_ = new QLabel;
+    status->addWidget(clock_);
+    clockGap_ = new QWidget;
+    clockGap_->setFixedWidth(10);
+    status->addWidget(clockGap_);
+    QPointer<EditorBottomBarWidget> self(this);
+    themeButton_ = new EditorBarButton(QStringLiteral("assets/svgs/night_mode.svg"), config, [self] {
+        auto task = [self]() -> QCoro::Task<> {
+            auto switching = ThemeUtil::switchThemeMode();
+            co_await std::move(switching);
+            if (self)
+                self->refresh();
+        };
+        fireAndForget(task(), QStringLiteral("switch theme"));
+    });
+    themeButton_->setIconOnly(true);
+    status->addWidget(themeButton_);
+    quickButton_ = new EditorBarButton(QStringLiteral("assets/svgs/article_quick.svg"), config, [] {
+        if (auto* c = lookup<EditorConfigLogic>())
+            c->setIsShowQuickInput(!c->isShowQuickInput());
+    });
+    quickButton_->setIconOnly(true);
+    status->addWidget(quickButton_);
+    column->addWidget(statusRow_);
+
+    for (BaseLogic* logic :
+         std::initializer_list<BaseLogic*>{config, lookup<EditorBottomBarLogic>(),
+                                           lookup<EditorBodyTabManagerLogic>(), lookup<BookEditorLogic>()})
+        if (logic)
+            connect(logic, &BaseLogic::changed, this, &EditorBottomBarWidget::refresh);
+    refresh();
+}
+
+bool EditorBottomBarWidget::hasFigures() const {
+    return !figures_->isHidden();
+}
+
+QString EditorBottomBarWidget::figuresText() const {
+    return hasFigures() ? figures_->toolTip() : QString();
+}
+
+QString EditorBottomBarWidget::clockText() const {
+    return clock_->isHidden() ? QString() : clock_->text();
+}
+
+QList<QWidget*> EditorBottomBarWidget::phraseCells() const {
+    return phraseCells_;
+}
+
+void EditorBottomBarWidget::refresh() {
+    auto* config = lookup<EditorConfigLogic>();
+    auto* bottom = lookup<EditorBottomBarLogic>();
+    if (config && config->isHideBottomToolBar()) {
+        setFixedHeight(0);
+        hide();
+        return;
+    }
+    show();
+    const bool quickOn = config && config->isShowQuickInput();
+    quickRow_->setVisible(quickOn);
+    setFixedHeight(1 + 44 + (quickOn ? 44 : 0));
+    if (quickOn)
+        rebuildPhrases();
+
+    auto* pane = activePane();
+    const bool hasChapter = pane && pane->chapter();
+    figures_->setVisible(hasChapter);
+    if (hasChapter && bottom) {
+        StatusFigureInput in;
+        in.showSpeed = !config || config->isShowRealTimeWriteSpeed();
+        in.showWordCount = !config || config->isShowWordCount();
+        in.typed = bottom->typedCount();
+        in.writeSeconds = bottom->writeSeconds();
+        in.idleSeconds = bottom->idleSeconds();
+        const TextSelection& sel = pane->contentController()->selection();
+        in.selected = sel.isValid() ? std::abs(sel.extentOffset - sel.baseOffset) : 0;
+        in.wordCount = pane->chapter()->wordCount;
+        in.feePer1kWords = config ? config->feePer1kWords() : 0;
+        const QString text = EditorBottomBarLogic::statusFigures(in);
+        figures_->setStyleSheet(labelStyle());
+        figures_->setText(
+            figures_->fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, figures_->width())));
+        figures_->setToolTip(text);
+    }
+    const bool clockOn =
+        (!config || config->isShowSystemTime()) && bottom && !bottom->currentTime().isEmpty();
+    clock_->setVisible(clockOn);
+    clockGap_->setVisible(clockOn);
+    if (clockOn) {
+        clock_->setStyleSheet(labelStyle());
+        clock_->setText(bottom->currentTime());
+    }
+    themeButton_->setLook({.label = {},
+                           .color = {},
+                           .labelColor = {},
+                           .selected = false,
+                           .highlighted = ThemeUtil::isDarkMode()});
+    quickButton_->setLook(
+        {.label = {}, .color = {}, .labelColor = {}, .selected = false, .highlighted = quickOn});
+    update();
+}
+
+void EditorBottomBarWidget::rebuildPhrases() {
+    auto* editor = lookup<BookEditorLogic>();
+    const QStringList phrases = editor ? editor->quickInputList() : QStringList();
+    if (phrases == shownPhrases_ && phraseCells_.size() == phrases.size())
+        return;
+    shownPhrases_ = phrases;
+    qDeleteAll(phraseCells_);
+    phraseCells_.clear();
+    auto* config = lookup<EditorConfigLogic>();
+    for (int i = 0; i < phrases.size(); ++i) {
+        auto* label = new ThemedLabel(phrases[i], 12, [] { return ThemeUtil::titleColor(); });
+        label->setAlignment(Qt::AlignCenter);
+        auto* cell = new EditorBarButton(QString(), config, {});
+        cell->setContent(label);
+        cell->setFixedSize(label->sizeHint().width() + 20, 44);
+        // The phrase at this position when clicked: the list may have changed since.
+        cell->setOnTap([i](QWidget*, QPoint) {
+            auto* editor = lookup<BookEditorLogic>();
+            auto* pane = activePane();
+            if (!editor || !pane || i >= editor->quickInputList().size())
+                return;
+            pane->insertTextAtCurrentCursor(editor->quickInputList().at(i));
+        });
+        phrasesRow_->insertWidget(i, cell);
+        phraseCells_ << cell;
+    }
+}
+
+void EditorBottomBarWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    EditorBars::paintBand(p, rect(), lookup<EditorConfigLogic>(), true);
+    if (quickRow_->isVisible())
+        p.fillRect(QRect(0, quickRow_->geometry().bottom(), width(), 1),
+                   EditorBars::separatorColor(lookup<EditorConfigLogic>()));
+}
+
+void EditorBottomBarWidget::resizeEvent(QResizeEvent*) {
+    // The figures are cut to the width they get.
+    refresh();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+class EditorBarButton;
+class QHBoxLayout;
+class QLabel;
+class QScrollArea;
+
+// The band under the panes: the quick-input phrase row (when switched on) and the status bar with
+// the session's figures, the chapter's word count, the clock and two switches.
+class EditorBottomBarWidget : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString invalidCaretToast = QStringLiteral("请先激活光标再操作");
+
+    explicit EditorBottomBarWidget(QWidget* parent = nullptr);
+
+    // The whole figures line (the label may cut it); "" while the item is absent (no chapter).
+    QString figuresText() const;
+    bool hasFigures() const;
+    QString clockText() const;
+    QWidget* quickInputRow() const { return quickRow_; }
+    // The phrase cells, in the book's order.
+    QList<QWidget*> phraseCells() const;
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuildPhrases();
+
+    QWidget* quickRow_;
+    QHBoxLayout* phrasesRow_;
+    QList<QWidget*> phraseCells_;
+    QStringList shownPhrases_;
+    QWidget* statusRow_;
+    QLabel* figures_;
+    QLabel* clock_;
+    QWidget* clockGap_;
+    EditorBarButton* themeButton_;
+    EditorBarButton* quickButton_;
+};

@@ -1,0 +1,247 @@
+#include "pages/book/widgets/editor_top_bar_widget.h"
+
+#include "appearance/theme_util.h"
+#include "logic/controller_registry.h"
+#include "pages/book/dialogs/editor_random_name_dialog.h"
+#include "pages/book/dialogs/lock_app_dialog.h"
+#include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/book_full_search_logic.h"
+#include "pages/book/logics/book_menu_logic.h"
+#include "pages/book/logics/editor_body_tab_logic.h"
+#include "pages/book/logics/editor_body_tab_manager_logic.h"
+#include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/logics/editor_search_box_logic.h"
+#include "pages/book/logics/editor_top_bar_logic.h"
+#include "pages/book/logics/right_sidebar_logic.h"
+#include "pages/book/widgets/editor_bars_common.h"
+#include "platform/platform_util.h"
+#include "widget/custom_alert_dialog.h"
+#include "widget/sync_handle_widget.h"
+#include "widget/window_title_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+using EditorBars::activePane;
+using EditorBars::lookup;
+
+namespace {
+const QColor grey = [] {
+    QColor c(0xFF9E9E9E);
+    c.setAlphaF(0.5f);
+    return c;
+}();
+
+class Divider : public QWidget {
+public:
+    explicit Divider(EditorConfigLogic* config)
+        : config_(config) {
+        setFixedSize(11, 15);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(QRect(5, 0, 1, 15), EditorBars::separatorColor(config_));
+    }
+
+private:
+    EditorConfigLogic* config_;
+};
+} // namespace
+
+EditorTopBarWidget::EditorTopBarWidget(QWidget* parent)
+    : QWidget(parent) {
+    auto* config = lookup<EditorConfigLogic>();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* editor = lookup<BookEditorLogic>();
+    const QString name =
+        QStringLiteral("《") + (editor ? QString(editor->book().name) : QString()) + QStringLiteral("》");
+    titleStrip_ = new QWidget;
+    auto* strip = new QVBoxLayout(titleStrip_);
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->setSpacing(0);
+    caption_ = PlatformUtil::isWindows7 ? nullptr : new WindowTitleBar(name);
+    if (caption_)
+        strip->addWidget(caption_);
+    title_ = new QLabel(name);
+    title_->setAlignment(Qt::AlignCenter);
+    title_->setFixedHeight(26);
+    strip->addWidget(title_);
+    column->addWidget(titleStrip_);
+
+    toolbar_ = new QWidget;
+    auto* row = new QHBoxLayout(toolbar_);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(0);
+    row->addSpacing(10);
+    const auto add = [&](Slot slot, const QString& icon, const QString& label, std::function<void()> action) {
+        auto* b = new EditorBarButton(QStringLiteral("assets/svgs/") + icon + QStringLiteral(".svg"), config,
+                                      std::move(action));
+        b->setFixedSize(56, 40);
+        b->setLook({.label = label, .color = {}, .labelColor = {}, .selected = false, .highlighted = false});
+        buttons_.insert(slot, b);
+        row->addWidget(b);
+    };
+    add(back, QStringLiteral("arrow_left"), QStringLiteral("返回"), [this] { exitEditor(); });
+    // The catalogue's collapse comes with the catalogue sidebar.
+    add(catalogue, QStringLiteral("article_menu"), QStringLiteral("目录"), {});
+    row->addWidget(new Divider(config));
+    sync_ = new SyncHandleWidget(
+        2,
+        [](const SyncStateUpdateEvent& event) {
+            if (auto* top = lookup<EditorTopBarLogic>())
+                top->onSyncCallback(event);
+        },
+        EditorBars::coverColor(config));
+    row->addWidget(sync_);
+    add(undo, QStringLiteral("arrow_circle_left"), QStringLiteral("撤销"), [] {
+        if (auto* pane = activePane())
+            pane->undo();
+    });
+    add(redo, QStringLiteral("arrow_circle_right"), QStringLiteral("重做"), [] {
+        if (auto* pane = activePane())
+            pane->redo();
+    });
+    add(format, QStringLiteral("format"), QStringLiteral("一键排版"), [] {
+        if (auto* pane = activePane())
+            pane->formatChapter();
+    });
+    add(findReplace, QStringLiteral("article_search"), QStringLiteral("查找替换"), {});
+    add(fullSearch, QStringLiteral("full_search"), QStringLiteral("全文搜索"), [] {
+        if (auto* search = lookup<BookFullSearchLogic>())
+            search->switchFullSearchPanel();
+    });
+    add(history, QStringLiteral("article_history"), QStringLiteral("章节历史"), [] {
+        auto* pane = activePane();
+        if (pane && pane->chapter() && openChapterHistory)
+            openChapterHistory();
+    });
+    add(smartCorrection, QStringLiteral("bug"), QStringLiteral("智能纠错"), {});
+    row->addWidget(new Divider(config));
+    add(sensitive, QStringLiteral("safe"), QStringLiteral("敏感词"), [] {
+        if (openSensitiveCheck)
+            openSensitiveCheck();
+    });
+    add(randomName, QStringLiteral("arrow_circle_double"), QStringLiteral("随机取名"),
+        [] { EditorRandomNameDialog{}.show(); });
+    add(lock, QStringLiteral("lock_app"), QStringLiteral("坐牢"), [this] { showLockAppDialog(); });
+    row->addWidget(new Divider(config));
+    const auto panel = [](FeaturePanelType type) {
+        return [type] {
+            if (auto* side = lookup<RightSidebarLogic>())
+                side->togglePanel(type);
+        };
+    };
+    add(font, QStringLiteral("font"), QStringLiteral("字体"), panel(FeaturePanelType::settingFont));
+    add(formatSet, QStringLiteral("format_set"), QStringLiteral("排版"),
+        panel(FeaturePanelType::settingFormat));
+    add(theme, QStringLiteral("theme"), QStringLiteral("主题"), panel(FeaturePanelType::settingBackground));
+    add(more, QStringLiteral("settings_stroke"), QStringLiteral("更多"),
+        panel(FeaturePanelType::settingMore));
+    row->addStretch(1);
+    column->addWidget(toolbar_);
+
+    const auto listen = [this](BaseLogic* logic) {
+        if (logic)
+            connect(logic, &BaseLogic::changed, this, &EditorTopBarWidget::refresh);
+    };
+    listen(config);
+    listen(editor);
+    listen(lookup<BookMenuLogic>());
+    listen(lookup<EditorBodyTabManagerLogic>());
+    listen(lookup<RightSidebarLogic>());
+    listen(lookup<EditorTopBarLogic>());
+    listen(lookup<EditorSearchBoxLogic>());
+    listen(lookup<BookFullSearchLogic>());
+    refresh();
+}
+
+void EditorTopBarWidget::refresh() {
+    auto* editor = lookup<BookEditorLogic>();
+    auto* top = lookup<EditorTopBarLogic>();
+    auto* side = lookup<RightSidebarLogic>();
+    auto* search = lookup<EditorSearchBoxLogic>();
+    auto* pane = activePane();
+    const bool locked = top && top->isKioskMode();
+    const bool hasChapter = pane && pane->chapter();
+
+    if (caption_)
+        caption_->setVisible(!locked);
+    title_->setVisible(!caption_ || locked);
+    title_->setStyleSheet(QStringLiteral("font-size:14px;color:%1;background:transparent;")
+                              .arg(ThemeUtil::titleColor().name(QColor::HexArgb)));
+    toolbar_->setVisible(!(editor && editor->isImmersiveMode()));
+
+    const FeaturePanelType open = side ? side->currentPanelType() : FeaturePanelType::none;
+    const auto look = [&](Slot slot, bool greyed, bool selected = false) {
+        EditorBarButton::Look l = buttons_[slot]->look();
+        l.color = greyed ? std::optional<QColor>(grey) : std::nullopt;
+        l.selected = selected;
+        buttons_[slot]->setLook(l);
+    };
+    look(undo, !(hasChapter && pane->isCanUndo()));
+    look(redo, !(hasChapter && pane->isCanCancelUndo()));
+    look(format, !hasChapter);
+    look(findReplace, !hasChapter, search && search->isShown);
+    look(fullSearch, false, open == FeaturePanelType::fullSearch);
+    look(history, !hasChapter);
+    look(smartCorrection, !hasChapter, open == FeaturePanelType::smartCorrection);
+    look(font, false, open == FeaturePanelType::settingFont);
+    look(formatSet, false, open == FeaturePanelType::settingFormat);
+    look(theme, false, open == FeaturePanelType::settingBackground);
+    look(more, false, open == FeaturePanelType::settingMore);
+    // Without a chapter the find box and proofreading have nothing to act on.
+    buttons_[findReplace]->setAction(hasChapter ? std::function<void()>([] {
+        if (auto* s = lookup<EditorSearchBoxLogic>())
+            s->switchSearchBarDisplay();
+    })
+                                                : std::function<void()>());
+    buttons_[smartCorrection]->setAction(hasChapter ? std::function<void()>([] {
+        if (auto* side = lookup<RightSidebarLogic>())
+            side->togglePanel(FeaturePanelType::smartCorrection);
+    })
+                                                    : std::function<void()>());
+    EditorBarButton::Look lockLook = buttons_[lock]->look();
+    lockLook.label = top ? top->lockAppTitle() : QStringLiteral("坐牢");
+    lockLook.labelColor =
+        locked ? std::optional<QColor>(QColor::fromRgba(ThemeUtil::redAccentColor)) : std::nullopt;
+    buttons_[lock]->setLook(lockLook);
+    update();
+}
+
+void EditorTopBarWidget::exitEditor() {
+    auto* top = lookup<EditorTopBarLogic>();
+    if (top && top->isKioskMode()) {
+        CustomAlertDialog dialog;
+        dialog.content = lockAlert;
+        dialog.confirmText = QStringLiteral("我知道了");
+        dialog.hideCancel = true;
+        dialog.show();
+        return;
+    }
+    if (BookEditorLogic::windowPort().back)
+        BookEditorLogic::windowPort().back();
+}
+
+void EditorTopBarWidget::showLockAppDialog() {
+    auto* top = lookup<EditorTopBarLogic>();
+    if (!top || top->isKioskMode())
+        return;
+    LockAppDialog dialog;
+    dialog.callback = [](const LockAppModel& model) {
+        if (auto* t = lookup<EditorTopBarLogic>())
+            t->startLock(model);
+    };
+    dialog.show();
+}
+
+void EditorTopBarWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    EditorBars::paintBand(p, rect(), lookup<EditorConfigLogic>(), false);
+}

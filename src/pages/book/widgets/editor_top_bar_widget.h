@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class EditorBarButton;
+class SyncHandleWidget;
+class WindowTitleBar;
+class QLabel;
+
+// The band across the top of the editor: the book's name (with the window caption unless locked)
+// and the toolbar. The buttons act on the active pane at click time; their looks follow the
+// controllers.
+class EditorTopBarWidget : public QWidget {
+    Q_OBJECT
+public:
+    // Toolbar slots that are buttons.
+    enum Slot {
+        back = 1,
+        catalogue = 2,
+        undo = 5,
+        redo = 6,
+        format = 7,
+        findReplace = 8,
+        fullSearch = 9,
+        history = 10,
+        smartCorrection = 11,
+        sensitive = 13,
+        randomName = 14,
+        lock = 15,
+        font = 17,
+        formatSet = 18,
+        theme = 19,
+        more = 20,
+    };
+    static inline const QString lockAlert = QStringLiteral("禁止越狱！完成您设定的目标后自动出狱。");
+
+    explicit EditorTopBarWidget(QWidget* parent = nullptr);
+
+    EditorBarButton* button(Slot slot) const { return buttons_.value(slot); }
+    SyncHandleWidget* syncButton() const { return sync_; }
+    QWidget* toolbar() const { return toolbar_; }
+    // Re-reads the controllers.
+    void refresh();
+
+    // Seams for the dialogs that open from the toolbar: set by their owners once they exist.
+    static inline std::function<void()> openChapterHistory;
+    static inline std::function<void()> openSensitiveCheck;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void exitEditor();
+    void showLockAppDialog();
+
+    QWidget* titleStrip_;
+    QLabel* title_;
+    WindowTitleBar* caption_;
+    QWidget* toolbar_;
+    SyncHandleWidget* sync_;
+    QHash<int, EditorBarButton*> buttons_;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "pages/book/logics/right_sidebar_logic.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+// The column at the right edge of the editor hosting the open feature panel at its width. The
+// two wide panels get a 3-px strip on their left edge that drags the width.
+class RightSidebarWidget : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the view of a panel; the panels register here as they come. Without one, the column
+    // stays empty at the panel's width.
+    static inline std::function<QWidget*(FeaturePanelType)> panelFactory;
+    static constexpr int dragStripWidth = 3;
+
+    explicit RightSidebarWidget(QWidget* parent = nullptr);
+
+    QWidget* dragStrip() const { return strip_; }
+    QWidget* panel() const { return panel_; }
+    // A drag of the strip by dx pixels (leftwards negative widens the panel).
+    void dragBy(int dx);
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layoutChildren();
+
+    FeaturePanelType shown_ = FeaturePanelType::none;
+    QPointer<QWidget> panel_;
+    QWidget* strip_;
+    double dragStartWidth_ = 0;
+};

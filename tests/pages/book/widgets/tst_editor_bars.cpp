@@ -1,0 +1,255 @@
+#include "appearance/theme_util.h"
+#include "data/local/tb_chapter.h"
+#include "event/events.h"
+#include "logic/controller_registry.h"
+#include "pages/book/dialogs/lock_app_dialog.h"
+#include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/editor_body_tab_logic.h"
+#include "pages/book/logics/editor_body_tab_manager_logic.h"
+#include "pages/book/logics/editor_bottom_bar_logic.h"
+#include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/logics/editor_session.h"
+#include "pages/book/logics/editor_top_bar_logic.h"
+#include "pages/book/logics/right_sidebar_logic.h"
+#include "pages/book/widgets/editor_bars_common.h"
+#include "pages/book/widgets/editor_bottom_bar_widget.h"
+#include "pages/book/widgets/editor_top_bar_widget.h"
+#include "pages/book/widgets/right_sidebar_widget.h"
+#include "services/hotkeys/hot_key_util.h"
+#include "settings/hive_util.h"
+#include "support/await_task.h"
+#include "support/fake_hot_key_facility.h"
+#include "support/test_env.h"
+
+#include <QTemporaryDir>
+
+using quill_test::awaitTask;
+
+namespace {
+ChapterEntity chapter(const QString& id, const QString& content) {
+    ChapterEntity c;
+    c.id = id;
+    c.bookId = QStringLiteral("b1");
+    c.title = id;
+    c.content = content;
+    c.wordCount = content.size();
+    c.sort = 1;
+    return c;
+}
+
+void tap(QWidget* w) {
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+} // namespace
+
+class TestEditorBars : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    ControllerRegistry& registry = ControllerRegistry::instance();
+    FakeHotKeyFacility facility;
+    std::unique_ptr<EditorSession> session;
+    QStringList journal;
+
+    EditorBodyTabLogic* left() { return session->pane(EditorBodyTabManagerLogic::leftTag); }
+    void start() {
+        BookEntity book;
+        book.id = QStringLiteral("b1");
+        book.name = QStringLiteral("书");
+        session = std::make_unique<EditorSession>(book);
+        QVERIFY(QTest::qWaitFor([this] { return session->bookEditor()->isReady(); }));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QCOMPARE(HiveUtil::initAt(dir.path()), HiveBox::OpenStatus::opened);
+        HotKeyUtil::instance().setFacility(&facility);
+        for (auto c : {chapter("c1", "　　一二三"), chapter("c2", "　　四五六")})
+            awaitTask(TBChapter().createChapter(c));
+    }
+    void init() {
+        registry.put(new EditorConfigLogic, {}, true);
+        journal.clear();
+        EditorWindowPort port;
+        port.back = [this] { journal << "back"; };
+        BookEditorLogic::setWindowPort(port);
+    }
+    void cleanup() {
+        session.reset();
+        registry.reset();
+        RightSidebarWidget::panelFactory = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The pane buttons follow the active pane: grey without a chapter (find and proofreading then
+    // inert), undo enabled once the pane has something to undo.
+    void paneDependentSlots() {
+        start();
+        EditorTopBarWidget bar;
+        const QList<EditorTopBarWidget::Slot> paneSlots{
+            EditorTopBarWidget::undo,    EditorTopBarWidget::redo,
+            EditorTopBarWidget::format,  EditorTopBarWidget::findReplace,
+            EditorTopBarWidget::history, EditorTopBarWidget::smartCorrection};
+        for (auto slot : paneSlots)
+            QVERIFY2(bar.button(slot)->look().color.has_value(), qPrintable(QString::number(slot)));
+        QVERIFY(!bar.button(EditorTopBarWidget::findReplace)->hasAction());
+        QVERIFY(!bar.button(EditorTopBarWidget::smartCorrection)->hasAction());
+        QVERIFY(!bar.button(EditorTopBarWidget::fullSearch)->look().color.has_value());
+
+        awaitTask(left()->updateEditChapterInfo(QStringLiteral("c1")));
+        bar.refresh();
+        QVERIFY(bar.button(EditorTopBarWidget::undo)->look().color.has_value()); // nothing to undo yet
+        QVERIFY(!bar.button(EditorTopBarWidget::format)->look().color.has_value());
+        QVERIFY(bar.button(EditorTopBarWidget::findReplace)->hasAction());
+        left()->insertTextAtCurrentCursor(QStringLiteral("字"));
+        if (!left()->isCanUndo()) // no caret yet: place one and insert again
+            left()->contentController()->setSelection({0, 0});
+        left()->insertTextAtCurrentCursor(QStringLiteral("字"));
+        QVERIFY(!bar.button(EditorTopBarWidget::undo)->look().color.has_value());
+    }
+
+    // Lock mode: back shows the alert and stays, the lock button is inert, its label red.
+    void lockedToolbar() {
+        FakeWindowPort window;
+        start();
+        EditorTopBarWidget bar;
+        tap(bar.button(EditorTopBarWidget::back));
+        QCOMPARE(journal, QStringList{"back"});
+        session->topBar()->startLock({LockAppType::wordCount, 30});
+        QCOMPARE(bar.button(EditorTopBarWidget::lock)->look().label, QStringLiteral("30字"));
+        QCOMPARE(bar.button(EditorTopBarWidget::lock)->look().labelColor,
+                 std::optional<QColor>(QColor::fromRgba(ThemeUtil::redAccentColor)));
+        tap(bar.button(EditorTopBarWidget::back));
+        QCOMPARE(journal, QStringList{"back"});
+        tap(bar.button(EditorTopBarWidget::lock));
+        QVERIFY(session->topBar()->isKioskMode());
+    }
+
+    // Settings buttons toggle their panel and show it selected.
+    void settingsButtons() {
+        start();
+        EditorTopBarWidget bar;
+        tap(bar.button(EditorTopBarWidget::font));
+        QCOMPARE(session->rightSidebar()->currentPanelType(), FeaturePanelType::settingFont);
+        QVERIFY(bar.button(EditorTopBarWidget::font)->look().selected);
+        tap(bar.button(EditorTopBarWidget::formatSet));
+        QVERIFY(!bar.button(EditorTopBarWidget::font)->look().selected);
+        QVERIFY(bar.button(EditorTopBarWidget::formatSet)->look().selected);
+        tap(bar.button(EditorTopBarWidget::formatSet));
+        QCOMPARE(session->rightSidebar()->currentPanelType(), FeaturePanelType::none);
+    }
+
+    // A synced chapter open in a pane is reloaded into it; others change nothing.
+    void syncCallback_data() {
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<bool>("leftReloaded");
+        QTest::addColumn<bool>("rightReloaded");
+        QTest::newRow("both") << QStringList{"c1", "c2"} << true << true;
+        QTest::newRow("right only") << QStringList{"c2"} << false << true;
+        QTest::newRow("neither") << QStringList{"c9"} << false << false;
+    }
+    void syncCallback() {
+        start();
+        session->tabManager()->openDoubleTab();
+        auto* right = session->pane(EditorBodyTabManagerLogic::rightTag);
+        awaitTask(left()->updateEditChapterInfo(QStringLiteral("c1")));
+        awaitTask(right->updateEditChapterInfo(QStringLiteral("c2")));
+        awaitTask(TBBase().rawUpdate(
+            QStringLiteral("UPDATE book_chapter SET content = 'synced' WHERE id IN ('c1','c2')")));
+        SyncStateUpdateEvent event;
+        event.status = SyncStatus::syncing;
+        event.category = SyncDataCategory::chapter;
+        QFETCH(QStringList, ids);
+        event.ids = ids;
+        session->topBar()->onSyncCallback(event);
+        QTest::qWait(50);
+        QFETCH(bool, leftReloaded);
+        QFETCH(bool, rightReloaded);
+        QCOMPARE(left()->contentController()->text() == QStringLiteral("synced"), leftReloaded);
+        QCOMPARE(right->contentController()->text() == QStringLiteral("synced"), rightReloaded);
+        awaitTask(TBBase().rawUpdate(
+            QStringLiteral("UPDATE book_chapter SET content = '　　一二三' WHERE id = 'c1'")));
+        awaitTask(TBBase().rawUpdate(
+            QStringLiteral("UPDATE book_chapter SET content = '　　四五六' WHERE id = 'c2'")));
+    }
+
+    // Without a chapter the figures go and the clock stays; with one they show the session.
+    void statusBar() {
+        start();
+        EditorBottomBarWidget bar;
+        bar.resize(1000, 45);
+        session->bottomBar()->onReady();
+        QVERIFY(!bar.hasFigures());
+        QVERIFY(!bar.clockText().isEmpty());
+        awaitTask(left()->updateEditChapterInfo(QStringLiteral("c2")));
+        session->bottomBar()->refresh();
+        QVERIFY(bar.hasFigures());
+        QVERIFY2(bar.figuresText().endsWith(QStringLiteral("本章字数: 5")), qPrintable(bar.figuresText()));
+        auto* config = registry.find<EditorConfigLogic>();
+        config->setIsHideBottomToolBar(true);
+        QVERIFY(bar.isHidden());
+        config->setIsHideBottomToolBar(false);
+    }
+
+    // Dragging the wide panels clamps to 270..400; settings panels have no strip.
+    void sidebarDrag_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("dx");
+        QTest::addColumn<bool>("strip");
+        QTest::addColumn<int>("width");
+        QTest::newRow("widen past the limit")
+            << int(FeaturePanelType::smartCorrection) << -200 << true << 400;
+        QTest::newRow("narrow past the limit")
+            << int(FeaturePanelType::smartCorrection) << 100 << true << 270;
+        QTest::newRow("widen a little") << int(FeaturePanelType::fullSearch) << -50 << true << 320;
+        QTest::newRow("settings") << int(FeaturePanelType::settingFont) << -50 << false << 250;
+    }
+    void sidebarDrag() {
+        QFETCH(int, type);
+        QFETCH(int, dx);
+        start();
+        RightSidebarWidget side;
+        session->rightSidebar()->togglePanel(FeaturePanelType(type));
+        QTEST(!side.dragStrip()->isHidden(), "strip");
+        side.dragBy(dx);
+        QTEST(side.width(), "width");
+    }
+
+    void lockValidation_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("toast");
+        const int words = int(LockAppType::wordCount);
+        const int time = int(LockAppType::time);
+        QTest::newRow("empty") << words << "" << LockAppDialog::invalidTarget;
+        QTest::newRow("too large for an int")
+            << time << "99999999999999999999" << LockAppDialog::invalidTarget;
+        QTest::newRow("words 0") << words << "0" << LockAppDialog::wordRange;
+        QTest::newRow("words 1") << words << "1"
+                                 << "";
+        QTest::newRow("words 20000") << words << "20000"
+                                     << "";
+        QTest::newRow("words 20001") << words << "20001" << LockAppDialog::wordRange;
+        QTest::newRow("time 0") << time << "0" << LockAppDialog::timeRange;
+        QTest::newRow("time 360") << time << "360"
+                                  << "";
+        QTest::newRow("time 361") << time << "361" << LockAppDialog::timeRange;
+        QTest::newRow("500 checked as time") << time << "500" << LockAppDialog::timeRange;
+    }
+    void lockValidation() {
+        QFETCH(int, type);
+        QFETCH(QString, text);
+        QFETCH(QString, toast);
+        const auto result = LockAppDialog::validate(LockAppType(type), text);
+        if (toast.isEmpty()) {
+            QVERIFY(std::holds_alternative<LockAppModel>(result));
+            QCOMPARE(std::get<LockAppModel>(result).target, text.toInt());
+            QCOMPARE(int(std::get<LockAppModel>(result).type), type);
+        } else {
+            QCOMPARE(std::get<QString>(result), toast);
+        }
+    }
+};
+
+QUILL_TEST_MAIN(TestEditorBars)
+#include "tst_editor_bars.moc"
