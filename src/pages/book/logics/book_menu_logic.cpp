@@ -2,8 +2,11 @@
 
 #include "base/async.h"
 #include "base/id_util.h"
+#include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_volume.h"
+#include "event/event_bus.h"
+#include "event/events.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/chinese_number.h"
@@ -11,6 +14,7 @@
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/text_smart_correction_logic.h"
+#include "services/trash/trash_util.h"
 #include "settings/hive_util.h"
 
 #include <QRegularExpression>
@@ -244,6 +248,63 @@ QCoro::Task<ChapterPtr> BookMenuLogic::createOutline(QString title, int type) {
     co_await std::move(createTask);
     updateBookInfo();
     co_return record;
+}
+
+QCoro::Task<bool> BookMenuLogic::deleteChapter(ChapterPtr chapter) {
+    auto* editor = registry().find<BookEditorLogic>();
+    if (!chapter || !editor)
+        co_return false;
+    const QString bookId = this->bookId();
+    const QString id = chapter->id;
+    const bool wasRecent = book().recentChapterId == id;
+    auto task = TBBase::runTransaction([bookId, id, wasRecent](SqlExecutor& ex) {
+        TBChapter().softDeleteChapter(ex, id);
+        if (wasRecent)
+            TBBook().updateBookRecentChapterId(ex, bookId, QString());
+    });
+    if (!co_await std::move(task))
+        co_return false;
+    if (wasRecent)
+        editor->setRecentChapterId(QString());
+    EventBus::instance().fire(EditorDeleteChapterEvent{id});
+    editor->removeChapter(id);
+    co_return true;
+}
+
+QCoro::Task<bool> BookMenuLogic::deleteVolume(VolumePtr volume) {
+    if (!volume)
+        co_return false;
+    auto task = TrashUtil::instance().deleteVolume(*volume);
+    if (!co_await std::move(task))
+        co_return false;
+    for (const auto& c : volume->chapterList)
+        EventBus::instance().fire(EditorDeleteChapterEvent{c->id});
+    updateBookInfo();
+    co_return true;
+}
+
+QCoro::Task<> BookMenuLogic::renameVolume(VolumePtr volume, QString name) {
+    if (!volume)
+        co_return;
+    VolumeEntity record = *volume;
+    record.chapterList.clear();
+    record.title = name;
+    auto task = TBVolume().updateVolume(record);
+    co_await std::move(task);
+    updateBookInfo();
+}
+
+QCoro::Task<> BookMenuLogic::changeOutlineType(ChapterPtr entry, int type) {
+    if (!entry)
+        co_return;
+    auto findTask = TBChapter().findChapter(entry->id);
+    ChapterPtr stored = co_await std::move(findTask);
+    if (!stored)
+        co_return;
+    stored->type = std::clamp(type, 1, 6);
+    auto task = TBChapter().updateChapter(*stored);
+    co_await std::move(task);
+    updateBookInfo();
 }
 
 QString BookMenuLogic::nextChapterTitle(const QList<ChapterPtr>& chapters) {

@@ -81,6 +81,14 @@ public:
     QCoro::Task<> createVolume(QString name);
     QCoro::Task<ChapterPtr> createOutline(QString title, int type);
 
+    // Trashes the entry and, when it was the book's recent chapter, clears that mark, in one
+    // transaction; then tells the panes and drops it from the tree. False when nothing changed.
+    QCoro::Task<bool> deleteChapter(ChapterPtr chapter);
+    // Trashes the volume with its chapters; one deletion event per chapter, in order.
+    QCoro::Task<bool> deleteVolume(VolumePtr volume);
+    QCoro::Task<> renameVolume(VolumePtr volume, QString name);
+    QCoro::Task<> changeOutlineType(ChapterPtr entry, int type);
+
     // The title after the last chapter with a sort above 0: "第12章" -> "第13章", "第九章" ->
     // "第一十章", "7. 雨夜" -> "8"; otherwise "未命名章节"; "第1章" for an empty list.
     static QString nextChapterTitle(const QList<ChapterPtr>& chapters);

@@ -5,6 +5,7 @@
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_menu_logic.h"
+#include "widget/custom_alert_dialog.h"
 #include "widget/custom_popover_menu.h"
 #include "widget/mouse_hover.h"
 #include "widget/single_field_dialog.h"
@@ -64,6 +65,44 @@ void showCreateChapterDialog(BookMenuLogic* logic, const VolumePtr& volume) {
                    [logic, volume](const QString& text) {
                        fireAndForget(logic->createChapter(volume, text), QStringLiteral("create chapter"));
                    });
+}
+
+void confirm(const QString& title, const QString& content, std::function<void()> action) {
+    CustomAlertDialog dialog;
+    dialog.title = title;
+    dialog.content = content;
+    dialog.confirmCallback = std::move(action);
+    dialog.show();
+}
+
+void showDeleteChapterDialog(BookMenuLogic* logic, const ChapterPtr& chapter) {
+    confirm(
+        QStringLiteral("删除章节"),
+        QStringLiteral("是否确认删除章节？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的章节。"),
+        [logic, chapter] { fireAndForget(logic->deleteChapter(chapter), QStringLiteral("delete chapter")); });
+}
+
+void showDeleteVolumeDialog(BookMenuLogic* logic, const VolumePtr& volume) {
+    confirm(QStringLiteral("删除分卷"),
+            QStringLiteral(
+                "是否确认删除分卷？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的分卷中的章节。"),
+            [logic, volume] { fireAndForget(logic->deleteVolume(volume), QStringLiteral("delete volume")); });
+}
+
+// The outline types to pick from, the entry's own first marked.
+void showOutlineTypeMenu(BookMenuLogic* logic, const ChapterPtr& entry, QPoint windowPos) {
+    CustomPopoverMenu menu;
+    menu.windowPosition = windowPos;
+    for (int type = 1; type < BookMenuLogic::outlineTypeList().size(); ++type) {
+        std::optional<QColor> color;
+        if (type == entry->type)
+            color = QColor::fromRgba(ThemeUtil::primaryColor);
+        menu.items << CustomPopoverMenuItem{
+            BookMenuLogic::outlineTypeList()[type], color, {}, [logic, entry, type] {
+                fireAndForget(logic->changeOutlineType(entry, type), QStringLiteral("outline type"));
+            }};
+    }
+    menu.show();
 }
 
 void showCreateVolumeDialog(BookMenuLogic* logic) {
@@ -167,14 +206,17 @@ public:
                                                               QStringLiteral("split open"));
                                             }};
         if (outline)
-            menu.items << CustomPopoverMenuItem{QStringLiteral("修改类型"), std::nullopt, {}, {}};
-        // Exporting and deleting are wired when the export dialog and the deletions land.
+            menu.items << CustomPopoverMenuItem{
+                QStringLiteral("修改类型"), std::nullopt, {}, [logic, chapter, windowPos] {
+                    showOutlineTypeMenu(logic, chapter, windowPos);
+                }};
+        // Exporting is wired when the export dialog lands.
         menu.items << CustomPopoverMenuItem{
             outline ? QStringLiteral("导出大纲") : QStringLiteral("导出章节"), std::nullopt, {}, {}};
         menu.items << CustomPopoverMenuItem{outline ? QStringLiteral("删除大纲") : QStringLiteral("删除章节"),
                                             QColor::fromRgba(ThemeUtil::redAccentColor),
                                             {},
-                                            {}};
+                                            [logic, chapter] { showDeleteChapterDialog(logic, chapter); }};
         menu.show();
     }
 
@@ -186,10 +228,20 @@ private:
         menu.items << CustomPopoverMenuItem{QStringLiteral("新建章节"), std::nullopt, {}, [logic, volume] {
                                                 showCreateChapterDialog(logic, volume);
                                             }};
-        menu.items << CustomPopoverMenuItem{QStringLiteral("重命名"), std::nullopt, {}, {}};
-        menu.items << CustomPopoverMenuItem{QStringLiteral("导出分卷"), std::nullopt, {}, {}};
         menu.items << CustomPopoverMenuItem{
-            QStringLiteral("删除分卷"), QColor::fromRgba(ThemeUtil::redAccentColor), {}, {}};
+            QStringLiteral("重命名"), std::nullopt, {}, [logic, volume] {
+                openNameDialog(QStringLiteral("重命名分卷"), volume->title,
+                               QStringLiteral("请输入新的分卷名称"), [logic, volume](const QString& text) {
+                                   fireAndForget(logic->renameVolume(volume, text),
+                                                 QStringLiteral("rename volume"));
+                               });
+            }};
+        // Exporting is wired when the export dialog lands.
+        menu.items << CustomPopoverMenuItem{QStringLiteral("导出分卷"), std::nullopt, {}, {}};
+        menu.items << CustomPopoverMenuItem{QStringLiteral("删除分卷"),
+                                            QColor::fromRgba(ThemeUtil::redAccentColor),
+                                            {},
+                                            [logic, volume] { showDeleteVolumeDialog(logic, volume); }};
         menu.show();
     }
 
@@ -391,7 +443,14 @@ void BookMenuWidget::refresh() {
 
 void BookMenuWidget::showAddMenu(QWidget* anchor) {
     if (logic_->tabIndex() == 1) {
-        // The new-outline dialog lands with the outline dialogs.
+        // Until the new-outline dialog lands, a title alone, of the type the filter shows
+        // ("作品大纲" under "全部").
+        BookMenuLogic* logic = logic_;
+        openNameDialog(QStringLiteral("新建大纲"), {}, QStringLiteral("请输入大纲名称"),
+                       [logic](const QString& text) {
+                           auto task = logic->createOutline(text, std::max(1, logic->outlineSelectedIndex()));
+                           fireAndForget(std::move(task), QStringLiteral("create outline"));
+                       });
         return;
     }
     CustomPopoverMenu menu;

@@ -1,6 +1,8 @@
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_volume.h"
+#include "event/event_bus.h"
+#include "event/events.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_menu_logic.h"
@@ -333,6 +335,51 @@ private Q_SLOTS:
         QTRY_COMPARE(menu->book().outlineList.size(), 1);
         QCOMPARE(menu->book().outlineList.first()->type, 5);
         QCOMPARE(outline->id, menu->book().outlineList.first()->id);
+    }
+
+    // Deleting the recent chapter trashes it and clears the mark in one transaction, then tells
+    // the panes once; a failing transaction changes nothing. A volume's deletion tells once per
+    // chapter, in order.
+    void deletions() {
+        for (const char* id : {"c1", "c2"})
+            awaitTask(TBChapter().createChapter(*chapter(id)));
+        awaitTask(TBBook().updateBookRecentChapterId(QStringLiteral("b1"), QStringLiteral("c1")));
+        auto session = startSession();
+        auto* menu = session->bookMenu();
+        awaitTask(session->bookEditor()->getBook());
+        QStringList events;
+        auto sub = EventBus::instance().on<EditorDeleteChapterEvent>(
+            [&](const EditorDeleteChapterEvent& e) { events << e.chapterId; });
+
+        awaitTask(
+            TBBase().rawUpdate(QStringLiteral("CREATE TRIGGER no_recent BEFORE UPDATE OF recentChapterId ON "
+                                              "book BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        QVERIFY(!awaitTask(menu->deleteChapter(menu->book().chapterList.first())));
+        QCOMPARE(awaitTask(TBChapter().findChapter(QStringLiteral("c1")))->deletedAt, 0);
+        QCOMPARE(menu->book().chapterList.size(), 2);
+        awaitTask(TBBase().rawUpdate(QStringLiteral("DROP TRIGGER no_recent")));
+
+        QVERIFY(awaitTask(menu->deleteChapter(menu->book().chapterList.first())));
+        QTRY_COMPARE(events, QStringList{"c1"});
+        QVERIFY(awaitTask(TBChapter().findChapter(QStringLiteral("c1")))->deletedAt > 0);
+        QCOMPARE(menu->book().recentChapterId, QString());
+        QCOMPARE(awaitTask(TBBook().findBook(QStringLiteral("b1"), false))->recentChapterId, QString());
+        QCOMPARE(menu->book().chapterList.size(), 1);
+
+        events.clear();
+        awaitTask(menu->createVolume(QStringLiteral("卷")));
+        QTRY_COMPARE(menu->book().volumeList.size(), 1);
+        auto vol = menu->book().volumeList.first();
+        for (const char* title : {"一", "二", "三"})
+            awaitTask(menu->createChapter(vol, QString::fromUtf8(title)));
+        QTRY_COMPARE(menu->book().volumeList.first()->chapterList.size(), 3);
+        vol = menu->book().volumeList.first();
+        QStringList expected;
+        for (const auto& c : vol->chapterList)
+            expected << c->id;
+        QVERIFY(awaitTask(menu->deleteVolume(vol)));
+        QTRY_COMPARE(events, expected);
+        QTRY_COMPARE(menu->book().volumeList.size(), 0);
     }
 };
 
