@@ -51,6 +51,11 @@ public:
     // Copies a saved chapter's texts and stamps into the tree.
     void updateExistsChapter(const ChapterEntity& saved);
     void setRecentChapterId(const QString& chapterId) { book_.recentChapterId = chapterId; }
+    // Drops a deleted entry from the tree at once, without waiting for a reload.
+    void removeChapter(const QString& chapterId) {
+        book_.removeChapter(chapterId);
+        Q_EMIT changed({});
+    }
     QCoro::Task<> getQuickInputList();
     QCoro::Task<> addQuickInputText(QString text);
 

@@ -7,6 +7,7 @@
 #include "pages/book/logics/editor_prompts.h"
 #include "pages/book/logics/editor_session.h"
 #include "pages/book/widgets/editor_background_widget.h"
+#include "pages/book/widgets/book_menu_widget.h"
 #include "pages/book/widgets/editor_body_widget.h"
 #include "pages/book/widgets/editor_bottom_bar_widget.h"
 #include "pages/book/widgets/editor_top_bar_widget.h"
@@ -62,7 +63,7 @@ BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(placeholder(250, 0)); // catalogue sidebar
+    row->addWidget(new BookMenuWidget(session_->bookMenu(), config));
     auto* middle = new QVBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);

@@ -1,0 +1,517 @@
+#include "pages/book/widgets/book_menu_widget.h"
+
+#include "appearance/theme_util.h"
+#include "base/async.h"
+#include "logic/controller_registry.h"
+#include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/book_menu_logic.h"
+#include "widget/custom_alert_dialog.h"
+#include "widget/custom_popover_menu.h"
+#include "widget/mouse_hover.h"
+#include "widget/single_field_dialog.h"
+#include "widget/svg_asset_widget.h"
+#include "widget/themed_label.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int nameLimit = 40;
+constexpr int handleWidth = 3;
+
+QColor activeRowColor() {
+    QColor c = QColor::fromRgba(ThemeUtil::primaryColor);
+    c.setAlpha(30);
+    return c;
+}
+
+void paintChapterRow(QPainter& p, const QRect& r, const ChapterEntity& chapter, bool active, int indent) {
+    if (active)
+        p.fillRect(r, activeRowColor());
+    QFont f = p.font();
+    f.setPixelSize(14);
+    p.setFont(f);
+    p.setPen(active ? QColor::fromRgba(ThemeUtil::primaryColor) : ThemeUtil::titleColor());
+    const QRect text = r.adjusted(indent, 0, -60, 0);
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+               p.fontMetrics().elidedText(chapter.title, Qt::ElideRight, text.width()));
+    f.setPixelSize(12);
+    p.setFont(f);
+    p.setPen(ThemeUtil::subtitleColor());
+    p.drawText(r.adjusted(0, 0, -12, 0), Qt::AlignVCenter | Qt::AlignRight,
+               QStringLiteral("%1字").arg(chapter.wordCount));
+}
+
+void openNameDialog(const QString& title, const QString& initial, const QString& hint,
+                    std::function<void(const QString&)> done) {
+    SingleFieldDialog dialog;
+    dialog.title = title;
+    dialog.initialText = initial;
+    dialog.hint = hint;
+    dialog.maxLength = nameLimit;
+    dialog.callback = std::move(done);
+    dialog.show();
+}
+
+void showCreateChapterDialog(BookMenuLogic* logic, const VolumePtr& volume) {
+    const QString initial = volume ? BookMenuLogic::nextChapterTitle(volume->chapterList) : QString();
+    openNameDialog(QStringLiteral("新建章节"), initial, QStringLiteral("请输入章节名称"),
+                   [logic, volume](const QString& text) {
+                       fireAndForget(logic->createChapter(volume, text), QStringLiteral("create chapter"));
+                   });
+}
+
+void confirm(const QString& title, const QString& content, std::function<void()> action) {
+    CustomAlertDialog dialog;
+    dialog.title = title;
+    dialog.content = content;
+    dialog.confirmCallback = std::move(action);
+    dialog.show();
+}
+
+void showDeleteChapterDialog(BookMenuLogic* logic, const ChapterPtr& chapter) {
+    confirm(
+        QStringLiteral("删除章节"),
+        QStringLiteral("是否确认删除章节？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的章节。"),
+        [logic, chapter] { fireAndForget(logic->deleteChapter(chapter), QStringLiteral("delete chapter")); });
+}
+
+void showDeleteVolumeDialog(BookMenuLogic* logic, const VolumePtr& volume) {
+    confirm(QStringLiteral("删除分卷"),
+            QStringLiteral(
+                "是否确认删除分卷？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的分卷中的章节。"),
+            [logic, volume] { fireAndForget(logic->deleteVolume(volume), QStringLiteral("delete volume")); });
+}
+
+// The outline types to pick from, the entry's own first marked.
+void showOutlineTypeMenu(BookMenuLogic* logic, const ChapterPtr& entry, QPoint windowPos) {
+    CustomPopoverMenu menu;
+    menu.windowPosition = windowPos;
+    for (int type = 1; type < BookMenuLogic::outlineTypeList().size(); ++type) {
+        std::optional<QColor> color;
+        if (type == entry->type)
+            color = QColor::fromRgba(ThemeUtil::primaryColor);
+        menu.items << CustomPopoverMenuItem{
+            BookMenuLogic::outlineTypeList()[type], color, {}, [logic, entry, type] {
+                fireAndForget(logic->changeOutlineType(entry, type), QStringLiteral("outline type"));
+            }};
+    }
+    menu.show();
+}
+
+void showCreateVolumeDialog(BookMenuLogic* logic) {
+    openNameDialog(QStringLiteral("新建分卷"), {}, QStringLiteral("请输入分卷名称"),
+                   [logic](const QString& text) {
+                       fireAndForget(logic->createVolume(text), QStringLiteral("create volume"));
+                   });
+}
+} // namespace
+
+// The chapter tab's rows, painted from the controller's row model so the heights the view uses are
+// the ones the controller scrolls by.
+class CatalogueRowsView : public QWidget {
+public:
+    explicit CatalogueRowsView(BookMenuLogic* logic)
+        : logic_(logic) {
+        setMouseTracking(true);
+    }
+
+    void reload() {
+        rows_ = logic_->rows();
+        int h = 0;
+        for (const auto& r : rows_)
+            h += r.height();
+        setFixedHeight(std::max(h, 1));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        int y = 0;
+        const QString active = logic_->activeChapterId().value_or(QString());
+        for (const auto& row : rows_) {
+            const QRect r(0, y, width(), row.height());
+            y += row.height();
+            switch (row.kind) {
+            case CatalogueRow::Kind::volume:
+                paintVolume(p, r, *row.volume);
+                break;
+            case CatalogueRow::Kind::chapter:
+                paintChapterRow(p, r, *row.chapter, row.chapter->id == active, row.volume ? 32 : 16);
+                break;
+            case CatalogueRow::Kind::newChapter: {
+                QFont f = p.font();
+                f.setPixelSize(14);
+                p.setFont(f);
+                p.setPen(QColor::fromRgba(ThemeUtil::primaryColor));
+                p.drawText(r.adjusted(row.volume ? 32 : 16, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                           QStringLiteral("+ 新建章节"));
+                break;
+            }
+            case CatalogueRow::Kind::caption: {
+                QFont f = p.font();
+                f.setPixelSize(12);
+                p.setFont(f);
+                p.setPen(ThemeUtil::subtitleColor());
+                p.drawText(r.adjusted(16, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                           QStringLiteral("未分卷（以下%1章）").arg(row.looseCount));
+                break;
+            }
+            }
+        }
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        const CatalogueRow* row = rowAt(event->position().toPoint().y());
+        if (!row)
+            return;
+        const bool right = event->button() == Qt::RightButton;
+        switch (row->kind) {
+        case CatalogueRow::Kind::volume:
+            if (right)
+                showVolumeMenu(row->volume, event->globalPosition().toPoint());
+            else
+                logic_->onLeftClickVolume(row->volume);
+            break;
+        case CatalogueRow::Kind::chapter:
+            if (right)
+                showChapterMenu(logic_, row->chapter, mapTo(window(), event->position().toPoint()));
+            else
+                fireAndForget(logic_->onLeftClickChapter(row->chapter), QStringLiteral("catalogue click"));
+            break;
+        case CatalogueRow::Kind::newChapter:
+            if (!right)
+                fireAndForget(logic_->createChapter(row->volume), QStringLiteral("new chapter row"));
+            break;
+        case CatalogueRow::Kind::caption:
+            break;
+        }
+    }
+
+public:
+    static void showChapterMenu(BookMenuLogic* logic, const ChapterPtr& chapter, QPoint windowPos) {
+        CustomPopoverMenu menu;
+        menu.windowPosition = windowPos;
+        const bool outline = chapter->type != ChapterEntity::chapterType;
+        menu.items << CustomPopoverMenuItem{QStringLiteral("分屏编辑"), std::nullopt, {}, [logic, chapter] {
+                                                fireAndForget(logic->rightTabOpenChapter(chapter),
+                                                              QStringLiteral("split open"));
+                                            }};
+        if (outline)
+            menu.items << CustomPopoverMenuItem{
+                QStringLiteral("修改类型"), std::nullopt, {}, [logic, chapter, windowPos] {
+                    showOutlineTypeMenu(logic, chapter, windowPos);
+                }};
+        // Exporting is wired when the export dialog lands.
+        menu.items << CustomPopoverMenuItem{
+            outline ? QStringLiteral("导出大纲") : QStringLiteral("导出章节"), std::nullopt, {}, {}};
+        menu.items << CustomPopoverMenuItem{outline ? QStringLiteral("删除大纲") : QStringLiteral("删除章节"),
+                                            QColor::fromRgba(ThemeUtil::redAccentColor),
+                                            {},
+                                            [logic, chapter] { showDeleteChapterDialog(logic, chapter); }};
+        menu.show();
+    }
+
+private:
+    void showVolumeMenu(const VolumePtr& volume, QPoint) {
+        CustomPopoverMenu menu;
+        menu.windowPosition = mapTo(window(), mapFromGlobal(QCursor::pos()));
+        BookMenuLogic* logic = logic_;
+        menu.items << CustomPopoverMenuItem{QStringLiteral("新建章节"), std::nullopt, {}, [logic, volume] {
+                                                showCreateChapterDialog(logic, volume);
+                                            }};
+        menu.items << CustomPopoverMenuItem{
+            QStringLiteral("重命名"), std::nullopt, {}, [logic, volume] {
+                openNameDialog(QStringLiteral("重命名分卷"), volume->title,
+                               QStringLiteral("请输入新的分卷名称"), [logic, volume](const QString& text) {
+                                   fireAndForget(logic->renameVolume(volume, text),
+                                                 QStringLiteral("rename volume"));
+                               });
+            }};
+        // Exporting is wired when the export dialog lands.
+        menu.items << CustomPopoverMenuItem{QStringLiteral("导出分卷"), std::nullopt, {}, {}};
+        menu.items << CustomPopoverMenuItem{QStringLiteral("删除分卷"),
+                                            QColor::fromRgba(ThemeUtil::redAccentColor),
+                                            {},
+                                            [logic, volume] { showDeleteVolumeDialog(logic, volume); }};
+        menu.show();
+    }
+
+    void paintVolume(QPainter& p, const QRect& r, const VolumeEntity& v) {
+        // The expand arrow: pointing right when collapsed, down when expanded.
+        const QPointF c(r.left() + 16, r.center().y());
+        QPainterPath arrow;
+        if (v.isExpanded) {
+            arrow.moveTo(c + QPointF(-4, -2));
+            arrow.lineTo(c + QPointF(0, 3));
+            arrow.lineTo(c + QPointF(4, -2));
+        } else {
+            arrow.moveTo(c + QPointF(-2, -4));
+            arrow.lineTo(c + QPointF(3, 0));
+            arrow.lineTo(c + QPointF(-2, 4));
+        }
+        p.setPen(QPen(ThemeUtil::subtitleColor(), 1.5));
+        p.drawPath(arrow);
+        QFont f = p.font();
+        f.setPixelSize(14);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(ThemeUtil::titleColor());
+        const QRect top = r.adjusted(28, 6, -12, -r.height() / 2);
+        p.drawText(top, Qt::AlignBottom | Qt::AlignLeft,
+                   p.fontMetrics().elidedText(v.title, Qt::ElideRight, top.width()));
+        f.setBold(false);
+        f.setPixelSize(11);
+        p.setFont(f);
+        p.setPen(ThemeUtil::subtitleColor());
+        QString stats = QStringLiteral("%1章 · %2字").arg(v.chapterCount()).arg(v.wordCount());
+        if (!v.isSynced())
+            stats += QStringLiteral(" · 尚未同步");
+        p.drawText(r.adjusted(28, r.height() / 2 + 2, -12, 0), Qt::AlignTop | Qt::AlignLeft, stats);
+    }
+
+    const CatalogueRow* rowAt(int y) const {
+        int top = 0;
+        for (const auto& row : rows_) {
+            if (y >= top && y < top + row.height())
+                return &row;
+            top += row.height();
+        }
+        return nullptr;
+    }
+
+    BookMenuLogic* logic_;
+    QList<CatalogueRow> rows_;
+};
+
+// The outline tab's list: the entries of the chosen type in stored order.
+class OutlineRowsView : public QWidget {
+public:
+    explicit OutlineRowsView(BookMenuLogic* logic)
+        : logic_(logic) {}
+
+    void reload() {
+        entries_ = logic_->showOutlineList();
+        setFixedHeight(std::max<int>(int(entries_.size()) * CatalogueRow::rowHeight, 1));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QString active = logic_->activeChapterId().value_or(QString());
+        for (int i = 0; i < entries_.size(); ++i)
+            paintChapterRow(p, QRect(0, i * CatalogueRow::rowHeight, width(), CatalogueRow::rowHeight),
+                            *entries_[i], entries_[i]->id == active, 16);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        const int i = event->position().toPoint().y() / CatalogueRow::rowHeight;
+        if (i < 0 || i >= entries_.size())
+            return;
+        if (event->button() == Qt::RightButton)
+            CatalogueRowsView::showChapterMenu(logic_, entries_[i],
+                                               mapTo(window(), event->position().toPoint()));
+        else
+            fireAndForget(logic_->onLeftClickChapter(entries_[i]), QStringLiteral("outline click"));
+    }
+
+private:
+    BookMenuLogic* logic_;
+    QList<ChapterPtr> entries_;
+};
+
+BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, EditorConfigLogic* config, QWidget* parent)
+    : QWidget(parent)
+    , logic_(logic) {
+    Q_UNUSED(config);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, handleWidth, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(12, 0, 8, 0);
+    header->setSpacing(12);
+    for (int i = 0; i < 2; ++i) {
+        tabLabels_[i] = new ThemedLabel(BookMenuLogic::tabTitles()[i], 15, [this, i] {
+            return logic_->tabIndex() == i ? ThemeUtil::titleColor() : ThemeUtil::subtitleColor();
+        });
+        auto* tab = new MouseHover(tabLabels_[i], nullptr);
+        tab->setCursor(Qt::PointingHandCursor);
+        tab->setOnTap([this, i](QWidget*, QPoint) { logic_->setTabIndex(i); });
+        header->addWidget(tab);
+    }
+    header->addStretch(1);
+    auto* more = new MouseHover(new SvgAssetWidget(QStringLiteral("assets/svgs/more.svg"), 20,
+                                                   [] { return ThemeUtil::subtitleColor(); }),
+                                nullptr);
+    more->setCursor(Qt::PointingHandCursor);
+    more->setOnTap([this](QWidget* w, QPoint) { showMoreMenu(w); });
+    auto* add = new MouseHover(new SvgAssetWidget(QStringLiteral("assets/svgs/add_circle_stroke.svg"), 20,
+                                                  [] { return ThemeUtil::subtitleColor(); }),
+                               nullptr);
+    add->setCursor(Qt::PointingHandCursor);
+    add->setOnTap([this](QWidget* w, QPoint) { showAddMenu(w); });
+    header->addWidget(more);
+    header->addWidget(add);
+    auto* headerBox = new QWidget;
+    headerBox->setFixedHeight(50);
+    headerBox->setLayout(header);
+    column->addWidget(headerBox);
+
+    stack_ = new QStackedWidget;
+    chapterRows_ = new CatalogueRowsView(logic);
+    chapterScroll_ = new QScrollArea;
+    chapterScroll_->setFrameShape(QFrame::NoFrame);
+    chapterScroll_->setWidgetResizable(true);
+    chapterScroll_->setWidget(chapterRows_);
+    chapterScroll_->setAlignment(Qt::AlignTop);
+    stack_->addWidget(chapterScroll_);
+
+    auto* outlinePage = new QWidget;
+    auto* outlineColumn = new QVBoxLayout(outlinePage);
+    outlineColumn->setContentsMargins(0, 0, 0, 0);
+    filterRow_ = new QWidget;
+    auto* chips = new QGridLayout(filterRow_);
+    chips->setContentsMargins(12, 4, 12, 4);
+    for (int i = 0; i < BookMenuLogic::outlineTypeList().size(); ++i) {
+        auto* chip = new MouseHover(new ThemedLabel(BookMenuLogic::outlineTypeList()[i], 12,
+                                                    [this, i] {
+                                                        return logic_->outlineSelectedIndex() == i
+                                                                   ? QColor::fromRgba(ThemeUtil::primaryColor)
+                                                                   : ThemeUtil::subtitleColor();
+                                                    }),
+                                    nullptr);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setOnTap([this, i](QWidget*, QPoint) { logic_->setOutlineSelectedIndex(i); });
+        chips->addWidget(chip, i / 4, i % 4);
+    }
+    outlineColumn->addWidget(filterRow_);
+    outlineRows_ = new OutlineRowsView(logic);
+    auto* outlineScroll = new QScrollArea;
+    outlineScroll->setFrameShape(QFrame::NoFrame);
+    outlineScroll->setWidgetResizable(true);
+    outlineScroll->setWidget(outlineRows_);
+    outlineColumn->addWidget(outlineScroll, 1);
+    stack_->addWidget(outlinePage);
+    column->addWidget(stack_, 1);
+
+    CatalogueScrollPort port;
+    QScrollBar* bar = chapterScroll_->verticalScrollBar();
+    port.position = [bar] { return double(bar->value()); };
+    port.viewportHeight = [this] {
+        return chapterScroll_->isVisible() ? double(chapterScroll_->viewport()->height()) : 0;
+    };
+    port.maxExtent = [bar] { return double(bar->maximum()); };
+    port.scrollTo = [this, bar](double target, bool) {
+        if (chapterScroll_->isVisible())
+            bar->setValue(int(target));
+    };
+    port.showOutlineTab = [this] { stack_->setCurrentIndex(1); };
+    logic->setScrollPort(std::move(port));
+
+    setCursor(Qt::ArrowCursor);
+    setMouseTracking(true);
+    connect(logic, &BaseLogic::changed, this, &BookMenuWidget::refresh);
+    if (auto* editor = ControllerRegistry::instance().find<BookEditorLogic>())
+        connect(editor, &BaseLogic::changed, this, &BookMenuWidget::refresh);
+    refresh();
+}
+
+void BookMenuWidget::refresh() {
+    auto* editor = ControllerRegistry::instance().find<BookEditorLogic>();
+    const bool hidden = logic_->isCollapsed() || (editor && editor->isImmersiveMode());
+    setVisible(!hidden);
+    setFixedWidth(int(logic_->sidebarWidth()));
+    stack_->setCurrentIndex(logic_->tabIndex());
+    chapterRows_->reload();
+    outlineRows_->reload();
+    for (auto* label : tabLabels_)
+        label->update();
+    filterRow_->update();
+    for (auto* child : filterRow_->findChildren<QWidget*>())
+        child->update();
+    update();
+}
+
+void BookMenuWidget::showAddMenu(QWidget* anchor) {
+    if (logic_->tabIndex() == 1) {
+        // Until the new-outline dialog lands, a title alone, of the type the filter shows
+        // ("作品大纲" under "全部").
+        BookMenuLogic* logic = logic_;
+        openNameDialog(QStringLiteral("新建大纲"), {}, QStringLiteral("请输入大纲名称"),
+                       [logic](const QString& text) {
+                           auto task = logic->createOutline(text, std::max(1, logic->outlineSelectedIndex()));
+                           fireAndForget(std::move(task), QStringLiteral("create outline"));
+                       });
+        return;
+    }
+    CustomPopoverMenu menu;
+    menu.target = anchor;
+    menu.width = 85;
+    BookMenuLogic* logic = logic_;
+    menu.items << CustomPopoverMenuItem{QStringLiteral("新建章节"), std::nullopt, {}, [logic] {
+                                            // Until the single-choice dialog lands, a new chapter from
+                                            // the header goes outside volumes.
+                                            showCreateChapterDialog(logic, nullptr);
+                                        }};
+    menu.items << CustomPopoverMenuItem{
+        QStringLiteral("新建分卷"), std::nullopt, {}, [logic] { showCreateVolumeDialog(logic); }};
+    menu.show();
+}
+
+void BookMenuWidget::showMoreMenu(QWidget* anchor) {
+    CustomPopoverMenu menu;
+    menu.target = anchor;
+    menu.width = 105;
+    BookMenuLogic* logic = logic_;
+    auto row = [](const QString& text, const QString& icon, std::function<void()> action = {},
+                  std::optional<QColor> color = std::nullopt) {
+        return CustomPopoverMenuItem{text, color, QStringLiteral("assets/svgs/") + icon, std::move(action)};
+    };
+    // Rows without an action open screens that come later; each is wired where its screen lands.
+    menu.items << row(QStringLiteral("修改信息"), QStringLiteral("edit.svg"))
+               << row(logic->isDescOrder() ? QStringLiteral("章节正序") : QStringLiteral("章节倒序"),
+                      QStringLiteral("sort.svg"), [logic] { logic->switchOrder(); })
+               << row(QStringLiteral("大纲排序"), QStringLiteral("outline_sort.svg"))
+               << row(QStringLiteral("章节排序"), QStringLiteral("article_sort.svg"))
+               << row(QStringLiteral("批量操作"), QStringLiteral("batch.svg"))
+               << row(QStringLiteral("导入章节"), QStringLiteral("article_import.svg"))
+               << row(QStringLiteral("全书排版"), QStringLiteral("format.svg"))
+               << row(QStringLiteral("导出书籍"), QStringLiteral("article_export.svg"))
+               << row(QStringLiteral("回收站"), QStringLiteral("trash_stroke.svg"))
+               << row(QStringLiteral("删除书籍"), QStringLiteral("article_delete.svg"), {},
+                      QColor::fromRgba(ThemeUtil::redAccentColor));
+    menu.show();
+}
+
+void BookMenuWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), ThemeUtil::containerColor());
+    p.fillRect(QRect(width() - 1, 0, 1, height()), ThemeUtil::containerSeparatorColor());
+}
+
+void BookMenuWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->position().x() >= width() - handleWidth) {
+        dragStartX_ = int(event->globalPosition().x());
+        dragStartWidth_ = logic_->sidebarWidth();
+    }
+}
+
+void BookMenuWidget::mouseMoveEvent(QMouseEvent* event) {
+    const bool onHandle = event->position().x() >= width() - handleWidth;
+    setCursor(onHandle || dragStartX_ >= 0 ? Qt::SizeHorCursor : Qt::ArrowCursor);
+    if (dragStartX_ >= 0)
+        logic_->setSidebarWidth(dragStartWidth_ + (event->globalPosition().x() - dragStartX_));
+}
+
+void BookMenuWidget::mouseReleaseEvent(QMouseEvent*) {
+    dragStartX_ = -1;
+}
