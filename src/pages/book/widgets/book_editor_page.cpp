@@ -25,16 +25,6 @@ BookEntity routeBook(const std::any& argument) {
         return *book;
     return {};
 }
-
-// Stand-in for a part of the page whose view comes later: keeps its place in the layout.
-QWidget* placeholder(int width, int height) {
-    auto* w = new QWidget;
-    if (width > 0)
-        w->setFixedWidth(width);
-    if (height > 0)
-        w->setFixedHeight(height);
-    return w;
-}
 } // namespace
 
 BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
