@@ -212,11 +212,12 @@ private Q_SLOTS:
         RecordingHud hud;
         addShelfBook(QStringLiteral("a"), 1, {}, true);
         addShelfBook(QStringLiteral("b"), 2, {}, true);
+        // An hour into the period, so the days left do not depend on the millisecond the page is built.
+        awaitTask(TBBase().rawUpdate(QStringLiteral("UPDATE book SET deletedAt = deletedAt - 3600000")));
         auto* page = push<BookshelfTrashPage>(QStringLiteral("/bookTrash"), QString());
         QCOMPARE(page->grid()->cells().size(), 2);
         ShelfCell* cell = page->grid()->cells().first();
-        QCOMPARE(cell->caption(),
-                 QStringLiteral("剩余保留时间: 30天").replace(QStringLiteral("30"), QStringLiteral("29")));
+        QCOMPARE(cell->caption(), QStringLiteral("剩余保留时间: 29天"));
         click(cell->cover());
         QTest::qWait(10);
         QCOMPARE(host->dialogCount(), 0);
