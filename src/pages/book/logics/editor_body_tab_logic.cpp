@@ -254,7 +254,8 @@ bool EditorBodyTabLogic::hasUnsavedTyping() const {
 
 void EditorBodyTabLogic::onContentChanged() {
     const QString& text = contentController_->text();
-    if (!chapter_ || text != chapter_->content) {
+    const bool textChanged = !chapter_ || text != chapter_->content;
+    if (textChanged) {
         if (chapter_) {
             chapter_->content = text;
             chapter_->wordCount = StringUtil::getTextContentCount(text);
@@ -267,17 +268,25 @@ void EditorBodyTabLogic::onContentChanged() {
         if (auto* top = find<EditorTopBarLogic>())
             top->refresh();
     }
-    if (auto* sensitive = find<EditorSensitiveLogic>(tag_))
-        sensitive->onCursorChangedUpdateIndex(contentController_);
-    if (auto* search = find<EditorSearchBoxLogic>())
-        search->onCursorChangedUpdateIndex(contentController_->selection().baseOffset);
+    // Layer changes notify too; only a caret move without an edit picks the current hit (an edit
+    // leaves none current until the caret moves again).
+    const TextSelection selection = contentController_->selection();
+    const bool caretMoved = !textChanged && !(selection == lastContentSelection_);
+    lastContentSelection_ = selection;
+    if (caretMoved) {
+        if (auto* sensitive = find<EditorSensitiveLogic>(tag_))
+            sensitive->onCursorChangedUpdateIndex(contentController_);
+        if (auto* search = find<EditorSearchBoxLogic>())
+            search->onCursorChangedUpdateIndex(selection);
+    }
     if (auto* bottom = find<EditorBottomBarLogic>())
         bottom->refresh();
 }
 
 void EditorBodyTabLogic::onTitleChanged() {
     const QString& text = titleController_->text();
-    if (!chapter_ || text != chapter_->title) {
+    const bool textChanged = !chapter_ || text != chapter_->title;
+    if (textChanged) {
         if (chapter_) {
             chapter_->title = text;
             scheduleSave();
@@ -285,8 +294,51 @@ void EditorBodyTabLogic::onTitleChanged() {
         if (auto* sensitive = find<EditorSensitiveLogic>(tag_))
             sensitive->detectSensitive(titleController_);
     }
-    if (auto* sensitive = find<EditorSensitiveLogic>(tag_))
-        sensitive->onCursorChangedUpdateIndex(titleController_);
+    const TextSelection selection = titleController_->selection();
+    const bool caretMoved = !textChanged && !(selection == lastTitleSelection_);
+    lastTitleSelection_ = selection;
+    if (caretMoved)
+        if (auto* sensitive = find<EditorSensitiveLogic>(tag_))
+            sensitive->onCursorChangedUpdateIndex(titleController_);
+}
+
+void EditorBodyTabLogic::replaceText(TextRange range, const QString& replacement) {
+    const TextEditingValue old = contentController_->value();
+    if (range.start < 0 || range.start > range.end || range.end > old.text.size())
+        return;
+    undoList_.push(old);
+    redoList_.clear();
+    const QString text = old.text.left(range.start) + replacement + old.text.mid(range.end);
+    contentController_->setValue(
+        {text, TextSelection{range.start, range.start + int(replacement.size())}, TextRange::empty()});
+    lastTextLength_ = int(text.size());
+}
+
+void EditorBodyTabLogic::replaceAllSearchResult(const QString& word, const QString& replacement) {
+    const TextEditingValue old = contentController_->value();
+    const auto hits =
+        RichTextAnnotation::matchWordList(old.text, std::nullopt, AnnotationType::searchResult, {word});
+    if (hits.isEmpty())
+        return;
+    QString text;
+    int from = 0;
+    for (const auto& hit : hits) {
+        text += QStringView(old.text).mid(from, hit.range.start - from);
+        text += replacement;
+        from = hit.range.end;
+    }
+    text += QStringView(old.text).mid(from);
+    undoList_.push(old);
+    redoList_.clear();
+    const int caret = std::min(std::max(old.selection.baseOffset, 0), int(text.size()));
+    contentController_->setValue({text, TextSelection::collapsed(caret), TextRange::empty()});
+    lastTextLength_ = int(text.size());
+    onSearchStatusChanged(true, {}, -1);
+}
+
+void EditorBodyTabLogic::onSearchStatusChanged(bool enabled, const QList<RichTextAnnotation>& hits,
+                                               int currentIndex) {
+    contentController_->changeSearchAnnotations(enabled, currentIndex, hits);
 }
 
 void EditorBodyTabLogic::contentWillChange(const TextEditingValue& oldValue, const TextEditingValue& newValue,

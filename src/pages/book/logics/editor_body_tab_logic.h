@@ -81,6 +81,13 @@ public:
     // Scrolls the range into view (the page's top without one) and puts the caret at its end, or
     // selects `selectionLength` units from its start.
     void scrollToTextRange(std::optional<TextRange> range, int selectionLength = 0);
+    // Replaces the range as one undo step; the replacement becomes the selection.
+    void replaceText(TextRange range, const QString& replacement);
+    // Replaces every occurrence of the word as one undo step, then drops the search highlight
+    // until the caret moves.
+    void replaceAllSearchResult(const QString& word, const QString& replacement);
+    // The find box's layer for the content field.
+    void onSearchStatusChanged(bool enabled, const QList<RichTextAnnotation>& hits, int currentIndex);
     int lastTextLength() const { return lastTextLength_; }
     void setLastTextLength(int length) { lastTextLength_ = length; }
 
@@ -132,6 +139,9 @@ private:
     TextUndoStack undoList_;
     TextUndoStack redoList_;
     int lastTextLength_ = 0;
+    // The selections last seen: only a caret move alone makes a hit current.
+    TextSelection lastContentSelection_;
+    TextSelection lastTitleSelection_;
     bool titleFocused_ = false;
     bool contentFocused_ = false;
     double viewWidth_ = 0;

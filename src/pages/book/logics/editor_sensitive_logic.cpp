@@ -3,28 +3,10 @@
 #include "logic/controller_registry.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/logics/sensitive_util.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 
 #include <QSet>
-
-namespace {
-QStringList& localWords() {
-    static QStringList words;
-    return words;
-}
-
-HighlightStyle sensitiveStyle() {
-    HighlightStyle style;
-    QColor orange = RichTextEditingController::sensitiveColor();
-    orange.setAlpha(89);
-    style.background = orange;
-    return style;
-}
-} // namespace
-
-void EditorSensitiveLogic::setLocalWords(const QStringList& words) {
-    localWords() = words;
-}
 
 QStringList EditorSensitiveLogic::activeWords() {
     auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
@@ -43,23 +25,13 @@ QStringList EditorSensitiveLogic::activeWords() {
     const bool useDiy = config->isUseDiySensitive();
     const bool useLocal = config->isUseLocalSensitive();
     if (cache.words && cache.useDiy == useDiy && cache.useLocal == useLocal &&
-        cache.diy == config->diySensitiveList() && cache.local == localWords())
+        cache.diy == config->diySensitiveList() &&
+        cache.local == (useLocal ? SensitiveUtil::instance().sensitiveList() : QStringList{}))
         return *cache.words;
-    QStringList words;
-    QSet<QString> seen;
-    auto add = [&](const QStringList& list) {
-        for (const QString& w : list) {
-            if (!w.isEmpty() && !seen.contains(w)) {
-                seen.insert(w);
-                words << w;
-            }
-        }
-    };
-    if (useDiy)
-        add(config->diySensitiveList());
-    if (useLocal)
-        add(localWords());
-    cache = {config->diySensitiveList(), localWords(), useDiy, useLocal, words};
+    const QStringList local = useLocal ? SensitiveUtil::instance().sensitiveList() : QStringList{};
+    const QStringList words =
+        SensitiveUtil::instance().wordList(useDiy ? config->diySensitiveList() : QStringList{}, useLocal);
+    cache = {config->diySensitiveList(), local, useDiy, useLocal, words};
     return words;
 }
 
@@ -71,24 +43,25 @@ void EditorSensitiveLogic::detectSensitive(RichTextEditingController* field) {
         field->changeSensitiveAnnotations(-1, false, QList<RichTextAnnotation>{});
         return;
     }
-    const auto hits = RichTextAnnotation::matchWordList(field->text(), sensitiveStyle(),
+    const auto hits = RichTextAnnotation::matchWordList(field->text(), SensitiveUtil::sensitiveStyle(),
                                                         AnnotationType::sensitive, activeWords());
-    field->changeSensitiveAnnotations(
-        field->sensitiveCurrentIndex() < hits.size() ? field->sensitiveCurrentIndex() : -1, true, hits);
+    // A new text clears the current word until the caret moves again.
+    field->changeSensitiveAnnotations(-1, true, hits);
     Q_EMIT changed({});
 }
 
 void EditorSensitiveLogic::onCursorChangedUpdateIndex(RichTextEditingController* field) {
     if (!field)
         return;
-    const int caret = field->selection().baseOffset;
+    auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+    if (!config || !config->isSensitiveHighlight())
+        return;
+    const TextSelection selection = field->selection();
     int current = -1;
     const auto hits = field->sensitiveAnnotations();
     for (const auto& a : hits) {
-        if (caret >= a.range.start && caret <= a.range.end) {
+        if (a.range.start <= selection.start() && selection.end() <= a.range.end)
             current = a.index;
-            break;
-        }
     }
     field->changeSensitiveAnnotations(current);
 }

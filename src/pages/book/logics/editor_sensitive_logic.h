@@ -17,8 +17,6 @@ public:
         , tag(std::move(tag)) {}
     QString tag;
 
-    // The built-in list; empty until the word list asset is loaded.
-    static void setLocalWords(const QStringList& words);
     // The words in use: own words (when on), then the built-in ones (when on), each once.
     static QStringList activeWords();
 

@@ -188,7 +188,7 @@ void EditorTopBarWidget::refresh() {
     look(undo, !(hasChapter && pane->isCanUndo()));
     look(redo, !(hasChapter && pane->isCanCancelUndo()));
     look(format, !hasChapter);
-    look(findReplace, !hasChapter, search && search->isShown);
+    look(findReplace, !hasChapter, search && search->isShow());
     look(fullSearch, false, open == FeaturePanelType::fullSearch);
     look(history, !hasChapter);
     look(smartCorrection, !hasChapter, open == FeaturePanelType::smartCorrection);
