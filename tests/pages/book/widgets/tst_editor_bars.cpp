@@ -1,4 +1,5 @@
 #include "appearance/theme_util.h"
+#include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "event/events.h"
 #include "logic/controller_registry.h"
@@ -19,6 +20,7 @@
 #include "settings/hive_util.h"
 #include "support/await_task.h"
 #include "support/fake_hot_key_facility.h"
+#include "support/recording_hud.h"
 #include "support/test_env.h"
 
 #include <QTemporaryDir>
@@ -106,6 +108,50 @@ private Q_SLOTS:
             left()->contentController()->setSelection({0, 0});
         left()->insertTextAtCurrentCursor(QStringLiteral("字"));
         QVERIFY(!bar.button(EditorTopBarWidget::undo)->look().color.has_value());
+    }
+
+    // The phrase row: a click inserts the phrase at the caret, or only toasts without one; the
+    // manage button hands the manager the open book and a way to re-read its phrases.
+    void quickInputRow() {
+        BookEntity book;
+        book.id = QStringLiteral("b1");
+        book.name = QStringLiteral("书");
+        awaitTask(TBBook().createBook(book));
+        awaitTask(TBBook().updateBookQuickInputList(QStringLiteral("b1"), {"甲", "乙"}));
+        start();
+        QTRY_COMPARE(session->bookEditor()->quickInputList(), QStringList({"甲", "乙"}));
+        registry.find<EditorConfigLogic>()->setIsShowQuickInput(true);
+        RecordingHud hud;
+        EditorBottomBarWidget bar;
+        bar.refresh();
+        QCOMPARE(bar.phraseCells().size(), 2);
+        awaitTask(left()->updateEditChapterInfo(QStringLiteral("c1")));
+        const QString before = left()->contentController()->text();
+        left()->contentController()->setSelection({-1, -1});
+        tap(bar.phraseCells()[1]);
+        QCOMPARE(hud.toasts, QStringList{EditorBottomBarWidget::invalidCaretToast});
+        QCOMPARE(left()->contentController()->text(), before);
+        left()->contentController()->setSelection({2, 2});
+        tap(bar.phraseCells()[1]);
+        QCOMPARE(left()->contentController()->text(), before.left(2) + QStringLiteral("乙") + before.mid(2));
+        QCOMPARE(hud.toasts.size(), 1);
+
+        QString openedFor;
+        std::function<void()> onChanged;
+        EditorBottomBarLogic::setQuickInputManagerOpener(
+            [&](const QString& bookId, std::function<void()> callback) {
+                openedFor = bookId;
+                onChanged = std::move(callback);
+            });
+        tap(bar.quickInputManageButton());
+        EditorBottomBarLogic::setQuickInputManagerOpener(nullptr);
+        QCOMPARE(openedFor, QStringLiteral("b1"));
+        QVERIFY(onChanged);
+        awaitTask(TBBook().updateBookQuickInputList(QStringLiteral("b1"), {"丙"}));
+        onChanged();
+        QTRY_COMPARE(session->bookEditor()->quickInputList(), QStringList{"丙"});
+        bar.refresh();
+        QCOMPARE(bar.phraseCells().size(), 1);
     }
 
     // Lock mode: back shows the alert and stays, the lock button is inert, its label red.
