@@ -5,6 +5,7 @@
 #include "logic/controller_registry.h"
 #include "pages/book/dialogs/lock_app_dialog.h"
 #include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_bottom_bar_logic.h"
@@ -183,6 +184,23 @@ private Q_SLOTS:
         QVERIFY(bar.button(EditorTopBarWidget::formatSet)->look().selected);
         tap(bar.button(EditorTopBarWidget::formatSet));
         QCOMPARE(session->rightSidebar()->currentPanelType(), FeaturePanelType::none);
+    }
+
+    // The catalogue button collapses and restores the catalogue with its width, selected while shown.
+    void catalogueButton() {
+        start();
+        EditorTopBarWidget bar;
+        auto* menu = session->bookMenu();
+        QVERIFY(bar.button(EditorTopBarWidget::catalogue)->look().selected);
+        const double width = menu->sidebarWidth();
+        tap(bar.button(EditorTopBarWidget::catalogue));
+        QVERIFY(menu->isCollapsed());
+        QCOMPARE(menu->sidebarWidth(), 0.0);
+        QVERIFY(!bar.button(EditorTopBarWidget::catalogue)->look().selected);
+        tap(bar.button(EditorTopBarWidget::catalogue));
+        QVERIFY(!menu->isCollapsed());
+        QCOMPARE(menu->sidebarWidth(), width);
+        QVERIFY(bar.button(EditorTopBarWidget::catalogue)->look().selected);
     }
 
     // A synced chapter open in a pane is reloaded into it; others change nothing.
