@@ -26,6 +26,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 const QString kIndent = QStringLiteral("　　");
 
@@ -302,45 +304,6 @@ void EditorBodyTabLogic::onTitleChanged() {
             sensitive->onCursorChangedUpdateIndex(titleController_);
 }
 
-void EditorBodyTabLogic::replaceText(TextRange range, const QString& replacement) {
-    const TextEditingValue old = contentController_->value();
-    if (range.start < 0 || range.start > range.end || range.end > old.text.size())
-        return;
-    undoList_.push(old);
-    redoList_.clear();
-    const QString text = old.text.left(range.start) + replacement + old.text.mid(range.end);
-    contentController_->setValue(
-        {text, TextSelection{range.start, range.start + int(replacement.size())}, TextRange::empty()});
-    lastTextLength_ = int(text.size());
-}
-
-void EditorBodyTabLogic::replaceAllSearchResult(const QString& word, const QString& replacement) {
-    const TextEditingValue old = contentController_->value();
-    const auto hits =
-        RichTextAnnotation::matchWordList(old.text, std::nullopt, AnnotationType::searchResult, {word});
-    if (hits.isEmpty())
-        return;
-    QString text;
-    int from = 0;
-    for (const auto& hit : hits) {
-        text += QStringView(old.text).mid(from, hit.range.start - from);
-        text += replacement;
-        from = hit.range.end;
-    }
-    text += QStringView(old.text).mid(from);
-    undoList_.push(old);
-    redoList_.clear();
-    const int caret = std::min(std::max(old.selection.baseOffset, 0), int(text.size()));
-    contentController_->setValue({text, TextSelection::collapsed(caret), TextRange::empty()});
-    lastTextLength_ = int(text.size());
-    onSearchStatusChanged(true, {}, -1);
-}
-
-void EditorBodyTabLogic::onSearchStatusChanged(bool enabled, const QList<RichTextAnnotation>& hits,
-                                               int currentIndex) {
-    contentController_->changeSearchAnnotations(enabled, currentIndex, hits);
-}
-
 void EditorBodyTabLogic::contentWillChange(const TextEditingValue& oldValue, const TextEditingValue& newValue,
                                            bool isInputMethodCommit) {
     if (auto* bottom = find<EditorBottomBarLogic>())
@@ -497,6 +460,78 @@ void EditorBodyTabLogic::scrollToTextRange(std::optional<TextRange> range, int s
         LogUtil::d(QStringLiteral("光标操作失败，无效范围 selection:%1,%2")
                        .arg(selection.baseOffset)
                        .arg(selection.extentOffset));
+}
+
+namespace {
+bool isRangeIn(const TextRange& r, int length) {
+    return r.start >= 0 && r.start <= r.end && r.end <= length;
+}
+} // namespace
+
+void EditorBodyTabLogic::replaceText(TextRange range, const QString& text) {
+    const TextEditingValue current = contentController_->value();
+    if (!isRangeIn(range, int(current.text.size()))) {
+        LogUtil::d(QStringLiteral("替换失败，无效范围 %1").arg(range.toString()));
+        return;
+    }
+    undoList_.push(current);
+    QString next = current.text;
+    next.replace(range.start, range.end - range.start, text);
+    setContent(next, std::nullopt);
+    // The replacement is selected even where no view measures it (the scroll needs one).
+    contentController_->setSelection({range.start, range.start + int(text.size())});
+    scrollToTextRange(range, int(text.size()));
+}
+
+void EditorBodyTabLogic::replaceAllSearchResult(const QString& search, const QString& replacement) {
+    // An empty search text would put the replacement between every two characters.
+    if (search.isEmpty())
+        return;
+    const TextEditingValue current = contentController_->value();
+    if (!current.text.contains(search))
+        return;
+    undoList_.push(current);
+    QString next = current.text;
+    next.replace(search, replacement);
+    setContent(next, std::nullopt);
+    onSearchStatusChanged(true, {}, -1);
+}
+
+void EditorBodyTabLogic::replaceMultiText(const QList<TextRange>& ranges, const QStringList& texts) {
+    const TextEditingValue original = contentController_->value();
+    const int length = int(original.text.size());
+    struct Done {
+        TextRange range;
+        int delta;
+    };
+    QList<Done> done;
+    QString next = original.text;
+    const qsizetype count = std::min(ranges.size(), texts.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const TextRange r = ranges[i];
+        const bool overlaps = std::any_of(done.begin(), done.end(), [&](const Done& d) {
+            return r.start < d.range.end && d.range.start < r.end;
+        });
+        if (!isRangeIn(r, length) || overlaps) {
+            LogUtil::d(QStringLiteral("替换失败，无效范围 %1").arg(r.toString()));
+            continue;
+        }
+        int shift = 0;
+        for (const Done& d : done)
+            if (d.range.end <= r.start)
+                shift += d.delta;
+        if (done.isEmpty())
+            undoList_.push(original);
+        next.replace(r.start + shift, r.end - r.start, texts[i]);
+        done.append({r, int(texts[i].size()) - (r.end - r.start)});
+        // Each step is an edit of its own for the listeners (fragments, save, highlights).
+        setContent(next, std::nullopt);
+    }
+}
+
+void EditorBodyTabLogic::onSearchStatusChanged(bool enabled, const QList<RichTextAnnotation>& hits,
+                                               int currentIndex) {
+    contentController_->changeSearchAnnotations(enabled, currentIndex, hits);
 }
 
 void EditorBodyTabLogic::scheduleSave() {

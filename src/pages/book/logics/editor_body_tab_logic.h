@@ -14,6 +14,7 @@
 class QTimer;
 class RichTextEditingController;
 struct EditorTextStyle;
+struct RichTextAnnotation;
 
 // What a pane controller needs of its view: focus, where text lies on the page, scrolling. The
 // view installs itself while it lives; without a view these do nothing.
@@ -81,12 +82,13 @@ public:
     // Scrolls the range into view (the page's top without one) and puts the caret at its end, or
     // selects `selectionLength` units from its start.
     void scrollToTextRange(std::optional<TextRange> range, int selectionLength = 0);
-    // Replaces the range as one undo step; the replacement becomes the selection.
-    void replaceText(TextRange range, const QString& replacement);
-    // Replaces every occurrence of the word as one undo step, then drops the search highlight
-    // until the caret moves.
-    void replaceAllSearchResult(const QString& word, const QString& replacement);
-    // The find box's layer for the content field.
+    // Replacements; each is one undo step. A range outside the text changes nothing.
+    void replaceText(TextRange range, const QString& text);
+    void replaceAllSearchResult(const QString& search, const QString& replacement);
+    // The ranges all denote the content as it is when the call begins; a range outside it or
+    // overlapping one already replaced is left out.
+    void replaceMultiText(const QList<TextRange>& ranges, const QStringList& texts);
+    // Hands the find box's hits to the content's search layer.
     void onSearchStatusChanged(bool enabled, const QList<RichTextAnnotation>& hits, int currentIndex);
     int lastTextLength() const { return lastTextLength_; }
     void setLastTextLength(int length) { lastTextLength_ = length; }

@@ -112,6 +112,29 @@ QCoro::Task<> EditorBottomBarLogic::saveStatistic() {
         Q_EMIT changed({});
 }
 
+namespace {
+EditorBottomBarLogic::QuickInputManagerOpener& managerOpener() {
+    static EditorBottomBarLogic::QuickInputManagerOpener opener;
+    return opener;
+}
+} // namespace
+
+void EditorBottomBarLogic::setQuickInputManagerOpener(QuickInputManagerOpener opener) {
+    managerOpener() = std::move(opener);
+}
+
+void EditorBottomBarLogic::showBookQuickInputDialog() {
+    auto* editor = ControllerRegistry::instance().find<BookEditorLogic>();
+    if (!editor || !managerOpener())
+        return;
+    // The manager may outlive the page: the phrases are re-read only while the editor lives.
+    QPointer<BookEditorLogic> target(editor);
+    managerOpener()(editor->book().id, [target] {
+        if (target)
+            fireAndForget(target->getQuickInputList(), QStringLiteral("quick input list"));
+    });
+}
+
 void EditorBottomBarLogic::onReady() {
     currentTime_ = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     secondTimer_->start();

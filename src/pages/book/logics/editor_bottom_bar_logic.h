@@ -5,6 +5,8 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
 class QTimer;
 
 // What the status bar's figures line is made of.
@@ -54,6 +56,13 @@ public:
     int currentSpeed() const { return speed(writeWordCount_, writeSeconds_); }
     const QString& currentTime() const { return currentTime_; }
     void refresh() { Q_EMIT changed({}); }
+
+    // Opens the book's phrase manager with the book's id and what to run after each change of the
+    // phrases. The manager's dialog installs the opener; without one the button does nothing.
+    using QuickInputManagerOpener =
+        std::function<void(const QString& bookId, std::function<void()> onPhrasesChanged)>;
+    static void setQuickInputManagerOpener(QuickInputManagerOpener opener);
+    void showBookQuickInputDialog();
 
     // Stores the session's figures as one statistics row and resets the count and the writing
     // seconds; nothing when no net character was typed.

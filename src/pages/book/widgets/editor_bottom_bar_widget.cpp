@@ -70,8 +70,11 @@ EditorBottomBarWidget::EditorBottomBarWidget(QWidget* parent)
     });
     add->setIconOnly(true);
     quick->addWidget(add);
-    // The phrase manager opens here once its dialog exists.
-    auto* manage = new EditorBarButton(QStringLiteral("assets/svgs/more.svg"), config, {});
+    manageButton_ = new EditorBarButton(QStringLiteral("assets/svgs/more.svg"), config, [] {
+        if (auto* bottom = lookup<EditorBottomBarLogic>())
+            bottom->showBookQuickInputDialog();
+    });
+    auto* manage = manageButton_;
     manage->setIconOnly(true);
     quick->addWidget(manage);
     quick->addSpacing(10);
@@ -134,6 +137,10 @@ QString EditorBottomBarWidget::clockText() const {
 
 QList<QWidget*> EditorBottomBarWidget::phraseCells() const {
     return phraseCells_;
+}
+
+QWidget* EditorBottomBarWidget::quickInputManageButton() const {
+    return manageButton_;
 }
 
 void EditorBottomBarWidget::refresh() {

@@ -23,6 +23,7 @@ public:
     QWidget* quickInputRow() const { return quickRow_; }
     // The phrase cells, in the book's order.
     QList<QWidget*> phraseCells() const;
+    QWidget* quickInputManageButton() const;
     void refresh();
 
 protected:
@@ -42,4 +43,5 @@ private:
     QWidget* clockGap_;
     EditorBarButton* themeButton_;
     EditorBarButton* quickButton_;
+    EditorBarButton* manageButton_;
 };

@@ -89,8 +89,10 @@ EditorTopBarWidget::EditorTopBarWidget(QWidget* parent)
         row->addWidget(b);
     };
     add(back, QStringLiteral("arrow_left"), QStringLiteral("返回"), [this] { exitEditor(); });
-    // The catalogue's collapse comes with the catalogue sidebar.
-    add(catalogue, QStringLiteral("article_menu"), QStringLiteral("目录"), {});
+    add(catalogue, QStringLiteral("article_menu"), QStringLiteral("目录"), [] {
+        if (auto* menu = lookup<BookMenuLogic>())
+            menu->updateCollapseStatus();
+    });
     row->addWidget(new Divider(config));
     sync_ = new SyncHandleWidget(
         2,
@@ -188,6 +190,8 @@ void EditorTopBarWidget::refresh() {
     look(undo, !(hasChapter && pane->isCanUndo()));
     look(redo, !(hasChapter && pane->isCanCancelUndo()));
     look(format, !hasChapter);
+    const auto* menu = lookup<BookMenuLogic>();
+    look(catalogue, false, menu && !menu->isCollapsed());
     look(findReplace, !hasChapter, search && search->isShow());
     look(fullSearch, false, open == FeaturePanelType::fullSearch);
     look(history, !hasChapter);

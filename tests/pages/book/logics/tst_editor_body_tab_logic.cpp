@@ -14,6 +14,7 @@
 #include "pages/book/logics/editor_session.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
+#include "support/recording_hud.h"
 #include "support/test_env.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 
@@ -271,29 +272,55 @@ private Q_SLOTS:
         QCOMPARE(p->contentController()->text(), QString(20000, u'字'));
     }
 
+    // The aid after an edit; one undo takes back the typed text together with what the aid added.
     void typingAid_data() {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("at");
+        QTest::addColumn<int>("emptyRowIndex"); // -1, 0, 1, 2, 3 blank lines
+        QTest::addColumn<bool>("indent");
+        QTest::addColumn<bool>("punctuation");
         QTest::addColumn<QString>("after");
         QTest::addColumn<int>("caret");
         QTest::newRow("closer added") << "ab"
-                                      << "《" << 2 << "ab《》" << 3;
+                                      << "《" << 2 << 0 << true << true << "ab《》" << 3;
         QTest::newRow("closer already there") << "a）"
-                                              << "（" << 1 << "a（）" << 2;
+                                              << "（" << 1 << 0 << true << true << "a（）" << 2;
         QTest::newRow("right quote becomes a pair") << "a"
-                                                    << "”" << 1 << "a“”" << 2;
+                                                    << "”" << 1 << 0 << true << true << "a“”" << 2;
         QTest::newRow("left quote before a right one") << "a”"
-                                                       << "“" << 1 << "a“”" << 2;
+                                                       << "“" << 1 << 0 << true << true << "a“”" << 2;
         QTest::newRow("plain character") << "a"
-                                         << "b" << 1 << "ab" << 2;
+                                         << "b" << 1 << 0 << true << true << "ab" << 2;
+        QTest::newRow("closers off") << "ab"
+                                     << "《" << 2 << 0 << true << false << "ab《" << 3;
+        QTest::newRow("enter mid-line, two blank lines and indent")
+            << "甲乙"
+            << "\n"
+            << 1 << 3 << true << true << "甲\n\n\n　　乙" << 6;
+        QTest::newRow("enter, blank lines without indent") << "甲乙"
+                                                           << "\n"
+                                                           << 1 << 2 << false << true << "甲\n\n乙" << 3;
+        QTest::newRow("enter with nothing to add") << "甲乙"
+                                                   << "\n"
+                                                   << 1 << 1 << false << true << "甲\n乙" << 2;
+        QTest::newRow("paste ending in a line break") << "甲乙"
+                                                      << "丙\n"
+                                                      << 2 << 2 << true << true << "甲乙丙\n\n　　" << 7;
     }
     void typingAid() {
         QFETCH(QString, before);
         QFETCH(QString, typed);
         QFETCH(int, at);
+        QFETCH(int, emptyRowIndex);
+        QFETCH(bool, indent);
+        QFETCH(bool, punctuation);
         create(makeChapter("c1", before));
         auto session = startSession();
+        auto* config = registry.find<EditorConfigLogic>();
+        config->setEmptyRowCountIndex(emptyRowIndex);
+        config->setIsFormatIntent(indent);
+        config->setIsCompletePunctuation(punctuation);
         auto* p = pane();
         awaitTask(p->updateEditChapterInfo(QStringLiteral("c1")));
         p->setContentFocused(true);
@@ -302,6 +329,119 @@ private Q_SLOTS:
         p->formatInputChar();
         QTEST(p->contentController()->text(), "after");
         QTEST(p->contentController()->selection().baseOffset, "caret");
+        p->undo();
+        QCOMPARE(p->contentController()->text(), before);
+    }
+
+    void typingAidNeedsFocusAndGrowth() {
+        create(makeChapter("c1", QStringLiteral("ab")));
+        auto session = startSession();
+        auto* p = pane();
+        awaitTask(p->updateEditChapterInfo(QStringLiteral("c1")));
+        p->setLastTextLength(2);
+        type(p, QStringLiteral("《"), 2);
+        p->formatInputChar();
+        QCOMPARE(p->contentController()->text(), QStringLiteral("ab《"));
+        p->setContentFocused(true);
+        p->setLastTextLength(3);
+        p->formatInputChar();
+        QCOMPARE(p->contentController()->text(), QStringLiteral("ab《"));
+    }
+
+    // Insertion at the caret: at the base offset, the selected text kept, one undo step; without
+    // a caret only the toast.
+    void insertAtCaret_data() {
+        QTest::addColumn<int>("base");
+        QTest::addColumn<int>("extent");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("caret inside") << 1 << 1 << "a　　bcd" << 3 << "";
+        QTest::newRow("caret at the end") << 4 << 4 << "abcd　　" << 6 << "";
+        QTest::newRow("selection keeps its text") << 3 << 1 << "abc　　d" << 5 << "";
+        QTest::newRow("no caret") << -1 << -1 << "abcd" << -1 << "请先激活光标再操作";
+    }
+    void insertAtCaret() {
+        QFETCH(int, base);
+        QFETCH(int, extent);
+        QFETCH(QString, toast);
+        RecordingHud hud;
+        create(makeChapter("c1", QStringLiteral("abcd")));
+        auto session = startSession();
+        auto* p = pane();
+        awaitTask(p->updateEditChapterInfo(QStringLiteral("c1")));
+        p->contentController()->setSelection({base, extent});
+        const int undoBefore = p->undoCount();
+        p->insertTextAtCurrentCursor(QStringLiteral("　　"));
+        QTEST(p->contentController()->text(), "after");
+        QTEST(p->contentController()->selection().baseOffset, "caret");
+        QCOMPARE(hud.toasts, toast.isEmpty() ? QStringList() : QStringList{toast});
+        QCOMPARE(p->undoCount(), undoBefore + (toast.isEmpty() ? 1 : 0));
+        p->undo();
+        QCOMPARE(p->contentController()->text(), QStringLiteral("abcd"));
+    }
+
+    // Several replacements, all ranges in the first text's offsets, whatever their order; one undo
+    // step for the lot. Ranges outside the text or over a replaced one are left out.
+    void replaceMultiText_data() {
+        QTest::addColumn<QList<int>>("bounds"); // start, end pairs
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("steps"); // each replacement is announced as an edit
+        QTest::newRow("growing then shrinking")
+            << QList<int>{0, 1, 5, 6} << QStringList{"XY", "Z"} << "XY二三四五Z七" << 2;
+        QTest::newRow("later range first")
+            << QList<int>{5, 6, 0, 1} << QStringList{"Z", "XY"} << "XY二三四五Z七" << 2;
+        QTest::newRow("removal then insertion")
+            << QList<int>{1, 4, 6, 6} << QStringList{"", "+"} << "一五六+七" << 2;
+        QTest::newRow("overlap left out")
+            << QList<int>{1, 3, 2, 4} << QStringList{"X", "Y"} << "一X四五六七" << 1;
+        QTest::newRow("outside the text left out")
+            << QList<int>{6, 9, 0, 1} << QStringList{"X", "Y"} << "Y二三四五六七" << 1;
+    }
+    void replaceMultiText() {
+        QFETCH(QList<int>, bounds);
+        QFETCH(QStringList, texts);
+        const QString original = QStringLiteral("一二三四五六七");
+        create(makeChapter("c1", original));
+        auto session = startSession();
+        auto* p = pane();
+        awaitTask(p->updateEditChapterInfo(QStringLiteral("c1")));
+        QList<TextRange> ranges;
+        for (int i = 0; i + 1 < bounds.size(); i += 2)
+            ranges.append({bounds[i], bounds[i + 1]});
+        int steps = 0;
+        auto counter = connect(p->contentController(), &RichTextEditingController::textChange, this,
+                               [&steps] { ++steps; });
+        const int undoBefore = p->undoCount();
+        p->replaceMultiText(ranges, texts);
+        QTEST(p->contentController()->text(), "after");
+        disconnect(counter);
+        QTEST(steps, "steps");
+        QCOMPARE(p->undoCount(), undoBefore + 1);
+        QTRY_COMPARE(stored("c1")->content, p->contentController()->text());
+        p->undo();
+        QCOMPARE(p->contentController()->text(), original);
+    }
+
+    void replaceOneAndAll() {
+        create(makeChapter("c1", QStringLiteral("他说他来")));
+        auto session = startSession();
+        auto* p = pane();
+        awaitTask(p->updateEditChapterInfo(QStringLiteral("c1")));
+        p->replaceText({0, 1}, QStringLiteral("她们"));
+        QCOMPARE(p->contentController()->text(), QStringLiteral("她们说他来"));
+        p->replaceText({4, 9}, QStringLiteral("X"));
+        QCOMPARE(p->undoCount(), 1);
+        p->replaceAllSearchResult(QStringLiteral("他"), QStringLiteral("它"));
+        p->replaceAllSearchResult(QString(), QStringLiteral("它"));
+        QCOMPARE(p->contentController()->text(), QStringLiteral("她们说它来"));
+        QCOMPARE(p->undoCount(), 2);
+        QVERIFY(p->contentController()->searchAnnotations().has_value());
+        QVERIFY(p->contentController()->searchAnnotations()->isEmpty());
+        p->undo();
+        p->undo();
+        QCOMPARE(p->contentController()->text(), QStringLiteral("他说他来"));
     }
 
     // Snapshots: none for word count 0 or an equal newest one; a title change makes one; the

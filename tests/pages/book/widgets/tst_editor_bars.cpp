@@ -1,9 +1,11 @@
 #include "appearance/theme_util.h"
+#include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "event/events.h"
 #include "logic/controller_registry.h"
 #include "pages/book/dialogs/lock_app_dialog.h"
 #include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_bottom_bar_logic.h"
@@ -19,6 +21,7 @@
 #include "settings/hive_util.h"
 #include "support/await_task.h"
 #include "support/fake_hot_key_facility.h"
+#include "support/recording_hud.h"
 #include "support/test_env.h"
 
 #include <QTemporaryDir>
@@ -108,6 +111,50 @@ private Q_SLOTS:
         QVERIFY(!bar.button(EditorTopBarWidget::undo)->look().color.has_value());
     }
 
+    // The phrase row: a click inserts the phrase at the caret, or only toasts without one; the
+    // manage button hands the manager the open book and a way to re-read its phrases.
+    void quickInputRow() {
+        BookEntity book;
+        book.id = QStringLiteral("b1");
+        book.name = QStringLiteral("书");
+        awaitTask(TBBook().createBook(book));
+        awaitTask(TBBook().updateBookQuickInputList(QStringLiteral("b1"), {"甲", "乙"}));
+        start();
+        QTRY_COMPARE(session->bookEditor()->quickInputList(), QStringList({"甲", "乙"}));
+        registry.find<EditorConfigLogic>()->setIsShowQuickInput(true);
+        RecordingHud hud;
+        EditorBottomBarWidget bar;
+        bar.refresh();
+        QCOMPARE(bar.phraseCells().size(), 2);
+        awaitTask(left()->updateEditChapterInfo(QStringLiteral("c1")));
+        const QString before = left()->contentController()->text();
+        left()->contentController()->setSelection({-1, -1});
+        tap(bar.phraseCells()[1]);
+        QCOMPARE(hud.toasts, QStringList{EditorBottomBarWidget::invalidCaretToast});
+        QCOMPARE(left()->contentController()->text(), before);
+        left()->contentController()->setSelection({2, 2});
+        tap(bar.phraseCells()[1]);
+        QCOMPARE(left()->contentController()->text(), before.left(2) + QStringLiteral("乙") + before.mid(2));
+        QCOMPARE(hud.toasts.size(), 1);
+
+        QString openedFor;
+        std::function<void()> onChanged;
+        EditorBottomBarLogic::setQuickInputManagerOpener(
+            [&](const QString& bookId, std::function<void()> callback) {
+                openedFor = bookId;
+                onChanged = std::move(callback);
+            });
+        tap(bar.quickInputManageButton());
+        EditorBottomBarLogic::setQuickInputManagerOpener(nullptr);
+        QCOMPARE(openedFor, QStringLiteral("b1"));
+        QVERIFY(onChanged);
+        awaitTask(TBBook().updateBookQuickInputList(QStringLiteral("b1"), {"丙"}));
+        onChanged();
+        QTRY_COMPARE(session->bookEditor()->quickInputList(), QStringList{"丙"});
+        bar.refresh();
+        QCOMPARE(bar.phraseCells().size(), 1);
+    }
+
     // Lock mode: back shows the alert and stays, the lock button is inert, its label red.
     void lockedToolbar() {
         FakeWindowPort window;
@@ -137,6 +184,23 @@ private Q_SLOTS:
         QVERIFY(bar.button(EditorTopBarWidget::formatSet)->look().selected);
         tap(bar.button(EditorTopBarWidget::formatSet));
         QCOMPARE(session->rightSidebar()->currentPanelType(), FeaturePanelType::none);
+    }
+
+    // The catalogue button collapses and restores the catalogue with its width, selected while shown.
+    void catalogueButton() {
+        start();
+        EditorTopBarWidget bar;
+        auto* menu = session->bookMenu();
+        QVERIFY(bar.button(EditorTopBarWidget::catalogue)->look().selected);
+        const double width = menu->sidebarWidth();
+        tap(bar.button(EditorTopBarWidget::catalogue));
+        QVERIFY(menu->isCollapsed());
+        QCOMPARE(menu->sidebarWidth(), 0.0);
+        QVERIFY(!bar.button(EditorTopBarWidget::catalogue)->look().selected);
+        tap(bar.button(EditorTopBarWidget::catalogue));
+        QVERIFY(!menu->isCollapsed());
+        QCOMPARE(menu->sidebarWidth(), width);
+        QVERIFY(bar.button(EditorTopBarWidget::catalogue)->look().selected);
     }
 
     // A synced chapter open in a pane is reloaded into it; others change nothing.
