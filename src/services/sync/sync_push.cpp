@@ -217,6 +217,17 @@ std::vector<Record> copies(const QList<std::shared_ptr<Record>>& list) {
     return out;
 }
 
+// The dirty rows of one table, as the running sync read them, pushed as one category.
+template <typename Row>
+QCoro::Task<bool> pushDirty(QPointer<SyncUtil> engine, QCoro::Task<QList<std::shared_ptr<Row>>> query,
+                            PushSpec spec) {
+    const auto dirty = co_await std::move(query);
+    if (!engine)
+        co_return false;
+    auto task = pushCategory(engine.data(), std::move(spec), copies(dirty));
+    co_return co_await std::move(task);
+}
+
 // One chapter request: the rows for the write-back (without their text) and the body to send.
 struct ChapterChunk {
     std::shared_ptr<std::vector<ChapterEntity>> rows;
@@ -256,15 +267,10 @@ std::vector<ChapterChunk> cutChapters(QList<ChapterEntity> chapters) {
 } // namespace
 
 QCoro::Task<bool> SyncUtil::_pushGroup() {
-    QPointer<SyncUtil> self(this);
     GroupListFilter filter;
     filter.isDirty = true;
-    auto query = table<TBGroup>().findGroupList(filter);
-    const auto dirty = co_await std::move(query);
-    if (!self)
-        co_return false;
-    auto task =
-        pushCategory(this, {&API::pushGroup, QStringLiteral("分组"), SyncDataCategory::group}, copies(dirty));
+    auto task = pushDirty(QPointer<SyncUtil>(this), table<TBGroup>().findGroupList(filter),
+                          PushSpec{&API::pushGroup, QStringLiteral("分组"), SyncDataCategory::group});
     co_return co_await std::move(task);
 }
 
@@ -343,25 +349,16 @@ QCoro::Task<bool> SyncUtil::_pushBook() {
         co_return false;
     BookListFilter filter;
     filter.isDirty = true;
-    auto query = table<TBBook>().findBookList(filter);
-    const auto dirty = co_await std::move(query);
-    if (!self)
-        co_return false;
-    auto task =
-        pushCategory(this, {&API::pushBook, QStringLiteral("书籍"), SyncDataCategory::book}, copies(dirty));
+    auto task = pushDirty(self, table<TBBook>().findBookList(filter),
+                          PushSpec{&API::pushBook, QStringLiteral("书籍"), SyncDataCategory::book});
     co_return co_await std::move(task);
 }
 
 QCoro::Task<bool> SyncUtil::_pushVolume() {
-    QPointer<SyncUtil> self(this);
     VolumeListFilter filter;
     filter.isDirty = true;
-    auto query = table<TBVolume>().findVolumeList(filter);
-    const auto dirty = co_await std::move(query);
-    if (!self)
-        co_return false;
-    auto task = pushCategory(this, {&API::pushVolume, QStringLiteral("分卷"), SyncDataCategory::volume},
-                             copies(dirty));
+    auto task = pushDirty(QPointer<SyncUtil>(this), table<TBVolume>().findVolumeList(filter),
+                          PushSpec{&API::pushVolume, QStringLiteral("分卷"), SyncDataCategory::volume});
     co_return co_await std::move(task);
 }
 
