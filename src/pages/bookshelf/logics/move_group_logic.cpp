@@ -7,8 +7,14 @@
 QCoro::Task<> MoveGroupLogic::load() {
     GroupListFilter filter;
     filter.isExpunged = false;
+    const quint64 generation = ++loadGeneration_;
     auto task = TBGroup().findGroupList(filter);
-    groups_ = co_await std::move(task);
+    QList<GroupPtr> groups = co_await std::move(task);
+    // A read that finishes after a newer one (the list read again after a group was created)
+    // must not put the older list back.
+    if (generation != loadGeneration_)
+        co_return;
+    groups_ = std::move(groups);
     selected_ = std::min(selected_, rowCount() - 1);
 }
 

@@ -27,4 +27,5 @@ public:
 private:
     QList<GroupPtr> groups_;
     int selected_ = 0;
+    quint64 loadGeneration_ = 0;
 };
