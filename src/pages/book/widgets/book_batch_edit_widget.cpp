@@ -155,6 +155,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
+        // Half-pixel rules: antialiased, they show as a faint line.
+        p.setRenderHint(QPainter::Antialiasing);
         const QColor line = ThemeUtil::containerSeparatorColor();
         if (kind_ == Kind::header) {
             if (showRule_())
@@ -367,16 +369,17 @@ BookBatchEditWidget::BookBatchEditWidget(QString bookId, std::function<void()> o
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-    scroll_->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget;
-    list->setAutoFillBackground(false);
     auto* listColumn = new QVBoxLayout(list);
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(0);
     listColumn->addWidget(rows_);
     listColumn->addStretch(1);
     scroll_->setWidget(list);
+    // The sidebar's own colour shows through the list.
+    scroll_->setAutoFillBackground(false);
+    scroll_->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
 
     bar_ = new RuledBox(RuledBox::Kind::bar, [] { return true; });
