@@ -562,10 +562,10 @@ QCoro::Task<> BookBatchEditWidget::moveSelectedTo(QString volumeId) {
         }
     });
     const bool ok = co_await std::move(task);
-    if (!self)
-        co_return;
     if (ok)
         refreshPanes(*moved);
+    if (!self)
+        co_return;
     auto read = reload();
     co_await std::move(read);
     if (self)
@@ -700,12 +700,13 @@ QCoro::Task<> BookBatchEditWidget::deleteSelected() {
                 books.updateBookRecentChapterId(ex, bookId, QString());
             TBChapter().softDeleteChapter(ex, id);
         });
+        // The author confirmed them all: the rest go even when the view closes meanwhile.
         const bool ok = co_await std::move(task);
         if (ok)
             EventBus::instance().fire(EditorDeleteChapterEvent{id});
-        if (!self)
-            co_return;
     }
+    if (!self)
+        co_return;
     auto read = reload();
     co_await std::move(read);
     if (self)
