@@ -3,11 +3,11 @@
 #include "account/account.h"
 #include "app/app_window.h"
 #include "app/navigator.h"
-#include "app/stand_in_pages.h"
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "logic/controller_registry.h"
+#include "pages/book/dialogs/export_book_dialog.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/widgets/book_editor_page.h"
 #include "pages/bookshelf/dialogs/edit_book_dialog.h"
@@ -69,6 +69,14 @@ QCoro::Task<std::optional<QString>> pickFile(QString label, QStringList extensio
     const QString filter = label + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     const QString path =
         QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QString(), filter);
+    if (path.isEmpty())
+        co_return std::nullopt;
+    co_return path;
+}
+
+// The system's save-file dialog for exports: the suggested name only, no filter, no folder.
+QCoro::Task<std::optional<QString>> pickSaveFile(QString suggestedName) {
+    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), suggestedName);
     if (path.isEmpty())
         co_return std::nullopt;
     co_return path;
@@ -154,7 +162,13 @@ void installMainPageEnvironment(Navigator* navigator) {
     BookIEUtil::setOpenFilePicker(&pickFile);
     EditBookDialog::setFilePicker(&pickFile);
     EditUserDialog::setFilePicker(&pickFile);
-    BookshelfPage::setExportPresenter(&StandInExport::show);
+    ExportBookDialog::setSaveFilePicker(&pickSaveFile);
+    BookshelfPage::setExportPresenter([](const BookEntity& book) {
+        ExportBookDialog dialog;
+        dialog.exportMode = ExportMode::book;
+        dialog.exportBook = book;
+        dialog.show();
+    });
 }
 
 // Views read their colours when they paint: after a switch every widget repaints once.

@@ -2,7 +2,6 @@
 #include "account/token_store.h"
 #include "app/my_app.h"
 #include "app/navigator.h"
-#include "app/stand_in_pages.h"
 #include "appearance/theme_util.h"
 #include "entity/book_entity.h"
 #include "event/event_bus.h"

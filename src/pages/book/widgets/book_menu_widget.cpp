@@ -1,8 +1,10 @@
 #include "pages/book/widgets/book_menu_widget.h"
 
+#include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "logic/controller_registry.h"
+#include "pages/book/dialogs/export_book_dialog.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_menu_logic.h"
 #include "widget/custom_alert_dialog.h"
@@ -65,6 +67,17 @@ void showCreateChapterDialog(BookMenuLogic* logic, const VolumePtr& volume) {
                    [logic, volume](const QString& text) {
                        fireAndForget(logic->createChapter(volume, text), QStringLiteral("create chapter"));
                    });
+}
+
+void exportChapters(const QList<ChapterPtr>& chapters) {
+    if (chapters.isEmpty()) {
+        HUDUtil::showToast(QStringLiteral("没有可导出章节"));
+        return;
+    }
+    ExportBookDialog dialog;
+    dialog.exportMode = chapters.size() == 1 ? ExportMode::singleChapter : ExportMode::multiChapter;
+    dialog.exportChapters = chapters;
+    dialog.show();
 }
 
 void confirm(const QString& title, const QString& content, std::function<void()> action) {
@@ -210,9 +223,10 @@ public:
                 QStringLiteral("修改类型"), std::nullopt, {}, [logic, chapter, windowPos] {
                     showOutlineTypeMenu(logic, chapter, windowPos);
                 }};
-        // Exporting is wired when the export dialog lands.
-        menu.items << CustomPopoverMenuItem{
-            outline ? QStringLiteral("导出大纲") : QStringLiteral("导出章节"), std::nullopt, {}, {}};
+        menu.items << CustomPopoverMenuItem{outline ? QStringLiteral("导出大纲") : QStringLiteral("导出章节"),
+                                            std::nullopt,
+                                            {},
+                                            [chapter] { exportChapters({chapter}); }};
         menu.items << CustomPopoverMenuItem{outline ? QStringLiteral("删除大纲") : QStringLiteral("删除章节"),
                                             QColor::fromRgba(ThemeUtil::redAccentColor),
                                             {},
@@ -236,8 +250,8 @@ private:
                                                  QStringLiteral("rename volume"));
                                });
             }};
-        // Exporting is wired when the export dialog lands.
-        menu.items << CustomPopoverMenuItem{QStringLiteral("导出分卷"), std::nullopt, {}, {}};
+        menu.items << CustomPopoverMenuItem{
+            QStringLiteral("导出分卷"), std::nullopt, {}, [volume] { exportChapters(volume->chapterList); }};
         menu.items << CustomPopoverMenuItem{QStringLiteral("删除分卷"),
                                             QColor::fromRgba(ThemeUtil::redAccentColor),
                                             {},
@@ -485,7 +499,13 @@ void BookMenuWidget::showMoreMenu(QWidget* anchor) {
                << row(QStringLiteral("批量操作"), QStringLiteral("batch.svg"))
                << row(QStringLiteral("导入章节"), QStringLiteral("article_import.svg"))
                << row(QStringLiteral("全书排版"), QStringLiteral("format.svg"))
-               << row(QStringLiteral("导出书籍"), QStringLiteral("article_export.svg"))
+               << row(QStringLiteral("导出书籍"), QStringLiteral("article_export.svg"),
+                      [logic] {
+                          ExportBookDialog dialog;
+                          dialog.exportMode = ExportMode::book;
+                          dialog.exportBook = logic->book();
+                          dialog.show();
+                      })
                << row(QStringLiteral("回收站"), QStringLiteral("trash_stroke.svg"))
                << row(QStringLiteral("删除书籍"), QStringLiteral("article_delete.svg"), {},
                       QColor::fromRgba(ThemeUtil::redAccentColor));
