@@ -7,8 +7,8 @@ using json = nlohmann::ordered_json;
 namespace {
 // Miswritten -> correct.
 const std::pair<const char16_t*, const char16_t*> typos[] = {
-    {u"以经", u"已经"},     {u"在次", u"再次"},         {u"即然", u"既然"},
-    {u"做为", u"作为"},     {u"因该", u"应该"},         {u"一但", u"一旦"},
+    {u"以经", u"已经"},         {u"在次", u"再次"},         {u"即然", u"既然"},
+    {u"做为", u"作为"},         {u"因该", u"应该"},         {u"一但", u"一旦"},
     {u"迫不急待", u"迫不及待"}, {u"再接再励", u"再接再厉"}, {u"按步就班", u"按部就班"},
 };
 } // namespace
@@ -47,14 +47,15 @@ void FakeCorrection::install(FakeServer& server) {
             return FakeReply::fail(400, QStringLiteral("参数错误"));
         return FakeReply::ok(usualPrice(length));
     });
-    server.route(QStringLiteral("post"), QStringLiteral("/app/correction/correct"), [this](FakeRequest& request) {
-        const json body = request.object();
-        if (!body.contains("text") || !body["text"].is_string())
-            return FakeReply::fail(400, QStringLiteral("参数错误"));
-        const QString text = QString::fromStdString(body["text"].get<std::string>());
-        checkedTexts.append(text);
-        if (checkFailure)
-            return FakeReply::fail(checkFailure->status, checkFailure->message);
-        return FakeReply::ok(findings ? *findings : findTypos(text));
-    });
+    server.route(QStringLiteral("post"), QStringLiteral("/app/correction/correct"),
+                 [this](FakeRequest& request) {
+                     const json body = request.object();
+                     if (!body.contains("text") || !body["text"].is_string())
+                         return FakeReply::fail(400, QStringLiteral("参数错误"));
+                     const QString text = QString::fromStdString(body["text"].get<std::string>());
+                     checkedTexts.append(text);
+                     if (checkFailure)
+                         return FakeReply::fail(checkFailure->status, checkFailure->message);
+                     return FakeReply::ok(findings ? *findings : findTypos(text));
+                 });
 }

@@ -194,7 +194,8 @@ QCoro::Task<> TextSmartCorrectionLogic::onClickCheckBtn() {
         co_return;
     }
     EditorAlert alert;
-    alert.content = QStringLiteral("本次检测需消耗 ") + QString::number(*gold_) + QStringLiteral(" 积分，是否继续");
+    alert.content =
+        QStringLiteral("本次检测需消耗 ") + QString::number(*gold_) + QStringLiteral(" 积分，是否继续");
     alert.onConfirm = [self, chapterId, length] {
         if (self)
             self->runConfirmed(chapterId, length);
@@ -268,7 +269,8 @@ QCoro::Task<> TextSmartCorrectionLogic::_handleTextCorrect() {
     Q_EMIT changed({});
 }
 
-QList<CorrectedFragmentEntity> TextSmartCorrectionLogic::removeOverlappingFragments(QList<Fragment> fragments) {
+QList<CorrectedFragmentEntity>
+TextSmartCorrectionLogic::removeOverlappingFragments(QList<Fragment> fragments) {
     std::stable_sort(fragments.begin(), fragments.end(),
                      [](const Fragment& a, const Fragment& b) { return a.beginPos < b.beginPos; });
     QList<Fragment> kept;
@@ -297,8 +299,8 @@ QList<CorrectedFragmentEntity> TextSmartCorrectionLogic::validFragments(const nl
             out.append(f);
         else
             LogUtil::w(QStringLiteral("纠错结果与原文不符，已忽略: ") +
-                       QString::fromStdString(item.dump(-1, ' ', false,
-                                                        nlohmann::ordered_json::error_handler_t::replace)));
+                       QString::fromStdString(
+                           item.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
     }
     return out;
 }
@@ -354,7 +356,8 @@ QList<CorrectedFragmentEntity> TextSmartCorrectionLogic::followEdit(QList<Fragme
     return removeOverlappingFragments(std::move(kept));
 }
 
-void TextSmartCorrectionLogic::adjustCorrectedFragmentPositions(const QString& oldText, const QString& newText) {
+void TextSmartCorrectionLogic::adjustCorrectedFragmentPositions(const QString& oldText,
+                                                                const QString& newText) {
     if (fragments_.isEmpty())
         return;
     // The findings live in the left pane's content; the panes hand in the edits of every field,

@@ -41,6 +41,8 @@ public:
     bool isOpen() const { return isOpen_; }
     int currentIndex() const { return currentIndex_; }
     bool isChecked() const { return isChecked_; }
+    // A check request is on its way.
+    bool isChecking() const { return checking_; }
     // The price of a check of the open chapter as the server last gave it since the panel opened
     // (or the chapter changed); absent until then.
     std::optional<int> goldForCorrection() const;

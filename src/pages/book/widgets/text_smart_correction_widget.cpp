@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -217,8 +218,11 @@ TextSmartCorrectionWidget::TextSmartCorrectionWidget(TextSmartCorrectionLogic* c
     close_->setObjectName(QStringLiteral("closeButton"));
     close_->setFixedSize(35, 35);
     close_->setOnTap([this](QWidget*, QPoint) {
-        if (logic_)
-            logic_->closeTextSmartCorrectionPanel();
+        // After the click has been delivered: closing drops this panel, the button with it.
+        QTimer::singleShot(0, this, [logic = logic_] {
+            if (logic)
+                logic->closeTextSmartCorrectionPanel();
+        });
     });
     headerRow->addWidget(close_);
     column->addWidget(header);
