@@ -152,8 +152,8 @@ private Q_SLOTS:
         QCOMPARE(panel->checkButtonText(), QStringLiteral("重新检测"));
         QVERIFY(panel->resultLine()->isVisible());
         QCOMPARE(panel->resultText()->text(), QStringLiteral("发现 2 处疑是错误"));
-        QDir().mkpath(QDir::tempPath());
-        panel->grab().save(QDir::tempPath() + QStringLiteral("/correction-panel.png"));
+        // Painted once with its rows (the struck cost line and the elided row texts).
+        QVERIFY(!panel->grab().isNull());
 
         tap(panel->rows().last()->findChild<MouseHover*>(QStringLiteral("ignore")));
         QCOMPARE(rowTexts(panel.get()), QStringList{"以经 →  已经"});
