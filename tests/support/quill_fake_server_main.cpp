@@ -11,6 +11,7 @@
 #include "support/fake_server/fake_accounts.h"
 #include "support/fake_server/fake_app_info.h"
 #include "support/fake_server/fake_content.h"
+#include "support/fake_server/fake_correction.h"
 #include "support/fake_server/fake_oauth.h"
 #include "support/fake_server/fake_qny.h"
 #include "support/fake_server/fake_server.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     server.addModule<FakeAppInfo>();
+    server.addModule<FakeCorrection>();
     // A little content to look at: one notice, one entry per help kind, two tasks.
     auto& content = server.addModule<FakeContent>();
     content.notices.push_back({{"id", 1},

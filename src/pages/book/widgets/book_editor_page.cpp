@@ -2,16 +2,21 @@
 
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_prompts.h"
 #include "pages/book/logics/editor_session.h"
+#include "pages/book/logics/right_sidebar_logic.h"
+#include "pages/book/logics/text_smart_correction_logic.h"
 #include "pages/book/widgets/editor_background_widget.h"
 #include "pages/book/widgets/book_menu_widget.h"
 #include "pages/book/widgets/editor_body_widget.h"
 #include "pages/book/widgets/editor_bottom_bar_widget.h"
 #include "pages/book/widgets/editor_top_bar_widget.h"
 #include "pages/book/widgets/right_sidebar_widget.h"
+#include "pages/book/widgets/text_smart_correction_widget.h"
+#include "pages/main/dialogs/login_dialog.h"
 #include "services/hotkeys/hot_key_util.h"
 #include "widget/custom_alert_dialog.h"
 
@@ -42,6 +47,23 @@ BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
     });
     session_ = std::make_unique<EditorSession>(routeBook(book));
     auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+    // The panels of the right sidebar, built with the controllers of the moment.
+    RightSidebarWidget::panelFactory = [](FeaturePanelType type) -> QWidget* {
+        auto& registry = ControllerRegistry::instance();
+        switch (type) {
+        case FeaturePanelType::smartCorrection:
+            return new TextSmartCorrectionWidget(registry.find<TextSmartCorrectionLogic>(),
+                                                 registry.find<EditorConfigLogic>());
+        default:
+            return nullptr;
+        }
+    };
+    TextSmartCorrectionLogic::setLoginOpener([] { LoginDialog().show(); });
+    if (auto* menu = session_->bookMenu())
+        menu->setCorrectionPanelProbe([] {
+            auto* side = ControllerRegistry::instance().find<RightSidebarLogic>();
+            return side && side->currentPanelType() == FeaturePanelType::smartCorrection;
+        });
     background_ = new EditorBackgroundWidget(config, this);
 
     content_ = new QWidget(this);

@@ -13,6 +13,7 @@
 #include "pages/book/logics/editor_search_box_logic.h"
 #include "pages/book/logics/editor_top_bar_logic.h"
 #include "pages/book/logics/right_sidebar_logic.h"
+#include "pages/book/logics/text_smart_correction_logic.h"
 #include "pages/book/widgets/editor_bars_common.h"
 #include "platform/platform_util.h"
 #include "widget/custom_alert_dialog.h"
@@ -207,8 +208,8 @@ void EditorTopBarWidget::refresh() {
     })
                                                 : std::function<void()>());
     buttons_[smartCorrection]->setAction(hasChapter ? std::function<void()>([] {
-        if (auto* side = lookup<RightSidebarLogic>())
-            side->togglePanel(FeaturePanelType::smartCorrection);
+        if (auto* correction = lookup<TextSmartCorrectionLogic>())
+            correction->switchTextSmartCorrectionPanel();
     })
                                                     : std::function<void()>());
     EditorBarButton::Look lockLook = buttons_[lock]->look();

@@ -1,0 +1,59 @@
+#include "base/text_diff.h"
+#include "corpus.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace {
+
+// Two versions of a 20,000-character chapter: every hundredth paragraph (at least one) has a
+// clause rewritten in its middle, as between two history versions or two synced copies.
+struct ChapterPair {
+    QString from;
+    QString to;
+    int changedParagraphs = 0;
+    int paragraphs = 0;
+};
+
+ChapterPair chapterPair() {
+    ChapterPair pair;
+    pair.from = Corpus::text(20'000);
+    QStringList paragraphs = pair.from.split(QLatin1Char('\n'));
+    const QString replacement = Corpus::text(400, Corpus::defaultSeed + 7);
+    pair.paragraphs = int(paragraphs.size());
+    const int step = std::max(1, pair.paragraphs / std::max(1, pair.paragraphs / 100));
+    for (int i = step / 2; i < pair.paragraphs; i += step) {
+        QString& p = paragraphs[i];
+        if (p.size() < 8) {
+            continue;
+        }
+        const qsizetype at = p.size() / 2;
+        const qsizetype len = std::min<qsizetype>(12, p.size() - at);
+        p.replace(at, len, replacement.mid(pair.changedParagraphs * 20, 16));
+        ++pair.changedParagraphs;
+    }
+    pair.to = paragraphs.join(QLatin1Char('\n'));
+    return pair;
+}
+
+} // namespace
+
+// The diff the history and conflict views draw (with the semantic clean-up), by characters (arg 0)
+// and with the line-mode speed-up (arg 1). Its time limit is one second; this should stay far below.
+static void BM_DiffChapter(benchmark::State& state) {
+    static const ChapterPair pair = chapterPair();
+    const bool lineMode = state.range(0) != 0;
+    qsizetype runs = 0;
+    for (auto _ : state) {
+        QList<TextDiff::Diff> diffs = TextDiff::diff(pair.from, pair.to, 1000, lineMode);
+        TextDiff::cleanupSemantic(diffs);
+        runs = diffs.size();
+        benchmark::DoNotOptimize(diffs);
+    }
+    state.counters["characters"] = double(pair.from.size());
+    state.counters["paragraphs"] = pair.paragraphs;
+    state.counters["changed"] = pair.changedParagraphs;
+    state.counters["runs"] = double(runs);
+}
+BENCHMARK(BM_DiffChapter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
