@@ -38,7 +38,7 @@ public:
         f.setWeight(QFont::DemiBold);
         setFont(f);
         setFixedHeight(QFontMetrics(f).height());
-        setToolTip(text);
+        setAccessibleName(text);
     }
     QString text() const { return text_; }
 
