@@ -186,12 +186,13 @@ ChapterHistoryDialogContent::ChapterHistoryDialogContent(
     listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     listScroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     auto* listHost = new QWidget;
-    listHost->setAutoFillBackground(false);
     listColumn_ = new QVBoxLayout(listHost);
     listColumn_->setContentsMargins(0, 0, 0, 0);
     listColumn_->setSpacing(0);
     listColumn_->addStretch(1);
     listScroll->setWidget(listHost);
+    // setWidget turns the background fill on; the card's colour shows through instead.
+    listHost->setAutoFillBackground(false);
     listScroll->viewport()->setAutoFillBackground(false);
     leftColumn->addWidget(listScroll, 1);
     body->addWidget(left);

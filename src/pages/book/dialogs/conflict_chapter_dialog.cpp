@@ -17,6 +17,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -31,8 +32,10 @@ QColor legendColor() {
 // One half of the button bar: centred text, the page colour while hovered.
 class HalfButton : public MouseHover {
 public:
-    HalfButton(const QString& text, std::function<QColor()> color, std::function<void()> action)
+    HalfButton(const QString& text, Qt::Corner corner, std::function<QColor()> color,
+               std::function<void()> action)
         : text_(text)
+        , corner_(corner)
         , color_(std::move(color)) {
         setCursor(Qt::PointingHandCursor);
         QFont f = font();
@@ -49,14 +52,25 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        if (isHovered())
-            p.fillRect(rect(), ThemeUtil::pageBgColor());
+        if (isHovered()) {
+            // The half at the card's lower corner keeps the card's rounding.
+            p.setRenderHint(QPainter::Antialiasing);
+            QPainterPath fill;
+            fill.addRoundedRect(QRectF(rect()), radius, radius);
+            const bool left = corner_ == Qt::BottomLeftCorner;
+            QPainterPath square;
+            square.addRect(QRectF(left ? width() / 2.0 : 0, 0, width() / 2.0, height()));
+            square.addRect(QRectF(0, 0, width(), height() / 2.0));
+            p.fillPath(fill.united(square), ThemeUtil::pageBgColor());
+        }
         p.setPen(color_());
         p.drawText(rect(), Qt::AlignCenter, text_);
     }
 
 private:
+    static constexpr qreal radius = 8;
     QString text_;
+    Qt::Corner corner_;
     std::function<QColor()> color_;
 };
 
@@ -73,9 +87,10 @@ ConflictButtonBar::ConflictButtonBar(std::function<void()> onKeepLocal, std::fun
     row->setContentsMargins(0, 1, 0, 0);
     row->setSpacing(1);
     keepLocal_ = new HalfButton(
-        keepLocalText, [] { return ThemeUtil::titleColor(); }, std::move(onKeepLocal));
+        keepLocalText, Qt::BottomLeftCorner, [] { return ThemeUtil::titleColor(); }, std::move(onKeepLocal));
     takeCloud_ = new HalfButton(
-        takeCloudText, [] { return QColor::fromRgba(ThemeUtil::redAccentColor); }, std::move(onTakeCloud));
+        takeCloudText, Qt::BottomRightCorner, [] { return QColor::fromRgba(ThemeUtil::redAccentColor); },
+        std::move(onTakeCloud));
     row->addWidget(keepLocal_, 1);
     row->addWidget(takeCloud_, 1);
 }

@@ -129,6 +129,8 @@ ConflictChapterListDialogContent::ConflictChapterListDialogContent(QWidget* pare
     listColumn_->setSpacing(0);
     listColumn_->addStretch(1);
     scroll->setWidget(listHost);
+    // setWidget turns the background fill on; the card's colour shows through instead.
+    listHost->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
