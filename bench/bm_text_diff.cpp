@@ -57,3 +57,17 @@ static void BM_DiffChapter(benchmark::State& state) {
     state.counters["runs"] = double(runs);
 }
 BENCHMARK(BM_DiffChapter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The worst inputs for the speed-ups that look for one text inside the other: a long run of one
+// character (a line of dots, a repeated exclamation) against a shorter run with other ends. The
+// searches stay linear, so this stays far below the limit too.
+static void BM_DiffRepetitiveChapter(benchmark::State& state) {
+    const QString from = QStringLiteral("“") + QString(20'000, QChar(0x554A)) + QStringLiteral("”");
+    const QString to = QStringLiteral("「") + QString(10'000, QChar(0x554A)) + QStringLiteral("！」");
+    for (auto _ : state) {
+        QList<TextDiff::Diff> diffs = TextDiff::diff(from, to, 1000);
+        TextDiff::cleanupSemantic(diffs);
+        benchmark::DoNotOptimize(diffs);
+    }
+}
+BENCHMARK(BM_DiffRepetitiveChapter)->Unit(benchmark::kMillisecond);

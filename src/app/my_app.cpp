@@ -7,6 +7,7 @@
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "logic/controller_registry.h"
+#include "pages/book/dialogs/conflict_chapter_list_dialog.h"
 #include "pages/book/dialogs/export_book_dialog.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/widgets/book_editor_page.h"
@@ -36,6 +37,7 @@
 #include "widget/max_scale_text_widget.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/popup_dialog.h"
+#include "widget/sync_handle_widget.h"
 #include "widget/update_version_dialog.h"
 
 #include <QApplication>
@@ -169,6 +171,7 @@ void installMainPageEnvironment(Navigator* navigator) {
         dialog.exportBook = book;
         dialog.show();
     });
+    SyncHandleWidget::setConflictListPresenter([] { ConflictChapterListDialog{}.show(); });
 }
 
 // Views read their colours when they paint: after a switch every widget repaints once.

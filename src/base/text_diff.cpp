@@ -109,6 +109,58 @@ std::size_t commonSuffix(View a, View b) {
     return i;
 }
 
+// The places of `pattern` in `text`, one after the other, in time linear in both lengths for all
+// of them together (a plain search can take the product of the two on repetitive text, such as a
+// long run of one character). Knuth-Morris-Pratt.
+class PatternSearch {
+public:
+    explicit PatternSearch(View pattern)
+        : pattern_(pattern)
+        , border_(pattern.size(), 0) {
+        for (std::size_t i = 1, k = 0; i < pattern.size(); ++i) {
+            while (k > 0 && pattern[i] != pattern[k]) {
+                k = border_[k - 1];
+            }
+            if (pattern[i] == pattern[k]) {
+                ++k;
+            }
+            border_[i] = k;
+        }
+    }
+
+    // The next place of the pattern in `text` (always the same text), npos when there is none.
+    std::size_t next(View text) {
+        if (pattern_.empty()) {
+            return i_ <= text.size() ? i_++ : View::npos;
+        }
+        for (; i_ < text.size(); ++i_) {
+            while (k_ > 0 && text[i_] != pattern_[k_]) {
+                k_ = border_[k_ - 1];
+            }
+            if (text[i_] == pattern_[k_]) {
+                ++k_;
+            }
+            if (k_ == pattern_.size()) {
+                const std::size_t at = i_ + 1 - k_;
+                k_ = border_[k_ - 1];
+                ++i_;
+                return at;
+            }
+        }
+        return View::npos;
+    }
+
+private:
+    View pattern_;
+    std::vector<std::size_t> border_;
+    std::size_t i_ = 0;
+    std::size_t k_ = 0;
+};
+
+std::size_t findLinear(View text, View pattern) {
+    return PatternSearch(pattern).next(text);
+}
+
 // The length of the longest end of `a` that is also a start of `b`.
 std::size_t commonOverlap(View a, View b) {
     if (a.empty() || b.empty()) {
@@ -273,12 +325,14 @@ struct HalfMatch {
 
 // Does a stretch of the shorter text, seeded at `i` in the longer one, cover at least half the
 // longer text? Gives the five parts: longer head/tail, shorter head/tail, the common middle.
-std::optional<HalfMatch> halfMatchAt(View longText, View shortText, std::size_t i) {
+std::optional<HalfMatch> halfMatchAt(View longText, View shortText, std::size_t i, const Limit& limit) {
     const View seed = longText.substr(i, longText.size() / 4);
     std::size_t bestLength = 0;
     HalfMatch best;
-    std::size_t j = shortText.find(seed);
-    while (j != View::npos) {
+    PatternSearch search(seed);
+    std::size_t j = search.next(shortText);
+    // Repetitive text can hold the seed at nearly every position: the time limit bounds the walk.
+    while (j != View::npos && !limit.expired()) {
         const std::size_t prefix = commonPrefix(longText.substr(i), shortText.substr(j));
         const std::size_t suffix = commonSuffix(longText.substr(0, i), shortText.substr(0, j));
         if (bestLength < suffix + prefix) {
@@ -289,7 +343,7 @@ std::optional<HalfMatch> halfMatchAt(View longText, View shortText, std::size_t 
             best.bHead = shortText.substr(0, j - suffix);
             best.bTail = shortText.substr(j + prefix);
         }
-        j = shortText.find(seed, j + 1);
+        j = search.next(shortText);
     }
     if (bestLength * 2 >= longText.size()) {
         return best;
@@ -309,8 +363,8 @@ std::optional<HalfMatch> halfMatch(View a, View b, const Limit& limit) {
     if (longText.size() < 4 || shortText.size() * 2 < longText.size()) {
         return std::nullopt;
     }
-    const auto hm1 = halfMatchAt(longText, shortText, (longText.size() + 3) / 4);
-    const auto hm2 = halfMatchAt(longText, shortText, (longText.size() + 1) / 2);
+    const auto hm1 = halfMatchAt(longText, shortText, (longText.size() + 3) / 4, limit);
+    const auto hm2 = halfMatchAt(longText, shortText, (longText.size() + 1) / 2, limit);
     if (!hm1 && !hm2) {
         return std::nullopt;
     }
@@ -411,7 +465,7 @@ Pieces compute(View a, View b, bool checkLines, const Limit& limit) {
     const bool aLonger = a.size() > b.size();
     const View longText = aLonger ? a : b;
     const View shortText = aLonger ? b : a;
-    if (const std::size_t i = longText.find(shortText); i != View::npos) {
+    if (const std::size_t i = findLinear(longText, shortText); i != View::npos) {
         const Operation op = aLonger ? Operation::Delete : Operation::Insert;
         return {{op, U32(longText.substr(0, i))},
                 {Operation::Equal, U32(shortText)},

@@ -1,16 +1,19 @@
 #include "pages/book/widgets/book_editor_page.h"
 
 #include "logic/controller_registry.h"
+#include "pages/book/dialogs/chapter_history_dialog.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_menu_logic.h"
+#include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_prompts.h"
 #include "pages/book/logics/editor_session.h"
 #include "pages/book/logics/right_sidebar_logic.h"
 #include "pages/book/logics/text_smart_correction_logic.h"
-#include "pages/book/widgets/editor_background_widget.h"
 #include "pages/book/widgets/book_menu_widget.h"
+#include "pages/book/widgets/editor_background_widget.h"
+#include "pages/book/widgets/editor_bars_common.h"
 #include "pages/book/widgets/editor_body_widget.h"
 #include "pages/book/widgets/editor_bottom_bar_widget.h"
 #include "pages/book/widgets/editor_top_bar_widget.h"
@@ -19,6 +22,7 @@
 #include "pages/main/dialogs/login_dialog.h"
 #include "services/hotkeys/hot_key_util.h"
 #include "widget/custom_alert_dialog.h"
+#include "widget/text_editor_controller/rich_text_editing_controller.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -45,6 +49,21 @@ BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
         dialog.confirmCallback = alert.onConfirm;
         dialog.show();
     });
+    // The history of the active pane's chapter. The restore goes into the pane that is active
+    // then, and only while it still shows that chapter.
+    EditorTopBarWidget::openChapterHistory = [] {
+        auto* pane = EditorBars::activePane();
+        if (!pane || !pane->chapter())
+            return;
+        ChapterHistoryDialog dialog;
+        dialog.chapter = pane->chapter();
+        dialog.restoreCallback = [](const HistoryEntity& version) {
+            auto* active = EditorBars::activePane();
+            if (active && active->chapter() && active->chapter()->id == version.chapterId)
+                active->contentController()->setText(version.content);
+        };
+        dialog.show();
+    };
     session_ = std::make_unique<EditorSession>(routeBook(book));
     auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
     // The panels of the right sidebar, built with the controllers of the moment.
