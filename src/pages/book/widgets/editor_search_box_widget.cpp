@@ -137,7 +137,6 @@ QHBoxLayout* fieldRow(QWidget* field) {
 EditorSearchBoxWidget::EditorSearchBoxWidget(EditorSearchBoxLogic* logic, QWidget* page)
     : QWidget(page)
     , logic_(logic) {
-    setAttribute(Qt::WA_TranslucentBackground);
     const int m = shadowMargin;
     setFixedSize(300 + 2 * m, 180 + 2 * m);
     auto* column = new QVBoxLayout(this);
