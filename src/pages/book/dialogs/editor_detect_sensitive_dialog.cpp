@@ -326,7 +326,6 @@ EditorDetectSensitiveContent::EditorDetectSensitiveContent(std::function<void()>
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     chips_ = new QWidget;
-    chips_->setAttribute(Qt::WA_TranslucentBackground);
     auto* chipsColumn = new QVBoxLayout(chips_);
     chipsColumn->setContentsMargins(0, 0, 0, 0);
     auto* flowHost = new QWidget;
@@ -334,6 +333,8 @@ EditorDetectSensitiveContent::EditorDetectSensitiveContent(std::function<void()>
     chipsColumn->addWidget(flowHost);
     chipsColumn->addStretch(1);
     scroll->setWidget(chips_);
+    // The scroll area fills its widget with the window colour; the card shows through instead.
+    chips_->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     rightColumn->addWidget(scroll, 1);
     bodyRow->addWidget(right, 1);

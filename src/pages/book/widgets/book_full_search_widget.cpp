@@ -169,7 +169,6 @@ BookFullSearchWidget::BookFullSearchWidget(BookFullSearchLogic* logic, QWidget* 
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     list_ = new QWidget;
-    list_->setAttribute(Qt::WA_TranslucentBackground);
     listLayout_ = new QVBoxLayout(list_);
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listLayout_->setSpacing(0);
@@ -184,6 +183,8 @@ BookFullSearchWidget::BookFullSearchWidget(BookFullSearchLogic* logic, QWidget* 
     listLayout_->addWidget(empty_);
     listLayout_->addStretch(1);
     scroll_->setWidget(list_);
+    // The scroll area fills its widget with the window colour; the card shows through instead.
+    list_->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
 
