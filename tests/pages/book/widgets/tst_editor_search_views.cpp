@@ -1,6 +1,7 @@
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "logic/controller_registry.h"
+#include "pages/book/dialogs/editor_detect_sensitive_dialog.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_full_search_logic.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
@@ -9,15 +10,23 @@
 #include "pages/book/logics/editor_search_box_logic.h"
 #include "pages/book/logics/editor_session.h"
 #include "pages/book/logics/right_sidebar_logic.h"
+#include "pages/book/widgets/book_editor_page.h"
 #include "pages/book/widgets/book_full_search_widget.h"
+#include "pages/book/widgets/editor_bars_common.h"
 #include "pages/book/widgets/editor_search_box_placement.h"
 #include "pages/book/widgets/editor_search_box_widget.h"
+#include "pages/book/widgets/editor_top_bar_widget.h"
 #include "pages/book/widgets/highlighted_text_widget.h"
+#include "pages/book/widgets/right_sidebar_widget.h"
 #include "pages/book/widgets/search_text_field.h"
+#include "services/hotkeys/hot_key_util.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
+#include "support/fake_hot_key_facility.h"
 #include "support/test_env.h"
 #include "widget/mouse_hover.h"
+#include "widget/overlay/overlay_host.h"
+#include "widget/overlay/overlay_settings.h"
 
 #include <QInputMethodEvent>
 #include <QTemporaryDir>
@@ -320,6 +329,57 @@ private Q_SLOTS:
         QCOMPARE(side->currentPanelType(), FeaturePanelType::none);
         QVERIFY(logic->searchResultList().isEmpty());
         QVERIFY(panel.searchField()->text().isEmpty());
+    }
+    // The editor page puts the find box over the whole page, builds the search panel in the right
+    // sidebar and opens the sensitive-word dialog from the toolbar.
+    void pageWiring() {
+        FakeHotKeyFacility facility;
+        HotKeyUtil::instance().setFacility(&facility);
+        OverlaySettings::init();
+        OverlaySettings::current().animationMs = 0;
+        OverlayHost host;
+        OverlayHost::setCurrent(&host);
+        BookEntity book;
+        book.id = QStringLiteral("b1");
+        book.name = QStringLiteral("书");
+        auto* page = new BookEditorPage(std::any(book));
+        host.setContent(page);
+        host.resize(1200, 800);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto* editor = registry.find<BookEditorLogic>();
+        QVERIFY(QTest::qWaitFor([&] { return editor && editor->isReady(); }));
+        auto* pane = registry.find<EditorBodyTabLogic>(QStringLiteral("1"));
+        awaitTask(pane->updateEditChapterInfo(QStringLiteral("s1"), true));
+        auto* bar = page->findChild<EditorTopBarWidget*>();
+        auto* box = page->findChild<EditorSearchBoxWidget*>();
+        QVERIFY(bar && box);
+        QVERIFY(box->isHidden());
+
+        tap(bar->button(EditorTopBarWidget::findReplace));
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->cardPosition(), QPoint((page->width() - 300) / 2, (page->height() - 180) / 2));
+        // Above every other child of the page.
+        QCOMPARE(page->children().last(), box);
+
+        tap(bar->button(EditorTopBarWidget::fullSearch));
+        auto* panel = page->findChild<BookFullSearchWidget*>();
+        QVERIFY(panel);
+        QCOMPARE(panel->parentWidget()->width(), 270);
+        QTRY_VERIFY(panel->searchField()->hasFocus());
+        tap(bar->button(EditorTopBarWidget::fullSearch));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!page->findChild<BookFullSearchWidget*>());
+
+        tap(bar->button(EditorTopBarWidget::sensitive));
+        QCOMPARE(host.dialogCount(), 1);
+        QVERIFY(qobject_cast<EditorDetectSensitiveContent*>(host.topDialogContent()));
+
+        delete page;
+        OverlayHost::setCurrent(nullptr);
+        RightSidebarWidget::panelFactory = nullptr;
+        EditorTopBarWidget::openSensitiveCheck = nullptr;
+        HotKeyUtil::instance().setFacility(nullptr);
     }
 };
 
