@@ -78,8 +78,8 @@ public:
         auto* line = new QHBoxLayout;
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(15);
-        excerpt_ =
-            new HighlightedTextWidget(result.snippet, {10, ThemeUtil::subtitleColor()}, {10, accent()});
+        excerpt_ = new HighlightedTextWidget(result.snippet, {10, [] { return ThemeUtil::subtitleColor(); }},
+                                             {10, [] { return accent(); }});
         line->addWidget(excerpt_, 1);
         auto* count = new ThemedLabel(QString::number(result.annotationList.size()) + QStringLiteral("处"),
                                       10, [] { return ThemeUtil::subtitleColor(); });

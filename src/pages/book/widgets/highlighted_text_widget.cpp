@@ -84,7 +84,7 @@ void HighlightedTextWidget::paintEvent(QPaintEvent*) {
         const QFont f = fontOf(style, font());
         const QFontMetrics fm(f);
         p.setFont(f);
-        p.setPen(style.color);
+        p.setPen(style.color ? style.color() : QColor(Qt::black));
         const int w = fm.horizontalAdvance(run.text);
         const bool last = i == runs_.size() - 1;
         const int room = width() - x - (last ? 0 : ellipsisWidth);
@@ -99,7 +99,7 @@ void HighlightedTextWidget::paintEvent(QPaintEvent*) {
             cut.chop(1);
         p.drawText(x, baseline, cut);
         p.setFont(fontOf(normal_, font()));
-        p.setPen(normal_.color);
+        p.setPen(normal_.color ? normal_.color() : QColor(Qt::black));
         p.drawText(x + fm.horizontalAdvance(cut), baseline, ellipsis);
         break;
     }

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+
 // A one-line text with marked parts highlighted: "⟦" opens and "⟧" closes a highlighted part,
 // and the marks of a pair are not shown. Cut with an ellipsis when too long.
 class HighlightedTextWidget : public QWidget {
@@ -13,9 +15,10 @@ public:
     static constexpr QChar openMark = QChar(0x27E6);
     static constexpr QChar closeMark = QChar(0x27E7);
 
+    // The colour is asked for at every paint, so the text follows the appearance.
     struct Style {
         int pixelSize = 10;
-        QColor color;
+        std::function<QColor()> color;
     };
     struct Run {
         QString text;
