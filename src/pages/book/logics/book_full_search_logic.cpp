@@ -190,8 +190,10 @@ QCoro::Task<> BookFullSearchLogic::onClickResultItem(ChapterPtr chapter) {
         auto open = left->updateEditChapterInfo(id, true);
         co_await std::move(open);
     }
-    if (auto* menu = find<BookMenuLogic>())
+    if (auto* menu = find<BookMenuLogic>()) {
         menu->updateActiveChapter(id);
+        menu->autoScrollToChapter(chapter);
+    }
     if (auto* box = find<EditorSearchBoxLogic>())
         box->fullSearchHandle(word);
     selectedChapterId_ = id;

@@ -2,7 +2,9 @@
 
 #include "logic/controller_registry.h"
 #include "pages/book/dialogs/chapter_history_dialog.h"
+#include "pages/book/dialogs/editor_detect_sensitive_dialog.h"
 #include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/book_full_search_logic.h"
 #include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
@@ -11,11 +13,13 @@
 #include "pages/book/logics/editor_session.h"
 #include "pages/book/logics/right_sidebar_logic.h"
 #include "pages/book/logics/text_smart_correction_logic.h"
+#include "pages/book/widgets/book_full_search_widget.h"
 #include "pages/book/widgets/book_menu_widget.h"
 #include "pages/book/widgets/editor_background_widget.h"
 #include "pages/book/widgets/editor_bars_common.h"
 #include "pages/book/widgets/editor_body_widget.h"
 #include "pages/book/widgets/editor_bottom_bar_widget.h"
+#include "pages/book/widgets/editor_search_box_widget.h"
 #include "pages/book/widgets/editor_top_bar_widget.h"
 #include "pages/book/widgets/right_sidebar_widget.h"
 #include "pages/book/widgets/text_smart_correction_widget.h"
@@ -65,11 +69,23 @@ BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
         dialog.show();
     };
     session_ = std::make_unique<EditorSession>(routeBook(book));
+    // The sensitive-word settings re-detect the pane that was active when they opened.
+    EditorTopBarWidget::openSensitiveCheck = [] {
+        QPointer<EditorBodyTabLogic> pane(EditorBars::activePane());
+        EditorDetectSensitiveDialog dialog;
+        dialog.callback = [pane] {
+            if (pane)
+                pane->detectAllSensitive();
+        };
+        dialog.show();
+    };
     auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
     // The panels of the right sidebar, built with the controllers of the moment.
     RightSidebarWidget::panelFactory = [](FeaturePanelType type) -> QWidget* {
         auto& registry = ControllerRegistry::instance();
         switch (type) {
+        case FeaturePanelType::fullSearch:
+            return new BookFullSearchWidget(registry.find<BookFullSearchLogic>());
         case FeaturePanelType::smartCorrection:
             return new TextSmartCorrectionWidget(registry.find<TextSmartCorrectionLogic>(),
                                                  registry.find<EditorConfigLogic>());
@@ -107,6 +123,8 @@ BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
     row->addLayout(middle, 1);
     row->addWidget(new RightSidebarWidget);
     column->addLayout(row, 1);
+    // The find box floats over the whole page.
+    new EditorSearchBoxWidget(session_->searchBox(), this);
 
     // The editor keys live while the page has the focus; the controller says when.
     if (auto* editor = session_->bookEditor()) {

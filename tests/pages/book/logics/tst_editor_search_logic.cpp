@@ -1,8 +1,12 @@
 #include "data/local/tb_book.h"
+#include "data/local/tb_chapter.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_full_search_logic.h"
+#include "pages/book/logics/book_menu_logic.h"
+#include "pages/book/logics/catalogue_rows.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
+#include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_prompts.h"
 #include "pages/book/logics/editor_search_box_logic.h"
@@ -248,6 +252,84 @@ private Q_SLOTS:
         QCOMPARE(o.pane->contentController()->selection(), TextSelection::collapsed(13));
         QVERIFY(o.pane->contentController()->isEnableSearch());
         o.pane->setViewport(nullptr);
+    }
+
+    // A result click: the chapter opens in the left pane (or the pane showing it becomes active),
+    // the catalogue marks and scrolls to it, the find box takes the word, the row is selected.
+    void resultClickSequence() {
+        ChapterEntity stored;
+        stored.id = QStringLiteral("rc1");
+        stored.bookId = QStringLiteral("b1");
+        stored.title = QStringLiteral("第一章");
+        stored.content = QStringLiteral("山中有龙\n龙在水里");
+        stored.sort = 1;
+        awaitTask(TBChapter().createChapter(stored));
+        ChapterEntity outline = stored;
+        outline.id = QStringLiteral("ro1");
+        outline.type = 1;
+        outline.content = QStringLiteral("大纲里的龙");
+        awaitTask(TBChapter().createChapter(outline));
+
+        auto o = openWith(QStringLiteral("别的章节"));
+        auto* search = o.session->fullSearch();
+        auto* menu = o.session->bookMenu();
+        auto* manager = o.session->tabManager();
+        QStringList journal;
+        CatalogueScrollPort port;
+        // Scrolled far below the rows, so that the catalogue has to come back to the chapter.
+        port.position = [] { return 5000.0; };
+        port.viewportHeight = [] { return 100.0; };
+        port.maxExtent = [] { return 10000.0; };
+        port.scrollTo = [&](double, bool) { journal << "catalogue scroll"; };
+        port.showOutlineTab = [&] { journal << "outline tab"; };
+        menu->setScrollPort(port);
+        // The route's book has no tree: read it as a reload would.
+        awaitTask(o.session->bookEditor()->getBook(false));
+        QVERIFY(catalogueRowOffset(menu->rows(), QStringLiteral("rc1")).has_value());
+        connect(o.pane, &BaseLogic::changed, this, [&] {
+            if (o.pane->chapter() && QString(o.pane->chapter()->id) == "rc1" && !journal.contains("opened"))
+                journal << "opened";
+        });
+        connect(menu, &BaseLogic::changed, this, [&] {
+            if (menu->activeChapterId() == std::optional<QString>("rc1") && !journal.contains("marked"))
+                journal << "marked";
+        });
+        connect(o.box, &BaseLogic::changed, this, [&] {
+            if (o.box->isShow() && !journal.contains("box"))
+                journal << "box";
+        });
+        connect(search, &BaseLogic::changed, this, [&] {
+            if (search->selectedChapterId() && !journal.contains("selected"))
+                journal << "selected";
+        });
+
+        search->searchController()->setText(QStringLiteral("龙"));
+        QTRY_COMPARE(search->searchResultList().size(), 2);
+        const ChapterPtr hit = search->searchResultList().first().chapter;
+        awaitTask(search->onClickResultItem(hit));
+        QCOMPARE(journal, (QStringList{"opened", "marked", "box", "selected"}));
+        QCOMPARE(search->selectedChapterId(), std::optional<QString>("rc1"));
+        QTRY_COMPARE(o.box->searchController()->text(), QStringLiteral("龙"));
+        QCOMPARE(o.box->positionText(), QStringLiteral("1/2"));
+        QTRY_VERIFY(journal.contains("catalogue scroll"));
+
+        // Already open in the right pane: that pane becomes active, nothing is reloaded.
+        manager->openDoubleTab();
+        auto* right = o.session->pane(QStringLiteral("2"));
+        awaitTask(right->updateEditChapterInfo(QStringLiteral("ro1"), true));
+        manager->switchTab(QStringLiteral("1"));
+        const auto leftChapter = o.pane->chapter();
+        journal.clear();
+        awaitTask(search->onClickResultItem(search->searchResultList().last().chapter));
+        QCOMPARE(manager->activeTag(), QStringLiteral("2"));
+        QCOMPARE(o.pane->chapter(), leftChapter);
+        QCOMPARE(search->selectedChapterId(), std::optional<QString>("ro1"));
+        QVERIFY(journal.contains("outline tab"));
+        QCOMPARE(menu->tabIndex(), 1);
+
+        // A null result does nothing.
+        awaitTask(search->onClickResultItem(nullptr));
+        QCOMPARE(search->selectedChapterId(), std::optional<QString>("ro1"));
     }
 
     // The excerpt and the hit list of one chapter.
