@@ -1,8 +1,10 @@
 #include "pages/book/widgets/book_editor_page.h"
 
 #include "logic/controller_registry.h"
+#include "pages/book/dialogs/book_quick_input_dialog.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
+#include "pages/book/logics/editor_bottom_bar_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_prompts.h"
 #include "pages/book/logics/editor_session.h"
@@ -40,6 +42,13 @@ BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
         dialog.confirmCallback = alert.onConfirm;
         dialog.show();
     });
+    EditorBottomBarLogic::setQuickInputManagerOpener(
+        [](const QString& bookId, std::function<void()> onPhrasesChanged) {
+            BookQuickInputDialog dialog;
+            dialog.bookId = bookId;
+            dialog.onChanged = std::move(onPhrasesChanged);
+            dialog.show();
+        });
     session_ = std::make_unique<EditorSession>(routeBook(book));
     auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
     background_ = new EditorBackgroundWidget(config, this);
