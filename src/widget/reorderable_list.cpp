@@ -110,22 +110,10 @@ void ReorderableList::setKeys(const QStringList& keys) {
     }
     keys_ = keys;
     items_ = next;
-    pressIndex_ = dragged_ ? int(items_.indexOf(dragged_.data())) : (dragging_ ? -1 : pressIndex_);
-    if (pressIndex_ >= items_.size())
-        pressIndex_ = -1;
+    // A press that has not become a drag yet is dropped: its row may have moved.
+    pressIndex_ = dragged_ ? int(items_.indexOf(dragged_.data())) : -1;
     target_ = dragging_ ? pressIndex_ : -1;
     relayout(dragging_);
-}
-
-void ReorderableList::rebuildRows() {
-    if (!keyed() || dragging_ || settling_)
-        return;
-    const QStringList keys = keys_;
-    QList<QWidget*> rows;
-    for (const QString& key : keys)
-        rows.append(factory_(key));
-    setItems(rows);
-    keys_ = keys;
 }
 
 QWidget* ReorderableList::row(const QString& key) const {

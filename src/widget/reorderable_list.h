@@ -82,8 +82,6 @@ public:
     // The rows in order. Widgets of keys that stay are kept (a drag in progress goes on), new keys
     // get new widgets, widgets of keys that went are deleted.
     void setKeys(const QStringList& keys);
-    // Drops every widget and makes the rows anew (their contents changed); not during a drag.
-    void rebuildRows();
     const QStringList& keys() const { return keys_; }
     QWidget* row(const QString& key) const;
     // The key of the row being dragged, empty when none.

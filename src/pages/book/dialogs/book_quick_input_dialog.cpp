@@ -37,12 +37,16 @@ quint64 BookQuickInputDialog::show() const {
         LogUtil::w(QStringLiteral("BookQuickInputDialog without a window"));
         return 0;
     }
-    auto* card = new DialogCard(title, new BookQuickInputContent(bookId, onChanged));
+    auto* content = new BookQuickInputContent(bookId, onChanged);
+    auto* card = new DialogCard(title, content);
     card->setMaximumWidth(cardWidth + 2 * DialogCard::shadowMargin);
     card->setMinimumWidth(cardWidth + 2 * DialogCard::shadowMargin);
     DialogOptions options;
     options.maskColor = QColor::fromRgba(ThemeUtil::dialogMaskColor);
-    return host->showDialog(card, options);
+    const auto id = host->showDialog(card, options);
+    // Typing goes straight into the entry.
+    content->entry()->setFocus();
+    return id;
 }
 
 BookQuickInputContent::BookQuickInputContent(QString bookId, std::function<void()> onChanged, QWidget* parent)
@@ -51,9 +55,10 @@ BookQuickInputContent::BookQuickInputContent(QString bookId, std::function<void(
     , onChanged_(std::move(onChanged))
     , entry_(new QLineEdit)
     , list_(new ReorderableList) {
-    setFixedHeight(boxHeight + 30);
+    // The card's content area already keeps 30 px at the sides; the box adds its inner 10.
+    setFixedHeight(boxHeight);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(30 + 10, 15 + 1, 30 + 10, 15 + 1);
+    column->setContentsMargins(10, 1, 10, 1);
     column->setSpacing(0);
 
     entry_->setMaxLength(BookQuickInputDialog::entryLimit);
@@ -144,7 +149,7 @@ void BookQuickInputContent::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(ThemeUtil::containerSeparatorColor(), 1));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(rect()).adjusted(30.5, 15.5, -30.5, -15.5), 5, 5);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
 }
 
 QCoro::Task<> BookQuickInputContent::getBookQuickInputList() {
