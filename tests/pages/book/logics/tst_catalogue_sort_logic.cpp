@@ -1,6 +1,11 @@
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_volume.h"
+#include "logic/controller_registry.h"
+#include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/editor_body_tab_logic.h"
+#include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/logics/editor_session.h"
 #include "pages/book/logics/catalogue_sort_logic.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
@@ -277,6 +282,36 @@ private Q_SLOTS:
         volumes.sort();
         QCOMPARE(volumes, (QStringList{"B", "C"}));
         QVERIFY(second.chapterIds.isEmpty());
+    }
+
+    // A pane showing a chapter that a drop moved takes its new place (its copy of the columns
+    // other than the texts), so its next save cannot put the chapter back; a pane on an unmoved
+    // chapter is left alone.
+    void panesShowingMovedChaptersRefresh() {
+        storeFixture();
+        auto& registry = ControllerRegistry::instance();
+        registry.put(new EditorConfigLogic, {}, true);
+        {
+            EditorSession session(*readBook());
+            QVERIFY(QTest::qWaitFor([&] { return session.bookEditor()->isReady(); }));
+            QTest::qWait(10);
+            awaitTask(session.pane(QStringLiteral("1"))->updateEditChapterInfo(QStringLiteral("a2"), true));
+            awaitTask(session.pane(QStringLiteral("2"))->updateEditChapterInfo(QStringLiteral("x"), true));
+            const ChapterPtr left = session.pane(QStringLiteral("1"))->chapter();
+            const ChapterPtr right = session.pane(QStringLiteral("2"))->chapter();
+            QVERIFY(left && right);
+
+            ChapterSortModel model;
+            model.load(*readBook());
+            model.switchExpand(QStringLiteral("v:A"));
+            QVERIFY(model.reorder(QStringLiteral("c:a2"), QStringLiteral("c:z")));
+            awaitTask(SortOrderStore::write(model.placements()));
+            QTRY_COMPARE(session.pane(QStringLiteral("1"))->chapter()->volumeId, QString());
+            QCOMPARE(session.pane(QStringLiteral("1"))->chapter()->sort, 4);
+            QCOMPARE(session.pane(QStringLiteral("2"))->chapter()->sort, 1);
+        }
+        registry.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // A drop where nothing moved writes nothing.
