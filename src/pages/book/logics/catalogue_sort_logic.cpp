@@ -1,6 +1,7 @@
 #include "pages/book/logics/catalogue_sort_logic.h"
 
 #include "base/async.h"
+#include "base/log_util.h"
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_volume.h"
 #include "logic/controller_registry.h"
@@ -252,8 +253,14 @@ QCoro::Task<> SortOrderStore::run() {
     running_ = true;
     do {
         pending_ = false;
-        auto task = write(source_());
-        const Result result = co_await std::move(task);
+        Result result;
+        try {
+            auto task = write(source_());
+            result = co_await std::move(task);
+        } catch (const std::exception& e) {
+            // The database could not be opened: this drop is not stored, the next one tries again.
+            LogUtil::e(QStringLiteral("排序保存失败: ") + QString::fromUtf8(e.what()));
+        }
         if (!self)
             co_return;
         Q_EMIT stored(result);
