@@ -69,6 +69,65 @@ void ReorderableList::setItems(const QList<QWidget*>& items) {
     relayout();
 }
 
+void ReorderableList::setKeyedRows(RowFactory factory, PassOver passOver, DragHandle handle) {
+    factory_ = std::move(factory);
+    passOver_ = std::move(passOver);
+    handle_ = std::move(handle);
+    keys_.clear();
+    setItems({});
+}
+
+QWidget* ReorderableList::adopt(QWidget* widget) {
+    widget->setParent(canvas_);
+    watch(widget);
+    widget->show();
+    return widget;
+}
+
+void ReorderableList::setKeys(const QStringList& keys) {
+    if (!keyed())
+        return;
+    QHash<QString, QWidget*> old;
+    for (int i = 0; i < keys_.size() && i < items_.size(); ++i)
+        old.insert(keys_[i], items_[i]);
+    QList<QWidget*> next;
+    for (const QString& key : keys) {
+        QWidget* w = old.take(key);
+        next.append(w ? w : adopt(factory_(key)));
+    }
+    for (QWidget* gone : std::as_const(old)) {
+        if (gone == dragged_) {
+            // The dragged row itself went away: the drag ends without a report.
+            autoScroll_.stop();
+            dragging_ = false;
+            settling_ = false;
+            dragged_ = nullptr;
+            ++generation_;
+        }
+        // It may be the one whose event is being filtered right now.
+        gone->hide();
+        gone->deleteLater();
+    }
+    keys_ = keys;
+    items_ = next;
+    // A press that has not become a drag yet is dropped: its row may have moved.
+    pressIndex_ = dragged_ ? int(items_.indexOf(dragged_.data())) : -1;
+    target_ = dragging_ ? pressIndex_ : -1;
+    relayout(dragging_);
+}
+
+QWidget* ReorderableList::row(const QString& key) const {
+    const int i = int(keys_.indexOf(key));
+    return i >= 0 && i < items_.size() ? items_[i] : nullptr;
+}
+
+QString ReorderableList::draggedKey() const {
+    if (!keyed() || !dragged_)
+        return {};
+    const int i = int(items_.indexOf(dragged_.data()));
+    return keys_.value(i);
+}
+
 void ReorderableList::watch(QWidget* widget) {
     widget->installEventFilter(this);
     for (QWidget* child : widget->findChildren<QWidget*>())
@@ -80,7 +139,7 @@ void ReorderableList::resizeEvent(QResizeEvent* event) {
     relayout();
 }
 
-void ReorderableList::relayout() {
+void ReorderableList::relayout(bool animated) {
     const int width = viewport()->width();
     grid_ = rule_ ? rule_(width) : Grid{};
     grid_.columns = std::max(1, grid_.columns);
@@ -88,7 +147,7 @@ void ReorderableList::relayout() {
     const qreal height = grid_.margins.top() + grid_.margins.bottom() + rows * grid_.cell.height() +
                          std::max(0, rows - 1) * grid_.rowSpacing;
     canvas_->resize(width, int(std::ceil(height)));
-    placeItems(false);
+    placeItems(animated);
     Q_EMIT gridChanged();
 }
 
@@ -120,7 +179,8 @@ QList<int> ReorderableList::displayOrder() const {
     QList<int> order;
     for (int i = 0; i < items_.size(); ++i)
         order.append(i);
-    if (dragging_ && pressIndex_ >= 0 && target_ >= 0)
+    // Keyed rows stand where the owner put them; the list moves only its own items.
+    if (!keyed() && dragging_ && pressIndex_ >= 0 && target_ >= 0)
         order.move(pressIndex_, target_);
     return order;
 }
@@ -175,6 +235,14 @@ bool ReorderableList::eventFilter(QObject* watched, QEvent* event) {
             break;
         pressIndex_ = itemIndexOf(watched);
         pressGlobal_ = me->globalPosition().toPoint();
+        if (pressIndex_ >= 0 && keyed() && handle_) {
+            QWidget* row = items_[pressIndex_];
+            if (!handle_(keys_.value(pressIndex_), row->mapFromGlobal(pressGlobal_))) {
+                // Not on the handle: the row keeps the press for its own clicks.
+                pressIndex_ = -1;
+                break;
+            }
+        }
         return pressIndex_ >= 0;
     }
     case QEvent::MouseMove: {
@@ -210,7 +278,10 @@ bool ReorderableList::eventFilter(QObject* watched, QEvent* event) {
 void ReorderableList::beginDrag() {
     dragging_ = true;
     target_ = pressIndex_;
+    askedSlot_ = pressIndex_;
     dragged_ = items_[pressIndex_];
+    dragged_->setProperty("reorderDragging", true);
+    dragged_->update();
     grabOffset_ = canvas_->mapFromGlobal(pressGlobal_) - dragged_->pos();
     dragged_->raise();
     // A plain shadow under the lifted item.
@@ -229,6 +300,20 @@ void ReorderableList::dragTo(QPoint globalPos) {
     const QPoint onCanvas = canvas_->mapFromGlobal(globalPos);
     dragged_->move(onCanvas - grabOffset_);
     const int slot = slotAt(onCanvas);
+    if (keyed()) {
+        const int own = int(items_.indexOf(dragged_.data()));
+        if (slot < 0 || slot == askedSlot_)
+            return;
+        askedSlot_ = slot;
+        if (slot == own || !passOver_)
+            return;
+        const QString dragged = keys_.value(own);
+        const QString target = keys_.value(slot);
+        // An accepted move has already come back through setKeys.
+        if (passOver_(dragged, target) && dragged_)
+            askedSlot_ = int(items_.indexOf(dragged_.data()));
+        return;
+    }
     if (slot >= 0 && slot != target_) {
         target_ = slot;
         placeItems(true);
@@ -256,6 +341,10 @@ void ReorderableList::autoScrollTick() {
 
 void ReorderableList::endDrag() {
     autoScroll_.stop();
+    if (keyed()) {
+        endKeyedDrag();
+        return;
+    }
     const int from = pressIndex_;
     const int to = target_;
     QPointer<QWidget> widget = dragged_;
@@ -264,8 +353,11 @@ void ReorderableList::endDrag() {
     const auto finish = [this, from, to, widget, generation] {
         if (generation != generation_)
             return;
-        if (widget)
+        if (widget) {
             widget->setGraphicsEffect(nullptr);
+            widget->setProperty("reorderDragging", false);
+            widget->update();
+        }
         dragging_ = false;
         settling_ = false;
         pressIndex_ = -1;
@@ -289,6 +381,43 @@ void ReorderableList::endDrag() {
     anim->setDuration(animationMs_);
     anim->setEasingCurve(QEasingCurve::OutCubic);
     anim->setEndValue(slotRect(to).topLeft());
+    connect(anim, &QPropertyAnimation::finished, this, finish);
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ReorderableList::endKeyedDrag() {
+    QPointer<QWidget> widget = dragged_;
+    settling_ = true;
+    const int generation = generation_;
+    const auto finish = [this, widget, generation] {
+        if (generation != generation_)
+            return;
+        const int index = widget ? int(items_.indexOf(widget.data())) : -1;
+        const QString key = keys_.value(index);
+        if (widget) {
+            widget->setGraphicsEffect(nullptr);
+            widget->setProperty("reorderDragging", false);
+            widget->update();
+        }
+        dragging_ = false;
+        settling_ = false;
+        pressIndex_ = -1;
+        target_ = -1;
+        askedSlot_ = -1;
+        dragged_ = nullptr;
+        placeItems(false);
+        if (index >= 0)
+            Q_EMIT reorderDone(key);
+    };
+    const int index = widget ? int(items_.indexOf(widget.data())) : -1;
+    if (!widget || index < 0 || animationMs_ <= 0) {
+        finish();
+        return;
+    }
+    auto* anim = new QPropertyAnimation(widget, "pos", this);
+    anim->setDuration(animationMs_);
+    anim->setEasingCurve(QEasingCurve::OutCubic);
+    anim->setEndValue(slotRect(index).topLeft());
     connect(anim, &QPropertyAnimation::finished, this, finish);
     anim->start(QAbstractAnimation::DeleteWhenStopped);
 }

@@ -19,6 +19,13 @@
 //
 // The items are laid out in a grid whose shape the owner gives for the viewport width: one
 // column makes a plain list, more columns a wrapping grid.
+//
+// Two ways to own the order. With setItems() the list moves the items itself and reports the one
+// move of a drag (reordered). With setKeyedRows() the owner keeps the order: each row has a key,
+// every time the pointer passes onto another row the owner is asked whether the dragged row moves
+// there (it may also change which rows exist, as when a dropped chapter opens a volume) and
+// answers by handing the new keys to setKeys(); on release the dragged row settles into the slot
+// it holds and reorderDone names it, whether anything moved or not.
 class ReorderableList : public QScrollArea {
     Q_OBJECT
 public:
@@ -63,6 +70,23 @@ public:
     // Pixels per tick at the very edge; less further in.
     void setAutoScrollStep(int px) { autoScrollStep_ = px; }
 
+    // Keyed rows. `factory` makes the widget of a key (the list owns it); `passOver` is asked, with
+    // the dragged and the target key, when the pointer comes onto another row, and answers whether
+    // it changed the order (then it has called setKeys). `handle` tells whether a press at a point
+    // of a row (its own coordinates) may start a drag; without it the whole row can. Presses
+    // elsewhere pass on to the row untouched, so rows keep their own clicks.
+    using RowFactory = std::function<QWidget*(const QString& key)>;
+    using PassOver = std::function<bool(const QString& dragged, const QString& target)>;
+    using DragHandle = std::function<bool(const QString& key, QPoint posInRow)>;
+    void setKeyedRows(RowFactory factory, PassOver passOver, DragHandle handle = {});
+    // The rows in order. Widgets of keys that stay are kept (a drag in progress goes on), new keys
+    // get new widgets, widgets of keys that went are deleted.
+    void setKeys(const QStringList& keys);
+    const QStringList& keys() const { return keys_; }
+    QWidget* row(const QString& key) const;
+    // The key of the row being dragged, empty when none.
+    QString draggedKey() const;
+
     bool isDragging() const { return dragging_; }
     int dragTarget() const { return target_; }
 
@@ -71,19 +95,24 @@ Q_SIGNALS:
     void gridChanged();
     // After the settle: the items already stand in their new order.
     void reordered(const QList<ReorderableList::Move>& moves);
+    // Keyed rows: the dragged row was released and has settled.
+    void reorderDone(const QString& draggedKey);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void relayout();
+    void relayout(bool animated = false);
+    bool keyed() const { return bool(factory_); }
     void placeItems(bool animated);
     void watch(QWidget* widget);
     int itemIndexOf(QObject* watched) const;
     void beginDrag();
     void dragTo(QPoint globalPos);
     void endDrag();
+    void endKeyedDrag();
+    QWidget* adopt(QWidget* widget);
     void autoScrollTick();
     void moveWidget(QWidget* widget, QPoint to, bool animated);
     // Where each item stands during the drag: the dragged one in the target slot, the others
@@ -111,4 +140,13 @@ private:
     QPointer<QWidget> dragged_;
     // Bumped by setItems, so that a settle of replaced items reports nothing.
     int generation_ = 0;
+
+    // Keyed rows.
+    RowFactory factory_;
+    PassOver passOver_;
+    DragHandle handle_;
+    QStringList keys_;
+    // The slot last asked about during a drag, so a refused row is not asked again until the
+    // pointer has left it.
+    int askedSlot_ = -1;
 };

@@ -48,11 +48,18 @@ quint64 SingleFieldDialog::show() const {
     auto* card = new DialogCard(title, body);
     DialogButton* confirm = card->addButton(confirmText, DialogButton::Kind::confirm, {});
     const auto callbackCopy = callback;
-    const auto submit = [field, callbackCopy](QWidget* inside) {
+    const auto refuseCopy = refuse;
+    const auto submit = [field, callbackCopy, refuseCopy](QWidget* inside) {
         const QString text = BookMarkerFormat::trimmed(field->text());
         if (text.isEmpty()) {
             HUDUtil::showToast(SingleFieldDialog::emptyInput);
             return;
+        }
+        if (refuseCopy) {
+            if (const auto reason = refuseCopy(text)) {
+                HUDUtil::showToast(*reason);
+                return;
+            }
         }
         if (auto* h = OverlayHost::current())
             h->closeThen(inside, [callbackCopy, text] {

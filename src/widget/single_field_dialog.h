@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // A dialog with one line of input. Confirm trims the text: an empty one is refused with a toast
 // and the dialog stays; otherwise the dialog closes and the callback gets the trimmed text. A
@@ -18,6 +19,9 @@ struct SingleFieldDialog {
     int maxLength = -1; // -1: no limit and no counter
     bool obscure = false;
     std::function<void(const QString&)> callback;
+    // Asked with the trimmed text before the dialog closes: a toast text refuses it and the dialog
+    // stays.
+    std::function<std::optional<QString>(const QString&)> refuse;
 
     quint64 show() const;
 

@@ -175,6 +175,61 @@ private Q_SLOTS:
         QCOMPARE(names(*list), (QStringList{"1", "2", "0", "3"}));
         QCOMPARE(list->items()[3]->geometry(), QRect(0, 90, list->viewport()->width(), 30));
     }
+
+    // Keyed rows: the owner is asked once per row the pointer comes onto and keeps the order; a
+    // refused row is not asked again while the pointer stays on it; only the handle starts a drag;
+    // the release reports the dragged key after the settle, whether anything moved or not.
+    void keyedRowsAskTheOwner() {
+        list->setAnimationMs(30);
+        list->setGridRule([](int width) {
+            ReorderableList::Grid g;
+            g.cell = QSizeF(width, 30);
+            return g;
+        });
+        QStringList order{"a", "b", "c", "d"};
+        QStringList asked;
+        ReorderableList* l = list.get();
+        list->setKeyedRows(
+            [](const QString& key) {
+                auto* w = new QWidget;
+                w->setObjectName(key);
+                return w;
+            },
+            [&](const QString& dragged, const QString& target) {
+                asked << dragged + ">" + target;
+                if (target == QLatin1String("c"))
+                    return false;
+                order.move(order.indexOf(dragged), order.indexOf(target));
+                l->setKeys(order);
+                return true;
+            },
+            [](const QString&, QPoint pos) { return pos.x() >= 200; });
+        list->setKeys(order);
+        QWidget* a = list->row(QStringLiteral("a"));
+        QSignalSpy done(list.get(), &ReorderableList::reorderDone);
+
+        // Beside the handle: no drag, the row keeps its press.
+        QTest::mousePress(a, Qt::LeftButton, {}, QPoint(20, 10));
+        QTest::mouseMove(a, QPoint(20, 80));
+        QVERIFY(!list->isDragging());
+        QTest::mouseRelease(a, Qt::LeftButton, {}, QPoint(20, 80));
+
+        QTest::mousePress(a, Qt::LeftButton, {}, QPoint(250, 10));
+        for (int y = 10; y <= 75; y += 5)
+            QTest::mouseMove(a, a->mapFromGlobal(canvas()->mapToGlobal(QPoint(250, y))));
+        QVERIFY(list->isDragging());
+        QCOMPARE(asked, (QStringList{"a>b", "a>c"}));
+        QCOMPARE(list->keys(), (QStringList{"b", "a", "c", "d"}));
+        QCOMPARE(list->draggedKey(), QStringLiteral("a"));
+        QCOMPARE(list->row(QStringLiteral("a")), a);
+        QTRY_COMPARE(list->row(QStringLiteral("b"))->pos(), list->slotRect(0).topLeft());
+        QTest::mouseRelease(a, Qt::LeftButton, {}, a->mapFromGlobal(canvas()->mapToGlobal(QPoint(250, 75))));
+        QCOMPARE(done.size(), 0);
+        QTRY_COMPARE(done.size(), 1);
+        QCOMPARE(done.first().first().toString(), QStringLiteral("a"));
+        QCOMPARE(a->pos(), list->slotRect(1).topLeft());
+        QVERIFY(!list->isDragging());
+    }
 };
 
 QUILL_TEST_MAIN(TestReorderableList)

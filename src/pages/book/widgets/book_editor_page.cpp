@@ -1,6 +1,7 @@
 #include "pages/book/widgets/book_editor_page.h"
 
 #include "logic/controller_registry.h"
+#include "pages/book/dialogs/book_quick_input_dialog.h"
 #include "pages/book/dialogs/chapter_history_dialog.h"
 #include "pages/book/dialogs/editor_detect_sensitive_dialog.h"
 #include "pages/book/logics/book_editor_logic.h"
@@ -8,11 +9,13 @@
 #include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
+#include "pages/book/logics/editor_bottom_bar_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_prompts.h"
 #include "pages/book/logics/editor_session.h"
 #include "pages/book/logics/right_sidebar_logic.h"
 #include "pages/book/logics/text_smart_correction_logic.h"
+#include "pages/book/widgets/book_batch_edit_widget.h"
 #include "pages/book/widgets/book_full_search_widget.h"
 #include "pages/book/widgets/book_menu_widget.h"
 #include "pages/book/widgets/editor_background_widget.h"
@@ -68,7 +71,18 @@ BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
         };
         dialog.show();
     };
+    EditorBottomBarLogic::setQuickInputManagerOpener(
+        [](const QString& bookId, std::function<void()> onPhrasesChanged) {
+            BookQuickInputDialog dialog;
+            dialog.bookId = bookId;
+            dialog.onChanged = std::move(onPhrasesChanged);
+            dialog.show();
+        });
     session_ = std::make_unique<EditorSession>(routeBook(book));
+    BookMenuWidget::batchEditViewFactory = [](QString bookId, std::function<void()> onClose,
+                                              QWidget* parent) -> QWidget* {
+        return new BookBatchEditWidget(std::move(bookId), std::move(onClose), parent);
+    };
     // The sensitive-word settings re-detect the pane that was active when they opened.
     EditorTopBarWidget::openSensitiveCheck = [] {
         QPointer<EditorBodyTabLogic> pane(EditorBars::activePane());

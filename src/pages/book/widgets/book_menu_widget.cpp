@@ -7,6 +7,9 @@
 #include "pages/book/dialogs/export_book_dialog.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_menu_logic.h"
+#include "pages/book/widgets/book_chapter_sort_widget.h"
+#include "pages/book/widgets/book_outline_sort_widget.h"
+#include "pages/book/widgets/book_trash_widget.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/custom_popover_menu.h"
 #include "widget/mouse_hover.h"
@@ -18,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -452,6 +456,7 @@ void BookMenuWidget::refresh() {
     filterRow_->update();
     for (auto* child : filterRow_->findChildren<QWidget*>())
         child->update();
+    showModeView();
     update();
 }
 
@@ -494,9 +499,15 @@ void BookMenuWidget::showMoreMenu(QWidget* anchor) {
     menu.items << row(QStringLiteral("修改信息"), QStringLiteral("edit.svg"))
                << row(logic->isDescOrder() ? QStringLiteral("章节正序") : QStringLiteral("章节倒序"),
                       QStringLiteral("sort.svg"), [logic] { logic->switchOrder(); })
-               << row(QStringLiteral("大纲排序"), QStringLiteral("outline_sort.svg"))
-               << row(QStringLiteral("章节排序"), QStringLiteral("article_sort.svg"))
-               << row(QStringLiteral("批量操作"), QStringLiteral("batch.svg"))
+               << row(QStringLiteral("大纲排序"), QStringLiteral("outline_sort.svg"),
+                      [logic] { logic->setMenuMode(BookMenuLogic::outlineSort); })
+               << row(QStringLiteral("章节排序"), QStringLiteral("article_sort.svg"),
+                      [logic] { logic->setMenuMode(BookMenuLogic::chapterSort); })
+               << row(QStringLiteral("批量操作"), QStringLiteral("batch.svg"),
+                      [logic] {
+                          if (batchEditViewFactory)
+                              logic->setMenuMode(BookMenuLogic::batchEdit);
+                      })
                << row(QStringLiteral("导入章节"), QStringLiteral("article_import.svg"))
                << row(QStringLiteral("全书排版"), QStringLiteral("format.svg"))
                << row(QStringLiteral("导出书籍"), QStringLiteral("article_export.svg"),
@@ -506,7 +517,8 @@ void BookMenuWidget::showMoreMenu(QWidget* anchor) {
                           dialog.exportBook = logic->book();
                           dialog.show();
                       })
-               << row(QStringLiteral("回收站"), QStringLiteral("trash_stroke.svg"))
+               << row(QStringLiteral("回收站"), QStringLiteral("trash_stroke.svg"),
+                      [logic] { logic->setMenuMode(BookMenuLogic::trash); })
                << row(QStringLiteral("删除书籍"), QStringLiteral("article_delete.svg"), {},
                       QColor::fromRgba(ThemeUtil::redAccentColor));
     menu.show();
@@ -534,4 +546,53 @@ void BookMenuWidget::mouseMoveEvent(QMouseEvent* event) {
 
 void BookMenuWidget::mouseReleaseEvent(QMouseEvent*) {
     dragStartX_ = -1;
+}
+
+// Modes 1 to 4 put their working view in place of the header and the tabs, which stay built for
+// the return to mode 0. Each view reads the book itself when it starts; its close action goes
+// back to the tabs and reloads the book once.
+void BookMenuWidget::showModeView() {
+    int mode = logic_->menuMode();
+    if (mode == BookMenuLogic::batchEdit && !batchEditViewFactory)
+        mode = BookMenuLogic::tabs;
+    if (mode == modeViewMode_)
+        return;
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    if (modeView_) {
+        column->removeWidget(modeView_);
+        // The close click that got here is still running inside the view.
+        modeView_->hide();
+        modeView_->deleteLater();
+        modeView_ = nullptr;
+    }
+    modeViewMode_ = mode;
+    for (int i = 0; i < column->count(); ++i)
+        if (QWidget* w = column->itemAt(i)->widget())
+            w->setVisible(mode == BookMenuLogic::tabs);
+    if (mode == BookMenuLogic::tabs)
+        return;
+    QPointer<BookMenuLogic> logic(logic_);
+    std::function<void()> onClose = [logic] {
+        if (logic)
+            logic->closeModeView();
+    };
+    const QString bookId = logic_->bookId();
+    switch (mode) {
+    case BookMenuLogic::outlineSort:
+        modeView_ = new BookOutlineSortWidget(bookId, onClose);
+        break;
+    case BookMenuLogic::chapterSort:
+        modeView_ = new BookChapterSortWidget(bookId, onClose);
+        break;
+    case BookMenuLogic::batchEdit:
+        modeView_ = batchEditViewFactory(bookId, onClose, nullptr);
+        break;
+    default:
+        modeView_ = new BookTrashWidget(bookId, onClose);
+        break;
+    }
+    if (modeView_) {
+        column->addWidget(modeView_, 1);
+        modeView_->show();
+    }
 }

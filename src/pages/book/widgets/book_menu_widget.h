@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class BookMenuLogic;
 class EditorConfigLogic;
 class QScrollArea;
@@ -19,6 +21,13 @@ public:
     BookMenuWidget(BookMenuLogic* logic, EditorConfigLogic* config, QWidget* parent = nullptr);
 
     void refresh();
+
+    // The batch-edit view of mode 3, made with the book's id and the close action; until one is
+    // installed the "批量操作" row does nothing.
+    static inline std::function<QWidget*(QString bookId, std::function<void()> onClose, QWidget* parent)>
+        batchEditViewFactory;
+    // The working view of modes 1 to 4 shown in place of the header and the tabs; null in mode 0.
+    QWidget* modeView() const { return modeView_; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -39,4 +48,8 @@ private:
     OutlineRowsView* outlineRows_ = nullptr;
     int dragStartX_ = -1;
     double dragStartWidth_ = 0;
+
+    void showModeView();
+    QWidget* modeView_ = nullptr;
+    int modeViewMode_ = 0;
 };

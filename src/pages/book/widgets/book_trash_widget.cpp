@@ -1,0 +1,229 @@
+#include "pages/book/widgets/book_trash_widget.h"
+
+#include "appearance/hud_util.h"
+#include "appearance/theme_util.h"
+#include "base/async.h"
+#include "data/local/tb_volume.h"
+#include "pages/book/logics/book_menu_logic.h"
+#include "pages/book/widgets/catalogue_mode_common.h"
+#include "services/trash/trash_util.h"
+#include "widget/custom_alert_dialog.h"
+#include "widget/custom_popover_menu.h"
+#include "widget/mouse_hover.h"
+#include "widget/svg_asset_widget.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int rowHeight = 50;
+
+// The clear button: the icon on the page colour while hovered.
+class ClearButton : public MouseHover {
+public:
+    ClearButton() {
+        setFixedSize(30, 30);
+        setCursor(Qt::PointingHandCursor);
+        setContent(new SvgAssetWidget(QStringLiteral("assets/svgs/clear.svg"), 16,
+                                      [] { return ThemeUtil::titleColor(); }));
+        connect(this, &MouseHover::hoverChanged, this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!isHovered())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ThemeUtil::pageBgColor());
+        p.drawRoundedRect(QRectF(rect()), 5, 5);
+    }
+};
+} // namespace
+
+BookTrashWidget::BookTrashWidget(QString bookId, std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent)
+    , bookId_(std::move(bookId))
+    , onClose_(std::move(onClose)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* clear = new ClearButton;
+    clear->setOnTap([this](QWidget*, QPoint) { showCleanTrashDialog(); });
+    clear_ = clear;
+    header_ = new CatalogueModeHeader({clear_}, [this] {
+        if (onClose_) {
+            const auto close = onClose_;
+            close();
+        }
+    });
+    column->addWidget(header_);
+    scroll_ = new QScrollArea;
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    rowsBox_ = new QWidget;
+    rowsBox_->setAutoFillBackground(false);
+    rowsColumn_ = new QVBoxLayout(rowsBox_);
+    rowsColumn_->setContentsMargins(0, 0, 0, 0);
+    rowsColumn_->setSpacing(0);
+    rowsColumn_->addStretch(1);
+    scroll_->setWidget(rowsBox_);
+    column->addWidget(scroll_, 1);
+    fireAndForget(getData(), QStringLiteral("chapter trash read"));
+}
+
+QList<QWidget*> BookTrashWidget::rows() const {
+    QList<QWidget*> out;
+    for (int i = 0; i < rowsColumn_->count(); ++i)
+        if (QWidget* w = rowsColumn_->itemAt(i)->widget())
+            out << w;
+    return out;
+}
+
+QString BookTrashWidget::volumeTitle(const QString& volumeId) const {
+    for (const VolumePtr& v : volumes_)
+        if (v->id == volumeId)
+            return v->title;
+    return {};
+}
+
+QCoro::Task<> BookTrashWidget::getData() {
+    QPointer<BookTrashWidget> self(this);
+    VolumeListFilter filter;
+    filter.bookId = bookId_;
+    auto volumesRead = TBVolume().findVolumeList(filter);
+    QList<VolumePtr> volumes = co_await std::move(volumesRead);
+    if (!self)
+        co_return;
+    auto deletedRead = TrashUtil::instance().getDeletedChaptersByBookId(bookId_);
+    QList<ChapterPtr> deleted = co_await std::move(deletedRead);
+    if (!self)
+        co_return;
+    volumes_ = std::move(volumes);
+    deleted_ = std::move(deleted);
+    rebuild();
+    ++reads_;
+    Q_EMIT reloaded();
+}
+
+void BookTrashWidget::rebuild() {
+    for (QWidget* row : rows()) {
+        row->hide();
+        row->deleteLater();
+    }
+    while (rowsColumn_->count() > 1)
+        delete rowsColumn_->takeAt(0);
+    int at = 0;
+    for (const ChapterPtr& chapter : std::as_const(deleted_)) {
+        auto* row = new CatalogueModeRow(
+            [this, chapter] {
+                CatalogueRowLook look;
+                look.title = chapter->title.trimmed();
+                if (!chapter->volumeId.isEmpty())
+                    look.titleSuffix = QStringLiteral(" - ") + volumeTitle(chapter->volumeId);
+                const qint64 type = chapter->type;
+                if (type >= 1 && type < BookMenuLogic::outlineTypeList().size())
+                    look.trailing = BookMenuLogic::outlineTypeList()[int(type)];
+                look.subtitle = QStringLiteral("%1字   剩余保留时间: %2")
+                                    .arg(chapter->wordCount)
+                                    .arg(TrashUtil::getRemainingTime(chapter->deletedAt));
+                look.leftInset = 20;
+                look.rightInset = 15;
+                return look;
+            },
+            rowHeight);
+        row->setOnSecondaryTap(
+            [this, chapter](QWidget*, QPoint windowPos) { showRowMenu(chapter, windowPos); });
+        rowsColumn_->insertWidget(at++, row);
+    }
+}
+
+void BookTrashWidget::showRowMenu(const ChapterPtr& chapter, QPoint windowPos) {
+    QPointer<BookTrashWidget> self(this);
+    CustomPopoverMenu menu;
+    menu.windowPosition = windowPos;
+    menu.width = 85;
+    menu.items << CustomPopoverMenuItem{QStringLiteral("恢复章节"), std::nullopt, {}, [self, chapter] {
+                                            if (self)
+                                                fireAndForget(self->restoreChapter(chapter),
+                                                              QStringLiteral("restore chapter"));
+                                        }};
+    menu.items << CustomPopoverMenuItem{
+        QStringLiteral("彻底删除"), QColor::fromRgba(ThemeUtil::redAccentColor), {}, [self, chapter] {
+            if (self)
+                self->showHardDeleteDialog(chapter);
+        }};
+    menu.show();
+}
+
+QCoro::Task<> BookTrashWidget::restoreChapter(ChapterPtr chapter) {
+    QPointer<BookTrashWidget> self(this);
+    auto restore = TrashUtil::instance().restoreChapter(*chapter);
+    const bool ok = co_await std::move(restore);
+    if (!self || !ok)
+        co_return;
+    auto reload = getData();
+    co_await std::move(reload);
+}
+
+void BookTrashWidget::showHardDeleteDialog(const ChapterPtr& chapter) {
+    QPointer<BookTrashWidget> self(this);
+    CustomAlertDialog dialog;
+    dialog.title = QStringLiteral("彻底删除章节");
+    dialog.content = QStringLiteral("彻底删除章节后，无法恢复，请谨慎操作！是否确认彻底删除？");
+    dialog.confirmCallback = [self, chapter] {
+        if (self)
+            fireAndForget(self->hardDeleteChapter(chapter), QStringLiteral("hard delete chapter"));
+    };
+    dialog.show();
+}
+
+QCoro::Task<> BookTrashWidget::hardDeleteChapter(ChapterPtr chapter) {
+    QPointer<BookTrashWidget> self(this);
+    auto remove = TrashUtil::instance().hardDeleteChapter(*chapter);
+    co_await std::move(remove);
+    if (!self)
+        co_return;
+    auto reload = getData();
+    co_await std::move(reload);
+}
+
+void BookTrashWidget::showCleanTrashDialog() {
+    QPointer<BookTrashWidget> self(this);
+    CustomAlertDialog dialog;
+    dialog.title = QStringLiteral("清空回收站");
+    dialog.content = QStringLiteral("清空回收站后，无法恢复，请谨慎操作！是否确认清空？");
+    dialog.confirmCallback = [self] {
+        if (self)
+            fireAndForget(self->cleanTrash(), QStringLiteral("clean chapter trash"));
+    };
+    dialog.show();
+}
+
+QCoro::Task<> BookTrashWidget::cleanTrash() {
+    QPointer<BookTrashWidget> self(this);
+    HUDUtil::showLoading();
+    const QList<ChapterPtr> records = deleted_;
+    int failed = 0;
+    for (const ChapterPtr& record : records) {
+        auto remove = TrashUtil::instance().hardDeleteChapter(*record);
+        if (!co_await std::move(remove))
+            ++failed;
+    }
+    if (self) {
+        try {
+            auto reload = getData();
+            co_await std::move(reload);
+        } catch (const std::exception& e) {
+            // The mapper has logged it; the toast below still closes the loading layer.
+            Q_UNUSED(e);
+        }
+    }
+    // A failed deletion keeps its row, and the toast says so instead of claiming success.
+    HUDUtil::showToast(failed == 0 ? cleanedToast : QStringLiteral("有%1条记录未能删除").arg(failed));
+}
