@@ -3,12 +3,16 @@
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "logic/controller_registry.h"
+#include "pages/book/dialogs/create_outline_dialog.h"
+#include "pages/book/dialogs/move_volume_dialog.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_menu_logic.h"
+#include "pages/bookshelf/dialogs/edit_book_dialog.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/custom_popover_menu.h"
 #include "widget/mouse_hover.h"
 #include "widget/single_field_dialog.h"
+#include "widget/single_selection_dialog.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
 
@@ -16,6 +20,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -89,20 +95,17 @@ void showDeleteVolumeDialog(BookMenuLogic* logic, const VolumePtr& volume) {
             [logic, volume] { fireAndForget(logic->deleteVolume(volume), QStringLiteral("delete volume")); });
 }
 
-// The outline types to pick from, the entry's own first marked.
-void showOutlineTypeMenu(BookMenuLogic* logic, const ChapterPtr& entry, QPoint windowPos) {
-    CustomPopoverMenu menu;
-    menu.windowPosition = windowPos;
-    for (int type = 1; type < BookMenuLogic::outlineTypeList().size(); ++type) {
-        std::optional<QColor> color;
-        if (type == entry->type)
-            color = QColor::fromRgba(ThemeUtil::primaryColor);
-        menu.items << CustomPopoverMenuItem{
-            BookMenuLogic::outlineTypeList()[type], color, {}, [logic, entry, type] {
-                fireAndForget(logic->changeOutlineType(entry, type), QStringLiteral("outline type"));
-            }};
-    }
-    menu.show();
+void showEditOutlineDialog(BookMenuLogic* logic, const ChapterPtr& entry) {
+    SingleSelectionDialog dialog;
+    dialog.title = QStringLiteral("选择大纲类型");
+    dialog.items = CreateOutlineDialog::kindNames();
+    dialog.selectedIndex = std::clamp(int(entry->type) - 1, 0, int(dialog.items.size()) - 1);
+    QPointer<BookMenuLogic> guard(logic);
+    dialog.callback = [guard, entry](int index) {
+        if (guard)
+            fireAndForget(guard->changeOutlineType(entry, index + 1), QStringLiteral("outline type"));
+    };
+    dialog.show();
 }
 
 void showCreateVolumeDialog(BookMenuLogic* logic) {
@@ -110,6 +113,90 @@ void showCreateVolumeDialog(BookMenuLogic* logic) {
                    [logic](const QString& text) {
                        fireAndForget(logic->createVolume(text), QStringLiteral("create volume"));
                    });
+}
+
+// "新建章节" of the header: straight to the name when the book has no volumes, else first the
+// section ("未分卷" or a volume).
+void showCreateChapterOfVolumeDialog(BookMenuLogic* logic) {
+    const QList<VolumePtr> volumes = logic->book().volumeList;
+    if (volumes.isEmpty()) {
+        showCreateChapterDialog(logic, nullptr);
+        return;
+    }
+    SingleSelectionDialog dialog;
+    dialog.title = QStringLiteral("请选择分卷");
+    dialog.items << QStringLiteral("未分卷");
+    for (const auto& v : volumes)
+        dialog.items << v->title;
+    dialog.selectedIndex = 0;
+    QPointer<BookMenuLogic> guard(logic);
+    dialog.callback = [guard, volumes](int index) {
+        if (guard)
+            showCreateChapterDialog(guard, index > 0 ? volumes.value(index - 1) : VolumePtr());
+    };
+    dialog.show();
+}
+
+void showCreateOutlineDialog(BookMenuLogic* logic) {
+    QPointer<BookMenuLogic> guard(logic);
+    CreateOutlineDialog(logic->bookId(), logic->createOutlineType(), [guard](const ChapterPtr&) {
+        if (guard)
+            guard->updateBookInfo();
+    }).show();
+}
+
+// "导入章节": a .txt file, then its place in the book.
+void importChapter(BookMenuLogic* logic) {
+    auto run = [](QPointer<BookMenuLogic> guard) -> QCoro::Task<> {
+        auto pick = BookMenuLogic::pickImportChapter();
+        const auto imported = co_await std::move(pick);
+        if (!imported || !guard)
+            co_return;
+        const QString title = imported->title;
+        const QString content = imported->content;
+        MoveVolumeDialog dialog(
+            guard->bookId(),
+            [guard, title, content](const QString& volumeId) {
+                if (guard)
+                    fireAndForget(guard->createImportChapter(content, title, volumeId),
+                                  QStringLiteral("import chapter"));
+            },
+            [guard] {
+                if (guard)
+                    guard->updateBookInfo();
+            });
+        dialog.show();
+    };
+    auto task = run(QPointer<BookMenuLogic>(logic));
+    fireAndForget(std::move(task), QStringLiteral("import chapter"));
+}
+
+void modifyBookInfo(BookMenuLogic* logic) {
+    EditBookDialog dialog;
+    dialog.book = logic->book();
+    dialog.groupId = logic->book().groupId;
+    QPointer<BookMenuLogic> guard(logic);
+    dialog.callback = [guard](const BookEntity&) {
+        if (guard)
+            guard->updateBookInfo();
+    };
+    dialog.show();
+}
+
+void showDeleteBookDialog(BookMenuLogic* logic) {
+    QPointer<BookMenuLogic> guard(logic);
+    confirm(
+        QStringLiteral("删除书籍"),
+        QStringLiteral("是否确认删除书籍？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的书籍。"),
+        [guard] {
+            if (guard)
+                fireAndForget(guard->deleteBook(), QStringLiteral("delete book"));
+        });
+}
+
+// The header menus start 10 px left of and 25 px above the button's corner.
+QPoint headerMenuPosition(QPoint corner, QSize) {
+    return corner + QPoint(-10, -25);
 }
 } // namespace
 
@@ -206,10 +293,10 @@ public:
                                                               QStringLiteral("split open"));
                                             }};
         if (outline)
-            menu.items << CustomPopoverMenuItem{
-                QStringLiteral("修改类型"), std::nullopt, {}, [logic, chapter, windowPos] {
-                    showOutlineTypeMenu(logic, chapter, windowPos);
-                }};
+            menu.items << CustomPopoverMenuItem{QStringLiteral("修改类型"),
+                                                std::nullopt,
+                                                {},
+                                                [logic, chapter] { showEditOutlineDialog(logic, chapter); }};
         // Exporting is wired when the export dialog lands.
         menu.items << CustomPopoverMenuItem{
             outline ? QStringLiteral("导出大纲") : QStringLiteral("导出章节"), std::nullopt, {}, {}};
@@ -410,9 +497,20 @@ BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, EditorConfigLogic* config, 
         return chapterScroll_->isVisible() ? double(chapterScroll_->viewport()->height()) : 0;
     };
     port.maxExtent = [bar] { return double(bar->maximum()); };
-    port.scrollTo = [this, bar](double target, bool) {
-        if (chapterScroll_->isVisible())
+    auto* animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(BookMenuLogic::scrollAnimationMs);
+    animation->setEasingCurve(QEasingCurve::Linear);
+    port.scrollTo = [this, bar, animation](double target, bool animated) {
+        if (!chapterScroll_->isVisible())
+            return;
+        animation->stop();
+        if (!animated) {
             bar->setValue(int(target));
+            return;
+        }
+        animation->setStartValue(bar->value());
+        animation->setEndValue(int(target));
+        animation->start();
     };
     port.showOutlineTab = [this] { stack_->setCurrentIndex(1); };
     logic->setScrollPort(std::move(port));
@@ -442,26 +540,17 @@ void BookMenuWidget::refresh() {
 }
 
 void BookMenuWidget::showAddMenu(QWidget* anchor) {
+    BookMenuLogic* logic = logic_;
     if (logic_->tabIndex() == 1) {
-        // Until the new-outline dialog lands, a title alone, of the type the filter shows
-        // ("作品大纲" under "全部").
-        BookMenuLogic* logic = logic_;
-        openNameDialog(QStringLiteral("新建大纲"), {}, QStringLiteral("请输入大纲名称"),
-                       [logic](const QString& text) {
-                           auto task = logic->createOutline(text, std::max(1, logic->outlineSelectedIndex()));
-                           fireAndForget(std::move(task), QStringLiteral("create outline"));
-                       });
+        showCreateOutlineDialog(logic);
         return;
     }
     CustomPopoverMenu menu;
     menu.target = anchor;
+    menu.position = &headerMenuPosition;
     menu.width = 85;
-    BookMenuLogic* logic = logic_;
-    menu.items << CustomPopoverMenuItem{QStringLiteral("新建章节"), std::nullopt, {}, [logic] {
-                                            // Until the single-choice dialog lands, a new chapter from
-                                            // the header goes outside volumes.
-                                            showCreateChapterDialog(logic, nullptr);
-                                        }};
+    menu.items << CustomPopoverMenuItem{
+        QStringLiteral("新建章节"), std::nullopt, {}, [logic] { showCreateChapterOfVolumeDialog(logic); }};
     menu.items << CustomPopoverMenuItem{
         QStringLiteral("新建分卷"), std::nullopt, {}, [logic] { showCreateVolumeDialog(logic); }};
     menu.show();
@@ -470,6 +559,7 @@ void BookMenuWidget::showAddMenu(QWidget* anchor) {
 void BookMenuWidget::showMoreMenu(QWidget* anchor) {
     CustomPopoverMenu menu;
     menu.target = anchor;
+    menu.position = &headerMenuPosition;
     menu.width = 105;
     BookMenuLogic* logic = logic_;
     auto row = [](const QString& text, const QString& icon, std::function<void()> action = {},
@@ -477,18 +567,22 @@ void BookMenuWidget::showMoreMenu(QWidget* anchor) {
         return CustomPopoverMenuItem{text, color, QStringLiteral("assets/svgs/") + icon, std::move(action)};
     };
     // Rows without an action open screens that come later; each is wired where its screen lands.
-    menu.items << row(QStringLiteral("修改信息"), QStringLiteral("edit.svg"))
+    menu.items << row(QStringLiteral("修改信息"), QStringLiteral("edit.svg"),
+                      [logic] { modifyBookInfo(logic); })
                << row(logic->isDescOrder() ? QStringLiteral("章节正序") : QStringLiteral("章节倒序"),
                       QStringLiteral("sort.svg"), [logic] { logic->switchOrder(); })
                << row(QStringLiteral("大纲排序"), QStringLiteral("outline_sort.svg"))
                << row(QStringLiteral("章节排序"), QStringLiteral("article_sort.svg"))
                << row(QStringLiteral("批量操作"), QStringLiteral("batch.svg"))
-               << row(QStringLiteral("导入章节"), QStringLiteral("article_import.svg"))
-               << row(QStringLiteral("全书排版"), QStringLiteral("format.svg"))
+               << row(QStringLiteral("导入章节"), QStringLiteral("article_import.svg"),
+                      [logic] { importChapter(logic); })
+               << row(QStringLiteral("全书排版"), QStringLiteral("format.svg"),
+                      [logic] { fireAndForget(logic->formatAllChapter(), QStringLiteral("format book")); })
                << row(QStringLiteral("导出书籍"), QStringLiteral("article_export.svg"))
                << row(QStringLiteral("回收站"), QStringLiteral("trash_stroke.svg"))
-               << row(QStringLiteral("删除书籍"), QStringLiteral("article_delete.svg"), {},
-                      QColor::fromRgba(ThemeUtil::redAccentColor));
+               << row(
+                      QStringLiteral("删除书籍"), QStringLiteral("article_delete.svg"),
+                      [logic] { showDeleteBookDialog(logic); }, QColor::fromRgba(ThemeUtil::redAccentColor));
     menu.show();
 }
 
