@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -38,22 +39,37 @@ QString SingleFieldDialog::filterText(const QString& oldText, const QString& new
     return text;
 }
 
+namespace {
+// The 50-px row of the field and its counter, with the separator rule along its bottom.
+class FieldRow : public QWidget {
+public:
+    FieldRow() {
+        setFixedHeight(50);
+        // The card's full width: 350 less its content margins.
+        setFixedWidth(DialogCard::maxWidth - 60);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(QRect(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
+    }
+};
+} // namespace
+
 quint64 SingleFieldDialog::show() const {
     OverlayHost* host = OverlayHost::current();
     if (!host)
         return 0;
-    auto* body = new QWidget;
+    auto* body = new FieldRow;
     auto* row = new QHBoxLayout(body);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(0, 0, 0, 1);
     auto* field = new QLineEdit(initialText);
     field->setPlaceholderText(hint);
     field->setFrame(false);
-    field->setMinimumHeight(50);
     field->setStyleSheet(
-        QStringLiteral("QLineEdit{background:transparent;border:none;border-bottom:1px solid %1;"
-                       "font-size:14px;color:%2;}")
-            .arg(ThemeUtil::containerSeparatorColor().name(QColor::HexArgb),
-                 ThemeUtil::titleColor().name(QColor::HexArgb)));
+        QStringLiteral("QLineEdit{background:transparent;border:none;font-size:14px;color:%1;}")
+            .arg(ThemeUtil::titleColor().name(QColor::HexArgb)));
     if (obscure)
         field->setEchoMode(QLineEdit::Password);
     if (keyboardType != KeyboardType::text)
