@@ -133,7 +133,8 @@ void showDeleteVolumeDialog(BookMenuLogic* logic, const VolumePtr& volume) {
             [logic, volume] { fireAndForget(logic->deleteVolume(volume), QStringLiteral("delete volume")); });
 }
 
-void showEditOutlineDialog(BookMenuLogic* logic, const ChapterPtr& entry) {
+// "修改类型": the six kinds in the single-choice dialog, the entry's own preselected.
+void showOutlineTypeMenu(BookMenuLogic* logic, const ChapterPtr& entry, QPoint) {
     SingleSelectionDialog dialog;
     dialog.title = QStringLiteral("选择大纲类型");
     dialog.items = CreateOutlineDialog::kindNames();
@@ -339,10 +340,10 @@ public:
                                                               QStringLiteral("split open"));
                                             }};
         if (outline)
-            menu.items << CustomPopoverMenuItem{QStringLiteral("修改类型"),
-                                                std::nullopt,
-                                                {},
-                                                [logic, chapter] { showEditOutlineDialog(logic, chapter); }};
+            menu.items << CustomPopoverMenuItem{
+                QStringLiteral("修改类型"), std::nullopt, {}, [logic, chapter, windowPos] {
+                    showOutlineTypeMenu(logic, chapter, windowPos);
+                }};
         // Exporting is wired when the export dialog lands.
         menu.items << CustomPopoverMenuItem{
             outline ? QStringLiteral("导出大纲") : QStringLiteral("导出章节"), std::nullopt, {}, {}};
@@ -744,22 +745,29 @@ void BookMenuWidget::showMoreMenu(QWidget* anchor) {
         return CustomPopoverMenuItem{text, color, QStringLiteral("assets/svgs/") + icon, std::move(action)};
     };
     // Rows without an action open screens that come later; each is wired where its screen lands.
-    menu.items << row(QStringLiteral("修改信息"), QStringLiteral("edit.svg"),
-                      [logic] { modifyBookInfo(logic); })
+    menu.items << row(QStringLiteral("修改信息"), QStringLiteral("edit.svg"))
                << row(logic->isDescOrder() ? QStringLiteral("章节正序") : QStringLiteral("章节倒序"),
                       QStringLiteral("sort.svg"), [logic] { logic->switchOrder(); })
                << row(QStringLiteral("大纲排序"), QStringLiteral("outline_sort.svg"))
                << row(QStringLiteral("章节排序"), QStringLiteral("article_sort.svg"))
                << row(QStringLiteral("批量操作"), QStringLiteral("batch.svg"))
-               << row(QStringLiteral("导入章节"), QStringLiteral("article_import.svg"),
-                      [logic] { importChapter(logic); })
-               << row(QStringLiteral("全书排版"), QStringLiteral("format.svg"),
-                      [logic] { fireAndForget(logic->formatAllChapter(), QStringLiteral("format book")); })
+               << row(QStringLiteral("导入章节"), QStringLiteral("article_import.svg"))
+               << row(QStringLiteral("全书排版"), QStringLiteral("format.svg"))
                << row(QStringLiteral("导出书籍"), QStringLiteral("article_export.svg"))
                << row(QStringLiteral("回收站"), QStringLiteral("trash_stroke.svg"))
-               << row(
-                      QStringLiteral("删除书籍"), QStringLiteral("article_delete.svg"),
-                      [logic] { showDeleteBookDialog(logic); }, QColor::fromRgba(ThemeUtil::redAccentColor));
+               << row(QStringLiteral("删除书籍"), QStringLiteral("article_delete.svg"), {},
+                      QColor::fromRgba(ThemeUtil::redAccentColor));
+    // The book's own operations.
+    const auto wire = [&menu](const QString& text, std::function<void()> action) {
+        for (auto& item : menu.items)
+            if (item.text == text)
+                item.action = std::move(action);
+    };
+    wire(QStringLiteral("修改信息"), [logic] { modifyBookInfo(logic); });
+    wire(QStringLiteral("导入章节"), [logic] { importChapter(logic); });
+    wire(QStringLiteral("全书排版"),
+         [logic] { fireAndForget(logic->formatAllChapter(), QStringLiteral("format book")); });
+    wire(QStringLiteral("删除书籍"), [logic] { showDeleteBookDialog(logic); });
     menu.show();
 }
 
