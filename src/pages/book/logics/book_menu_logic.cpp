@@ -411,7 +411,13 @@ QCoro::Task<bool> BookMenuLogic::formatAllChapter() {
             chapters.updateChapter(ex, *stored, options);
         }
     });
-    const bool ok = co_await std::move(task);
+    bool ok = false;
+    try {
+        ok = co_await std::move(task);
+    } catch (const std::exception& e) {
+        // The database could not be opened: nothing was written.
+        LogUtil::e(QStringLiteral("全书排版失败: ") + QString::fromUtf8(e.what()));
+    }
     HUDUtil::dismiss();
     if (!ok) {
         HUDUtil::showToast(QStringLiteral("排版失败"));
