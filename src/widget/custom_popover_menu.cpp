@@ -1,17 +1,17 @@
 #include "widget/custom_popover_menu.h"
 
 #include "appearance/theme_util.h"
+#include "platform/pc_screen_util.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/popup_card.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
-constexpr int shadow = 6;
+constexpr int iconSize = 13;
 
 class MenuRow : public MouseHover {
 public:
@@ -21,8 +21,10 @@ public:
         setCursor(Qt::PointingHandCursor);
         QFont f = font();
         f.setPixelSize(13);
+        f.setWeight(QFont::Medium);
         setFont(f);
         setAccessibleName(item.text);
+        connect(this, &MouseHover::hoverChanged, this, [this] { update(); });
     }
     const CustomPopoverMenuItem& item() const { return item_; }
 
@@ -31,17 +33,18 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (isHovered())
-            p.fillRect(rect(), ThemeUtil::containerSeparatorColor());
+            p.fillRect(rect(), ThemeUtil::pageBgColor());
         const QColor color = item_.color.value_or(ThemeUtil::titleColor());
-        int x = 12;
+        int x = 15;
         if (!item_.icon.isEmpty()) {
-            const QImage icon = SvgAssetWidget::render(item_.icon, 14, color, devicePixelRatioF());
+            const QImage icon = SvgAssetWidget::render(item_.icon, iconSize, color, devicePixelRatioF());
             if (!icon.isNull())
-                p.drawImage(QPointF(x, (height() - 14) / 2.0), icon);
-            x += 20;
+                p.drawImage(QPointF(x, (height() - iconSize) / 2.0), icon);
+            x += iconSize + 10;
         }
         p.setPen(color);
-        p.drawText(QRect(x, 0, width() - x - 6, height()), Qt::AlignVCenter | Qt::AlignLeft, item_.text);
+        p.drawText(QRect(x, 0, width() - x - 4, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   fontMetrics().elidedText(item_.text, Qt::ElideRight, width() - x - 4));
     }
 
 private:
@@ -50,13 +53,24 @@ private:
 
 } // namespace
 
+QPoint CustomPopoverMenu::anchor(QPoint corner, std::optional<QPoint> positioned, int width, int itemCount,
+                                 int itemHeight, int windowHeight) {
+    QPoint a = positioned ? *positioned + QPoint(width / 2, 0) : corner;
+    const int needed = cardHeight(itemCount, itemHeight) + itemHeight;
+    if (a.y() + needed > windowHeight)
+        a.setY(std::max(windowHeight - needed, 0));
+    return a;
+}
+
 quint64 CustomPopoverMenu::show() const {
     OverlayHost* host = OverlayHost::current();
     if (!host || items.isEmpty())
         return 0;
-    auto* card = new PopupCard(width, shadow);
+    auto* card = new PopupCard(width, outerMargin);
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(shadow, shadow + 4, shadow, shadow + 4);
+    // 8.5 above and below the rows: the half pixel goes below.
+    column->setContentsMargins(outerMargin, outerMargin + verticalPadding / 2, outerMargin,
+                               outerMargin + verticalPadding - verticalPadding / 2);
     column->setSpacing(0);
     for (const auto& item : items) {
         auto* row = new MenuRow(item, itemHeight);
@@ -66,13 +80,25 @@ quint64 CustomPopoverMenu::show() const {
         });
         column->addWidget(row);
     }
-    card->setFixedHeight(int(items.size()) * itemHeight + 2 * shadow + 8);
-    OverlayHost::TargetBuilder builder;
+    card->setFixedHeight(cardHeight(int(items.size()), itemHeight) + 2 * outerMargin);
+
+    const int stored = PcScreenUtil::instance().windowSize.height();
+    const int windowHeight = stored > 0 ? stored : host->height();
+    const int n = int(items.size());
+    const int h = itemHeight;
+    const int w = width;
+    PositionFunction positionFn = position;
+    QWidget* attachTo = target;
     if (windowPosition) {
         const QPoint inHost = host->mapFromGlobal(host->window()->mapToGlobal(*windowPosition));
-        const int half = card->width() / 2;
-        builder = [inHost, half](QPoint, QSize) { return inHost + QPoint(half - shadow, -shadow); };
-        return host->showAttached(card, nullptr, builder);
+        positionFn = [inHost](QPoint, QSize) { return inHost; };
+        attachTo = nullptr;
     }
-    return host->showAttached(card, target, builder);
+    OverlayHost::TargetBuilder builder = [positionFn, n, h, w, windowHeight](QPoint corner, QSize size) {
+        std::optional<QPoint> positioned;
+        if (positionFn)
+            positioned = positionFn(corner, size);
+        return anchor(corner, positioned, w, n, h, windowHeight);
+    };
+    return host->showAttached(card, attachTo, builder);
 }

@@ -1,24 +1,33 @@
 #include "widget/dropdown_dialog.h"
 
 #include "appearance/theme_util.h"
+#include "platform/pc_screen_util.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/popup_card.h"
+#include "widget/svg_asset_widget.h"
 
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-constexpr QRgb selectedColor = 0xFF0099FF;
+#include <algorithm>
 
+namespace {
 class DropdownRow : public MouseHover {
 public:
     DropdownRow(const QString& text, bool selected)
         : text_(text)
         , selected_(selected) {
         setCursor(Qt::PointingHandCursor);
+        setAccessibleName(text);
+        QFont f = font();
+        f.setPixelSize(13);
+        f.setWeight(QFont::Medium);
+        setFont(f);
         connect(this, &MouseHover::hoverChanged, this, [this] { update(); });
     }
 
@@ -26,12 +35,18 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         if (isHovered())
-            p.fillRect(rect(), ThemeUtil::pageBgColor());
-        QFont f = font();
-        f.setPixelSize(14);
-        p.setFont(f);
-        p.setPen(selected_ ? QColor::fromRgba(selectedColor) : ThemeUtil::titleColor());
-        p.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignLeft | Qt::AlignVCenter, text_);
+            p.fillRect(rect(), ThemeUtil::containerSeparatorColor());
+        p.setPen(ThemeUtil::titleColor());
+        const int textWidth = std::max(0, width() - 45);
+        p.drawText(QRect(15, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(text_, Qt::ElideRight, textWidth));
+        if (selected_) {
+            const QImage check =
+                SvgAssetWidget::render(QStringLiteral("assets/svgs/check_mark.svg"), 14,
+                                       QColor::fromRgba(DropdownDialog::checkColor), devicePixelRatioF());
+            if (!check.isNull())
+                p.drawImage(QPointF(width() - 10 - 14, (height() - 14) / 2.0), check);
+        }
     }
 
 private:
@@ -39,18 +54,20 @@ private:
     bool selected_;
 };
 
-class DropdownContent : public QWidget {
+class DropdownContent : public PopupCard {
 public:
-    explicit DropdownContent(const DropdownDialog& params) {
-        const int rows = int(std::min<qsizetype>(params.items.size(), params.visibleRows));
-        setFixedSize(params.width, std::max(1, rows) * params.rowHeight + 8);
+    explicit DropdownContent(const DropdownDialog& params)
+        : PopupCard(params.width, DropdownDialog::outerMargin) {
+        const int listHeight =
+            DropdownDialog::listHeight(int(params.items.size()), params.rowHeight, params.visibleRows);
+        setFixedHeight(listHeight + 2 * DropdownDialog::outerMargin);
         auto* scroll = new QScrollArea(this);
-        scroll->setGeometry(0, 4, params.width, height() - 8);
+        scroll->setGeometry(DropdownDialog::outerMargin, DropdownDialog::outerMargin, params.width,
+                            listHeight);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidgetResizable(true);
         auto* body = new QWidget;
-        body->setAutoFillBackground(false);
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
@@ -58,38 +75,59 @@ public:
         for (int i = 0; i < params.items.size(); ++i) {
             auto* row = new DropdownRow(params.items.at(i), i == params.selectedIndex);
             row->setFixedHeight(params.rowHeight);
-            row->setOnTap([this, callback, i](QWidget*, QPoint) {
+            row->setOnTap([callback, i](QWidget* self, QPoint) {
                 if (OverlayHost* host = OverlayHost::current())
-                    host->closeThen(this, [callback, i] {
+                    host->closeThen(self, [callback, i] {
                         if (callback)
                             callback(i);
                     });
             });
             column->addWidget(row);
         }
-        column->addStretch(1);
         scroll->setWidget(body);
         scroll->viewport()->setAutoFillBackground(false);
         body->setStyleSheet(QStringLiteral("background:transparent;"));
         body->setFixedHeight(int(params.items.size()) * params.rowHeight);
-        if (params.selectedIndex >= params.visibleRows)
-            scroll->verticalScrollBar()->setValue(params.selectedIndex * params.rowHeight);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(ThemeUtil::containerShadowColor(), 1));
-        p.setBrush(ThemeUtil::containerColor());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        const int offset = DropdownDialog::initialScroll(int(params.items.size()), params.selectedIndex,
+                                                         params.rowHeight, params.visibleRows);
+        // After the first frame, when the scroll range is known.
+        QScrollBar* bar = scroll->verticalScrollBar();
+        bar->setValue(offset);
+        QTimer::singleShot(0, bar, [bar, offset] { bar->setValue(offset); });
     }
 };
 } // namespace
+
+int DropdownDialog::listHeight(int itemCount, int rowHeight, int visibleRows) {
+    return std::min(std::max(itemCount, 0) * rowHeight, visibleRows * rowHeight);
+}
+
+QPoint DropdownDialog::anchor(QPoint corner, int itemCount, int rowHeight, int visibleRows,
+                              int windowHeight) {
+    const int needed = listHeight(itemCount, rowHeight, visibleRows) + rowHeight + 10;
+    if (corner.y() + needed > windowHeight)
+        corner.setY(std::max(windowHeight - needed, 0));
+    return corner;
+}
+
+int DropdownDialog::initialScroll(int itemCount, int selectedIndex, int rowHeight, int visibleRows) {
+    if (selectedIndex <= 0 || itemCount <= 0)
+        return 0;
+    const int first = itemCount - selectedIndex >= visibleRows ? selectedIndex : itemCount - visibleRows;
+    return std::max(0, rowHeight * first);
+}
 
 quint64 DropdownDialog::show() const {
     OverlayHost* host = OverlayHost::current();
     if (!host)
         return 0;
-    return host->showAttached(new DropdownContent(*this), target);
+    const int stored = PcScreenUtil::instance().windowSize.height();
+    const int windowHeight = stored > 0 ? stored : host->height();
+    const int n = int(items.size());
+    const int h = rowHeight;
+    const int rows = visibleRows;
+    OverlayHost::TargetBuilder builder = [n, h, rows, windowHeight](QPoint corner, QSize) {
+        return anchor(corner, n, h, rows, windowHeight);
+    };
+    return host->showAttached(new DropdownContent(*this), target, builder);
 }

@@ -2,47 +2,69 @@
 
 #include "appearance/theme_util.h"
 #include "widget/dialog_card.h"
+#include "widget/dropdown_dialog.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/svg_asset_widget.h"
 
 #include <QPainter>
-#include <QVBoxLayout>
+#include <QPointer>
 
 #include <memory>
 
 namespace {
-class ChoiceRow : public MouseHover {
+// The field: the current item, a drop-down arrow at the right end, a rule underneath.
+class ChoiceField : public MouseHover {
 public:
-    ChoiceRow(const QString& text, std::function<bool()> selected)
-        : text_(text)
-        , selected_(std::move(selected)) {
-        setFixedHeight(40);
+    ChoiceField(QStringList items, std::shared_ptr<int> current)
+        : items_(std::move(items))
+        , current_(std::move(current)) {
+        setObjectName(QStringLiteral("selectionField"));
+        setFixedHeight(50);
         setCursor(Qt::PointingHandCursor);
+        QFont f = font();
+        f.setPixelSize(14);
+        setFont(f);
+        setOnTap([this](QWidget*, QPoint) { openList(); });
     }
+
+    QString currentText() const { return items_.value(*current_); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool on = selected_();
-        const QRectF ring(2, (height() - 16) / 2.0, 16, 16);
-        p.setPen(QPen(on ? QColor::fromRgba(0xFF0099FF) : ThemeUtil::subtitleColor(), 1.4));
-        p.drawEllipse(ring);
-        if (on) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor::fromRgba(0xFF0099FF));
-            p.drawEllipse(ring.adjusted(4, 4, -4, -4));
-        }
-        QFont f = font();
-        f.setPixelSize(14);
-        p.setFont(f);
+        p.fillRect(QRect(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
         p.setPen(ThemeUtil::titleColor());
-        p.drawText(QRectF(28, 0, width() - 28, height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
+        const QRect text(0, 0, width() - 28, height());
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(currentText(), Qt::ElideRight, text.width()));
+        const QImage arrow = SvgAssetWidget::render(QStringLiteral("assets/svgs/arrow_drop_down.svg"), 18,
+                                                    ThemeUtil::titleColor(), devicePixelRatioF());
+        if (!arrow.isNull())
+            p.drawImage(QPointF(width() - 18, (height() - 18) / 2.0), arrow);
     }
 
 private:
-    QString text_;
-    std::function<bool()> selected_;
+    void openList() {
+        QPointer<ChoiceField> self(this);
+        DropdownDialog list;
+        list.target = this;
+        list.selectedIndex = *current_;
+        list.rowHeight = 40;
+        list.width = SingleSelectionDialog::dropdownWidth;
+        list.visibleRows = 6;
+        list.items = items_;
+        list.callback = [self](int index) {
+            if (!self)
+                return;
+            *self->current_ = index;
+            self->update();
+        };
+        list.show();
+    }
+
+    QStringList items_;
+    std::shared_ptr<int> current_;
 };
 } // namespace
 
@@ -50,31 +72,16 @@ quint64 SingleSelectionDialog::show() const {
     OverlayHost* host = OverlayHost::current();
     if (!host)
         return 0;
-    auto chosen = std::make_shared<int>(selectedIndex);
-    auto* body = new QWidget;
+    auto current = std::make_shared<int>(selectedIndex);
+    auto* field = new ChoiceField(items, current);
     // The card's full width: 350 less its content margins.
-    body->setFixedWidth(DialogCard::maxWidth - 60);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    QList<ChoiceRow*> rows;
-    for (int i = 0; i < items.size(); ++i) {
-        auto* row = new ChoiceRow(items.at(i), [chosen, i] { return *chosen == i; });
-        rows << row;
-        column->addWidget(row);
-    }
-    for (int i = 0; i < rows.size(); ++i)
-        rows[i]->setOnTap([chosen, i, rows](QWidget*, QPoint) {
-            *chosen = i;
-            for (auto* r : rows)
-                r->update();
-        });
-    auto* card = new DialogCard(title, body);
+    field->setFixedWidth(DialogCard::maxWidth - 60);
+    auto* card = new DialogCard(title, field);
     card->addButton(QStringLiteral("取消"), DialogButton::Kind::cancel, {});
     const auto cb = callback;
-    card->addButton(QStringLiteral("确定"), DialogButton::Kind::confirm, [chosen, cb] {
+    card->addButton(QStringLiteral("确定"), DialogButton::Kind::confirm, [current, cb] {
         if (cb)
-            cb(*chosen);
+            cb(*current);
     });
     return host->showDialog(card, DialogOptions{});
 }

@@ -5,7 +5,9 @@
 
 #include <functional>
 
-// Pick one of a few texts: "确定" closes the dialog and calls back with the chosen index.
+// Pick one of a few texts: a field shows the current choice and opens a drop-down of all of them;
+// choosing there only changes the field. "确定" closes the dialog and calls back with the chosen
+// index; "取消", the cross and the mask call nothing.
 struct SingleSelectionDialog {
     QString title;
     QStringList items;
@@ -13,4 +15,7 @@ struct SingleSelectionDialog {
     std::function<void(int)> callback;
 
     quint64 show() const;
+
+    // The drop-down the field opens.
+    static constexpr int dropdownWidth = 300;
 };

@@ -148,6 +148,19 @@ void BookIEUtil::setOpenFilePicker(OpenFilePicker picker) {
     openFilePicker() = std::move(picker);
 }
 
+QCoro::Task<std::optional<QString>> BookIEUtil::pickOpenFile(QString label, QStringList extensions) {
+    const OpenFilePicker picker = openFilePicker();
+    if (!picker) {
+        LogUtil::w(QStringLiteral("no file picker installed"));
+        co_return std::nullopt;
+    }
+    auto task = picker(label, extensions);
+    std::optional<QString> path = co_await std::move(task);
+    if (!path || path->isEmpty())
+        co_return std::nullopt;
+    co_return path;
+}
+
 QCoro::Task<> BookIEUtil::showSelectImportBookFileDialog() {
     const OpenFilePicker picker = openFilePicker();
     // Built before the await: g++ 12 mis-compiles an initializer list inside a co_await.

@@ -54,6 +54,8 @@ public:
     using OpenFilePicker =
         std::function<QCoro::Task<std::optional<QString>>(QString label, QStringList extensions)>;
     static void setOpenFilePicker(OpenFilePicker picker);
+    // Asks through the installed picker; nothing when the user cancels or none is installed.
+    static QCoro::Task<std::optional<QString>> pickOpenFile(QString label, QStringList extensions);
 
     // Reading import files; run in workers. A failure is logged and gives "".
     // A text file: strict UTF-8, else GBK.

@@ -1,7 +1,10 @@
 #include "pages/book/logics/book_menu_logic.h"
 
+#include "appearance/hud_util.h"
 #include "base/async.h"
 #include "base/id_util.h"
+#include "base/log_util.h"
+#include "base/string_util.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_volume.h"
@@ -9,16 +12,21 @@
 #include "event/events.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/catalogue_store.h"
 #include "pages/book/logics/chinese_number.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/text_smart_correction_logic.h"
+#include "services/book_io/book_ie_util.h"
 #include "services/trash/trash_util.h"
 #include "settings/hive_util.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 
@@ -221,32 +229,18 @@ QCoro::Task<> BookMenuLogic::createChapter(VolumePtr volume, std::optional<QStri
 }
 
 QCoro::Task<> BookMenuLogic::createVolume(QString name) {
-    const QString bookId = this->bookId();
-    auto maxTask = TBVolume().getVolumeMaxSort(bookId);
-    const qint64 maxSort = co_await std::move(maxTask);
-    VolumeEntity record;
-    record.id = IDUtil::getId();
-    record.bookId = bookId;
-    record.title = name;
-    record.sort = maxSort + 1;
-    auto createTask = TBVolume().createVolume(record);
-    co_await std::move(createTask);
-    updateBookInfo();
+    auto task = CatalogueStore::createVolume(bookId(), name);
+    if (co_await std::move(task))
+        updateBookInfo();
 }
 
 QCoro::Task<ChapterPtr> BookMenuLogic::createOutline(QString title, int type) {
-    const QString bookId = this->bookId();
-    auto maxTask = TBChapter().getChapterMaxSort(bookId, QString(), true);
-    const qint64 maxSort = co_await std::move(maxTask);
-    auto record = std::make_shared<ChapterEntity>();
-    record->id = IDUtil::getId();
-    record->bookId = bookId;
-    record->title = title;
-    record->type = std::clamp(type, 1, 6);
-    record->sort = maxSort + 1;
-    auto createTask = TBChapter().createChapter(*record);
-    co_await std::move(createTask);
-    updateBookInfo();
+    auto* config = registry().find<EditorConfigLogic>();
+    const bool indent = config ? config->isFormatIntent() : true;
+    auto task = CatalogueStore::createOutline(bookId(), title, type, indent);
+    ChapterPtr record = co_await std::move(task);
+    if (record)
+        updateBookInfo();
     co_return record;
 }
 
@@ -274,17 +268,30 @@ QCoro::Task<bool> BookMenuLogic::deleteChapter(ChapterPtr chapter) {
 QCoro::Task<bool> BookMenuLogic::deleteVolume(VolumePtr volume) {
     if (!volume)
         co_return false;
+    QPointer<BookMenuLogic> self(this);
+    const QString bookId = this->bookId();
     auto task = TrashUtil::instance().deleteVolume(*volume);
     if (!co_await std::move(task))
         co_return false;
+    bool heldRecent = false;
+    if (self)
+        for (const auto& c : volume->chapterList)
+            heldRecent = heldRecent || c->id == book().recentChapterId;
+    if (heldRecent) {
+        if (auto* editor = registry().find<BookEditorLogic>())
+            editor->setRecentChapterId(QString());
+        auto clear = TBBook().updateBookRecentChapterId(bookId, QString());
+        co_await std::move(clear);
+    }
     for (const auto& c : volume->chapterList)
         EventBus::instance().fire(EditorDeleteChapterEvent{c->id});
-    updateBookInfo();
+    if (self)
+        updateBookInfo();
     co_return true;
 }
 
 QCoro::Task<> BookMenuLogic::renameVolume(VolumePtr volume, QString name) {
-    if (!volume)
+    if (!volume || name.trimmed().isEmpty())
         co_return;
     VolumeEntity record = *volume;
     record.chapterList.clear();
@@ -297,14 +304,132 @@ QCoro::Task<> BookMenuLogic::renameVolume(VolumePtr volume, QString name) {
 QCoro::Task<> BookMenuLogic::changeOutlineType(ChapterPtr entry, int type) {
     if (!entry)
         co_return;
+    QPointer<BookMenuLogic> self(this);
     auto findTask = TBChapter().findChapter(entry->id);
     ChapterPtr stored = co_await std::move(findTask);
-    if (!stored)
+    if (!stored || !self)
         co_return;
     stored->type = std::clamp(type, 1, 6);
+    entry->type = stored->type;
     auto task = TBChapter().updateChapter(*stored);
     co_await std::move(task);
+    if (!self)
+        co_return;
+    if (auto* manager = registry().find<EditorBodyTabManagerLogic>())
+        for (auto* pane : {manager->getLeftTabLogic(), manager->getRightTabLogic()})
+            if (paneShows(pane, entry->id))
+                fireAndForget(pane->reloadChapter(), QStringLiteral("reload retyped entry"));
     updateBookInfo();
+}
+
+QCoro::Task<bool> BookMenuLogic::deleteBook() {
+    const QString id = bookId();
+    if (id.isEmpty())
+        co_return false;
+    try {
+        auto task = TBBook().softDeleteBook(id);
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        LogUtil::e(QStringLiteral("删除书籍失败: ") + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+    if (BookEditorLogic::windowPort().back)
+        BookEditorLogic::windowPort().back();
+    co_return true;
+}
+
+QCoro::Task<std::optional<CatalogueStore::ImportedChapter>> BookMenuLogic::pickImportChapter() {
+    QStringList extensions;
+    extensions << QStringLiteral("txt");
+    auto pick = BookIEUtil::pickOpenFile(QStringLiteral("txt"), extensions);
+    const std::optional<QString> path = co_await std::move(pick);
+    if (!path)
+        co_return std::nullopt;
+    QFuture<std::optional<CatalogueStore::ImportedChapter>> reading =
+        QtConcurrent::run(&CatalogueStore::readImportChapter, *path);
+    std::optional<CatalogueStore::ImportedChapter> imported = co_await reading;
+    co_return imported;
+}
+
+QCoro::Task<bool> BookMenuLogic::createImportChapter(QString content, QString title, QString volumeId) {
+    QPointer<BookMenuLogic> self(this);
+    auto task = CatalogueStore::createChapter(bookId(), volumeId, title, content);
+    ChapterPtr stored = co_await std::move(task);
+    if (!stored)
+        co_return false;
+    if (self)
+        updateBookInfo();
+    co_return true;
+}
+
+QCoro::Task<bool> BookMenuLogic::formatAllChapter() {
+    QPointer<BookMenuLogic> self(this);
+    HUDUtil::showLoading(QStringLiteral("正在排版"));
+    // Typing still in a pane's throttle is written first, so the formatting sees it and no later
+    // save of the old text undoes the formatting.
+    QList<QPointer<EditorBodyTabLogic>> panes;
+    if (auto* manager = registry().find<EditorBodyTabManagerLogic>())
+        for (auto* pane : {manager->getLeftTabLogic(), manager->getRightTabLogic()})
+            if (pane)
+                panes << QPointer<EditorBodyTabLogic>(pane);
+    for (const auto& pane : panes) {
+        if (!pane)
+            continue;
+        auto save = pane->savePending();
+        co_await std::move(save);
+    }
+    if (!self) {
+        HUDUtil::dismiss();
+        co_return false;
+    }
+
+    // Volumes in order with their chapters, then the chapters outside volumes, then the outlines.
+    QStringList ids;
+    const BookEntity& tree = book();
+    for (const auto& v : tree.volumeList)
+        for (const auto& c : v->chapterList)
+            ids << c->id;
+    for (const auto& c : tree.chapterList)
+        ids << c->id;
+    for (const auto& c : tree.outlineList)
+        ids << c->id;
+    auto* config = registry().find<EditorConfigLogic>();
+    const int emptyRows = config ? config->emptyRowCount() : 1;
+    const bool indent = config ? config->isFormatIntent() : true;
+    const bool removeSpace = config ? config->isFormatRemoveSpace() : false;
+    auto task = TBBase::runTransaction([ids, emptyRows, indent, removeSpace](SqlExecutor& ex) {
+        TBChapter chapters;
+        for (const auto& id : ids) {
+            ChapterPtr stored = chapters.findChapter(ex, id);
+            if (!stored)
+                continue;
+            stored->content =
+                BookIEUtil::formatChapterContent(stored->content, emptyRows, indent, removeSpace);
+            stored->wordCount = StringUtil::getTextContentCount(stored->content);
+            ChapterUpdateOptions options;
+            options.containsContent = true;
+            chapters.updateChapter(ex, *stored, options);
+        }
+    });
+    bool ok = false;
+    try {
+        ok = co_await std::move(task);
+    } catch (const std::exception& e) {
+        // The database could not be opened: nothing was written.
+        LogUtil::e(QStringLiteral("全书排版失败: ") + QString::fromUtf8(e.what()));
+    }
+    HUDUtil::dismiss();
+    if (!ok) {
+        HUDUtil::showToast(QStringLiteral("排版失败"));
+        co_return false;
+    }
+    for (const auto& pane : panes)
+        if (pane)
+            fireAndForget(pane->reloadChapter(), QStringLiteral("reload after formatting"));
+    if (self)
+        updateBookInfo();
+    HUDUtil::showToast(QStringLiteral("排版完成"));
+    co_return true;
 }
 
 QString BookMenuLogic::nextChapterTitle(const QList<ChapterPtr>& chapters) {

@@ -3,11 +3,13 @@
 #include "entity/book_entity.h"
 #include "logic/base_logic.h"
 #include "pages/book/logics/catalogue_rows.h"
+#include "pages/book/logics/catalogue_store.h"
 
 #include <QString>
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -76,18 +78,36 @@ public:
     void closeModeView();
 
     // Storing a new entry, then reloading the tree. The sort goes after every row of its kind,
-    // the trashed ones too. Without a title a chapter gets the next title of its section.
+    // the trashed ones too. Without a title a chapter gets the next title of its section. A
+    // volume is named without leading blanks; a name of blanks only stores nothing.
     QCoro::Task<> createChapter(VolumePtr volume, std::optional<QString> title = std::nullopt);
     QCoro::Task<> createVolume(QString name);
     QCoro::Task<ChapterPtr> createOutline(QString title, int type);
+    // The type the new-outline dialog starts with: the outline filter's, "作品大纲" under "全部".
+    int createOutlineType() const { return std::max(1, outlineSelectedIndex_); }
 
     // Trashes the entry and, when it was the book's recent chapter, clears that mark, in one
     // transaction; then tells the panes and drops it from the tree. False when nothing changed.
     QCoro::Task<bool> deleteChapter(ChapterPtr chapter);
-    // Trashes the volume with its chapters; one deletion event per chapter, in order.
+    // Trashes the volume with its chapters (clearing the book's recent chapter when it was one of
+    // them); one deletion event per chapter, in order.
     QCoro::Task<bool> deleteVolume(VolumePtr volume);
     QCoro::Task<> renameVolume(VolumePtr volume, QString name);
+    // Stores the entry's new type; each pane that shows it takes the row again.
     QCoro::Task<> changeOutlineType(ChapterPtr entry, int type);
+    // Moves the open book into the shelf's trash and leaves the editor page.
+    QCoro::Task<bool> deleteBook();
+
+    // The "导入章节" file: asks for a .txt file and reads it off the UI thread. Nothing when the
+    // user cancels or the file is not UTF-8 text.
+    static QCoro::Task<std::optional<CatalogueStore::ImportedChapter>> pickImportChapter();
+    // Stores an imported text as the last chapter of the volume ("" outside volumes), then
+    // reloads the tree. False when nothing was stored.
+    QCoro::Task<bool> createImportChapter(QString content, QString title, QString volumeId);
+    // Formats every chapter and outline entry of the book with the editor's paragraph settings,
+    // in one transaction, under the "正在排版" loading layer. Typing that waits in either pane is
+    // saved first and both panes show the result after; a failure changes no row.
+    QCoro::Task<bool> formatAllChapter();
 
     // The title after the last chapter with a sort above 0: "第12章" -> "第13章", "第九章" ->
     // "第一十章", "7. 雨夜" -> "8"; otherwise "未命名章节"; "第1章" for an empty list.

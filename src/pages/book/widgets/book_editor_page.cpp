@@ -4,6 +4,7 @@
 #include "pages/book/dialogs/book_quick_input_dialog.h"
 #include "pages/book/dialogs/chapter_history_dialog.h"
 #include "pages/book/dialogs/editor_detect_sensitive_dialog.h"
+#include "pages/book/dialogs/move_volume_dialog.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_full_search_logic.h"
 #include "pages/book/logics/book_menu_logic.h"
@@ -82,6 +83,11 @@ BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
     BookMenuWidget::batchEditViewFactory = [](QString bookId, std::function<void()> onClose,
                                               QWidget* parent) -> QWidget* {
         return new BookBatchEditWidget(std::move(bookId), std::move(onClose), parent);
+    };
+    BookBatchEditWidget::moveTargetPicker = [](QString bookId, std::function<void(QString volumeId)> chosen) {
+        MoveVolumeDialog(std::move(bookId), [chosen = std::move(chosen)](const QString& id) {
+            chosen(id);
+        }).show();
     };
     // The sensitive-word settings re-detect the pane that was active when they opened.
     EditorTopBarWidget::openSensitiveCheck = [] {

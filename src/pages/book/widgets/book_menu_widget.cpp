@@ -3,17 +3,23 @@
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
+#include "base/time_util.h"
 #include "logic/controller_registry.h"
+#include "pages/book/dialogs/create_outline_dialog.h"
 #include "pages/book/dialogs/export_book_dialog.h"
+#include "pages/book/dialogs/move_volume_dialog.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_menu_logic.h"
+#include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/widgets/book_chapter_sort_widget.h"
 #include "pages/book/widgets/book_outline_sort_widget.h"
 #include "pages/book/widgets/book_trash_widget.h"
+#include "pages/bookshelf/dialogs/edit_book_dialog.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/custom_popover_menu.h"
 #include "widget/mouse_hover.h"
 #include "widget/single_field_dialog.h"
+#include "widget/single_selection_dialog.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
 
@@ -22,6 +28,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -31,27 +38,63 @@ namespace {
 constexpr int nameLimit = 40;
 constexpr int handleWidth = 3;
 
-QColor activeRowColor() {
+QColor accent(int alpha = 255) {
     QColor c = QColor::fromRgba(ThemeUtil::primaryColor);
-    c.setAlpha(30);
+    c.setAlpha(alpha);
     return c;
 }
 
-void paintChapterRow(QPainter& p, const QRect& r, const ChapterEntity& chapter, bool active, int indent) {
+QColor coverColor() {
+    auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+    return config ? config->adjustableContainerCoverColor() : ThemeUtil::pageBgColor();
+}
+
+QFont sized(QFont f, int px, QFont::Weight weight = QFont::Normal) {
+    f.setPixelSize(px);
+    f.setWeight(weight);
+    return f;
+}
+
+// The two lines of a 50-px row: the name (13 px) and 3 px under it the figures (10 px).
+constexpr int firstLineTop = 9;
+constexpr int firstLineHeight = 18;
+constexpr int secondLineTop = firstLineTop + firstLineHeight + 3;
+constexpr int secondLineHeight = 13;
+
+// Chapter and outline rows: inset 45 inside a volume, else 30 for a chapter and 15 for an
+// outline entry; the accent marks the active row.
+void paintChapterRow(QPainter& p, const QRect& r, const ChapterEntity& chapter, bool active, bool hovered) {
     if (active)
-        p.fillRect(r, activeRowColor());
-    QFont f = p.font();
-    f.setPixelSize(14);
-    p.setFont(f);
-    p.setPen(active ? QColor::fromRgba(ThemeUtil::primaryColor) : ThemeUtil::titleColor());
-    const QRect text = r.adjusted(indent, 0, -60, 0);
-    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-               p.fontMetrics().elidedText(chapter.title, Qt::ElideRight, text.width()));
-    f.setPixelSize(12);
-    p.setFont(f);
-    p.setPen(ThemeUtil::subtitleColor());
-    p.drawText(r.adjusted(0, 0, -12, 0), Qt::AlignVCenter | Qt::AlignRight,
-               QStringLiteral("%1字").arg(chapter.wordCount));
+        p.fillRect(r, accent(26));
+    else if (hovered)
+        p.fillRect(r, coverColor());
+    const bool outline = chapter.type > ChapterEntity::chapterType;
+    const int left = !chapter.volumeId.isEmpty() ? 45 : (outline ? 15 : 30);
+    const QColor titleColor = active ? accent() : ThemeUtil::titleColor();
+    QRect first(r.left() + left, r.top() + firstLineTop, r.width() - left - 15, firstLineHeight);
+    if (outline) {
+        p.setFont(sized(p.font(), 10));
+        p.setPen(titleColor);
+        const QString kind = BookMenuLogic::outlineTypeList().value(int(chapter.type));
+        p.drawText(first, Qt::AlignRight | Qt::AlignVCenter, kind);
+        first.setRight(first.right() - p.fontMetrics().horizontalAdvance(kind) - 8);
+    }
+    p.setFont(sized(p.font(), 13));
+    p.setPen(titleColor);
+    p.drawText(first, Qt::AlignVCenter | Qt::AlignLeft,
+               p.fontMetrics().elidedText(chapter.title.trimmed(), Qt::ElideRight, first.width()));
+    QStringList figures{QStringLiteral("%1字").arg(chapter.wordCount),
+                        TimeUtil::dateTimeStr(chapter.updatedAt)};
+    if (chapter.dirty == 1)
+        figures << QStringLiteral("尚未同步");
+    p.setFont(sized(p.font(), 10));
+    p.setPen(active ? accent(140) : ThemeUtil::subtitleColor());
+    int x = r.left() + left;
+    for (const auto& text : figures) {
+        p.drawText(QRect(x, r.top() + secondLineTop, r.right() - x, secondLineHeight),
+                   Qt::AlignVCenter | Qt::AlignLeft, text);
+        x += p.fontMetrics().horizontalAdvance(text) + 15;
+    }
 }
 
 void openNameDialog(const QString& title, const QString& initial, const QString& hint,
@@ -106,20 +149,18 @@ void showDeleteVolumeDialog(BookMenuLogic* logic, const VolumePtr& volume) {
             [logic, volume] { fireAndForget(logic->deleteVolume(volume), QStringLiteral("delete volume")); });
 }
 
-// The outline types to pick from, the entry's own first marked.
-void showOutlineTypeMenu(BookMenuLogic* logic, const ChapterPtr& entry, QPoint windowPos) {
-    CustomPopoverMenu menu;
-    menu.windowPosition = windowPos;
-    for (int type = 1; type < BookMenuLogic::outlineTypeList().size(); ++type) {
-        std::optional<QColor> color;
-        if (type == entry->type)
-            color = QColor::fromRgba(ThemeUtil::primaryColor);
-        menu.items << CustomPopoverMenuItem{
-            BookMenuLogic::outlineTypeList()[type], color, {}, [logic, entry, type] {
-                fireAndForget(logic->changeOutlineType(entry, type), QStringLiteral("outline type"));
-            }};
-    }
-    menu.show();
+// "修改类型": the six kinds in the single-choice dialog, the entry's own preselected.
+void showOutlineTypeMenu(BookMenuLogic* logic, const ChapterPtr& entry, QPoint) {
+    SingleSelectionDialog dialog;
+    dialog.title = QStringLiteral("选择大纲类型");
+    dialog.items = CreateOutlineDialog::kindNames();
+    dialog.selectedIndex = std::clamp(int(entry->type) - 1, 0, int(dialog.items.size()) - 1);
+    QPointer<BookMenuLogic> guard(logic);
+    dialog.callback = [guard, entry](int index) {
+        if (guard)
+            fireAndForget(guard->changeOutlineType(entry, index + 1), QStringLiteral("outline type"));
+    };
+    dialog.show();
 }
 
 void showCreateVolumeDialog(BookMenuLogic* logic) {
@@ -127,6 +168,90 @@ void showCreateVolumeDialog(BookMenuLogic* logic) {
                    [logic](const QString& text) {
                        fireAndForget(logic->createVolume(text), QStringLiteral("create volume"));
                    });
+}
+
+// "新建章节" of the header: straight to the name when the book has no volumes, else first the
+// section ("未分卷" or a volume).
+void showCreateChapterOfVolumeDialog(BookMenuLogic* logic) {
+    const QList<VolumePtr> volumes = logic->book().volumeList;
+    if (volumes.isEmpty()) {
+        showCreateChapterDialog(logic, nullptr);
+        return;
+    }
+    SingleSelectionDialog dialog;
+    dialog.title = QStringLiteral("请选择分卷");
+    dialog.items << QStringLiteral("未分卷");
+    for (const auto& v : volumes)
+        dialog.items << v->title;
+    dialog.selectedIndex = 0;
+    QPointer<BookMenuLogic> guard(logic);
+    dialog.callback = [guard, volumes](int index) {
+        if (guard)
+            showCreateChapterDialog(guard, index > 0 ? volumes.value(index - 1) : VolumePtr());
+    };
+    dialog.show();
+}
+
+void showCreateOutlineDialog(BookMenuLogic* logic) {
+    QPointer<BookMenuLogic> guard(logic);
+    CreateOutlineDialog(logic->bookId(), logic->createOutlineType(), [guard](const ChapterPtr&) {
+        if (guard)
+            guard->updateBookInfo();
+    }).show();
+}
+
+// "导入章节": a .txt file, then its place in the book.
+void importChapter(BookMenuLogic* logic) {
+    auto run = [](QPointer<BookMenuLogic> guard) -> QCoro::Task<> {
+        auto pick = BookMenuLogic::pickImportChapter();
+        const auto imported = co_await std::move(pick);
+        if (!imported || !guard)
+            co_return;
+        const QString title = imported->title;
+        const QString content = imported->content;
+        MoveVolumeDialog dialog(
+            guard->bookId(),
+            [guard, title, content](const QString& volumeId) {
+                if (guard)
+                    fireAndForget(guard->createImportChapter(content, title, volumeId),
+                                  QStringLiteral("import chapter"));
+            },
+            [guard] {
+                if (guard)
+                    guard->updateBookInfo();
+            });
+        dialog.show();
+    };
+    auto task = run(QPointer<BookMenuLogic>(logic));
+    fireAndForget(std::move(task), QStringLiteral("import chapter"));
+}
+
+void modifyBookInfo(BookMenuLogic* logic) {
+    EditBookDialog dialog;
+    dialog.book = logic->book();
+    dialog.groupId = logic->book().groupId;
+    QPointer<BookMenuLogic> guard(logic);
+    dialog.callback = [guard](const BookEntity&) {
+        if (guard)
+            guard->updateBookInfo();
+    };
+    dialog.show();
+}
+
+void showDeleteBookDialog(BookMenuLogic* logic) {
+    QPointer<BookMenuLogic> guard(logic);
+    confirm(
+        QStringLiteral("删除书籍"),
+        QStringLiteral("是否确认删除书籍？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的书籍。"),
+        [guard] {
+            if (guard)
+                fireAndForget(guard->deleteBook(), QStringLiteral("delete book"));
+        });
+}
+
+// The header menus start 10 px left of and 25 px above the button's corner.
+QPoint headerMenuPosition(QPoint corner, QSize) {
+    return corner + QPoint(-10, -25);
 }
 } // namespace
 
@@ -154,37 +279,45 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         int y = 0;
         const QString active = logic_->activeChapterId().value_or(QString());
-        for (const auto& row : rows_) {
+        for (int i = 0; i < rows_.size(); ++i) {
+            const CatalogueRow& row = rows_.at(i);
             const QRect r(0, y, width(), row.height());
             y += row.height();
+            const bool hovered = i == hovered_;
             switch (row.kind) {
             case CatalogueRow::Kind::volume:
-                paintVolume(p, r, *row.volume);
+                paintVolume(p, r, *row.volume, hovered);
                 break;
             case CatalogueRow::Kind::chapter:
-                paintChapterRow(p, r, *row.chapter, row.chapter->id == active, row.volume ? 32 : 16);
+                paintChapterRow(p, r, *row.chapter, row.chapter->id == active, hovered);
                 break;
             case CatalogueRow::Kind::newChapter: {
-                QFont f = p.font();
-                f.setPixelSize(14);
-                p.setFont(f);
-                p.setPen(QColor::fromRgba(ThemeUtil::primaryColor));
-                p.drawText(r.adjusted(row.volume ? 32 : 16, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                           QStringLiteral("+ 新建章节"));
-                break;
-            }
-            case CatalogueRow::Kind::caption: {
-                QFont f = p.font();
-                f.setPixelSize(12);
-                p.setFont(f);
+                const int left = row.volume ? 46 : 30;
+                const QImage icon =
+                    SvgAssetWidget::render(QStringLiteral("assets/svgs/add_circle_stroke.svg"), 14,
+                                           ThemeUtil::subtitleColor(), devicePixelRatioF());
+                if (!icon.isNull())
+                    p.drawImage(QPointF(left, r.center().y() - 6.5), icon);
+                p.setFont(sized(p.font(), 12));
                 p.setPen(ThemeUtil::subtitleColor());
-                p.drawText(r.adjusted(16, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                           QStringLiteral("未分卷（以下%1章）").arg(row.looseCount));
+                p.drawText(r.adjusted(left + 14 + 6, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                           QStringLiteral("新建章节"));
                 break;
             }
+            case CatalogueRow::Kind::caption:
+                p.setFont(sized(p.font(), 10, QFont::Medium));
+                p.setPen(ThemeUtil::subtitleColor());
+                p.drawText(r, Qt::AlignCenter, QStringLiteral("未分卷（以下%1章）").arg(row.looseCount));
+                break;
             }
         }
     }
+
+    void mouseMoveEvent(QMouseEvent* event) override {
+        setHovered(rowIndexAt(event->position().toPoint().y()));
+        QWidget::mouseMoveEvent(event);
+    }
+    void leaveEvent(QEvent*) override { setHovered(-1); }
 
     void mousePressEvent(QMouseEvent* event) override {
         const CatalogueRow* row = rowAt(event->position().toPoint().y());
@@ -263,37 +396,50 @@ private:
         menu.show();
     }
 
-    void paintVolume(QPainter& p, const QRect& r, const VolumeEntity& v) {
-        // The expand arrow: pointing right when collapsed, down when expanded.
-        const QPointF c(r.left() + 16, r.center().y());
-        QPainterPath arrow;
-        if (v.isExpanded) {
-            arrow.moveTo(c + QPointF(-4, -2));
-            arrow.lineTo(c + QPointF(0, 3));
-            arrow.lineTo(c + QPointF(4, -2));
-        } else {
-            arrow.moveTo(c + QPointF(-2, -4));
-            arrow.lineTo(c + QPointF(3, 0));
-            arrow.lineTo(c + QPointF(-2, 4));
-        }
-        p.setPen(QPen(ThemeUtil::subtitleColor(), 1.5));
-        p.drawPath(arrow);
-        QFont f = p.font();
-        f.setPixelSize(14);
-        f.setBold(true);
-        p.setFont(f);
+    void paintVolume(QPainter& p, const QRect& r, const VolumeEntity& v, bool hovered) {
+        if (hovered)
+            p.fillRect(r, coverColor());
+        const int left = r.left() + 15;
+        const QImage arrow = SvgAssetWidget::render(
+            v.isExpanded ? QStringLiteral("assets/svgs/arrow_bottom.svg")
+                         : QStringLiteral("assets/svgs/arrow_right.svg"),
+            10, v.isExpanded ? accent() : ThemeUtil::titleColor(), devicePixelRatioF());
+        if (!arrow.isNull())
+            p.drawImage(QPointF(left, r.top() + firstLineTop + (firstLineHeight - 10) / 2.0), arrow);
+        p.setFont(sized(p.font(), 13));
         p.setPen(ThemeUtil::titleColor());
-        const QRect top = r.adjusted(28, 6, -12, -r.height() / 2);
-        p.drawText(top, Qt::AlignBottom | Qt::AlignLeft,
-                   p.fontMetrics().elidedText(v.title, Qt::ElideRight, top.width()));
-        f.setBold(false);
-        f.setPixelSize(11);
-        p.setFont(f);
+        const QRect first(left + 15, r.top() + firstLineTop, r.width() - 45, firstLineHeight);
+        p.drawText(first, Qt::AlignVCenter | Qt::AlignLeft,
+                   p.fontMetrics().elidedText(v.title, Qt::ElideRight, first.width()));
+        QStringList figures{QStringLiteral("%1章").arg(v.chapterCount()),
+                            QStringLiteral("%1字").arg(v.wordCount())};
+        if (v.isDirty())
+            figures << QStringLiteral("尚未同步");
+        p.setFont(sized(p.font(), 10));
         p.setPen(ThemeUtil::subtitleColor());
-        QString stats = QStringLiteral("%1章 · %2字").arg(v.chapterCount()).arg(v.wordCount());
-        if (!v.isSynced())
-            stats += QStringLiteral(" · 尚未同步");
-        p.drawText(r.adjusted(28, r.height() / 2 + 2, -12, 0), Qt::AlignTop | Qt::AlignLeft, stats);
+        int x = left + 15;
+        for (const auto& text : figures) {
+            p.drawText(QRect(x, r.top() + secondLineTop, r.right() - x, secondLineHeight),
+                       Qt::AlignVCenter | Qt::AlignLeft, text);
+            x += p.fontMetrics().horizontalAdvance(text) + 15;
+        }
+    }
+
+    void setHovered(int index) {
+        if (index == hovered_)
+            return;
+        hovered_ = index;
+        update();
+    }
+
+    int rowIndexAt(int y) const {
+        int top = 0;
+        for (int i = 0; i < rows_.size(); ++i) {
+            if (y >= top && y < top + rows_.at(i).height())
+                return i;
+            top += rows_.at(i).height();
+        }
+        return -1;
     }
 
     const CatalogueRow* rowAt(int y) const {
@@ -308,13 +454,16 @@ private:
 
     BookMenuLogic* logic_;
     QList<CatalogueRow> rows_;
+    int hovered_ = -1;
 };
 
 // The outline tab's list: the entries of the chosen type in stored order.
 class OutlineRowsView : public QWidget {
 public:
     explicit OutlineRowsView(BookMenuLogic* logic)
-        : logic_(logic) {}
+        : logic_(logic) {
+        setMouseTracking(true);
+    }
 
     void reload() {
         entries_ = logic_->showOutlineList();
@@ -328,7 +477,19 @@ protected:
         const QString active = logic_->activeChapterId().value_or(QString());
         for (int i = 0; i < entries_.size(); ++i)
             paintChapterRow(p, QRect(0, i * CatalogueRow::rowHeight, width(), CatalogueRow::rowHeight),
-                            *entries_[i], entries_[i]->id == active, 16);
+                            *entries_[i], entries_[i]->id == active, i == hovered_);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        const int i = event->position().toPoint().y() / CatalogueRow::rowHeight;
+        const int next = i >= 0 && i < entries_.size() ? i : -1;
+        if (next != hovered_) {
+            hovered_ = next;
+            update();
+        }
+    }
+    void leaveEvent(QEvent*) override {
+        hovered_ = -1;
+        update();
     }
     void mousePressEvent(QMouseEvent* event) override {
         const int i = event->position().toPoint().y() / CatalogueRow::rowHeight;
@@ -344,6 +505,116 @@ protected:
 private:
     BookMenuLogic* logic_;
     QList<ChapterPtr> entries_;
+    int hovered_ = -1;
+};
+
+// The outline filter: the seven names as chips that wrap, 8 px apart.
+class OutlineFilterChips : public QWidget {
+public:
+    explicit OutlineFilterChips(BookMenuLogic* logic)
+        : logic_(logic) {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const auto chips = layoutChips(width);
+        return chips.isEmpty() ? 0 : chips.last().bottom() + 1 + 2 * margin;
+    }
+    QSize sizeHint() const override { return {250, heightForWidth(250)}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setFont(sized(font(), 11));
+        const auto chips = layoutChips(width());
+        for (int i = 0; i < chips.size(); ++i) {
+            const bool selected = i == logic_->outlineSelectedIndex();
+            QPainterPath path;
+            path.addRoundedRect(QRectF(chips[i]), 4, 4);
+            p.fillPath(path, selected ? ThemeUtil::titleColor() : ThemeUtil::pageBgColor());
+            p.setPen(selected ? ThemeUtil::containerColor() : ThemeUtil::subtitleColor());
+            p.drawText(chips[i], Qt::AlignCenter, BookMenuLogic::outlineTypeList().at(i));
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        const auto chips = layoutChips(width());
+        for (int i = 0; i < chips.size(); ++i)
+            if (chips[i].contains(event->position().toPoint()))
+                logic_->setOutlineSelectedIndex(i);
+    }
+
+private:
+    static constexpr int margin = 10;
+    static constexpr int gap = 8;
+
+    QList<QRect> layoutChips(int width) const {
+        QFontMetrics fm(sized(font(), 11));
+        QList<QRect> out;
+        int x = margin;
+        int y = margin;
+        const int h = fm.height() + 6;
+        for (const auto& name : BookMenuLogic::outlineTypeList()) {
+            const int w = fm.horizontalAdvance(name) + 10;
+            if (x > margin && x + w > width - margin) {
+                x = margin;
+                y += h + gap;
+            }
+            out << QRect(x, y, w, h);
+            x += w + gap;
+        }
+        return out;
+    }
+
+    BookMenuLogic* logic_;
+};
+
+// The header's tabs: labels sized to their text, the selected one bold with a 12 x 2 bar in the
+// accent 8 px above the bottom.
+class CatalogueTabs : public QWidget {
+public:
+    explicit CatalogueTabs(BookMenuLogic* logic)
+        : logic_(logic) {
+        setCursor(Qt::PointingHandCursor);
+        setFixedWidth(tabRects().last().right() + 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto rects = tabRects();
+        for (int i = 0; i < rects.size(); ++i) {
+            const bool selected = i == logic_->tabIndex();
+            p.setFont(sized(font(), 13, selected ? QFont::DemiBold : QFont::Medium));
+            p.setPen(selected ? ThemeUtil::titleColor() : ThemeUtil::placeholderColor());
+            p.drawText(rects[i], Qt::AlignCenter, BookMenuLogic::tabTitles().at(i));
+            if (selected)
+                p.fillRect(QRectF(rects[i].center().x() - 5.5, height() - 10, 12, 2), accent());
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        const auto rects = tabRects();
+        for (int i = 0; i < rects.size(); ++i)
+            if (rects[i].contains(event->position().toPoint()))
+                logic_->setTabIndex(i);
+    }
+
+private:
+    QList<QRect> tabRects() const {
+        QFontMetrics fm(sized(font(), 13, QFont::DemiBold));
+        QList<QRect> out;
+        int x = 0;
+        for (const auto& title : BookMenuLogic::tabTitles()) {
+            const int w = fm.horizontalAdvance(title) + 24;
+            out << QRect(x, 0, w, height() > 0 ? height() : 44);
+            x += w;
+        }
+        return out;
+    }
+
+    BookMenuLogic* logic_;
 };
 
 BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, EditorConfigLogic* config, QWidget* parent)
@@ -351,36 +622,39 @@ BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, EditorConfigLogic* config, 
     , logic_(logic) {
     Q_UNUSED(config);
     auto* column = new QVBoxLayout(this);
+    // The drag handle keeps the rightmost pixels.
     column->setContentsMargins(0, 0, handleWidth, 0);
     column->setSpacing(0);
 
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(12, 0, 8, 0);
-    header->setSpacing(12);
-    for (int i = 0; i < 2; ++i) {
-        tabLabels_[i] = new ThemedLabel(BookMenuLogic::tabTitles()[i], 15, [this, i] {
-            return logic_->tabIndex() == i ? ThemeUtil::titleColor() : ThemeUtil::subtitleColor();
-        });
-        auto* tab = new MouseHover(tabLabels_[i], nullptr);
-        tab->setCursor(Qt::PointingHandCursor);
-        tab->setOnTap([this, i](QWidget*, QPoint) { logic_->setTabIndex(i); });
-        header->addWidget(tab);
-    }
+    header->setContentsMargins(0, 0, 5, 0);
+    header->setSpacing(0);
+    tabs_ = new CatalogueTabs(logic);
+    header->addWidget(tabs_);
     header->addStretch(1);
-    auto* more = new MouseHover(new SvgAssetWidget(QStringLiteral("assets/svgs/more.svg"), 20,
-                                                   [] { return ThemeUtil::subtitleColor(); }),
-                                nullptr);
-    more->setCursor(Qt::PointingHandCursor);
+    const auto headerButton = [](const QString& icon, int width) {
+        auto* button =
+            new MouseHover(new SvgAssetWidget(icon, 15, [] { return ThemeUtil::titleColor(); }), nullptr);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFixedWidth(width);
+        button->setAttribute(Qt::WA_StyledBackground);
+        QObject::connect(button, &MouseHover::hoverChanged, button, [button](bool hovered) {
+            button->setStyleSheet(
+                hovered ? QStringLiteral("background:%1;").arg(coverColor().name(QColor::HexArgb))
+                        : QString());
+        });
+        return button;
+    };
+    auto* more = headerButton(QStringLiteral("assets/svgs/more.svg"), 30);
+    more->setObjectName(QStringLiteral("moreButton"));
     more->setOnTap([this](QWidget* w, QPoint) { showMoreMenu(w); });
-    auto* add = new MouseHover(new SvgAssetWidget(QStringLiteral("assets/svgs/add_circle_stroke.svg"), 20,
-                                                  [] { return ThemeUtil::subtitleColor(); }),
-                               nullptr);
-    add->setCursor(Qt::PointingHandCursor);
+    auto* add = headerButton(QStringLiteral("assets/svgs/add_circle_stroke.svg"), 35);
+    add->setObjectName(QStringLiteral("addButton"));
     add->setOnTap([this](QWidget* w, QPoint) { showAddMenu(w); });
     header->addWidget(more);
     header->addWidget(add);
     auto* headerBox = new QWidget;
-    headerBox->setFixedHeight(50);
+    headerBox->setFixedHeight(44);
     headerBox->setLayout(header);
     column->addWidget(headerBox);
 
@@ -391,32 +665,24 @@ BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, EditorConfigLogic* config, 
     chapterScroll_->setWidgetResizable(true);
     chapterScroll_->setWidget(chapterRows_);
     chapterScroll_->setAlignment(Qt::AlignTop);
+    chapterScroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    chapterScroll_->viewport()->setAutoFillBackground(false);
+    chapterRows_->setAutoFillBackground(false);
     stack_->addWidget(chapterScroll_);
 
     auto* outlinePage = new QWidget;
     auto* outlineColumn = new QVBoxLayout(outlinePage);
     outlineColumn->setContentsMargins(0, 0, 0, 0);
-    filterRow_ = new QWidget;
-    auto* chips = new QGridLayout(filterRow_);
-    chips->setContentsMargins(12, 4, 12, 4);
-    for (int i = 0; i < BookMenuLogic::outlineTypeList().size(); ++i) {
-        auto* chip = new MouseHover(new ThemedLabel(BookMenuLogic::outlineTypeList()[i], 12,
-                                                    [this, i] {
-                                                        return logic_->outlineSelectedIndex() == i
-                                                                   ? QColor::fromRgba(ThemeUtil::primaryColor)
-                                                                   : ThemeUtil::subtitleColor();
-                                                    }),
-                                    nullptr);
-        chip->setCursor(Qt::PointingHandCursor);
-        chip->setOnTap([this, i](QWidget*, QPoint) { logic_->setOutlineSelectedIndex(i); });
-        chips->addWidget(chip, i / 4, i % 4);
-    }
+    outlineColumn->setSpacing(0);
+    filterRow_ = new OutlineFilterChips(logic);
     outlineColumn->addWidget(filterRow_);
     outlineRows_ = new OutlineRowsView(logic);
     auto* outlineScroll = new QScrollArea;
     outlineScroll->setFrameShape(QFrame::NoFrame);
     outlineScroll->setWidgetResizable(true);
     outlineScroll->setWidget(outlineRows_);
+    outlineScroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    outlineScroll->viewport()->setAutoFillBackground(false);
     outlineColumn->addWidget(outlineScroll, 1);
     stack_->addWidget(outlinePage);
     column->addWidget(stack_, 1);
@@ -428,9 +694,20 @@ BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, EditorConfigLogic* config, 
         return chapterScroll_->isVisible() ? double(chapterScroll_->viewport()->height()) : 0;
     };
     port.maxExtent = [bar] { return double(bar->maximum()); };
-    port.scrollTo = [this, bar](double target, bool) {
-        if (chapterScroll_->isVisible())
+    auto* animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(BookMenuLogic::scrollAnimationMs);
+    animation->setEasingCurve(QEasingCurve::Linear);
+    port.scrollTo = [this, bar, animation](double target, bool animated) {
+        if (!chapterScroll_->isVisible())
+            return;
+        animation->stop();
+        if (!animated) {
             bar->setValue(int(target));
+            return;
+        }
+        animation->setStartValue(bar->value());
+        animation->setEndValue(int(target));
+        animation->start();
     };
     port.showOutlineTab = [this] { stack_->setCurrentIndex(1); };
     logic->setScrollPort(std::move(port));
@@ -451,8 +728,8 @@ void BookMenuWidget::refresh() {
     stack_->setCurrentIndex(logic_->tabIndex());
     chapterRows_->reload();
     outlineRows_->reload();
-    for (auto* label : tabLabels_)
-        label->update();
+    tabs_->update();
+    filterRow_->updateGeometry();
     filterRow_->update();
     for (auto* child : filterRow_->findChildren<QWidget*>())
         child->update();
@@ -461,26 +738,17 @@ void BookMenuWidget::refresh() {
 }
 
 void BookMenuWidget::showAddMenu(QWidget* anchor) {
+    BookMenuLogic* logic = logic_;
     if (logic_->tabIndex() == 1) {
-        // Until the new-outline dialog lands, a title alone, of the type the filter shows
-        // ("作品大纲" under "全部").
-        BookMenuLogic* logic = logic_;
-        openNameDialog(QStringLiteral("新建大纲"), {}, QStringLiteral("请输入大纲名称"),
-                       [logic](const QString& text) {
-                           auto task = logic->createOutline(text, std::max(1, logic->outlineSelectedIndex()));
-                           fireAndForget(std::move(task), QStringLiteral("create outline"));
-                       });
+        showCreateOutlineDialog(logic);
         return;
     }
     CustomPopoverMenu menu;
     menu.target = anchor;
+    menu.position = &headerMenuPosition;
     menu.width = 85;
-    BookMenuLogic* logic = logic_;
-    menu.items << CustomPopoverMenuItem{QStringLiteral("新建章节"), std::nullopt, {}, [logic] {
-                                            // Until the single-choice dialog lands, a new chapter from
-                                            // the header goes outside volumes.
-                                            showCreateChapterDialog(logic, nullptr);
-                                        }};
+    menu.items << CustomPopoverMenuItem{
+        QStringLiteral("新建章节"), std::nullopt, {}, [logic] { showCreateChapterOfVolumeDialog(logic); }};
     menu.items << CustomPopoverMenuItem{
         QStringLiteral("新建分卷"), std::nullopt, {}, [logic] { showCreateVolumeDialog(logic); }};
     menu.show();
@@ -489,6 +757,7 @@ void BookMenuWidget::showAddMenu(QWidget* anchor) {
 void BookMenuWidget::showMoreMenu(QWidget* anchor) {
     CustomPopoverMenu menu;
     menu.target = anchor;
+    menu.position = &headerMenuPosition;
     menu.width = 105;
     BookMenuLogic* logic = logic_;
     auto row = [](const QString& text, const QString& icon, std::function<void()> action = {},
@@ -521,13 +790,32 @@ void BookMenuWidget::showMoreMenu(QWidget* anchor) {
                       [logic] { logic->setMenuMode(BookMenuLogic::trash); })
                << row(QStringLiteral("删除书籍"), QStringLiteral("article_delete.svg"), {},
                       QColor::fromRgba(ThemeUtil::redAccentColor));
+    // The book's own operations.
+    const auto wire = [&menu](const QString& text, std::function<void()> action) {
+        for (auto& item : menu.items)
+            if (item.text == text)
+                item.action = std::move(action);
+    };
+    wire(QStringLiteral("修改信息"), [logic] { modifyBookInfo(logic); });
+    wire(QStringLiteral("导入章节"), [logic] { importChapter(logic); });
+    wire(QStringLiteral("全书排版"),
+         [logic] { fireAndForget(logic->formatAllChapter(), QStringLiteral("format book")); });
+    wire(QStringLiteral("删除书籍"), [logic] { showDeleteBookDialog(logic); });
     menu.show();
 }
 
 void BookMenuWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), ThemeUtil::containerColor());
-    p.fillRect(QRect(width() - 1, 0, 1, height()), ThemeUtil::containerSeparatorColor());
+    auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+    QColor ground = ThemeUtil::containerColor();
+    if (config)
+        ground.setAlphaF(float(std::clamp(config->adjustableSidebarOpacity(), 0.0, 1.0)));
+    p.fillRect(rect(), ground);
+    const bool ruled = !config || config->isNormalBgStyle();
+    if (ruled) {
+        p.fillRect(QRect(width() - 1, 0, 1, height()), ThemeUtil::containerSeparatorColor());
+        p.fillRect(QRect(0, 43, width(), 1), ThemeUtil::containerSeparatorColor());
+    }
 }
 
 void BookMenuWidget::mousePressEvent(QMouseEvent* event) {

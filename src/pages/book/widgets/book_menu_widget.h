@@ -40,7 +40,7 @@ private:
     void showMoreMenu(QWidget* anchor);
 
     BookMenuLogic* logic_;
-    ThemedLabel* tabLabels_[2] = {nullptr, nullptr};
+    QWidget* tabs_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QScrollArea* chapterScroll_ = nullptr;
     CatalogueRowsView* chapterRows_ = nullptr;

@@ -1,3 +1,4 @@
+#include "base/string_util.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_volume.h"
@@ -10,10 +11,13 @@
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_session.h"
+#include "services/book_io/book_ie_util.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
+#include "support/recording_hud.h"
 #include "support/test_env.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 using quill_test::awaitTask;
@@ -75,6 +79,7 @@ class TestBookMenuLogic : public QObject {
     QTemporaryDir dir;
     ControllerRegistry& registry = ControllerRegistry::instance();
     QStringList toasts;
+    int backs = 0;
 
     std::unique_ptr<EditorSession> startSession() {
         auto session = std::make_unique<EditorSession>(makeBook());
@@ -90,6 +95,7 @@ private Q_SLOTS:
         awaitTask(TBBook().createBook(book));
         EditorWindowPort port;
         port.toast = [this](const QString& t) { toasts << t; };
+        port.back = [this] { ++backs; };
         BookEditorLogic::setWindowPort(port);
     }
     void init() {
@@ -97,6 +103,7 @@ private Q_SLOTS:
             awaitTask(TBBase().rawDelete(QString("DELETE FROM ") + table));
         registry.put(new EditorConfigLogic, {}, true);
         toasts.clear();
+        backs = 0;
     }
     void cleanup() {
         registry.reset();
@@ -380,6 +387,195 @@ private Q_SLOTS:
         QVERIFY(awaitTask(menu->deleteVolume(vol)));
         QTRY_COMPARE(events, expected);
         QTRY_COMPARE(menu->book().volumeList.size(), 0);
+    }
+    // A volume whose chapter is the book's recent one clears that mark when it is deleted.
+    void deleteVolumeClearsRecent() {
+        auto session = startSession();
+        auto* menu = session->bookMenu();
+        awaitTask(menu->createVolume(QStringLiteral("  卷")));
+        QTRY_COMPARE(menu->book().volumeList.size(), 1);
+        QCOMPARE(menu->book().volumeList.first()->title, QStringLiteral("卷")); // leading blanks go
+        awaitTask(menu->createVolume(QStringLiteral(" \u3000 ")));              // blanks only: nothing
+        awaitTask(menu->createChapter(menu->book().volumeList.first()));
+        QTRY_COMPARE(menu->book().volumeList.first()->chapterList.size(), 1);
+        QCOMPARE(awaitTask(TBVolume().findVolumeList()).size(), 1);
+        const QString inside = menu->book().volumeList.first()->chapterList.first()->id;
+        awaitTask(TBBook().updateBookRecentChapterId(QStringLiteral("b1"), inside));
+        awaitTask(session->bookEditor()->getBook());
+        QVERIFY(awaitTask(menu->deleteVolume(menu->book().volumeList.first())));
+        QCOMPARE(awaitTask(TBBook().findBook(QStringLiteral("b1"), false))->recentChapterId, QString());
+        QCOMPARE(menu->book().recentChapterId, QString());
+    }
+
+    // Formatting the book: the typing still waiting in a pane is saved first, every chapter and
+    // outline entry is stored formatted with its new word count, and both panes show the result.
+    // When one row fails, no row changes.
+    void formatAll_data() {
+        QTest::addColumn<bool>("fail");
+        QTest::newRow("stored") << false;
+        QTest::newRow("one row refused") << true;
+    }
+    void formatAll() {
+        QFETCH(bool, fail);
+        RecordingHud hud;
+        registry.find<EditorConfigLogic>()->setEmptyRowCountIndex(2); // one empty line between paragraphs
+        VolumeEntity vol;
+        vol.id = QStringLiteral("v1");
+        vol.bookId = QStringLiteral("b1");
+        vol.title = QStringLiteral("卷");
+        vol.sort = 1;
+        awaitTask(TBVolume().createVolume(vol));
+        const QMap<QString, QString> texts{{"c1", "甲\n乙"}, {"c2", "  丙\n\n\n丁"}, {"o1", "戊 己\n庚"}};
+        for (auto it = texts.begin(); it != texts.end(); ++it) {
+            ChapterEntity c = *chapter(it.key());
+            c.content = it.value();
+            if (it.key() == QLatin1String("c1"))
+                c.volumeId = QStringLiteral("v1");
+            if (it.key() == QLatin1String("o1"))
+                c.type = 2;
+            awaitTask(TBChapter().createChapter(c));
+        }
+        auto session = startSession();
+        auto* menu = session->bookMenu();
+        awaitTask(session->bookEditor()->getBook());
+        awaitTask(session->pane("1")->updateEditChapterInfo(QStringLiteral("c1"), true));
+        awaitTask(session->pane("2")->updateEditChapterInfo(QStringLiteral("c2"), true));
+        session->tabManager()->openDoubleTab();
+        // Typing at the end of the right pane, still in its throttle.
+        auto* right = session->pane("2")->contentController();
+        const TextEditingValue old = right->value();
+        const QString typed = old.text + QStringLiteral("\n辛");
+        const TextEditingValue next{typed, TextSelection::collapsed(int(typed.size())), {}};
+        session->pane("2")->contentWillChange(old, next);
+        right->setValue(next);
+        session->pane("2")->contentDidChangeByUser();
+
+        if (fail)
+            awaitTask(TBBase().rawUpdate(QStringLiteral(
+                "CREATE TRIGGER no_format BEFORE UPDATE OF content ON book_chapter WHEN NEW.id = 'o1' "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        QCOMPARE(awaitTask(menu->formatAllChapter()), !fail);
+        QCOMPARE(hud.loadingTexts, QStringList{"正在排版"});
+        QVERIFY(!hud.loading);
+        QCOMPARE(hud.toasts, QStringList{fail ? "排版失败" : "排版完成"});
+
+        auto* config = registry.find<EditorConfigLogic>();
+        QMap<QString, QString> expected = texts;
+        expected["c2"] = typed; // the pending typing was saved before the transaction
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            const auto stored = awaitTask(TBChapter().findChapter(it.key()));
+            const QString want = fail ? it.value()
+                                      : BookIEUtil::formatChapterContent(it.value(), config->emptyRowCount(),
+                                                                         config->isFormatIntent(),
+                                                                         config->isFormatRemoveSpace());
+            QCOMPARE(stored->content, want);
+            if (!fail) {
+                QVERIFY(stored->content != it.value());
+                QCOMPARE(stored->wordCount, qint64(StringUtil::getTextContentCount(want)));
+            }
+        }
+        if (fail) {
+            awaitTask(TBBase().rawUpdate(QStringLiteral("DROP TRIGGER no_format")));
+            return;
+        }
+        // Both panes show the stored text, and a later save of either writes nothing old back.
+        QTRY_COMPARE(session->pane("1")->contentController()->text(),
+                     awaitTask(TBChapter().findChapter(QStringLiteral("c1")))->content);
+        QTRY_COMPARE(session->pane("2")->contentController()->text(),
+                     awaitTask(TBChapter().findChapter(QStringLiteral("c2")))->content);
+        QTRY_COMPARE(menu->book().volumeList.first()->chapterList.first()->wordCount,
+                     awaitTask(TBChapter().findChapter(QStringLiteral("c1")))->wordCount);
+    }
+
+    // "导入章节": the title is the file's name without any ".txt"; text that is not UTF-8 is
+    // not imported; the chapter goes last into the chosen volume with its word count.
+    void importChapter_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("title"); // "-": nothing imported
+        QTest::newRow("double extension") << "notes.txt.txt" << QByteArray("第一段\n第二段") << "notes";
+        QTest::newRow("plain") << "第3章 雨夜.txt" << QByteArray("　　雨。") << "第3章 雨夜";
+        QTest::newRow("empty file") << "空.txt" << QByteArray() << "空";
+        QTest::newRow("not utf-8") << "gbk.txt" << QByteArray("\xc4\xe3\xba\xc3") << "-";
+    }
+    void importChapter() {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, title);
+        const QString path = dir.filePath(fileName);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        QStringList asked;
+        BookIEUtil::setOpenFilePicker(
+            [&](QString label, QStringList extensions) -> QCoro::Task<std::optional<QString>> {
+                asked << label << extensions;
+                co_return path;
+            });
+        const auto imported = awaitTask(BookMenuLogic::pickImportChapter());
+        BookIEUtil::setOpenFilePicker({});
+        QCOMPARE(asked, (QStringList{"txt", "txt"}));
+        QCOMPARE(imported.has_value(), title != QLatin1String("-"));
+        if (!imported)
+            return;
+        QCOMPARE(imported->title, title);
+        QCOMPARE(imported->content, QString::fromUtf8(bytes));
+
+        ChapterEntity trashed = *chapter("old", 4);
+        trashed.volumeId = QStringLiteral("v1");
+        trashed.deletedAt = 1;
+        awaitTask(TBChapter().createChapter(trashed));
+        auto session = startSession();
+        auto* menu = session->bookMenu();
+        QVERIFY(
+            awaitTask(menu->createImportChapter(imported->content, imported->title, QStringLiteral("v1"))));
+        const auto rows = awaitTask(TBChapter().findChapterList(
+            ChapterListFilter{QStringLiteral("b1"), QStringLiteral("v1"), {}, {}, false, false, {}, true}));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first()->title, title);
+        QCOMPARE(rows.first()->content, imported->content);
+        QCOMPARE(rows.first()->sort, 5);
+        QCOMPARE(rows.first()->wordCount, qint64(StringUtil::getTextContentCount(imported->content)));
+    }
+
+    void importCancelled() {
+        BookIEUtil::setOpenFilePicker(
+            [](QString, QStringList) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+        QVERIFY(!awaitTask(BookMenuLogic::pickImportChapter()));
+        BookIEUtil::setOpenFilePicker({});
+        QVERIFY(!awaitTask(BookMenuLogic::pickImportChapter())); // no picker installed
+    }
+
+    // Deleting the book moves it to the shelf's trash and leaves the page.
+    void deleteBook() {
+        auto session = startSession();
+        QVERIFY(awaitTask(session->bookMenu()->deleteBook()));
+        QCOMPARE(backs, 1);
+        QVERIFY(awaitTask(TBBook().findBook(QStringLiteral("b1"), false))->deletedAt > 0);
+        awaitTask(TBBook().restoreBook(QStringLiteral("b1")));
+    }
+
+    // A retyped entry is stored with its new type, leaves its old filter, and a pane that shows
+    // it takes the row again without losing its text.
+    void retypeOutline() {
+        ChapterEntity entry = *chapter("o1");
+        entry.type = 2;
+        entry.content = QStringLiteral("大纲正文");
+        awaitTask(TBChapter().createChapter(entry));
+        auto session = startSession();
+        auto* menu = session->bookMenu();
+        awaitTask(session->bookEditor()->getBook());
+        awaitTask(session->pane("1")->updateEditChapterInfo(QStringLiteral("o1"), true));
+        menu->setOutlineSelectedIndex(2);
+        QCOMPARE(menu->showOutlineList().size(), 1);
+        awaitTask(menu->changeOutlineType(menu->book().outlineList.first(), 5));
+        QCOMPARE(menu->showOutlineList().size(), 0);
+        const auto stored = awaitTask(TBChapter().findChapter(QStringLiteral("o1")));
+        QCOMPARE(stored->type, 5);
+        QCOMPARE(stored->content, QStringLiteral("大纲正文"));
+        QTRY_COMPARE(session->pane("1")->chapter()->type, 5);
+        QCOMPARE(session->pane("1")->contentController()->text(), QStringLiteral("大纲正文"));
     }
 };
 

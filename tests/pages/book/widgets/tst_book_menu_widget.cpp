@@ -7,10 +7,16 @@
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_session.h"
 #include "pages/book/widgets/book_menu_widget.h"
+#include "services/book_io/book_ie_util.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
+#include "support/dialog_host.h"
 #include "support/test_env.h"
+#include "widget/mouse_hover.h"
+#include "widget/overlay/overlay_settings.h"
 
+#include <QFile>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QTemporaryDir>
 
@@ -93,6 +99,75 @@ private Q_SLOTS:
         QTRY_COMPARE(menu->activeChapterId().value_or(QString()), target);
         if (desc)
             menu->switchOrder();
+    }
+    // The header's buttons in the running catalogue: "+" on the outline tab opens the new-outline
+    // dialog with the filter's kind; "+" on the chapter tab asks for the section first when the
+    // book has volumes; "导入章节" reads the picked file and asks for its place.
+    void headerActions() {
+        registry.put(new EditorConfigLogic, {}, true);
+        OverlaySettings::init();
+        OverlaySettings::current().animationMs = 0;
+        OverlayHost host;
+        OverlayHost::setCurrent(&host);
+        BookEntity routeBook;
+        routeBook.id = QStringLiteral("b1");
+        routeBook.name = QStringLiteral("书");
+        EditorSession session(routeBook);
+        QTRY_VERIFY(session.bookEditor()->isReady());
+        awaitTask(session.bookEditor()->getBook());
+        auto* menu = session.bookMenu();
+        auto* view = new BookMenuWidget(menu, registry.find<EditorConfigLogic>());
+        host.setContent(view);
+        host.resize(800, 600);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const auto click = [](QWidget* w) {
+            QVERIFY(w);
+            QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        };
+        const auto menuRow = [&](const QString& text) -> QWidget* {
+            for (auto* w : host.topDialogContent()->findChildren<MouseHover*>())
+                if (w->accessibleName() == text)
+                    return w;
+            return nullptr;
+        };
+        auto* add = view->findChild<MouseHover*>(QStringLiteral("addButton"));
+
+        menu->setTabIndex(1);
+        menu->setOutlineSelectedIndex(5);
+        click(add);
+        QVERIFY(host.topDialogContent()->findChild<QWidget*>(QStringLiteral("createOutline")));
+        QCOMPARE(host.topDialogContent()->findChild<QLineEdit*>()->placeholderText(),
+                 QStringLiteral("请输入角色设定标题"));
+        QTest::keyClick(&host, Qt::Key_Escape);
+        QTRY_COMPARE(host.dialogCount(), 0);
+
+        menu->setTabIndex(0);
+        click(add);
+        click(menuRow(QStringLiteral("新建章节")));
+        QTRY_VERIFY(host.topDialogContent() &&
+                    host.topDialogContent()->findChild<MouseHover*>(QStringLiteral("selectionField")));
+        QTest::keyClick(&host, Qt::Key_Escape);
+        QTRY_COMPARE(host.dialogCount(), 0);
+
+        QFile file(dir.filePath(QStringLiteral("楔子.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("　　开篇。").toUtf8());
+        file.close();
+        const QString path = file.fileName();
+        BookIEUtil::setOpenFilePicker(
+            [path](QString, QStringList) -> QCoro::Task<std::optional<QString>> { co_return path; });
+        click(view->findChild<MouseHover*>(QStringLiteral("moreButton")));
+        click(menuRow(QStringLiteral("导入章节")));
+        QTRY_VERIFY(host.topDialogContent() &&
+                    host.topDialogContent()->findChild<QWidget*>(QStringLiteral("moveVolume")));
+        BookIEUtil::setOpenFilePicker({});
+        auto* card = quill_test::topDialogCard(host);
+        QTRY_VERIFY(card->findChildren<MouseHover*>().size() >= 3); // the rows have been read
+        click(quill_test::dialogButton(card, QStringLiteral("确定")));
+        QTRY_COMPARE(session.bookEditor()->book().chapterList.size(), 3);
+        QCOMPARE(session.bookEditor()->book().chapterList.last()->title, QStringLiteral("楔子"));
+        OverlayHost::setCurrent(nullptr);
     }
 };
 
