@@ -63,8 +63,9 @@ QCoro::Task<bool> BookTrashLogic::cleanTrash() {
         auto task = TrashUtil::instance().hardDeleteBook(*book);
         ok = co_await std::move(task) && ok;
     }
-    HUDUtil::showToast(ok ? cleaned : cleanFailed);
+    // The list is read again first, so the toast never stands beside books already gone.
     if (self)
         co_await self->getData();
+    HUDUtil::showToast(ok ? cleaned : cleanFailed);
     co_return ok;
 }

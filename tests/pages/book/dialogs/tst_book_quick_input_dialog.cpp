@@ -127,7 +127,10 @@ private Q_SLOTS:
         auto* field = card->findChild<QLineEdit*>();
         QVERIFY(field);
         QCOMPARE(field->text(), QStringLiteral("甲"));
-        QCOMPARE(field->maxLength(), BookQuickInputDialog::editLimit);
+        // Typing past the limit keeps the first 40 characters.
+        field->selectAll();
+        QTest::keyClicks(field, QString(BookQuickInputDialog::editLimit + 1, QLatin1Char('x')));
+        QCOMPARE(field->text().size(), BookQuickInputDialog::editLimit);
         field->setText(QStringLiteral("乙;丙"));
         QTest::mouseClick(quill_test::dialogButton(card, QStringLiteral("确定")), Qt::LeftButton);
         QCOMPARE(hud.toasts.last(), BookQuickInputDialog::separatorRefused);
