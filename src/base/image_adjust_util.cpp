@@ -146,63 +146,52 @@ std::array<int, 3> boxesForGauss(double sigma) {
     return sizes;
 }
 
-// One box pass of radius r along lines of `count` values `stride` apart, edges clamped.
-void boxPass(std::vector<float>& data, int lines, int count, int lineStride, int stride, int r) {
+// One box pass of radius r over the premultiplied pixels, along rows or along columns, edges
+// clamped. Works in place with one line of copies, so a large capture needs no second buffer.
+void boxPass(QImage& image, bool rows, int r) {
     if (r <= 0)
         return;
-    std::vector<float> line(size_t(count) * 4);
-    const float scale = 1.0f / float(2 * r + 1);
+    const int lines = rows ? image.height() : image.width();
+    const int count = rows ? image.width() : image.height();
+    const qsizetype stride = image.bytesPerLine() / 4;
+    auto* bits = reinterpret_cast<QRgb*>(image.bits());
+    std::vector<QRgb> line(static_cast<size_t>(count));
+    const int window = 2 * r + 1;
     for (int l = 0; l < lines; ++l) {
-        float* base = data.data() + size_t(l) * size_t(lineStride);
+        QRgb* first = rows ? bits + l * stride : bits + l;
+        const qsizetype step = rows ? 1 : stride;
         for (int i = 0; i < count; ++i)
-            for (int c = 0; c < 4; ++c)
-                line[size_t(i) * 4 + size_t(c)] = base[size_t(i) * size_t(stride) + size_t(c)];
-        const auto at = [&](int i, int c) {
-            return line[size_t(std::clamp(i, 0, count - 1)) * 4 + size_t(c)];
-        };
-        for (int c = 0; c < 4; ++c) {
-            float sum = 0;
-            for (int i = -r; i <= r; ++i)
-                sum += at(i, c);
-            for (int i = 0; i < count; ++i) {
-                base[size_t(i) * size_t(stride) + size_t(c)] = sum * scale;
-                sum += at(i + r + 1, c) - at(i - r, c);
-            }
+            line[size_t(i)] = first[i * step];
+        const auto at = [&](int i) { return line[size_t(std::clamp(i, 0, count - 1))]; };
+        int sum[4] = {0, 0, 0, 0};
+        for (int i = -r; i <= r; ++i) {
+            const QRgb p = at(i);
+            sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p), sum[3] += qAlpha(p);
+        }
+        for (int i = 0; i < count; ++i) {
+            // Rounded to the nearest; premultiplied colour never exceeds its alpha.
+            const int a = (sum[3] + r) / window;
+            first[i * step] = qRgba(std::min((sum[0] + r) / window, a), std::min((sum[1] + r) / window, a),
+                                    std::min((sum[2] + r) / window, a), a);
+            const QRgb in = at(i + r + 1), out = at(i - r);
+            sum[0] += qRed(in) - qRed(out);
+            sum[1] += qGreen(in) - qGreen(out);
+            sum[2] += qBlue(in) - qBlue(out);
+            sum[3] += qAlpha(in) - qAlpha(out);
         }
     }
 }
 } // namespace
 
 QImage ImageAdjustUtil::gaussianBlur(const QImage& image, double sigma) {
-    QImage src = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (src.isNull() || !(sigma > 0))
-        return src;
-    const int w = src.width(), h = src.height();
-    std::vector<float> data(size_t(w) * size_t(h) * 4);
-    for (int y = 0; y < h; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(y));
-        for (int x = 0; x < w; ++x) {
-            float* p = data.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
-            p[0] = float(qRed(line[x]));
-            p[1] = float(qGreen(line[x]));
-            p[2] = float(qBlue(line[x]));
-            p[3] = float(qAlpha(line[x]));
-        }
-    }
+    QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull() || !(sigma > 0))
+        return out;
+    out.detach();
     for (int box : boxesForGauss(sigma)) {
         const int r = (box - 1) / 2;
-        boxPass(data, h, w, w * 4, 4, r); // rows
-        boxPass(data, w, h, 4, w * 4, r); // columns
-    }
-    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const float* p = data.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
-            const int a = clampChannel(p[3]);
-            line[x] = qRgba(std::min(clampChannel(p[0]), a), std::min(clampChannel(p[1]), a),
-                            std::min(clampChannel(p[2]), a), a);
-        }
+        boxPass(out, true, r);
+        boxPass(out, false, r);
     }
     return out;
 }

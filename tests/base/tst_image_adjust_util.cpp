@@ -95,7 +95,7 @@ private Q_SLOTS:
         const QImage soft = ImageAdjustUtil::gaussianBlur(step, 2);
         const int left = qRed(soft.pixel(19, 0)), right = qRed(soft.pixel(20, 0));
         QVERIFY2(left > 60 && left < 128 && right > 128 && right < 195, qPrintable(QString::number(left)));
-        QCOMPARE(left + right, 255); // symmetric about the edge
+        QVERIFY(qAbs(left + right - 255) <= 1); // symmetric about the edge
         QCOMPARE(qRed(soft.pixel(0, 0)), 0);
         QCOMPARE(qRed(soft.pixel(39, 0)), 255);
 
