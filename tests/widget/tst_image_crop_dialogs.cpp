@@ -369,6 +369,25 @@ private Q_SLOTS:
         QCOMPARE(calls, 0);
     }
 
+    void captureWithoutPixelsIsAFailureNotABlankImage() {
+        // 1 x 10000: fitted 0.03 wide, so even at the largest capture ratio the cut is 0 pixels wide.
+        int calls = 0;
+        QStringList toasts;
+        connect(host.get(), &OverlayHost::toastShown, this, [&](const QString& t) { toasts << t; });
+        ImageFreeCropDialog{pngOf(solid({1, 10000}, Qt::red)), [&](QByteArray) { ++calls; }}.show();
+        auto* view = topView<ImageFreeCropView>(*host);
+        QTRY_VERIFY(view && view->isDecoded());
+        QVERIFY(ImageCropGeometry::freeCapture(solid({1, 10000}, Qt::red), view->fit(), view->frame(), {})
+                    .isNull());
+        QTest::mouseClick(quill_test::dialogButton(quill_test::topDialogCard(*host), QStringLiteral("确定")),
+                          Qt::LeftButton);
+        QVERIFY(host->isLoadingVisible());
+        QTRY_COMPARE(toasts, QStringList{QStringLiteral("图片处理失败")});
+        QVERIFY(!host->isLoadingVisible());
+        QCOMPARE(host->dialogCount(), 1);
+        QCOMPARE(calls, 0);
+    }
+
     void looksOfTheDialogs() {
         ImageFreeCropDialog{pngOf(bands()), {}}.show();
         auto* view = topView<ImageFreeCropView>(*host);
