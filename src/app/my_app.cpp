@@ -11,6 +11,7 @@
 #include "pages/book/dialogs/export_book_dialog.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/widgets/book_editor_page.h"
+#include "pages/book/widgets/settings/editor_theme_setting_list.h"
 #include "pages/bookshelf/dialogs/edit_book_dialog.h"
 #include "pages/bookshelf/logics/bookshelf_logic.h"
 #include "pages/bookshelf/widgets/bookshelf_page.h"
@@ -34,6 +35,7 @@
 #include "services/sounds/keyboard_sound_manager.h"
 #include "services/sync/sync_util.h"
 #include "widget/custom_alert_dialog.h"
+#include "widget/image_crop_scale_dialog.h"
 #include "widget/max_scale_text_widget.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/popup_dialog.h"
@@ -172,6 +174,13 @@ void installMainPageEnvironment(Navigator* navigator) {
         dialog.show();
     });
     SyncHandleWidget::setConflictListPresenter([] { ConflictChapterListDialog{}.show(); });
+    EditorThemeSettingList::setFilePicker(&pickFile);
+    EditBookDialog::setCropper([](QByteArray bytes, double ratio, std::function<void(QByteArray)> done) {
+        ImageCropScaleDialog{std::move(bytes), ratio, std::move(done)}.show();
+    });
+    EditUserDialog::setCropper([](QByteArray bytes, std::function<void(QByteArray)> done) {
+        ImageCropScaleDialog{std::move(bytes), 1.0, std::move(done)}.show();
+    });
 }
 
 // Views read their colours when they paint: after a switch every widget repaints once.

@@ -32,6 +32,8 @@ DialogButton::DialogButton(const QString& text, Kind kind, QWidget* parent)
 void DialogButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        p.setOpacity(0.4); // not usable yet
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 5, 5);
     p.fillPath(path, kind_ == Kind::cancel ? ThemeUtil::subtitleColor() : ThemeUtil::titleColor());
@@ -80,11 +82,11 @@ DialogCard::DialogCard(const QString& title, QWidget* content, QWidget* parent)
     titleRow->addWidget(titleLabel);
     column->addLayout(titleRow);
 
-    auto* contentBox = new QVBoxLayout;
-    contentBox->setContentsMargins(30, 25, 30, 10);
+    contentBox_ = new QVBoxLayout;
+    contentBox_->setContentsMargins(30, 25, 30, 10);
     if (content)
-        contentBox->addWidget(content);
-    column->addLayout(contentBox);
+        contentBox_->addWidget(content);
+    column->addLayout(contentBox_);
 
     buttonRow_ = new QHBoxLayout;
     buttonRow_->setContentsMargins(0, 15, 20, 25);
@@ -115,6 +117,10 @@ DialogButton* DialogCard::addButton(const QString& text, DialogButton::Kind kind
         [callback = std::move(callback)](QWidget* self, QPoint) { closeDialogThen(self, callback); });
     buttonRow_->addWidget(button);
     return button;
+}
+
+void DialogCard::setContentMargins(int left, int top, int right, int bottom) {
+    contentBox_->setContentsMargins(left, top, right, bottom);
 }
 
 void DialogCard::addButtonGap() {

@@ -58,6 +58,9 @@ public:
     // Puts `header` (taken over) in place of the title, for cards whose title row holds controls.
     void setHeader(QWidget* header);
 
+    // Space around the content (30, 25, 30, 10 unless changed), for cards with wide content.
+    void setContentMargins(int left, int top, int right, int bottom);
+
     QWidget* contentArea() const { return contentArea_; }
     DialogCloseCross* closeCross() const { return cross_; }
     // The card's own box inside the shadow margin.
@@ -72,6 +75,7 @@ private:
     QWidget* contentArea_;
     DialogCloseCross* cross_;
     QWidget* title_ = nullptr;
+    QVBoxLayout* contentBox_;
     QHBoxLayout* buttonRow_;
     bool firstButton_ = true;
 };

@@ -1,0 +1,232 @@
+#include "widget/image_crop_scale_dialog.h"
+
+#include "appearance/hud_util.h"
+#include "appearance/theme_util.h"
+#include "base/async.h"
+#include "base/image_adjust_util.h"
+#include "base/image_util.h"
+#include "widget/dialog_card.h"
+#include "widget/image_crop_geometry.h"
+#include "widget/mouse_hover.h"
+#include "widget/overlay/overlay_host.h"
+#include "widget/svg_asset_widget.h"
+#include "widget/thin_slider.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+void ImageClipCoverPainter::paint(QPainter& painter, const QRectF& area, const QPainterPath& cropPath) {
+    QPainterPath outside;
+    outside.setFillRule(Qt::OddEvenFill);
+    outside.addPath(cropPath);
+    outside.addRect(area);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipPath(outside);
+    painter.fillRect(area, QColor(0, 0, 0, 128));
+    painter.restore();
+}
+
+// The 300 x 300 work area: the picture under the dimmed crop window, dragged with the pointer.
+class CropScaleArea : public QWidget {
+public:
+    explicit CropScaleArea(ImageCropScaleView* view)
+        : QWidget(view)
+        , view_(view) {
+        setFixedSize(int(ImageCropGeometry::area), int(ImageCropGeometry::area));
+        setCursor(Qt::OpenHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setClipRect(rect());
+        if (!view_->picture_.isNull()) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRectF(view_->offset_, view_->fitted_ * view_->zoom_), view_->picture_);
+        }
+        ImageClipCoverPainter::paint(p, QRectF(rect()), view_->cropPath_);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton)
+            view_->dragStart(e->position());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (e->buttons() & Qt::LeftButton)
+            view_->dragUpdate(e->position());
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton)
+            view_->dragEnd();
+    }
+
+private:
+    ImageCropScaleView* view_;
+};
+
+namespace {
+MouseHover* zoomIcon(const QString& asset) {
+    auto* hover = new MouseHover;
+    auto* icon = new SvgAssetWidget(asset, 18, [hover] {
+        return hover->isHovered() ? QColor::fromRgba(ThemeUtil::primaryColor) : ThemeUtil::titleColor();
+    });
+    hover->setContent(icon);
+    hover->setFixedSize(18, 18);
+    hover->setCursor(Qt::PointingHandCursor);
+    QObject::connect(hover, &MouseHover::hoverChanged, icon, qOverload<>(&QWidget::update));
+    return hover;
+}
+
+void setUsable(QWidget* button, bool usable) {
+    if (button) {
+        button->setEnabled(usable);
+        button->update();
+    }
+}
+} // namespace
+
+ImageCropScaleView::ImageCropScaleView(QByteArray imageBytes, double aspectRatio, QWidget* parent)
+    : QWidget(parent)
+    , bytes_(std::move(imageBytes))
+    , ratio_(aspectRatio)
+    , cropPath_(ImageCropGeometry::cropPath(aspectRatio)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    area_ = new CropScaleArea(this);
+    column->addWidget(area_, 0, Qt::AlignHCenter);
+
+    auto* zoomRow = new QHBoxLayout;
+    zoomRow->setContentsMargins(15, 10, 15, 5);
+    zoomRow->setSpacing(5);
+    auto* minus = zoomIcon(QStringLiteral("assets/svgs/magnifier_minus.svg"));
+    slider_ = new ThinSlider(ImageCropGeometry::minZoom, ImageCropGeometry::maxZoom, 1);
+    auto* plus = zoomIcon(QStringLiteral("assets/svgs/magnifier_plus.svg"));
+    minus_ = minus;
+    plus_ = plus;
+    zoomRow->addWidget(minus);
+    zoomRow->addWidget(slider_, 1);
+    zoomRow->addWidget(plus);
+    column->addLayout(zoomRow);
+
+    connect(slider_, &ThinSlider::moved, this, [this](double v) { updateImageScale(v); });
+    minus->setOnTap([this](QWidget*, QPoint) {
+        updateImageScale(std::max(zoom_ - ImageCropGeometry::zoomStep, ImageCropGeometry::minZoom));
+    });
+    plus->setOnTap([this](QWidget*, QPoint) {
+        updateImageScale(std::min(zoom_ + ImageCropGeometry::zoomStep, ImageCropGeometry::maxZoom));
+    });
+}
+
+void ImageCropScaleView::setConfirmButton(DialogButton* button) {
+    confirm_ = button;
+    setUsable(button, isDecoded());
+}
+
+void ImageCropScaleView::start() {
+    QPointer<ImageCropScaleView> self(this);
+    auto run = [](QPointer<ImageCropScaleView> self, QByteArray bytes) -> QCoro::Task<> {
+        auto task = ImageUtil::bytesToImage(std::move(bytes));
+        const QImage image = co_await std::move(task);
+        if (!self)
+            co_return;
+        if (image.isNull()) {
+            HUDUtil::showToast(QStringLiteral("图片加载失败"));
+            co_return;
+        }
+        self->picture_ = image;
+        self->fitted_ = ImageCropGeometry::coverSize(image.size());
+        self->offset_ = ImageCropGeometry::clampOffset(self->offset_, self->fitted_, self->zoom_);
+        self->dragBase_ = self->offset_;
+        setUsable(self->confirm_, true);
+        self->area_->update();
+    };
+    auto task = run(self, bytes_);
+    fireAndForget(std::move(task), QStringLiteral("ImageCropScaleDialog.decode"));
+}
+
+void ImageCropScaleView::updateImageScale(double zoom) {
+    zoom_ = ImageCropGeometry::clampZoom(zoom);
+    offset_ = ImageCropGeometry::clampOffset(offset_, fitted_, zoom_);
+    dragBase_ = offset_;
+    slider_->setValue(zoom_);
+    area_->update();
+}
+
+void ImageCropScaleView::dragStart(QPointF pos) {
+    dragStart_ = pos;
+    dragBase_ = offset_;
+}
+
+void ImageCropScaleView::dragUpdate(QPointF pos) {
+    offset_ = ImageCropGeometry::clampOffset(dragBase_ + (pos - dragStart_), fitted_, zoom_);
+    area_->update();
+}
+
+void ImageCropScaleView::dragEnd() {
+    dragBase_ = offset_;
+}
+
+void ImageCropScaleView::capture() {
+    if (busy_ || !isDecoded())
+        return;
+    busy_ = true;
+    QPointer<ImageCropScaleView> self(this);
+    auto run = [](QPointer<ImageCropScaleView> self, QImage picture, QSizeF fitted, double zoom,
+                  QPointF offset, double ratio) -> QCoro::Task<> {
+        // Not co_await QtConcurrent::run([captures] {...}): see the note in base/async.h.
+        auto work = QtConcurrent::run([picture, fitted, zoom, offset, ratio] {
+            return ImageAdjustUtil::encodePng(
+                ImageCropGeometry::scaleCapture(picture, fitted, zoom, offset, ratio));
+        });
+        const QByteArray png = co_await work;
+        if (!self)
+            co_return;
+        self->busy_ = false;
+        Q_EMIT self->captured(png);
+    };
+    auto task = run(self, picture_, fitted_, zoom_, offset_, ratio_);
+    fireAndForget(std::move(task), QStringLiteral("ImageCropScaleDialog.capture"));
+}
+
+quint64 ImageCropScaleDialog::show() const {
+    OverlayHost* host = OverlayHost::current();
+    if (!host)
+        return 0;
+    auto* view = new ImageCropScaleView(imageBytes, aspectRatio);
+    auto* card = new DialogCard(QStringLiteral("移动和缩放"), view);
+    card->setMaximumWidth(maxWidth + 2 * DialogCard::shadowMargin);
+    card->setContentMargins(12, 15, 13, 0);
+    card->addButton(QStringLiteral("取消"), DialogButton::Kind::cancel, {});
+    DialogButton* confirm = card->addButton(QStringLiteral("确定"), DialogButton::Kind::confirm, {});
+    confirm->setOnTap([view](QWidget*, QPoint) { view->capture(); });
+    view->setConfirmButton(confirm);
+    const auto callback = onResult;
+    QObject::connect(view, &ImageCropScaleView::captured, view, [view, callback](const QByteArray& png) {
+        if (png.isEmpty()) {
+            HUDUtil::showToast(QStringLiteral("图片处理失败"));
+            return;
+        }
+        if (auto* h = OverlayHost::current())
+            h->closeThen(view, [callback, png] {
+                if (callback)
+                    callback(png);
+            });
+    });
+    DialogOptions options;
+    options.clickMaskDismiss = false;
+    const auto id = host->showDialog(card, options);
+    // After the first frame, as the picture is only needed once the card is on screen.
+    QPointer<ImageCropScaleView> guard(view);
+    QTimer::singleShot(0, view, [guard] {
+        if (guard)
+            guard->start();
+    });
+    return id;
+}
