@@ -8,6 +8,7 @@
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "logic/controller_registry.h"
+#include "pages/book/dialogs/font_manage_dialog.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/widgets/book_editor_page.h"
 #include "pages/bookshelf/dialogs/edit_book_dialog.h"
@@ -154,6 +155,7 @@ void installMainPageEnvironment(Navigator* navigator) {
     BookIEUtil::setOpenFilePicker(&pickFile);
     EditBookDialog::setFilePicker(&pickFile);
     EditUserDialog::setFilePicker(&pickFile);
+    FontManageDialog::setFilePicker(&pickFile);
     BookshelfPage::setExportPresenter(&StandInExport::show);
 }
 

@@ -33,6 +33,9 @@ quint64 SingleFieldDialog::show() const {
     if (keyboardType == KeyboardType::number)
         field->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
+    else if (keyboardType == KeyboardType::decimal) // digits with at most one decimal point
+        field->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), field));
     row->addWidget(field, 1);
     if (maxLength >= 0) {
         field->setMaxLength(maxLength);

@@ -8,7 +8,7 @@
 // and the dialog stays; otherwise the dialog closes and the callback gets the trimmed text. A
 // click on the mask closes it without a callback.
 struct SingleFieldDialog {
-    enum class KeyboardType { text, number };
+    enum class KeyboardType { text, number, decimal };
 
     QString title;
     QString initialText;

@@ -6,12 +6,13 @@
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_prompts.h"
 #include "pages/book/logics/editor_session.h"
-#include "pages/book/widgets/editor_background_widget.h"
 #include "pages/book/widgets/book_menu_widget.h"
+#include "pages/book/widgets/editor_background_widget.h"
 #include "pages/book/widgets/editor_body_widget.h"
 #include "pages/book/widgets/editor_bottom_bar_widget.h"
 #include "pages/book/widgets/editor_top_bar_widget.h"
 #include "pages/book/widgets/right_sidebar_widget.h"
+#include "pages/book/widgets/settings/editor_setting_widget.h"
 #include "services/hotkeys/hot_key_util.h"
 #include "widget/custom_alert_dialog.h"
 
@@ -64,6 +65,12 @@ BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
     middle->addLayout(panesRow_, 1);
     middle->addWidget(new EditorBottomBarWidget);
     row->addLayout(middle, 1);
+    // The right sidebar's panels, by type.
+    RightSidebarWidget::panelFactory = [](FeaturePanelType type) -> QWidget* {
+        if (QWidget* settings = EditorSettingWidget::createPanel(type))
+            return settings;
+        return nullptr;
+    };
     row->addWidget(new RightSidebarWidget);
     column->addLayout(row, 1);
 
