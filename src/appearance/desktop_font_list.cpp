@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -16,14 +18,24 @@ QStringList& cachedFontList() {
     return list;
 }
 
-// The families fontconfig knows, without the ones the program registered itself.
+// The families fontconfig knows, without the ones the program registered itself. Qt names a
+// family offered by several foundries once per foundry ("C059 [urw]", "C059 [UKWN]"); the user
+// chooses the family, so each is listed once under its plain name.
 QStringList systemFamilies() {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return {};
+    static const QRegularExpression foundry(QStringLiteral(R"( \[[^\]]*\]$)"));
     QStringList names;
-    for (const QString& family : QFontDatabase::families())
-        if (!QFontDatabase::isPrivateFamily(family))
-            names << family;
+    QSet<QString> seen;
+    for (const QString& family : QFontDatabase::families()) {
+        if (QFontDatabase::isPrivateFamily(family))
+            continue;
+        const QString name = QString(family).remove(foundry);
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            names << name;
+        }
+    }
     return names;
 }
 } // namespace

@@ -18,7 +18,6 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -85,12 +84,42 @@ protected:
     }
 };
 
+// The note under the list: 10 px, weight 600, wrapped at any character to the box's width.
+class NoteText : public QWidget {
+public:
+    explicit NoteText(const QString& text)
+        : text_(text) {
+        QFont f = font();
+        f.setPixelSize(10);
+        f.setWeight(QFont::DemiBold);
+        setFont(f);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QString text() const { return text_; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        const QRect r = fontMetrics().boundingRect(QRect(0, 0, width(), 1000), flags, text_);
+        setFixedHeight(r.height());
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(ThemeUtil::placeholderColor());
+        p.drawText(rect(), flags, text_);
+    }
+
+private:
+    static constexpr int flags = Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop;
+    QString text_;
+};
+
 // The body of the dialog. It keeps nothing: every redraw reads the font list again.
 class FontManageView : public QWidget {
 public:
     explicit FontManageView(std::function<void()> changeCallback)
         : changeCallback_(std::move(changeCallback)) {
-        setFixedHeight(350 - 20);
+        // The card's full width less its 30-px sides; the list, the note and the button follow it.
+        setFixedSize(DialogCard::maxWidth - 60, 350 - 20);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 20);
         column->setSpacing(0);
@@ -111,11 +140,8 @@ public:
         column->addWidget(box, 1);
 
         column->addSpacing(10);
-        auto* note = new QLabel(QStringLiteral("*支持 ttf/otf 格式的字体文件，导入的字体只在当前设备生效，"
-                                               "并且可侧滑重命名字体名字或删除字体"));
-        note->setWordWrap(true);
-        note->setStyleSheet(QStringLiteral("font-size:10px;font-weight:600;color:%1;")
-                                .arg(ThemeUtil::placeholderColor().name(QColor::HexArgb)));
+        auto* note = new NoteText(QStringLiteral("*支持 ttf/otf 格式的字体文件，导入的字体只在当前设备生效，"
+                                                 "并且可侧滑重命名字体名字或删除字体"));
         column->addWidget(note);
         column->addSpacing(20);
 
@@ -149,7 +175,6 @@ public:
             line->addWidget(name, 1);
             if (font.type == DynamicFontEntity::importedFont) {
                 name->setMaximumWidth(130);
-                line->addStretch(1);
                 auto* remove = new FontRowButton(QStringLiteral("删除"),
                                                  [] { return QColor::fromRgba(ThemeUtil::redAccentColor); });
                 remove->setOnTap([self, font](QWidget*, QPoint) {
@@ -169,7 +194,8 @@ public:
             rows->addWidget(row);
         }
         rows->addStretch(1);
-        scroll_->setWidget(list); // deletes the previous rows
+        scroll_->setWidget(list);           // deletes the previous rows
+        list->setAutoFillBackground(false); // setWidget turned it on; the box shows through
     }
 
 private:

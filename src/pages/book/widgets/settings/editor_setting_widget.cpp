@@ -96,8 +96,9 @@ EditorSettingWidget::EditorSettingWidget(FeaturePanelType type, EditorConfigLogi
     }
     // Any other type shows an empty body.
     QWidget* body = list_ ? list_ : new QWidget;
-    body->setAutoFillBackground(false);
     scroll_->setWidget(body);
+    // setWidget turns the fill on; the sidebar's band shows through the rows.
+    body->setAutoFillBackground(false);
     if (config)
         connect(config, &BaseLogic::changed, this, &EditorSettingWidget::refresh);
 }
