@@ -151,7 +151,8 @@ public:
         QPointer<FontManageView> self(this);
         import_->setOnTap([self](QWidget*, QPoint) {
             if (self)
-                fireAndForget(importDynamicFont(self), QStringLiteral("importDynamicFont"));
+                fireAndForget(importDynamicFont(self, self->changeCallback_),
+                              QStringLiteral("importDynamicFont"));
         });
         importRow->addWidget(import_);
         column->addLayout(importRow);
@@ -232,7 +233,10 @@ private:
             changeCallback_();
     }
 
-    static QCoro::Task<> importDynamicFont(QPointer<FontManageView> self) {
+    // The callback is copied: the font list changes even when the dialog closed while the file
+    // chooser was open.
+    static QCoro::Task<> importDynamicFont(QPointer<FontManageView> self,
+                                           std::function<void()> changeCallback) {
         if (!ThemeUtil::importFontList().isEmpty()) {
             HUDUtil::showToast(FontManageDialog::onlyOneFontToast);
             co_return;
@@ -272,7 +276,9 @@ private:
         font.path = saved.path;
         ThemeUtil::importFont(font);
         if (self)
-            self->changed();
+            self->redraw();
+        if (changeCallback)
+            changeCallback();
     }
 
     void showRenameFontNameDialog(const DynamicFontEntity& font) {
