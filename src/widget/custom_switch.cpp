@@ -35,10 +35,12 @@ double lerp(double a, double b, double t) {
 }
 } // namespace
 
-CustomSwitch::CustomSwitch(bool value, ChangeCallback onChanged, QWidget* parent)
+CustomSwitch::CustomSwitch(bool value, ChangeCallback onChanged, DragStartBehavior dragStartBehavior,
+                           QWidget* parent)
     : QAbstractButton(parent)
     , value_(value)
     , onChanged_(std::move(onChanged))
+    , dragStartBehavior_(dragStartBehavior)
     , position_(value ? 1 : 0)
     , positionAnimation_(new QVariantAnimation(this))
     , reactionAnimation_(new QVariantAnimation(this)) {
@@ -164,13 +166,14 @@ void CustomSwitch::mouseMoveEvent(QMouseEvent* event) {
         return;
     const double x = event->position().x();
     if (!dragging_) {
-        // The drag counts from the point at which it is recognised.
         if (std::abs(x - pressPos_.x()) < QApplication::styleHints()->startDragDistance())
             return;
         dragging_ = true;
-        lastX_ = x;
         positionAnimation_->stop();
-        return;
+        if (dragStartBehavior_ == DragStartBehavior::start) {
+            lastX_ = x;
+            return;
+        }
     }
     const double delta = (x - lastX_) / travel;
     lastX_ = x;

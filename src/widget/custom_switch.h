@@ -21,12 +21,18 @@ public:
     // Pixels of thumb travel: a drag moves the position by delta / travel.
     static constexpr double travel = 18;
 
-    explicit CustomSwitch(bool value, ChangeCallback onChanged = {}, QWidget* parent = nullptr);
+    // Where a drag counts from: the point at which it is recognised (every caller), or the press.
+    enum class DragStartBehavior { start, down };
+
+    explicit CustomSwitch(bool value, ChangeCallback onChanged = {},
+                          DragStartBehavior dragStartBehavior = DragStartBehavior::start,
+                          QWidget* parent = nullptr);
 
     bool value() const { return value_; }
     // The owner's new value; the thumb animates to it (eased after a tap, linear after a drag).
     void setValue(bool value);
     void setOnChanged(ChangeCallback onChanged) { onChanged_ = std::move(onChanged); }
+    void setDragStartBehavior(DragStartBehavior behavior) { dragStartBehavior_ = behavior; }
 
     // The thumb's position, 0 off to 1 on, and the pressed stretch, 0 to 1.
     double position() const { return position_; }
@@ -64,6 +70,7 @@ private:
 
     bool value_;
     ChangeCallback onChanged_;
+    DragStartBehavior dragStartBehavior_;
     double position_;
     double reaction_ = 0;
     bool pendingPositionAnimation_ = false;

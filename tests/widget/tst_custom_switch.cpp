@@ -119,6 +119,21 @@ private Q_SLOTS:
         QCOMPARE(s.position(), 0.0);
     }
 
+    // Counted from the press, the pixels before the drag was recognised move the thumb too.
+    void dragCountedFromPress() {
+        CustomSwitch s(false, {}, CustomSwitch::DragStartBehavior::down);
+        s.show();
+        const int slop = QApplication::startDragDistance();
+        auto send = [&s](QEvent::Type type, int x) {
+            const QPointF pos(x, 12);
+            QMouseEvent e(type, pos, s.mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&s, &e);
+        };
+        send(QEvent::MouseButtonPress, 2);
+        send(QEvent::MouseMove, 2 + slop);
+        QCOMPARE(s.position(), std::min(1.0, slop / CustomSwitch::travel));
+    }
+
     void trackColour_data() {
         QTest::addColumn<double>("position");
         QTest::addColumn<bool>("dark");
