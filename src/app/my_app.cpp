@@ -154,8 +154,8 @@ void installMainPageEnvironment(Navigator* navigator) {
     });
     BookIEUtil::setOpenFilePicker(&pickFile);
     EditBookDialog::setFilePicker(&pickFile);
-    EditUserDialog::setFilePicker(&pickFile);
     FontManageDialog::setFilePicker(&pickFile);
+    EditUserDialog::setFilePicker(&pickFile);
     BookshelfPage::setExportPresenter(&StandInExport::show);
 }
 

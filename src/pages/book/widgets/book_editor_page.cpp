@@ -6,8 +6,8 @@
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_prompts.h"
 #include "pages/book/logics/editor_session.h"
-#include "pages/book/widgets/book_menu_widget.h"
 #include "pages/book/widgets/editor_background_widget.h"
+#include "pages/book/widgets/book_menu_widget.h"
 #include "pages/book/widgets/editor_body_widget.h"
 #include "pages/book/widgets/editor_bottom_bar_widget.h"
 #include "pages/book/widgets/editor_top_bar_widget.h"
@@ -65,12 +65,7 @@ BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
     middle->addLayout(panesRow_, 1);
     middle->addWidget(new EditorBottomBarWidget);
     row->addLayout(middle, 1);
-    // The right sidebar's panels, by type.
-    RightSidebarWidget::panelFactory = [](FeaturePanelType type) -> QWidget* {
-        if (QWidget* settings = EditorSettingWidget::createPanel(type))
-            return settings;
-        return nullptr;
-    };
+    EditorSettingWidget::joinSidebarPanels();
     row->addWidget(new RightSidebarWidget);
     column->addLayout(row, 1);
 
