@@ -9,38 +9,88 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
-#include <QRegularExpressionValidator>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <memory>
+
+QString SingleFieldDialog::filterText(const QString& oldText, const QString& newText, KeyboardType type,
+                                      int maxLength) {
+    QString text = newText;
+    if (maxLength >= 0 && text.size() > maxLength) {
+        // Typing at the limit changes nothing; a longer paste is cut.
+        if (oldText.size() == maxLength)
+            text = oldText;
+        else {
+            qsizetype keep = maxLength;
+            if (keep > 0 && text.at(keep - 1).isHighSurrogate())
+                --keep;
+            text.truncate(keep);
+        }
+    }
+    if (type == KeyboardType::number) {
+        text.removeIf([](QChar c) { return c < u'0' || c > u'9'; });
+    } else if (type == KeyboardType::decimal) {
+        static const QRegularExpression prefix(QStringLiteral("^[0-9]*\\.?[0-9]*"));
+        text = prefix.match(text).captured();
+    }
+    return text;
+}
+
+namespace {
+// The 50-px row of the field and its counter, with the separator rule along its bottom.
+class FieldRow : public QWidget {
+public:
+    FieldRow() {
+        setFixedHeight(50);
+        // The card's full width: 350 less its content margins.
+        setFixedWidth(DialogCard::maxWidth - 60);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(QRect(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
+    }
+};
+} // namespace
 
 quint64 SingleFieldDialog::show() const {
     OverlayHost* host = OverlayHost::current();
     if (!host)
         return 0;
-    auto* body = new QWidget;
+    auto* body = new FieldRow;
     auto* row = new QHBoxLayout(body);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(0, 0, 0, 1);
     auto* field = new QLineEdit(initialText);
     field->setPlaceholderText(hint);
     field->setFrame(false);
-    field->setMinimumHeight(40);
     field->setStyleSheet(
-        QStringLiteral("QLineEdit{background:transparent;border:none;border-bottom:1px solid %1;"
-                       "font-size:14px;color:%2;}")
-            .arg(ThemeUtil::containerSeparatorColor().name(QColor::HexArgb),
-                 ThemeUtil::titleColor().name(QColor::HexArgb)));
+        QStringLiteral("QLineEdit{background:transparent;border:none;font-size:14px;color:%1;}")
+            .arg(ThemeUtil::titleColor().name(QColor::HexArgb)));
     if (obscure)
         field->setEchoMode(QLineEdit::Password);
-    if (keyboardType == KeyboardType::number)
-        field->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
-    else if (keyboardType == KeyboardType::decimal) // digits with at most one decimal point
-        field->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), field));
+    if (keyboardType != KeyboardType::text)
+        field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     row->addWidget(field, 1);
-    if (maxLength >= 0) {
-        field->setMaxLength(maxLength);
-        const int limit = maxLength;
-        auto* counter = new ThemedLabel(QString(), 12, [] { return ThemeUtil::subtitleColor(); });
+    // Every edit goes through the filters; the initial text does not.
+    auto last = std::make_shared<QString>(initialText);
+    const KeyboardType type = keyboardType;
+    const int limit = maxLength;
+    QObject::connect(field, &QLineEdit::textEdited, field, [field, last, type, limit](const QString& edited) {
+        const QString kept = filterText(*last, edited, type, limit);
+        if (kept != edited) {
+            const int cursor = field->cursorPosition() - int(edited.size() - kept.size());
+            field->setText(kept);
+            field->setCursorPosition(std::clamp(cursor, 0, int(kept.size())));
+        }
+        *last = kept;
+    });
+    if (maxLength != -1) {
+        auto* counter = new ThemedLabel(QString(), 12, [] { return ThemeUtil::placeholderColor(); });
+        counter->setObjectName(QStringLiteral("counter"));
         const auto update = [counter, field, limit] {
             counter->setText(QStringLiteral("%1/%2").arg(field->text().size()).arg(limit));
         };
@@ -49,25 +99,32 @@ quint64 SingleFieldDialog::show() const {
         row->addWidget(counter);
     }
     auto* card = new DialogCard(title, body);
+    card->addButton(QStringLiteral("取消"), DialogButton::Kind::cancel, {});
     DialogButton* confirm = card->addButton(confirmText, DialogButton::Kind::confirm, {});
     const auto callbackCopy = callback;
-    const auto submit = [field, callbackCopy](QWidget* inside) {
+    const auto refuseCopy = refuse;
+    confirm->setOnTap([field, callbackCopy, refuseCopy](QWidget* self, QPoint) {
         const QString text = BookMarkerFormat::trimmed(field->text());
         if (text.isEmpty()) {
             HUDUtil::showToast(SingleFieldDialog::emptyInput);
             return;
         }
+        if (refuseCopy) {
+            if (const auto reason = refuseCopy(text)) {
+                HUDUtil::showToast(*reason);
+                return;
+            }
+        }
         if (auto* h = OverlayHost::current())
-            h->closeThen(inside, [callbackCopy, text] {
+            h->closeThen(self, [callbackCopy, text] {
                 if (callbackCopy)
                     callbackCopy(text);
             });
-    };
-    confirm->setOnTap([submit](QWidget* self, QPoint) { submit(self); });
-    QObject::connect(field, &QLineEdit::returnPressed, confirm, [submit, confirm] { submit(confirm); });
+    });
     DialogOptions options;
     options.clickMaskDismiss = true;
     const auto id = host->showDialog(card, options);
-    field->setFocus();
+    // After the first frame, so the user can type at once.
+    QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
     return id;
 }
