@@ -3,6 +3,7 @@
 #include "account/account.h"
 #include "app/app_window.h"
 #include "app/my_app.h"
+#include "appearance/theme_util.h"
 #include "base/log_util.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/editor_config_logic.h"
@@ -146,12 +147,12 @@ void AppStartupEnvironment::initHud() {
 }
 
 QCoro::Task<> AppStartupEnvironment::refreshAllFontList() {
-    // Stand-in: the font list comes with the font manager.
+    ThemeUtil::refreshAllFontList();
     co_return;
 }
 
 QCoro::Task<> AppStartupEnvironment::applyCachedDynamicFont() {
-    // Stand-in: the default family of the theme stays in use.
+    ThemeUtil::applyCachedDynamicFont();
     co_return;
 }
 

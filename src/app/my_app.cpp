@@ -9,6 +9,7 @@
 #include "logic/controller_registry.h"
 #include "pages/book/dialogs/conflict_chapter_list_dialog.h"
 #include "pages/book/dialogs/export_book_dialog.h"
+#include "pages/book/dialogs/font_manage_dialog.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/widgets/book_editor_page.h"
 #include "pages/book/widgets/settings/editor_theme_setting_list.h"
@@ -165,6 +166,7 @@ void installMainPageEnvironment(Navigator* navigator) {
     });
     BookIEUtil::setOpenFilePicker(&pickFile);
     EditBookDialog::setFilePicker(&pickFile);
+    FontManageDialog::setFilePicker(&pickFile);
     EditUserDialog::setFilePicker(&pickFile);
     ExportBookDialog::setSaveFilePicker(&pickSaveFile);
     BookshelfPage::setExportPresenter([](const BookEntity& book) {

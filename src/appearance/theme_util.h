@@ -1,7 +1,10 @@
 #pragma once
 
+#include "entity/dynamic_font_entity.h"
+
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QObject>
 #include <QPalette>
 #include <qcoro/qcorotask.h>
@@ -57,4 +60,36 @@ public:
     static QCoro::Task<> switchThemeMode();
 
     static ThemeNotifier* notifier();
+
+    // Fonts (theme_fonts.cpp). Every font offered, in order: the two built-in families, the
+    // imported fonts, the installed ones. Empty until the first refreshAllFontList().
+    static const QList<DynamicFontEntity>& allFontList();
+    static const QList<DynamicFontEntity>& importFontList();
+    // Rebuilds both lists from the settings store and the (cached) installed fonts.
+    static void refreshAllFontList();
+    // Each stores the imported fonts and rebuilds the lists. The caller has copied the file.
+    static void importFont(const DynamicFontEntity& font);
+    // Renames the imported font of that family; its family stays.
+    static void renameFontName(const DynamicFontEntity& font, const QString& name);
+    // Removes the imported font of that family and its file. The applied font is not touched.
+    static void deleteFont(const DynamicFontEntity& font);
+    // Stores the font as the applied one and registers its file under its family. A file that
+    // is missing or cannot be read as a font loads nothing; the setting stays.
+    static void changeFont(const DynamicFontEntity& font);
+    // Applies the stored font again (imported files are registered anew in each process); a
+    // family no longer offered, or none, becomes the first entry.
+    static void applyCachedDynamicFont();
+    // The applied family ("" when never set).
+    static QString customFontFamily();
+    // Index in allFontList() of the applied family; 0 when none matches.
+    static int customFontIndex();
+    // The family the editor text uses: the applied one, else the default.
+    static QString editorFontFamily();
+
+    static inline const QString defaultFontFamily = QStringLiteral("PuHuiTi");
+    static inline const QString wenKaiFontFamily = QStringLiteral("LXGWWenKai");
+    // Where imported font files live under the application-support folder.
+    static inline const QString importFontFolder = QStringLiteral("quill_fonts");
+    static inline const QString customFontFamilyKey = QStringLiteral("customFontFamily");
+    static inline const QString importFontListKey = QStringLiteral("importFontList");
 };

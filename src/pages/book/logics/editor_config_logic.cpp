@@ -256,11 +256,11 @@ EditorTextStyle EditorConfigLogic::contentStyle() const {
             isChapterFontBold_ ? 600 : 400,
             entryOrFirst(wordSpacingList(), wordSpacingIndex_),
             entryOrFirst(rowSpacingList(), rowSpacingIndex_),
-            ThemeUtil::defaultFontFamilies().value(0)};
+            ThemeUtil::editorFontFamily()};
 }
 
 EditorTextStyle EditorConfigLogic::titleStyle() const {
-    return {currentFontColor(), 24, 600, 0, 1, ThemeUtil::defaultFontFamilies().value(0)};
+    return {currentFontColor(), 24, 600, 0, 1, ThemeUtil::editorFontFamily()};
 }
 
 int EditorConfigLogic::emptyRowCount() const {

@@ -112,6 +112,11 @@ public:
     // "编辑器底部", "编辑器中间" or "N%".
     static QString bottomMarginLabel(int value);
 
+    // Announces a change made outside the setters (the applied font), so the views rebuild.
+    void notifyListeners() {
+        announce();
+    }
+
     void addDiyFontColor(const QColor& color);
     void removeDiyFontColor(int index);
     void addDiyBgImage(const QString& relativePath);

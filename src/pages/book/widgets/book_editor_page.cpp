@@ -26,6 +26,8 @@
 #include "pages/book/widgets/editor_search_box_widget.h"
 #include "pages/book/widgets/editor_top_bar_widget.h"
 #include "pages/book/widgets/right_sidebar_widget.h"
+#include "pages/book/widgets/settings/editor_setting_widget.h"
+#include "pages/book/widgets/settings/editor_theme_setting_list.h"
 #include "pages/book/widgets/text_smart_correction_widget.h"
 #include "pages/main/dialogs/login_dialog.h"
 #include "services/hotkeys/hot_key_util.h"
@@ -141,6 +143,10 @@ BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
     middle->addLayout(panesRow_, 1);
     middle->addWidget(new EditorBottomBarWidget);
     row->addLayout(middle, 1);
+    EditorSettingWidget::themeListFactory = [](EditorConfigLogic* config, QWidget* parent) -> QWidget* {
+        return new EditorThemeSettingList(config, parent);
+    };
+    EditorSettingWidget::joinSidebarPanels();
     row->addWidget(new RightSidebarWidget);
     column->addLayout(row, 1);
     // The find box floats over the whole page.

@@ -1,0 +1,325 @@
+#include "pages/book/dialogs/font_manage_dialog.h"
+
+#include "appearance/hud_util.h"
+#include "appearance/theme_util.h"
+#include "base/async.h"
+#include "base/file_util.h"
+#include "base/id_util.h"
+#include "base/log_util.h"
+#include "base/time_util.h"
+#include "widget/dialog_card.h"
+#include "widget/mouse_hover.h"
+#include "widget/overlay/overlay_host.h"
+#include "widget/single_field_dialog.h"
+#include "widget/themed_label.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+BookIEUtil::OpenFilePicker& filePicker() {
+    static BookIEUtil::OpenFilePicker picker;
+    return picker;
+}
+
+// A framed 60 x 30 button of a font row.
+class FontRowButton : public MouseHover {
+public:
+    FontRowButton(const QString& text, std::function<QColor()> color)
+        : text_(text)
+        , color_(std::move(color)) {
+        setFixedSize(60, 30);
+        setCursor(Qt::PointingHandCursor);
+        setObjectName(text);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor::fromRgba(0xFFD7DADF), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+        QFont f = font();
+        f.setPixelSize(12);
+        f.setWeight(QFont::Medium);
+        p.setFont(f);
+        p.setPen(color_());
+        p.drawText(rect(), Qt::AlignCenter, text_);
+    }
+
+private:
+    QString text_;
+    std::function<QColor()> color_;
+};
+
+// "导入字体文件": 40 high, dark fill, light text.
+class ImportButton : public MouseHover {
+public:
+    ImportButton() {
+        setFixedHeight(40);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 5, 5);
+        p.fillPath(path, QColor::fromRgba(0xFF22252B));
+        QFont f = font();
+        f.setPixelSize(12);
+        p.setFont(f);
+        p.setPen(ThemeUtil::isDarkMode() ? QColor::fromRgba(0xFFAAAAAA) : QColor(Qt::white));
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("导入字体文件"));
+    }
+};
+
+// The note under the list: 10 px, weight 600, wrapped at any character to the box's width.
+class NoteText : public QWidget {
+public:
+    explicit NoteText(const QString& text)
+        : text_(text) {
+        QFont f = font();
+        f.setPixelSize(10);
+        f.setWeight(QFont::DemiBold);
+        setFont(f);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QString text() const { return text_; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        const QRect r = fontMetrics().boundingRect(QRect(0, 0, width(), 1000), flags, text_);
+        setFixedHeight(r.height());
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(ThemeUtil::placeholderColor());
+        p.drawText(rect(), flags, text_);
+    }
+
+private:
+    static constexpr int flags = Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop;
+    QString text_;
+};
+
+// The body of the dialog. It keeps nothing: every redraw reads the font list again.
+class FontManageView : public QWidget {
+public:
+    explicit FontManageView(std::function<void()> changeCallback)
+        : changeCallback_(std::move(changeCallback)) {
+        // The card's full width less its 30-px sides; the list, the note and the button follow it.
+        setFixedSize(DialogCard::maxWidth - 60, 350 - 20);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 20);
+        column->setSpacing(0);
+
+        auto* box = new QWidget;
+        box->setObjectName(QStringLiteral("fontListBox"));
+        box->setStyleSheet(QStringLiteral("#fontListBox{background:%1;border-radius:5px;}")
+                               .arg(ThemeUtil::pageBgColor().name(QColor::HexArgb)));
+        auto* boxLayout = new QVBoxLayout(box);
+        boxLayout->setContentsMargins(0, 5, 0, 5);
+        scroll_ = new QScrollArea;
+        scroll_->setFrameShape(QFrame::NoFrame);
+        scroll_->setWidgetResizable(true);
+        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+        scroll_->viewport()->setAutoFillBackground(false);
+        boxLayout->addWidget(scroll_);
+        column->addWidget(box, 1);
+
+        column->addSpacing(10);
+        auto* note = new NoteText(QStringLiteral("*支持 ttf/otf 格式的字体文件，导入的字体只在当前设备生效，"
+                                                 "并且可侧滑重命名字体名字或删除字体"));
+        column->addWidget(note);
+        column->addSpacing(20);
+
+        auto* importRow = new QHBoxLayout;
+        importRow->setContentsMargins(40 - 30, 0, 40 - 30, 0);
+        import_ = new ImportButton;
+        QPointer<FontManageView> self(this);
+        import_->setOnTap([self](QWidget*, QPoint) {
+            if (self)
+                fireAndForget(importDynamicFont(self, self->changeCallback_),
+                              QStringLiteral("importDynamicFont"));
+        });
+        importRow->addWidget(import_);
+        column->addLayout(importRow);
+        redraw();
+    }
+
+    void redraw() {
+        auto* list = new QWidget;
+        list->setAutoFillBackground(false);
+        auto* rows = new QVBoxLayout(list);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(0);
+        QPointer<FontManageView> self(this);
+        for (const DynamicFontEntity& font : ThemeUtil::allFontList()) {
+            auto* row = new QWidget;
+            row->setFixedHeight(44);
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(15, 0, 15, 0);
+            line->setSpacing(0);
+            auto* name = new ElidedName(font.fontName);
+            line->addWidget(name, 1);
+            if (font.type == DynamicFontEntity::importedFont) {
+                name->setMaximumWidth(130);
+                auto* remove = new FontRowButton(QStringLiteral("删除"),
+                                                 [] { return QColor::fromRgba(ThemeUtil::redAccentColor); });
+                remove->setOnTap([self, font](QWidget*, QPoint) {
+                    if (self)
+                        self->deleteDynamicFont(font);
+                });
+                auto* rename =
+                    new FontRowButton(QStringLiteral("重命名"), [] { return ThemeUtil::titleColor(); });
+                rename->setOnTap([self, font](QWidget*, QPoint) {
+                    if (self)
+                        self->showRenameFontNameDialog(font);
+                });
+                line->addWidget(remove);
+                line->addSpacing(5);
+                line->addWidget(rename);
+            }
+            rows->addWidget(row);
+        }
+        rows->addStretch(1);
+        scroll_->setWidget(list);           // deletes the previous rows
+        list->setAutoFillBackground(false); // setWidget turned it on; the box shows through
+    }
+
+private:
+    // One line of the font's name, cut with an ellipsis.
+    class ElidedName : public QWidget {
+    public:
+        explicit ElidedName(const QString& text)
+            : text_(text) {
+            setObjectName(QStringLiteral("fontName"));
+            setToolTip(text);
+            setMinimumWidth(20);
+        }
+        QString text() const { return text_; }
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            QFont f = font();
+            f.setPixelSize(14);
+            f.setWeight(QFont::Medium);
+            p.setFont(f);
+            p.setPen(ThemeUtil::titleColor());
+            p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetrics(f).elidedText(text_, Qt::ElideRight, width()));
+        }
+
+    private:
+        QString text_;
+    };
+
+    void changed() {
+        redraw();
+        if (changeCallback_)
+            changeCallback_();
+    }
+
+    // The callback is copied: the font list changes even when the dialog closed while the file
+    // chooser was open.
+    static QCoro::Task<> importDynamicFont(QPointer<FontManageView> self,
+                                           std::function<void()> changeCallback) {
+        if (!ThemeUtil::importFontList().isEmpty()) {
+            HUDUtil::showToast(FontManageDialog::onlyOneFontToast);
+            co_return;
+        }
+        if (!filePicker())
+            co_return;
+        auto pick = filePicker()(QStringLiteral("font"), {QStringLiteral("ttf"), QStringLiteral("otf")});
+        const std::optional<QString> path = co_await pick;
+        if (!path || path->isEmpty())
+            co_return;
+        QFile file(*path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            HUDUtil::showToast(FontManageDialog::unreadableFontToast);
+            co_return;
+        }
+        const QByteArray bytes = file.readAll();
+        // A file Qt cannot read as a font would be listed but never show; refuse it here.
+        const int probe = QFontDatabase::addApplicationFontFromData(bytes);
+        if (probe < 0) {
+            HUDUtil::showToast(FontManageDialog::notAFontToast);
+            co_return;
+        }
+        QFontDatabase::removeApplicationFont(probe);
+        const QString name =
+            TimeUtil::format(TimeUtil::currentMilliseconds(), QStringLiteral("yyyy-MM-dd HH-mm-ss")) +
+            QLatin1Char('-') + QFileInfo(*path).fileName();
+        const FileUtil::Result saved = FileUtil::saveFileToSandBox(bytes, name, ThemeUtil::importFontFolder);
+        if (!saved.ok()) {
+            LogUtil::e(QStringLiteral("importDynamicFont: ") + saved.error);
+            HUDUtil::showToast(FontManageDialog::saveFailedToast);
+            co_return;
+        }
+        DynamicFontEntity font;
+        font.fontName = name;
+        font.fontFamily = IDUtil::getId();
+        font.type = DynamicFontEntity::importedFont;
+        font.path = saved.path;
+        ThemeUtil::importFont(font);
+        if (self)
+            self->redraw();
+        if (changeCallback)
+            changeCallback();
+    }
+
+    void showRenameFontNameDialog(const DynamicFontEntity& font) {
+        QPointer<FontManageView> self(this);
+        SingleFieldDialog dialog;
+        dialog.title = QStringLiteral("修改字体名字");
+        dialog.initialText = font.fontName;
+        dialog.hint = QStringLiteral("请输入新的字体名字");
+        dialog.confirmText = QStringLiteral("确定");
+        dialog.callback = [self, font](const QString& name) {
+            ThemeUtil::renameFontName(font, name);
+            if (self)
+                self->changed();
+        };
+        dialog.show();
+    }
+
+    void deleteDynamicFont(const DynamicFontEntity& font) {
+        // The applied font goes: the default font takes its place first.
+        if (font.fontFamily == ThemeUtil::customFontFamily() && !ThemeUtil::allFontList().isEmpty())
+            ThemeUtil::changeFont(ThemeUtil::allFontList().first());
+        ThemeUtil::deleteFont(font);
+        changed();
+    }
+
+    std::function<void()> changeCallback_;
+    QScrollArea* scroll_;
+    ImportButton* import_;
+};
+} // namespace
+
+void FontManageDialog::setFilePicker(BookIEUtil::OpenFilePicker picker) {
+    filePicker() = std::move(picker);
+}
+
+quint64 FontManageDialog::show() const {
+    OverlayHost* host = OverlayHost::current();
+    if (!host)
+        return 0;
+    auto* card = new DialogCard(QStringLiteral("字体管理"), new FontManageView(changeCallback));
+    DialogOptions options;
+    options.clickMaskDismiss = false;
+    return host->showDialog(card, options);
+}

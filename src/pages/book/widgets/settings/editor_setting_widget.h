@@ -1,0 +1,52 @@
+#pragma once
+
+#include "pages/book/logics/right_sidebar_logic.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class EditorConfigLogic;
+class MouseHover;
+class QScrollArea;
+class ThemedLabel;
+
+// The settings panel of the right sidebar for one of the four settings types: a 55-px header with
+// the type's title and a close cross, and under it the type's rows, scrolling when taller than the
+// column. It keeps no settings; its rows follow the editor configuration as it announces changes.
+class EditorSettingWidget : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int headerHeight = 55;
+
+    // Builds the rows of the theme type ("主题"); installed by the application.
+    static inline std::function<QWidget*(EditorConfigLogic*, QWidget*)> themeListFactory;
+
+    EditorSettingWidget(FeaturePanelType type, EditorConfigLogic* config, QWidget* parent = nullptr);
+
+    // For the right sidebar's panel factory: a panel for the four settings types (with the
+    // registered editor configuration), nothing for any other type.
+    static QWidget* createPanel(FeaturePanelType type);
+    // Makes the right sidebar build the settings panels, keeping the panels it builds already.
+    // Calling it again changes nothing.
+    static void joinSidebarPanels();
+    // "字体", "排版", "主题", "更多", or "" for any other type.
+    static QString titleOf(FeaturePanelType type);
+
+    FeaturePanelType type() const { return type_; }
+    QString title() const;
+    MouseHover* closeCross() const { return cross_; }
+    // The rows of the type; null for a type without rows.
+    QWidget* list() const { return list_; }
+
+private:
+    void refresh();
+
+    FeaturePanelType type_;
+    QPointer<EditorConfigLogic> config_;
+    ThemedLabel* title_;
+    MouseHover* cross_;
+    QScrollArea* scroll_;
+    QWidget* list_ = nullptr;
+};
