@@ -12,6 +12,7 @@
 #include "platform/pc_screen_util.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/custom_popover_menu.h"
+#include "widget/custom_switch.h"
 #include "widget/dialog_card.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
@@ -37,49 +38,6 @@ const QString warningText =
         QStringLiteral("5.此数据仅保存在当前设备"),       QStringLiteral("6.单个章节最多限制150份备份"),
     }
         .join(QLatin1Char('\n'));
-
-// The on/off switch of the diff: a 42 x 24 rounded track with a white thumb. It does not change
-// itself: a click asks the owner for the other value, and it shows what the owner sets.
-class DiffSwitch : public MouseHover {
-public:
-    explicit DiffSwitch(std::function<void(bool)> onChanged)
-        : onChanged_(std::move(onChanged)) {
-        setFixedSize(42, 24);
-        setCursor(Qt::ArrowCursor);
-        setOnTap([this](QWidget*, QPoint) {
-            if (onChanged_)
-                onChanged_(!value_);
-        });
-    }
-    bool value() const { return value_; }
-    void setValue(bool value) {
-        value_ = value;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool dark = ThemeUtil::isDarkMode();
-        const QColor on = QColor::fromRgba(dark ? 0xFF30D158 : 0xFF34C759);
-        const QColor off = QColor::fromRgba(dark ? 0x51787880 : 0x28787880);
-        QPainterPath track;
-        track.addRoundedRect(QRectF(rect()), 12, 12);
-        p.fillPath(track, value_ ? on : off);
-        p.setClipPath(track);
-        const QPointF centre(value_ ? 30 : 12, 12);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 0x26));
-        p.drawEllipse(centre + QPointF(0, 1.5), 10.5, 10.5);
-        p.setBrush(Qt::white);
-        p.drawEllipse(centre, 10, 10);
-    }
-
-private:
-    std::function<void(bool)> onChanged_;
-    bool value_ = true;
-};
 
 // A 1-px line in the container separator colour.
 class SeparatorLine : public QWidget {
@@ -209,8 +167,7 @@ ChapterHistoryDialogContent::ChapterHistoryDialogContent(
         new ThemedLabel(QStringLiteral("*对比本地版本与历史备份，蓝色为新增内容，红色为删除内容"), 12,
                         [] { return ThemeUtil::subtitleColor(); }));
     caption->addStretch();
-    auto* diffSwitch = new DiffSwitch([this](bool on) { setDiff(on); });
-    switch_ = diffSwitch;
+    switch_ = new CustomSwitch(isDiff_, [this](bool on) { setDiff(on); });
     caption->addWidget(switch_);
     rightColumn->addLayout(caption);
     rightColumn->addWidget(new SeparatorLine);
@@ -392,7 +349,7 @@ void ChapterHistoryDialogContent::refresh() {
 }
 
 void ChapterHistoryDialogContent::refreshText() {
-    static_cast<DiffSwitch*>(switch_)->setValue(isDiff_);
+    switch_->setValue(isDiff_);
     if (selectedIndex_ < 0 || selectedIndex_ >= versions_.size()) {
         text_->clearRuns();
         return;

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class CustomSwitch;
 class DiffTextView;
 class MouseHover;
 class QVBoxLayout;
@@ -52,7 +53,7 @@ public:
     QList<MouseHover*> versionRows() const;
     MouseHover* warningButton() const { return warning_; }
     MouseHover* moreButton() const { return more_; }
-    QWidget* diffSwitch() const { return switch_; }
+    CustomSwitch* diffSwitch() const { return switch_; }
     DiffTextView* textView() const { return text_; }
 
     // Loads the version list; the selection stays where it was.
@@ -89,6 +90,6 @@ private:
     QList<MouseHover*> rows_;
     MouseHover* warning_;
     MouseHover* more_;
-    QWidget* switch_;
+    CustomSwitch* switch_;
     DiffTextView* text_;
 };

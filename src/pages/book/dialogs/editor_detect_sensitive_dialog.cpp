@@ -4,6 +4,7 @@
 #include "base/log_util.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/editor_config_logic.h"
+#include "widget/custom_switch.h"
 #include "widget/dialog_card.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
@@ -24,34 +25,6 @@ QFont pixelFont(int px, int weight = 400) {
     f.setWeight(QFont::Weight(weight));
     return f;
 }
-
-// A plain on/off switch of this dialog; it stands in for the shared switch control.
-class PlainSwitch : public MouseHover {
-public:
-    PlainSwitch(std::function<bool()> on, std::function<void(bool)> onToggled)
-        : on_(std::move(on)) {
-        setFixedSize(40, 22);
-        setCursor(Qt::PointingHandCursor);
-        setOnTap([this, onToggled = std::move(onToggled)](QWidget*, QPoint) { onToggled(!on_()); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool on = on_();
-        QPainterPath track;
-        track.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        p.fillPath(track, on ? QColor::fromRgba(ThemeUtil::primaryColor) : ThemeUtil::subtitleColor());
-        const qreal d = height() - 4;
-        p.setBrush(Qt::white);
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QRectF(on ? width() - d - 2 : 2, 2, d, d));
-    }
-
-private:
-    std::function<bool()> on_;
-};
 
 // A check row: the box (ticked in the accent colour, empty in the subtitle colour) and the label.
 class CheckRow : public MouseHover {
@@ -261,13 +234,13 @@ EditorDetectSensitiveContent::EditorDetectSensitiveContent(std::function<void()>
     switchRow->addWidget(
         new ThemedLabel(QStringLiteral("(仅高亮显示)"), 11, [] { return QColor(0xFFCCCCCC); }));
     switchRow->addStretch(1);
-    switch_ = new PlainSwitch([this] { return config_ && config_->isSensitiveHighlight(); },
-                              [this](bool on) {
-                                  if (!config_)
-                                      return;
-                                  config_->setIsSensitiveHighlight(on);
-                                  changed();
-                              });
+    switch_ = new CustomSwitch(config_ && config_->isSensitiveHighlight(), [this](bool on) {
+        if (!config_)
+            return;
+        config_->setIsSensitiveHighlight(on);
+        switch_->setValue(config_->isSensitiveHighlight());
+        changed();
+    });
     switchRow->addWidget(switch_);
     auto* switchBox = new QWidget;
     switchBox->setFixedHeight(44);
@@ -360,7 +333,7 @@ void EditorDetectSensitiveContent::changed() {
 }
 
 void EditorDetectSensitiveContent::refresh() {
-    switch_->update();
+    switch_->setValue(config_ && config_->isSensitiveHighlight());
     localRow_->update();
     diyRow_->update();
     rebuildChips();

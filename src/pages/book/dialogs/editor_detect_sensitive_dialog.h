@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class CustomSwitch;
 class EditorConfigLogic;
 class MouseHover;
 class QLineEdit;
@@ -53,7 +54,7 @@ public:
 
     explicit EditorDetectSensitiveContent(std::function<void()> callback, QWidget* parent = nullptr);
 
-    MouseHover* highlightSwitch() const { return switch_; }
+    CustomSwitch* highlightSwitch() const { return switch_; }
     MouseHover* localRow() const { return localRow_; }
     MouseHover* diyRow() const { return diyRow_; }
     QLineEdit* entry() const { return entry_; }
@@ -73,7 +74,7 @@ private:
 
     QPointer<EditorConfigLogic> config_;
     std::function<void()> callback_;
-    MouseHover* switch_;
+    CustomSwitch* switch_;
     MouseHover* localRow_;
     MouseHover* diyRow_;
     QLineEdit* entry_;

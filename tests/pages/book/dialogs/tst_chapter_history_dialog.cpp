@@ -8,6 +8,7 @@
 #include "support/dialog_host.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
+#include "widget/custom_switch.h"
 #include "widget/themed_label.h"
 
 using quill_test::awaitTask;

@@ -10,6 +10,7 @@
 #include "support/await_task.h"
 #include "support/dialog_host.h"
 #include "support/test_env.h"
+#include "widget/custom_switch.h"
 #include "widget/mouse_hover.h"
 
 #include <QInputMethodEvent>

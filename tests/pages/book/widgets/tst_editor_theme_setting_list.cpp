@@ -5,12 +5,12 @@
 #include "pages/book/widgets/settings/color_selector_item.h"
 #include "pages/book/widgets/settings/editor_theme_setting_list.h"
 #include "pages/book/widgets/settings/image_selector_item.h"
+#include "pages/book/widgets/settings/setting_items.h"
 #include "settings/hive_util.h"
 #include "support/dialog_host.h"
 #include "support/fake_wake_lock.h"
 #include "support/test_env.h"
 #include "widget/mouse_hover.h"
-#include "widget/thin_slider.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -206,7 +206,7 @@ private Q_SLOTS:
         QCOMPARE(std::pair(config->bgType(), config->bgIndex()), std::pair(0, 13));
 
         // The opacity row reports every movement.
-        ThinSlider* slider = list->opacitySlider();
+        SettingSlider* slider = list->opacitySlider();
         QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(6, 5));
         QCOMPARE(config->adjustableSidebarOpacity(), 0.0);
         QMouseEvent move(QEvent::MouseMove, QPointF(slider->width() - 6, 5),

@@ -12,10 +12,10 @@
 #include "pages/book/widgets/editor_background_widget.h"
 #include "pages/book/widgets/settings/color_selector_item.h"
 #include "pages/book/widgets/settings/image_selector_item.h"
+#include "pages/book/widgets/settings/setting_items.h"
 #include "widget/color_picker_dialog.h"
 #include "widget/image_free_crop_dialog.h"
 #include "widget/themed_label.h"
-#include "widget/thin_slider.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -74,6 +74,10 @@ EditorThemeSettingList::Selection EditorThemeSettingList::selectionAfterRemoval(
     return current;
 }
 
+SettingSlider* EditorThemeSettingList::opacitySlider() const {
+    return opacity_->slider();
+}
+
 EditorThemeSettingList::EditorThemeSettingList(EditorConfigLogic* config, QWidget* parent)
     : QWidget(parent)
     , config_(config) {
@@ -81,24 +85,11 @@ EditorThemeSettingList::EditorThemeSettingList(EditorConfigLogic* config, QWidge
     column->setContentsMargins(0, 0, 0, 35);
     column->setSpacing(0);
 
-    // Stand-in for the shared settings slider row (SliderItem): same title, value and callback.
-    auto* sliderRow = new QWidget;
-    sliderRow->setFixedHeight(55);
-    auto* sliderLayout = new QHBoxLayout(sliderRow);
-    sliderLayout->setContentsMargins(20, 0, 20, 0);
-    auto* sliderTitle =
-        new ThemedLabel(QStringLiteral("边栏透明度"), 13, [] { return ThemeUtil::titleColor(); });
-    sliderTitle->setWeight(QFont::Medium);
-    sliderLayout->addWidget(sliderTitle);
-    sliderLayout->addStretch();
-    opacity_ = new ThinSlider(0, 100, 0);
-    opacity_->setFixedWidth(100);
-    sliderLayout->addWidget(opacity_);
-    column->addWidget(sliderRow);
-    connect(opacity_, &ThinSlider::moved, this, [this](double v) {
+    opacity_ = new SliderItem(QStringLiteral("边栏透明度"), 0, [this](double v) {
         if (config_)
             config_->setAdjustableSidebarOpacity(v / 100);
     });
+    column->addWidget(opacity_);
 
     const auto wrap = [column](QWidget* item) {
         auto* box = new QWidget;
@@ -126,8 +117,7 @@ void EditorThemeSettingList::refresh() {
     EditorConfigLogic* c = config_;
     if (!c)
         return;
-    if (!opacity_->isDragging())
-        opacity_->setValue(c->adjustableSidebarOpacity() * 100);
+    opacity_->setValue(c->adjustableSidebarOpacity() * 100);
     const QColor line = c->adjustableContainerCoverColor();
     const bool diyColor = c->isFontUseDIYColor();
     const int colorIndex = c->fontColorIndex();

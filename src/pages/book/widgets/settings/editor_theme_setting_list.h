@@ -12,7 +12,8 @@
 class EditorConfigLogic;
 class ColorSelectorItem;
 class ImageSelectorItem;
-class ThinSlider;
+class SettingSlider;
+class SliderItem;
 
 // The rows of the "主题" settings panel: the side panels' opacity, the text colour (14 presets and
 // up to 6 own colours) and the editor background (14 plain colours, 8 built-in pictures and up to
@@ -52,7 +53,7 @@ public:
     static void addPickedFontColor(EditorConfigLogic* config, const QColor& color);
     static void addCroppedBgImage(EditorConfigLogic* config, const QByteArray& bytes);
 
-    ThinSlider* opacitySlider() const { return opacity_; }
+    SettingSlider* opacitySlider() const;
     ColorSelectorItem* fontColorItem() const { return fontColors_; }
     ColorSelectorItem* bgColorItem() const { return bgColors_; }
     ImageSelectorItem* bgImageItem() const { return bgImages_; }
@@ -62,7 +63,7 @@ private:
     void refresh();
 
     QPointer<EditorConfigLogic> config_;
-    ThinSlider* opacity_;
+    SliderItem* opacity_;
     ColorSelectorItem* fontColors_;
     ColorSelectorItem* bgColors_;
     ImageSelectorItem* bgImages_;
