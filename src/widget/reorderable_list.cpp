@@ -32,6 +32,9 @@ ReorderableList::ReorderableList(QWidget* parent)
     setWidgetResizable(false);
     viewport()->setAutoFillBackground(false);
     setWidget(canvas_);
+    // The scroll area fills its widget with the window colour; the ground (when set) paints
+    // instead, and without one whatever lies behind the list shows through.
+    canvas_->setAutoFillBackground(false);
     autoScroll_.setInterval(16);
     connect(&autoScroll_, &QTimer::timeout, this, [this] { autoScrollTick(); });
     rule_ = [](int width) {

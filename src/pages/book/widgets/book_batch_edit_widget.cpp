@@ -411,11 +411,6 @@ BookBatchEditWidget::BookBatchEditWidget(QString bookId, std::function<void()> o
 
 BookBatchEditWidget::~BookBatchEditWidget() = default;
 
-void BookBatchEditWidget::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), ThemeUtil::containerColor());
-}
-
 bool BookBatchEditWidget::isNormalBgStyle() const {
     return !config_ || config_->isNormalBgStyle();
 }

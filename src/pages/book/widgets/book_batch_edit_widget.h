@@ -57,9 +57,6 @@ Q_SIGNALS:
     // After every read of the book.
     void reloaded();
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     friend class BatchRowsView;
     void selectAll();

@@ -35,7 +35,6 @@ BookOutlineSortWidget::BookOutlineSortWidget(QString bookId, std::function<void(
     column->addWidget(header_);
     column->addWidget(list_, 1);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    list_->setGroundColor([] { return ThemeUtil::containerColor(); });
     list_->setGridRule([](int width) {
         ReorderableList::Grid grid;
         grid.cell = QSizeF(width, rowHeight);

@@ -57,6 +57,9 @@ EditorContentField::EditorContentField(RichTextEditingController* model, bool mu
 }
 
 void EditorContentField::applyStyle(const EditorTextStyle& style) {
+    // The style sheet is applied when the field is first polished and would then replace a
+    // palette set before it: polish first, so the text colour set here stays.
+    ensurePolished();
     QFont f = font();
     if (!style.fontFamily.isEmpty())
         f.setFamily(style.fontFamily);

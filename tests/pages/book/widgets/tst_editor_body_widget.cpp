@@ -181,6 +181,24 @@ private Q_SLOTS:
         QCOMPARE(pane()->viewHeight(), 800.0);
     }
 
+    // The stored text colour is the one the pane opens with, not only the one chosen later.
+    void storedColourOnOpen() {
+        auto* config = registry.find<EditorConfigLogic>();
+        config->setFontColorIndex(8);
+        const QColor expected = config->currentFontColor();
+        QVERIFY(expected != QColor(Qt::black));
+        open(QStringLiteral("　　红字"));
+        QCOMPARE(view->contentField()->palette().color(QPalette::Text), expected);
+        QCOMPARE(view->titleField()->palette().color(QPalette::Text), config->titleStyle().color);
+        const QImage shot = view->contentField()->grab().toImage();
+        bool found = false;
+        for (int y = 0; y < shot.height() && !found; ++y)
+            for (int x = 0; x < shot.width() && !found; ++x)
+                found = shot.pixelColor(x, y) == expected;
+        QVERIFY(found);
+        config->setFontColorIndex(0);
+    }
+
     void titleAndBadge() {
         open(QStringLiteral("　　坏词和坏词"));
         QTest::keyClicks(view->titleField(), QString(45, u't'));
