@@ -3,7 +3,7 @@
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "pages/bookshelf/logics/data_sync_logic.h"
-#include "pages/bookshelf/widgets/rounded_list_box.h"
+#include "widget/rounded_list_box.h"
 #include "platform/pc_screen_util.h"
 #include "services/sync/sync_util.h"
 #include "widget/custom_alert_dialog.h"

@@ -1,192 +1,33 @@
 #include "pages/bookshelf/dialogs/move_group_dialog.h"
 
-#include "appearance/theme_util.h"
-#include "base/async.h"
 #include "pages/bookshelf/logics/bookshelf_logic.h"
 #include "pages/bookshelf/logics/move_group_logic.h"
-#include "pages/bookshelf/widgets/rounded_list_box.h"
 #include "widget/dialog_card.h"
-#include "widget/mouse_hover.h"
+#include "widget/move_target_list.h"
 #include "widget/overlay/overlay_host.h"
-#include "widget/svg_asset_widget.h"
-#include "widget/themed_label.h"
-
-#include <QHBoxLayout>
-#include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPointer>
-#include <QVBoxLayout>
 
 #include <memory>
-
-namespace {
-class GroupRow : public MouseHover {
-public:
-    GroupRow(const QString& text, bool selected)
-        : text_(text)
-        , selected_(selected) {
-        setFixedHeight(44);
-        setCursor(Qt::PointingHandCursor);
-        QFont f = font();
-        f.setPixelSize(14);
-        f.setWeight(QFont::Medium);
-        setFont(f);
-    }
-    QString text() const { return text_; }
-    bool selected() const { return selected_; }
-    void setSelected(bool selected) {
-        selected_ = selected;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setPen(ThemeUtil::titleColor());
-        p.drawText(rect().adjusted(15, 0, -40, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                   fontMetrics().elidedText(text_, Qt::ElideRight, width() - 55));
-        if (selected_) {
-            const QImage icon = SvgAssetWidget::render(QStringLiteral("assets/svgs/checked_stroke.svg"), 14,
-                                                       QColor::fromRgba(0xFF0099FF), devicePixelRatioF());
-            if (!icon.isNull())
-                p.drawImage(QPointF(width() - 29, (height() - 14) / 2.0), icon);
-        }
-    }
-
-private:
-    QString text_;
-    bool selected_;
-};
-
-class MoveGroupContent : public QWidget {
-public:
-    explicit MoveGroupContent(std::function<void()> afterCreate)
-        : logic_(std::make_shared<MoveGroupLogic>())
-        , afterCreate_(std::move(afterCreate)) {
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        box_ = new RoundedListBox(5, 0);
-        box_->setFixedHeight(160);
-        column->addWidget(box_);
-        column->addSpacing(10);
-
-        auto* create = new QWidget;
-        create->setFixedHeight(44);
-        auto* createRow = new QHBoxLayout(create);
-        createRow->setContentsMargins(0, 0, 0, 1);
-        field_ = new QLineEdit;
-        field_->setPlaceholderText(QStringLiteral("请输入新分组名称"));
-        field_->setMaxLength(MoveGroupLogic::nameLimit);
-        field_->setFrame(false);
-        field_->setStyleSheet(
-            QStringLiteral("QLineEdit{background:transparent;border:none;font-size:14px;color:%1;}")
-                .arg(ThemeUtil::titleColor().name(QColor::HexArgb)));
-        createRow->addWidget(field_, 1);
-        counter_ = new ThemedLabel(QString(), 12, [] { return ThemeUtil::subtitleColor(); });
-        createRow->addWidget(counter_);
-        createRow->addSpacing(10);
-        auto* createLabel =
-            new ThemedLabel(QStringLiteral("创建"), 13, [] { return QColor::fromRgba(0xFF0099FF); });
-        createLabel->setWeight(QFont::Medium);
-        createButton_ = new MouseHover(createLabel, nullptr);
-        createButton_->setCursor(Qt::PointingHandCursor);
-        createButton_->setFixedSize(32, 30);
-        createButton_->setOnTap([this](QWidget*, QPoint) { createGroup(); });
-        createRow->addWidget(createButton_);
-        column->addWidget(create);
-        line_ = new QWidget(create);
-        connect(field_, &QLineEdit::textChanged, this, [this] { updateCounter(); });
-        connect(field_, &QLineEdit::returnPressed, this, [this] { createGroup(); });
-        updateCounter();
-        rebuildRows();
-        QPointer<MoveGroupContent> self(this);
-        auto logic = logic_;
-        auto load = [](QPointer<MoveGroupContent> self,
-                       std::shared_ptr<MoveGroupLogic> logic) -> QCoro::Task<> {
-            co_await logic->load();
-            if (self)
-                self->rebuildRows();
-        };
-        auto task = load(self, logic);
-        fireAndForget(std::move(task), QStringLiteral("MoveGroupDialog.load"));
-    }
-
-    std::shared_ptr<MoveGroupLogic> logic() const { return logic_; }
-    MouseHover* createButton() const { return createButton_; }
-    QLineEdit* field() const { return field_; }
-
-    void createGroup() {
-        QPointer<MoveGroupContent> self(this);
-        auto logic = logic_;
-        auto afterCreate = afterCreate_;
-        const QString name = field_->text();
-        auto run = [](QPointer<MoveGroupContent> self, std::shared_ptr<MoveGroupLogic> logic,
-                      std::function<void()> afterCreate, QString name) -> QCoro::Task<> {
-            auto task = logic->createGroup(name);
-            const bool created = co_await std::move(task);
-            if (!created || !self)
-                co_return;
-            self->field_->clearFocus();
-            self->field_->clear();
-            self->rebuildRows();
-            if (afterCreate)
-                afterCreate();
-        };
-        auto task = run(self, logic, afterCreate, name);
-        fireAndForget(std::move(task), QStringLiteral("MoveGroupDialog.createGroup"));
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        line_->setGeometry(0, line_->parentWidget()->height() - 1, line_->parentWidget()->width(), 1);
-        line_->setStyleSheet(
-            QStringLiteral("background:%1;").arg(ThemeUtil::containerSeparatorColor().name(QColor::HexArgb)));
-    }
-
-private:
-    void updateCounter() {
-        counter_->setText(QStringLiteral("%1/%2").arg(field_->text().size()).arg(MoveGroupLogic::nameLimit));
-    }
-
-    void rebuildRows() {
-        QList<QWidget*> rows;
-        for (int i = 0; i < logic_->rowCount(); ++i) {
-            const QString text =
-                i == 0 ? BookshelfLogic::rootName : QString(logic_->groups().at(i - 1)->name);
-            auto* row = new GroupRow(text, i == logic_->selected());
-            // The tapped row stays: only the marks change.
-            row->setOnTap([this, i](QWidget*, QPoint) {
-                logic_->select(i);
-                const auto all = box_->rows();
-                for (int r = 0; r < all.size(); ++r)
-                    if (auto* other = dynamic_cast<GroupRow*>(all.at(r)))
-                        other->setSelected(r == logic_->selected());
-            });
-            rows.append(row);
-        }
-        box_->setRows(rows);
-    }
-
-    std::shared_ptr<MoveGroupLogic> logic_;
-    std::function<void()> afterCreate_;
-    RoundedListBox* box_;
-    QLineEdit* field_;
-    ThemedLabel* counter_;
-    MouseHover* createButton_;
-    QWidget* line_;
-};
-} // namespace
 
 quint64 MoveGroupDialog::show() const {
     OverlayHost* host = OverlayHost::current();
     if (!host)
         return 0;
-    auto* content = new MoveGroupContent(afterCreate);
+    auto logic = std::make_shared<MoveGroupLogic>();
+    MoveTargetList::Source source;
+    source.load = [logic] { return logic->load(); };
+    source.create = [logic](QString name) { return logic->createGroup(std::move(name)); };
+    source.rowTexts = [logic] {
+        QStringList texts{BookshelfLogic::rootName};
+        for (const auto& group : logic->groups())
+            texts << group->name;
+        return texts;
+    };
+    source.selected = [logic] { return logic->selected(); };
+    source.select = [logic](int row) { logic->select(row); };
+    auto* content = new MoveTargetList(std::move(source), QStringLiteral("请输入新分组名称"),
+                                       MoveGroupLogic::nameLimit, afterCreate);
     auto* card = new DialogCard(QStringLiteral("移动分组"), content);
     card->addButton(QStringLiteral("取消"), DialogButton::Kind::cancel, {});
-    auto logic = content->logic();
     const auto selection = callback;
     card->addButton(QStringLiteral("确定"), DialogButton::Kind::confirm, [logic, selection] {
         if (selection)

@@ -1,4 +1,4 @@
-#include "pages/bookshelf/widgets/rounded_list_box.h"
+#include "widget/rounded_list_box.h"
 
 #include "appearance/theme_util.h"
 
