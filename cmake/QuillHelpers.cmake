@@ -5,6 +5,9 @@ function(quill_target_defaults target)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
     target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_BYTEARRAY)
+    # Shared libraries (the test build) define no <target>_EXPORTS symbol: every target then
+    # compiles with the same definitions and can reuse the same precompiled header.
+    set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
 endfunction()
 
 # Collects the sources of the given folders (relative to src/), recursively.
