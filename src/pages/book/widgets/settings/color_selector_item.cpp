@@ -2,6 +2,7 @@
 
 #include "appearance/theme_util.h"
 #include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/widgets/settings/selector_title.h"
 #include "widget/custom_popover_menu.h"
 #include "widget/svg_asset_widget.h"
 
@@ -13,23 +14,7 @@
 #include <cmath>
 
 namespace {
-constexpr double titleLineHeight = 16;
-constexpr double titleGap = 10;
 constexpr double ringWidth = 1.5;
-
-QFont titleFont(const QFont& base) {
-    QFont f = base;
-    f.setPixelSize(11);
-    f.setWeight(QFont::Medium);
-    return f;
-}
-
-// The title wraps when the panel is too narrow for it.
-double titleHeight(const QFont& font, const QString& title, double width) {
-    const QRectF r = QFontMetricsF(font).boundingRect(QRectF(0, 0, std::max(1.0, width - 5), 1e4),
-                                                      Qt::TextWordWrap, title);
-    return std::max(titleLineHeight, std::ceil(r.height()));
-}
 } // namespace
 
 ColorSelectorItem::ColorSelectorItem(Params params, QWidget* parent)
@@ -63,7 +48,7 @@ ColorSelectorItem::Layout ColorSelectorItem::layoutFor(double width) const {
     const double inner = std::max(0.0, width - 2 * padding);
     const double cellW = std::max(0.0, (inner - (columns - 1) * columnGap) / columns);
     l.cell = QSizeF(cellW, cellW / 1.5);
-    const double boxTop = titleHeight(titleFont(font()), params_.title, width) + titleGap;
+    const double boxTop = SelectorTitle::gridTop(font(), params_.title, width);
     double y = boxTop + padding;
     const double presetH = gridHeight(int(params_.presetColors.size()), l.cell);
     l.presetGrid = QRectF(padding, y, inner, presetH);
@@ -120,10 +105,7 @@ int ColorSelectorItem::ownCellAt(QPointF pos) const {
 void ColorSelectorItem::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setFont(titleFont(font()));
-    p.setPen(ThemeUtil::subtitleColor());
-    p.drawText(QRectF(5, 0, width() - 5, titleHeight(p.font(), params_.title, width())),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, params_.title);
+    SelectorTitle::paint(p, font(), params_.title, width());
 
     const Layout l = layoutFor(width());
     p.setPen(QPen(params_.frameColor, 0.5));

@@ -4,6 +4,7 @@
 #include "base/async.h"
 #include "base/file_util.h"
 #include "base/image_util.h"
+#include "pages/book/widgets/settings/selector_title.h"
 #include "widget/custom_popover_menu.h"
 
 #include <QFontMetricsF>
@@ -19,8 +20,6 @@
 #include <cmath>
 
 namespace {
-constexpr double titleLineHeight = 16;
-constexpr double titleGap = 10;
 constexpr double ringWidth = 1.5;
 // Thumbnails are decoded at most this wide: enough for a cell on a high-density screen.
 constexpr int thumbWidth = 240;
@@ -39,20 +38,6 @@ QImage decodeThumb(const QString& path) {
     if (size.width() > thumbWidth)
         reader.setScaledSize(QSize(thumbWidth, std::max(1, size.height() * thumbWidth / size.width())));
     return reader.read();
-}
-
-QFont titleFont(const QFont& base) {
-    QFont f = base;
-    f.setPixelSize(11);
-    f.setWeight(QFont::Medium);
-    return f;
-}
-
-// The title wraps when the panel is too narrow for it.
-double titleHeight(const QFont& font, const QString& title, double width) {
-    const QRectF r = QFontMetricsF(font).boundingRect(QRectF(0, 0, std::max(1.0, width - 5), 1e4),
-                                                      Qt::TextWordWrap, title);
-    return std::max(titleLineHeight, std::ceil(r.height()));
 }
 
 QString cacheKey(bool own, const QString& path) {
@@ -132,7 +117,7 @@ QRectF ImageSelectorItem::cellRect(int position) const {
         return {};
     const QSizeF cell = cellSize(width());
     const int row = position / columns, col = position % columns;
-    const double top = titleHeight(titleFont(font()), params_.title, width()) + titleGap;
+    const double top = SelectorTitle::gridTop(font(), params_.title, width());
     return {col * (cell.width() + gap), top + row * (cell.height() + gap), cell.width(), cell.height()};
 }
 
@@ -151,7 +136,7 @@ int ImageSelectorItem::heightForWidth(int width) const {
     const int rows = (count + columns - 1) / columns;
     const QSizeF cell = cellSize(width);
     const double grid = rows <= 0 ? 0 : rows * cell.height() + (rows - 1) * gap;
-    const double top = titleHeight(titleFont(font()), params_.title, width) + titleGap;
+    const double top = SelectorTitle::gridTop(font(), params_.title, width);
     return int(std::ceil(top + grid + ringWidth)) + 1;
 }
 
@@ -172,10 +157,7 @@ void ImageSelectorItem::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setFont(titleFont(font()));
-    p.setPen(ThemeUtil::subtitleColor());
-    p.drawText(QRectF(5, 0, width() - 5, titleHeight(p.font(), params_.title, width())),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, params_.title);
+    SelectorTitle::paint(p, font(), params_.title, width());
 
     const int count = cellCount(params_.ownImages, int(params_.images.size()));
     for (int i = 0; i < count; ++i) {

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QPainter;
+
+// The caption above a colour or picture grid of the theme settings: 11 px, subtitle colour,
+// wrapped when the panel is too narrow; the grid starts `gap` below it.
+namespace SelectorTitle {
+inline constexpr double gap = 10;
+
+QFont font(const QFont& base);
+double height(const QFont& font, const QString& title, double width);
+// Where the grid starts in a widget of this width.
+double gridTop(const QFont& base, const QString& title, double width);
+void paint(QPainter& p, const QFont& base, const QString& title, double width);
+} // namespace SelectorTitle
