@@ -112,7 +112,7 @@ BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
             return new TextSmartCorrectionWidget(registry.find<TextSmartCorrectionLogic>(),
                                                  registry.find<EditorConfigLogic>());
         default:
-            return nullptr;
+            return EditorSettingWidget::createPanel(type);
         }
     };
     TextSmartCorrectionLogic::setLoginOpener([] { LoginDialog().show(); });
@@ -146,7 +146,6 @@ BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
     EditorSettingWidget::themeListFactory = [](EditorConfigLogic* config, QWidget* parent) -> QWidget* {
         return new EditorThemeSettingList(config, parent);
     };
-    EditorSettingWidget::joinSidebarPanels();
     row->addWidget(new RightSidebarWidget);
     column->addLayout(row, 1);
     // The find box floats over the whole page.

@@ -3,7 +3,6 @@
 #include "logic/controller_registry.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/right_sidebar_logic.h"
-#include "pages/book/widgets/right_sidebar_widget.h"
 #include "pages/book/widgets/settings/editor_font_setting_list.h"
 #include "pages/book/widgets/settings/editor_layout_setting_list.h"
 #include "pages/book/widgets/settings/editor_more_setting_list.h"
@@ -131,22 +130,6 @@ private Q_SLOTS:
         QCOMPARE(rows.isEmpty() ? QString() : rows.first()->title(), firstRow);
         std::unique_ptr<QWidget> created(EditorSettingWidget::createPanel(FeaturePanelType(type)));
         QCOMPARE(created != nullptr, !title.isEmpty());
-    }
-
-    // The settings panels join the sidebar's other panels once, however often the page opens.
-    void joinsSidebarPanels() {
-        int others = 0;
-        RightSidebarWidget::panelFactory = [&others](FeaturePanelType) -> QWidget* {
-            ++others;
-            return nullptr;
-        };
-        EditorSettingWidget::joinSidebarPanels();
-        EditorSettingWidget::joinSidebarPanels();
-        std::unique_ptr<QWidget> font(RightSidebarWidget::panelFactory(FeaturePanelType::settingFont));
-        QVERIFY(qobject_cast<EditorSettingWidget*>(font.get()));
-        QCOMPARE(RightSidebarWidget::panelFactory(FeaturePanelType::fullSearch), nullptr);
-        QCOMPARE(others, 1);
-        RightSidebarWidget::panelFactory = nullptr;
     }
 
     // The theme rows come from the installed factory, with the configuration.

@@ -3,7 +3,7 @@
 #include "appearance/theme_util.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/editor_config_logic.h"
-#include "pages/book/widgets/right_sidebar_widget.h"
+#include "pages/book/logics/right_sidebar_logic.h"
 #include "pages/book/widgets/settings/editor_font_setting_list.h"
 #include "pages/book/widgets/settings/editor_layout_setting_list.h"
 #include "pages/book/widgets/settings/editor_more_setting_list.h"
@@ -34,25 +34,6 @@ QWidget* EditorSettingWidget::createPanel(FeaturePanelType type) {
     if (titleOf(type).isEmpty())
         return nullptr;
     return new EditorSettingWidget(type, ControllerRegistry::instance().find<EditorConfigLogic>());
-}
-
-namespace {
-// The sidebar's factory with the settings panels in front of the others.
-struct SettingsFirstFactory {
-    std::function<QWidget*(FeaturePanelType)> others;
-    QWidget* operator()(FeaturePanelType type) const {
-        if (QWidget* settings = EditorSettingWidget::createPanel(type))
-            return settings;
-        return others ? others(type) : nullptr;
-    }
-};
-} // namespace
-
-void EditorSettingWidget::joinSidebarPanels() {
-    auto& factory = RightSidebarWidget::panelFactory;
-    if (factory.target<SettingsFirstFactory>())
-        return;
-    factory = SettingsFirstFactory{factory};
 }
 
 EditorSettingWidget::EditorSettingWidget(FeaturePanelType type, EditorConfigLogic* config, QWidget* parent)

@@ -28,9 +28,6 @@ public:
     // For the right sidebar's panel factory: a panel for the four settings types (with the
     // registered editor configuration), nothing for any other type.
     static QWidget* createPanel(FeaturePanelType type);
-    // Makes the right sidebar build the settings panels, keeping the panels it builds already.
-    // Calling it again changes nothing.
-    static void joinSidebarPanels();
     // "字体", "排版", "主题", "更多", or "" for any other type.
     static QString titleOf(FeaturePanelType type);
 
