@@ -22,7 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr QRgb textColor = 0xFF333333;
 constexpr int diffTimeoutMs = 1000;
 
 QColor legendColor() {
@@ -173,7 +172,8 @@ ConflictChapterDialogContent::ConflictChapterDialogContent(ChapterEntity localCh
     TextDiff::cleanupSemantic(contentDiff);
     text_ = new DiffTextView;
     DiffTextView::Style style;
-    style.color = QColor::fromRgba(textColor);
+    // The title colour, as in the history dialog: a fixed dark grey would vanish on the dark card.
+    style.color = ThemeUtil::titleColor();
     style.titleWeight = QFont::Medium;
     style.contentWeight = QFont::Normal;
     text_->showRuns(titleDiff, contentDiff, style);

@@ -22,8 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr QRgb rowTitleColor = 0xFF333333;
-
 QColor rowDetailColor() {
     return QColor::fromRgba(ThemeUtil::isDarkMode() ? 0xFF808080 : 0xFFBDBEC2);
 }
@@ -45,7 +43,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setPen(QColor::fromRgba(rowTitleColor));
+        // The title colour rather than a fixed dark grey, which would vanish on the dark card.
+        p.setPen(ThemeUtil::titleColor());
         p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
                    fontMetrics().elidedText(text_, Qt::ElideRight, width()));
     }
