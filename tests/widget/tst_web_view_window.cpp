@@ -65,7 +65,8 @@ private slots:
             success = ok;
             unionId = id;
         });
-        QCOMPARE(loginBrowsersRunning(), 1);
+        // Until the child has replaced its image it still carries this test's name.
+        QTRY_COMPARE(loginBrowsersRunning(), 1);
 
         QTRY_VERIFY_WITH_TIMEOUT(
             calls > 0 || !server.requestsTo(QStringLiteral("/oauth2.0/authorize")).isEmpty(), 30000);
