@@ -3,13 +3,10 @@
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "base/time_util.h"
-#include "data/local/tb_book.h"
 #include "pages/book/widgets/catalogue_mode_common.h"
 #include "widget/reorderable_list.h"
-#include "widget/themed_label.h"
 
 #include <QPointer>
-#include <QVBoxLayout>
 
 namespace {
 constexpr int rowHeight = 50;
@@ -21,31 +18,9 @@ BookChapterSortWidget::BookChapterSortWidget(QString bookId, std::function<void(
     , onClose_(std::move(onClose))
     , list_(new ReorderableList)
     , store_(new SortOrderStore([this] { return model_.placements(); }, this)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* hint = new ThemedLabel(note, 10, [] { return ThemeUtil::subtitleColor(); });
-    header_ = new CatalogueModeHeader({hint}, [this] {
-        if (onClose_) {
-            const auto close = onClose_;
-            close();
-        }
-    });
-    column->addWidget(header_);
-    column->addWidget(list_, 1);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    list_->setGridRule([](int width) {
-        ReorderableList::Grid grid;
-        grid.cell = QSizeF(width, rowHeight);
-        return grid;
-    });
-    list_->setKeyedRows(
-        [this](const QString& key) { return makeRow(key); },
-        [this](const QString& dragged, const QString& target) { return onReorder(dragged, target); },
-        [this](const QString& key, QPoint pos) {
-            auto* row = qobject_cast<CatalogueModeRow*>(list_->row(key));
-            return row && row->isOnHandle(pos);
-        });
+    header_ = catalogue_mode::buildSortView(
+        this, list_, rowHeight, onClose_, [this](const QString& key) { return makeRow(key); },
+        [this](const QString& dragged, const QString& target) { return onReorder(dragged, target); });
     connect(list_, &ReorderableList::reorderDone, store_, [this] { store_->request(); });
     connect(store_, &SortOrderStore::stored, this, [this](const SortOrderStore::Result& result) {
         // The rows show the written stamps.
@@ -66,10 +41,7 @@ BookChapterSortWidget::BookChapterSortWidget(QString bookId, std::function<void(
 
 QCoro::Task<> BookChapterSortWidget::getBook() {
     QPointer<BookChapterSortWidget> self(this);
-    BookFindOptions options;
-    options.isDeleted = false;
-    options.isExpunged = false;
-    auto read = TBBook().findBook(bookId_, true, options);
+    auto read = catalogue_mode::readSortBook(bookId_);
     const BookPtr book = co_await std::move(read);
     if (!self)
         co_return;

@@ -14,8 +14,6 @@ class CatalogueModeHeader;
 class BookChapterSortWidget : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString note = QStringLiteral("*按住四线图标可拖拽完成排序");
-
     BookChapterSortWidget(QString bookId, std::function<void()> onClose, QWidget* parent = nullptr);
 
     ChapterSortModel& model() { return model_; }

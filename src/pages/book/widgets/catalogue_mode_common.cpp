@@ -1,14 +1,18 @@
 #include "pages/book/widgets/catalogue_mode_common.h"
 
 #include "appearance/theme_util.h"
+#include "data/local/tb_book.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/editor_config_logic.h"
+#include "widget/reorderable_list.h"
 #include "widget/svg_asset_widget.h"
+#include "widget/themed_label.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 namespace catalogue_mode {
 QColor hoverColor() {
@@ -198,3 +202,44 @@ void CatalogueModeRow::mouseReleaseEvent(QMouseEvent* event) {
     if (tap)
         tap(this, windowPos);
 }
+
+namespace catalogue_mode {
+CatalogueModeHeader*
+buildSortView(QWidget* view, ReorderableList* list, int rowHeight, std::function<void()> onClose,
+              std::function<QWidget*(const QString& key)> makeRow,
+              std::function<bool(const QString& dragged, const QString& target)> passOver) {
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* hint = new ThemedLabel(QStringLiteral("*按住四线图标可拖拽完成排序"), 10,
+                                 [] { return ThemeUtil::subtitleColor(); });
+    // A copy runs: closing may delete the view and with it this header.
+    auto* header = new CatalogueModeHeader({hint}, [onClose = std::move(onClose)] {
+        if (onClose) {
+            const auto close = onClose;
+            close();
+        }
+    });
+    column->addWidget(header);
+    column->addWidget(list, 1);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setGridRule([rowHeight](int width) {
+        ReorderableList::Grid grid;
+        grid.cell = QSizeF(width, rowHeight);
+        return grid;
+    });
+    list->setKeyedRows(std::move(makeRow), std::move(passOver), [list](const QString& key, QPoint pos) {
+        auto* row = qobject_cast<CatalogueModeRow*>(list->row(key));
+        return row && row->isOnHandle(pos);
+    });
+    return header;
+}
+
+QCoro::Task<BookPtr> readSortBook(QString bookId) {
+    BookFindOptions options;
+    options.isDeleted = false;
+    options.isExpunged = false;
+    auto read = TBBook().findBook(bookId, true, options);
+    co_return co_await std::move(read);
+}
+} // namespace catalogue_mode

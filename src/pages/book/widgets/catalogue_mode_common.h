@@ -1,9 +1,14 @@
 #pragma once
 
+#include "entity/book_entity.h"
+
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
+
+class ReorderableList;
 
 class EditorConfigLogic;
 
@@ -99,4 +104,13 @@ namespace catalogue_mode {
 QColor hoverColor();
 bool isNormalBgStyle();
 QFont pixelFont(int px, int weight = 400);
+
+// The body both sort views share: the header with the drag hint and "完成" (running `onClose`),
+// then `list` with rows of `rowHeight` that move only by their drag handles. Returns the header.
+CatalogueModeHeader*
+buildSortView(QWidget* view, ReorderableList* list, int rowHeight, std::function<void()> onClose,
+              std::function<QWidget*(const QString& key)> makeRow,
+              std::function<bool(const QString& dragged, const QString& target)> passOver);
+// The book as the sort views read it: live, with its volumes, chapters and outline entries.
+QCoro::Task<BookPtr> readSortBook(QString bookId);
 } // namespace catalogue_mode

@@ -2,8 +2,7 @@
 
 #include "appearance/theme_util.h"
 #include "pages/book/logics/editor_config_logic.h"
-#include "pages/book/widgets/settings/selector_title.h"
-#include "widget/custom_popover_menu.h"
+#include "pages/book/widgets/settings/selector_parts.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QFontMetricsF>
@@ -184,15 +183,5 @@ void ColorSelectorItem::mouseReleaseEvent(QMouseEvent* event) {
     if (cell <= 0) // presets and the add cell have no menu
         return;
     const int index = ownIndexOfCell(cell);
-    const auto onDelete = params.onDelete;
-    CustomPopoverMenu menu;
-    menu.items << CustomPopoverMenuItem{QStringLiteral("删除颜色"), std::nullopt, QString(),
-                                        [onDelete, index] {
-                                            if (onDelete)
-                                                onDelete(index);
-                                        }};
-    menu.windowPosition = mapTo(window(), pos.toPoint());
-    menu.itemHeight = 34;
-    menu.width = 85;
-    menu.show();
+    showSelectorDeleteMenu(this, pos, QStringLiteral("删除颜色"), params.onDelete, index);
 }

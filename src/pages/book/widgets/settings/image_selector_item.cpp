@@ -4,8 +4,7 @@
 #include "base/async.h"
 #include "base/file_util.h"
 #include "base/image_util.h"
-#include "pages/book/widgets/settings/selector_title.h"
-#include "widget/custom_popover_menu.h"
+#include "pages/book/widgets/settings/selector_parts.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -227,15 +226,5 @@ void ImageSelectorItem::mouseReleaseEvent(QMouseEvent* event) {
     }
     if (button != Qt::RightButton || !params.ownImages || add)
         return;
-    const auto onDelete = params.onDelete;
-    CustomPopoverMenu menu;
-    menu.items << CustomPopoverMenuItem{QStringLiteral("删除图片"), std::nullopt, QString(),
-                                        [onDelete, index] {
-                                            if (onDelete)
-                                                onDelete(index);
-                                        }};
-    menu.windowPosition = mapTo(window(), pressPos_.toPoint());
-    menu.itemHeight = 34;
-    menu.width = 85;
-    menu.show();
+    showSelectorDeleteMenu(this, pressPos_, QStringLiteral("删除图片"), params.onDelete, index);
 }

@@ -1,9 +1,11 @@
-#include "pages/book/widgets/settings/selector_title.h"
+#include "pages/book/widgets/settings/selector_parts.h"
 
 #include "appearance/theme_util.h"
+#include "widget/custom_popover_menu.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -37,3 +39,17 @@ void paint(QPainter& p, const QFont& base, const QString& title, double width) {
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, title);
 }
 } // namespace SelectorTitle
+
+void showSelectorDeleteMenu(QWidget* owner, QPointF pos, const QString& text,
+                            std::function<void(int)> onDelete, int index) {
+    CustomPopoverMenu menu;
+    menu.items << CustomPopoverMenuItem{text, std::nullopt, QString(),
+                                        [onDelete = std::move(onDelete), index] {
+                                            if (onDelete)
+                                                onDelete(index);
+                                        }};
+    menu.windowPosition = owner->mapTo(owner->window(), pos.toPoint());
+    menu.itemHeight = 34;
+    menu.width = 85;
+    menu.show();
+}

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QFont>
+#include <QPointF>
 #include <QString>
 
+#include <functional>
+
 class QPainter;
+class QWidget;
 
 // The caption above a colour or picture grid of the theme settings: 11 px, subtitle colour,
 // wrapped when the panel is too narrow; the grid starts `gap` below it.
@@ -16,3 +20,7 @@ double height(const QFont& font, const QString& title, double width);
 double gridTop(const QFont& base, const QString& title, double width);
 void paint(QPainter& p, const QFont& base, const QString& title, double width);
 } // namespace SelectorTitle
+
+// The right-click menu of an own colour or picture: one row (`text`) that removes entry `index`.
+void showSelectorDeleteMenu(QWidget* owner, QPointF pos, const QString& text,
+                            std::function<void(int)> onDelete, int index);
