@@ -11,6 +11,7 @@ packages=(
     fonts-noto-cjk fonts-lxgw-wenkai fonts-dejavu-core qt6-translations-l10n
     qt6-httpserver-dev qtkeychain-qt6-dev
     clang libclang-rt-14-dev libbenchmark-dev
+    xvfb xdotool
 )
 
 missing=()
