@@ -5,8 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,12 +41,50 @@ QString canonicalOrClean(const QString& path, int depth = 0) {
     return QDir::cleanPath((canonical.isEmpty() ? existing : canonical) + tail);
 }
 
+// Whether the path is a real folder (not a link) of this user, narrowed to 0700 when it was wider.
+bool isOwnPrivateFolder(const QByteArray& path) {
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    return (st.st_mode & 077) == 0 || ::chmod(path.constData(), 0700) == 0;
+}
+
 } // namespace
+
+QString FileUtil::userTempRoot() {
+    const QString base = QDir::cleanPath(QDir::tempPath());
+    const QByteArray path =
+        QFile::encodeName(base + QStringLiteral("/quill-") + QString::number(::geteuid()));
+    if (isOwnPrivateFolder(path))
+        return QFile::decodeName(path);
+    if (::mkdir(path.constData(), 0700) == 0 && isOwnPrivateFolder(path))
+        return QFile::decodeName(path);
+    // Something else holds the name: a link, a file, another user's folder. Remove it when this user
+    // may (never following a link), and make the folder afresh.
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(path.constData()) == 0 &&
+        ::mkdir(path.constData(), 0700) == 0 && isOwnPrivateFolder(path))
+        return QFile::decodeName(path);
+    std::fprintf(stderr, "quill: %s is not this user's own folder; using a private one for this run\n",
+                 path.constData());
+    // A fresh private folder for the rest of the run, made once per temporary folder.
+    static std::mutex mutex;
+    static QHash<QString, QString> standIns;
+    std::lock_guard lock(mutex);
+    const QString known = standIns.value(base);
+    if (!known.isEmpty() && isOwnPrivateFolder(QFile::encodeName(known)))
+        return known;
+    QByteArray pattern = path + "-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    standIns.insert(base, QFile::decodeName(pattern));
+    return QFile::decodeName(pattern);
+}
 
 QString FileUtil::rootPath(DirectoryType type) {
     const QString root = type == DirectoryType::applicationSupport
                              ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                             : QDir::tempPath();
+                             : userTempRoot();
     QDir().mkpath(root);
     return QDir::cleanPath(root);
 }

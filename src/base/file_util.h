@@ -22,6 +22,13 @@ public:
     // The root folder itself, created when missing.
     static QString rootPath(DirectoryType type = DirectoryType::applicationSupport);
 
+    // This user's own folder under the system's temporary folder ("quill-<uid>", mode 0700), which
+    // the temporary root and the logs use: the shared temporary folder is writable by every local
+    // user. A folder of that name that is a link, not a folder, or another user's is never used:
+    // it is removed when it can be, else a fresh private folder stands in for it for this run.
+    // Logs nothing (the log lives in it); empty when no private folder could be made.
+    static QString userTempRoot();
+
     // The root joined with the relative path; an empty relative path gives the root.
     static Result getAbsolutePathFromSandBox(const QString& relativePath,
                                              DirectoryType type = DirectoryType::applicationSupport);

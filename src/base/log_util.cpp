@@ -1,13 +1,17 @@
 #include "base/log_util.h"
 
 #include "base/clock.h"
+#include "base/file_util.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,8 +73,11 @@ QString LogUtil::getLogFormat(const QString& msg, const QString& levelName) {
 }
 
 QString LogUtil::getLogsDirectory() {
-    const QString dir = QDir::tempPath() + QStringLiteral("/quill_logs");
-    QDir().mkpath(dir);
+    const QString root = FileUtil::userTempRoot();
+    if (root.isEmpty())
+        return {};
+    const QString dir = root + QStringLiteral("/quill_logs");
+    ::mkdir(QFile::encodeName(dir).constData(), 0700);
     return dir;
 }
 
@@ -87,15 +94,31 @@ void LogUtil::saveLog(const QString& line) {
     // The day is chosen when the write starts, so a line built before midnight and written after
     // it lands in the new day's file.
     const QString name = Clock::now().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".nlg");
-    QFile file(getLogsDirectory() + QLatin1Char('/') + name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    const QString dir = getLogsDirectory();
+    if (dir.isEmpty())
         return;
+    // Only a regular file of this user is appended to, never one reached through a link; a new one
+    // is readable by this user alone (it holds book names and errors).
+    const QByteArray path = QFile::encodeName(dir + QLatin1Char('/') + name);
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return;
+    }
     const QByteArray bytes = capped(line).toUtf8() + '\n';
     if (file.size() + bytes.size() > maxDailyBytes) {
         // One line says why the day's log ends here (once per file and run).
         static QString stoppedFile;
-        if (stoppedFile != file.fileName()) {
-            stoppedFile = file.fileName();
+        if (stoppedFile != QFile::decodeName(path)) {
+            stoppedFile = QFile::decodeName(path);
             file.write(getLogFormat(QStringLiteral("今日日志已达 %1 字节，不再写入").arg(maxDailyBytes),
                                     QStringLiteral("warn"))
                            .toUtf8() +

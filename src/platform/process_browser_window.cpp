@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 ProcessBrowserWindow::ProcessBrowserWindow(const QString& program, const QStringList& arguments,
                                            const BrowserWindowOptions& options, Timing timing,
@@ -172,6 +173,8 @@ BrowserWindow* ProcessBrowserWindowFactory::create(const BrowserWindowOptions& o
         LogUtil::w(QStringLiteral("浏览器组件不可用"));
         return nullptr;
     }
+    if (arguments_.contains(noSandboxSwitch))
+        LogUtil::i(QStringLiteral("以 root 身份运行: 登录浏览器不使用沙箱启动 (%1)").arg(noSandboxSwitch));
     return new ProcessBrowserWindow(program_, arguments_, options, timing_);
 }
 
@@ -187,7 +190,14 @@ QString ProcessBrowserWindowFactory::engineProcessPath() {
         .filePath(QStringLiteral("QtWebEngineProcess"));
 }
 
+QStringList ProcessBrowserWindowFactory::helperArguments(uint euid) {
+    if (euid != 0)
+        return {};
+    return {noSandboxSwitch};
+}
+
 void ProcessBrowserWindowFactory::installDefault() {
-    static ProcessBrowserWindowFactory factory(helperPath(), {}, {engineProcessPath()});
+    static ProcessBrowserWindowFactory factory(helperPath(), helperArguments(::geteuid()),
+                                               {engineProcessPath()});
     BrowserWindowFactory::install(&factory);
 }

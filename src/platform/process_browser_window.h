@@ -64,6 +64,11 @@ public:
     static QString helperPath();
     // The helper process of Qt WebEngine, which the login browser needs in turn.
     static QString engineProcessPath();
+    // The helper's arguments for a studio running with the effective user id `euid`. The browser
+    // engine refuses to run as root inside its sandbox, so root starts it with the engine's own
+    // switch to go without (the factory logs it at each start); everyone else keeps the sandbox.
+    static QStringList helperArguments(uint euid);
+    static inline const QString noSandboxSwitch = QStringLiteral("--no-sandbox");
     // Installs the process-wide factory of the login browser (once).
     static void installDefault();
 

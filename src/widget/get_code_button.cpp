@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+
 GetCodeButton::GetCodeButton(GetCodeButtonController& controller, std::function<void()> onTap,
                              QWidget* parent)
     : MouseHover(parent)
@@ -26,7 +28,11 @@ GetCodeButton::GetCodeButton(GetCodeButtonController& controller, std::function<
 }
 
 QSize GetCodeButton::sizeHint() const {
-    return {QFontMetrics(font()).horizontalAdvance(QStringLiteral("还剩60秒")) + 8, 50};
+    // As wide as the widest of its texts, so that neither the prompt nor the countdown is cut.
+    const QFontMetrics fm(font());
+    const int text = std::max(fm.horizontalAdvance(GetCodeButtonController::idleText),
+                              fm.horizontalAdvance(QStringLiteral("还剩60秒")));
+    return {text + 8, 50};
 }
 
 void GetCodeButton::paintEvent(QPaintEvent*) {

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 UnderlineTextField::UnderlineTextField(const QString& hintText, int maxLength, Kind kind, QWidget* parent)
     : QWidget(parent)
     , edit_(new QLineEdit)
@@ -30,8 +32,10 @@ UnderlineTextField::UnderlineTextField(const QString& hintText, int maxLength, K
     connect(edit_, &QLineEdit::textEdited, this, [this] { applyFilter(); });
     // Owners see only filtered text: an edit arrives unfiltered first and is replaced at once.
     connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (filter(text, maxLength_, kind_) == text)
+        if (filter(text, maxLength_, kind_) == text) {
+            accepted_ = text;
             Q_EMIT textChanged(text);
+        }
     });
 }
 
@@ -50,6 +54,13 @@ void UnderlineTextField::applyFilter() {
     const QString kept = filter(typed, maxLength_, kind_);
     if (kept == typed)
         return;
+    // A full field refuses an insertion rather than pushing a character out at its end.
+    if (maxLength_ >= 0 && accepted_.size() == maxLength_ && filter(typed, -1, kind_).size() > maxLength_) {
+        const int cursor = edit_->cursorPosition() - int(typed.size() - accepted_.size());
+        edit_->setText(accepted_);
+        edit_->setCursorPosition(std::clamp(cursor, 0, int(accepted_.size())));
+        return;
+    }
     // The cursor stays after what was kept of the text before it.
     const int cursor = filter(typed.left(edit_->cursorPosition()), maxLength_, kind_).size();
     edit_->setText(kept);

@@ -7,7 +7,7 @@ class QLineEdit;
 // A one-line text field 50 px high without a frame, with a separator line along its bottom and an
 // optional view at its right end (a code button, a password eye). What is typed or pasted passes
 // the filters in order: spaces dropped, the text cut to the maximum length, and for the number
-// kind every non-digit dropped.
+// kind every non-digit dropped. A field already at its maximum length refuses an insertion.
 class UnderlineTextField : public QWidget {
     Q_OBJECT
 public:
@@ -42,4 +42,5 @@ private:
     QLineEdit* edit_;
     int maxLength_;
     Kind kind_;
+    QString accepted_; // the last text that passed the filters
 };

@@ -1,5 +1,6 @@
 #include "app/app_startup_environment.h"
 #include "app/app_window.h"
+#include "base/file_util.h"
 #include "base/log_util.h"
 #include "platform/package_util.h"
 #include "platform/pc_screen_util.h"
@@ -170,7 +171,7 @@ private Q_SLOTS:
     }
 
     void titleBarRunTouchesNothing() {
-        const QString logs = QDir::tempPath() + QStringLiteral("/quill_logs");
+        const QString logs = FileUtil::userTempRoot() + QStringLiteral("/quill_logs");
         QDir(logs).removeRecursively();
         AppStartupEnvironment env;
         const auto result = QCoro::waitFor(realRunApp({"web_view_title_bar", "3"}, env));

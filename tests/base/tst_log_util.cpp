@@ -6,12 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 class TestLogUtil : public QObject {
     Q_OBJECT
 
     static QString logFile(const QString& day) {
-        return QDir::tempPath() + QStringLiteral("/quill_logs/") + day + QStringLiteral(".nlg");
+        return LogUtil::getLogsDirectory() + QLatin1Char('/') + day + QStringLiteral(".nlg");
     }
     static QStringList fileLines(const QString& day) {
         QFile f(logFile(day));
@@ -25,7 +29,7 @@ class TestLogUtil : public QObject {
 
 private Q_SLOTS:
     void init() {
-        QDir(QDir::tempPath() + QStringLiteral("/quill_logs")).removeRecursively();
+        QDir(LogUtil::getLogsDirectory()).removeRecursively();
         LogUtil::enabled = true;
         LogUtil::level = 3;
     }
@@ -33,6 +37,81 @@ private Q_SLOTS:
         LogUtil::removePrintHook();
         LogUtil::enabled = false;
         LogUtil::level = 4;
+    }
+
+    // The logs live in this user's own folder (0700, files 0600). A name in the shared temporary
+    // folder that another user planted (a link, another's folder, the old shared log folder with
+    // a link named like today's file) is never written through.
+    void logFolderIsTheUsersOwn_data() {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("nothing") << "";
+        QTest::newRow("old shared folder") << "old";
+        QTest::newRow("link as the user's folder") << "link";
+        QTest::newRow("file as the user's folder") << "file";
+        QTest::newRow("link inside the user's folder") << "inner";
+        QTest::newRow("another user's folder") << "foreign";
+    }
+    void logFolderIsTheUsersOwn() {
+        QFETCH(QString, planted);
+        QTemporaryDir shared; // stands for /tmp
+        QVERIFY(shared.isValid());
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(shared.path()));
+        const auto restore = qScopeGuard([&] { qputenv("TMPDIR", oldTmp); });
+        ManualClock clock(QDateTime(QDate(2024, 3, 6), QTime(10, 0)));
+        const QString today = QStringLiteral("2024-03-06.nlg");
+        const QString victim = shared.filePath(QStringLiteral("victim"));
+        QFile victimFile(victim);
+        QVERIFY(victimFile.open(QIODevice::WriteOnly));
+        victimFile.write("keep\n");
+        victimFile.close();
+        const QString own = shared.filePath(QStringLiteral("quill-%1").arg(::geteuid()));
+        const QString attacker = shared.filePath(QStringLiteral("attacker"));
+        QDir().mkpath(attacker);
+        QVERIFY(QFile::link(victim, attacker + QLatin1Char('/') + today));
+        if (planted == QLatin1String("old")) {
+            QDir().mkpath(shared.filePath(QStringLiteral("quill_logs")));
+            QVERIFY(QFile::link(victim, shared.filePath(QStringLiteral("quill_logs/")) + today));
+        } else if (planted == QLatin1String("link")) {
+            QVERIFY(QFile::link(attacker, own));
+        } else if (planted == QLatin1String("file")) {
+            QFile f(own);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (planted == QLatin1String("inner")) {
+            QVERIFY(QDir().mkpath(own + QStringLiteral("/quill_logs")));
+            QVERIFY(QFile::link(victim, own + QStringLiteral("/quill_logs/") + today));
+        } else if (planted == QLatin1String("foreign")) {
+            if (::geteuid() != 0)
+                QSKIP("only root can give a folder to another user");
+            QVERIFY(QDir().mkpath(own + QStringLiteral("/quill_logs")));
+            QVERIFY(QFile::link(victim, own + QStringLiteral("/quill_logs/") + today));
+            QCOMPARE(
+                ::chown(QFile::encodeName(own + QStringLiteral("/quill_logs")).constData(), 65534, 65534), 0);
+            QCOMPARE(::chown(QFile::encodeName(own).constData(), 65534, 65534), 0);
+            QVERIFY(QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                   QFileDevice::WriteOther | QFileDevice::ExeOther));
+        }
+        LogUtil::saveLog(QStringLiteral("secret book name"));
+        QFile check(victim);
+        QVERIFY(check.open(QIODevice::ReadOnly));
+        QCOMPARE(check.readAll(), QByteArray("keep\n"));
+
+        const QString dir = LogUtil::getLogsDirectory();
+        const QFileInfo folder(QFileInfo(dir).path());
+        QVERIFY(!folder.isSymLink());
+        QVERIFY(folder.isDir());
+        QCOMPARE(folder.ownerId(), ::geteuid());
+        QCOMPARE(int(folder.permissions() & 0x0077), 0); // nothing for group and others
+        if (planted == QLatin1String("inner")) {
+            QVERIFY(!QFileInfo::exists(dir + QLatin1Char('/') + today) ||
+                    QFileInfo(dir + QLatin1Char('/') + today).isSymLink());
+            return;
+        }
+        const QFileInfo file(dir + QLatin1Char('/') + today);
+        QVERIFY(file.isFile() && !file.isSymLink());
+        QCOMPARE(int(file.permissions() & 0x0077), 0);
+        QCOMPARE(fileLines(QStringLiteral("2024-03-06")), QStringList{QStringLiteral("secret book name")});
     }
 
     void lineFormat_data() {
@@ -90,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(fileLines(QStringLiteral("2024-03-06")), QStringList{line});
         QVERIFY(!QFile::exists(logFile(QStringLiteral("2024-03-05"))));
 
-        QDir(QDir::tempPath() + QStringLiteral("/quill_logs")).removeRecursively();
+        QDir(LogUtil::getLogsDirectory()).removeRecursively();
         LogUtil::saveLog(QStringLiteral("again"));
         QCOMPARE(fileLines(QStringLiteral("2024-03-06")), QStringList{QStringLiteral("again")});
     }

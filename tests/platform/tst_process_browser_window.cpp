@@ -1,9 +1,11 @@
 #include "account/tencent_util.h"
+#include "base/log_util.h"
 #include "config/service_config.h"
 #include "platform/browser_channel.h"
 #include "platform/process_browser_window.h"
 #include "support/fake_server/fake_oauth.h"
 #include "support/fake_server/fake_server.h"
+#include "support/log_capture.h"
 #include "support/oauth_result.h"
 #include "support/test_env.h"
 
@@ -272,6 +274,38 @@ private slots:
         QVERIFY(
             !ProcessBrowserWindowFactory(shell, {}, {dir.filePath(QStringLiteral("engine"))}).isAvailable());
         QVERIFY(ProcessBrowserWindowFactory(shell, {}, {shell}).isAvailable());
+    }
+
+    // Only root starts the helper without the engine's sandbox, and says so once.
+    void sandboxSwitchOnlyForRoot_data() {
+        QTest::addColumn<uint>("euid");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("root") << 0u << QStringList{QStringLiteral("--no-sandbox")};
+        QTest::newRow("user") << 1000u << QStringList{};
+    }
+    void sandboxSwitchOnlyForRoot() {
+        QFETCH(uint, euid);
+        QFETCH(QStringList, arguments);
+        QCOMPARE(ProcessBrowserWindowFactory::helperArguments(euid), arguments);
+        // The helper gets the switch (here a shell that prints its arguments and ends).
+        QFile script(dir.filePath(QStringLiteral("args.sh")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$@\" > \"$0.out\"\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        QFile::remove(script.fileName() + QStringLiteral(".out"));
+        LogUtil::enabled = true;
+        LogCapture log;
+        ProcessBrowserWindowFactory factory(script.fileName(),
+                                            ProcessBrowserWindowFactory::helperArguments(euid));
+        factory.setTiming(quick);
+        std::unique_ptr<BrowserWindow> window(factory.create(BrowserWindowOptions{}));
+        QVERIFY(window);
+        QFile out(script.fileName() + QStringLiteral(".out"));
+        QTRY_VERIFY(out.size() > 0);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(out.readAll()).trimmed(), arguments.join(QLatin1Char(' ')));
+        QCOMPARE(log.count(QStringLiteral("--no-sandbox")), arguments.isEmpty() ? 0 : 1);
     }
 
     // A login whose browser dies is a failed login, not one that waits for ever.

@@ -6,6 +6,9 @@
 // in both environments. SMS codes are printed here instead of being sent.
 // The realtime socket listens on port 9999, where the studio looks for it; with --socket-port N the
 // studio needs QUILL_SOCKET_URL=ws://127.0.0.1:N/chat.
+// Books sync between every studio logged in to the same account here. The version check finds the
+// studio up to date unless --release names a newer version; --popup shows an announcement at the
+// studio's next start.
 
 #include "config/service_config.h"
 #include "support/fake_server/fake_accounts.h"
@@ -17,9 +20,11 @@
 #include "support/fake_server/fake_server.h"
 #include "support/fake_server/fake_socket_server.h"
 #include "support/fake_server/fake_storage.h"
+#include "support/fake_server/fake_sync.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 
 #include <cstdio>
 
@@ -41,7 +46,14 @@ int main(int argc, char** argv) {
     const QCommandLineOption socketPortOption(QStringLiteral("socket-port"),
                                               QStringLiteral("Port of the realtime socket."),
                                               QStringLiteral("N"), QStringLiteral("9999"));
-    parser.addOptions({portOption, mobileOption, passwordOption, socketPortOption});
+    const QCommandLineOption releaseOption(QStringLiteral("release"),
+                                           QStringLiteral("Version the update check offers."),
+                                           QStringLiteral("version"));
+    const QCommandLineOption popupOption(QStringLiteral("popup"),
+                                         QStringLiteral("Text of an announcement shown at the next start."),
+                                         QStringLiteral("text"));
+    parser.addOptions(
+        {portOption, mobileOption, passwordOption, socketPortOption, releaseOption, popupOption});
     parser.process(app);
 
     bool ok = false;
@@ -62,7 +74,32 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
         return 1;
     }
-    server.addModule<FakeAppInfo>();
+    server.addModule<FakeSync>();
+    auto& appInfo = server.addModule<FakeAppInfo>();
+    if (parser.isSet(popupOption)) {
+        // A new id at each start: the studio shows a popup once per id.
+        appInfo.popup.data = {{"id", QDateTime::currentSecsSinceEpoch()},
+                              {"title", "公告"},
+                              {"content", parser.value(popupOption).toStdString()},
+                              {"url", "https://example.com/"},
+                              {"status", "1"}};
+    }
+    // The newest release is the asker's own version unless --release names another.
+    const QString release = parser.value(releaseOption);
+    server.route(
+        QStringLiteral("get"), QStringLiteral("/app/version"),
+        [release](FakeRequest& request) {
+            const QString version =
+                release.isEmpty() ? QString::fromUtf8(request.header("X-APP-VERSION")) : release;
+            return FakeReply::ok(
+                {{"id", 1},
+                 {"clientType", request.query.queryItemValue(QStringLiteral("clientType")).toLongLong()},
+                 {"version", version.toStdString()},
+                 {"downloadUrl", "https://example.com/"},
+                 {"upgradeType", 0},
+                 {"upgradePoint", "示例更新说明。"}});
+        },
+        FakeServer::Access::open);
     server.addModule<FakeCorrection>();
     // A little content to look at: one notice, one entry per help kind, two tasks.
     auto& content = server.addModule<FakeContent>();
@@ -85,7 +122,8 @@ int main(int argc, char** argv) {
     FakeStorage storage;
     if (storage.start() != 0) {
         server.addModule<FakeQny>().attach(&storage);
-        std::printf("Object store on %s (QUILL_UPLOAD_HOST)\n", qPrintable(storage.baseUrl()));
+        std::printf("Object store on %s (QUILL_UPLOAD_HOST and QUILL_IMAGE_HOST)\n",
+                    qPrintable(storage.baseUrl()));
     }
     // The realtime side accepts the tokens the HTTP side issued, on the device they were issued to.
     FakeSocketServer socket;

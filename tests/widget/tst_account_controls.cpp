@@ -21,6 +21,10 @@ private Q_SLOTS:
         QVERIFY(state->isClickable());
 
         button->resize(button->sizeHint());
+        // Both texts fit with room to spare at each end.
+        const QFontMetrics fm(button->font());
+        for (const QString& text : {QStringLiteral("获取验证码"), QStringLiteral("还剩60秒")})
+            QVERIFY2(fm.horizontalAdvance(text) + 8 <= button->width(), qPrintable(text));
         QTest::mouseClick(button.get(), Qt::LeftButton);
         QCOMPARE(taps, 1);
 
@@ -102,6 +106,35 @@ private Q_SLOTS:
         field.lineEdit()->insert(input); // as a paste arrives
         QCOMPARE(field.text(), pasted);
         QCOMPARE(field.height(), 50);
+    }
+
+    // A full code or mobile field refuses a key wherever the cursor stands; nothing is pushed out.
+    void fullFieldRefuses_data() {
+        QTest::addColumn<int>("maxLength");
+        QTest::addColumn<QString>("full");
+        QTest::addColumn<int>("cursor");
+        QTest::newRow("code at home") << 6 << "328390" << 0;
+        QTest::newRow("code inside") << 6 << "328390" << 3;
+        QTest::newRow("mobile at end") << 11 << "13800138000" << 11;
+    }
+    void fullFieldRefuses() {
+        QFETCH(int, maxLength);
+        QFETCH(QString, full);
+        QFETCH(int, cursor);
+        UnderlineTextField field(QStringLiteral("hint"), maxLength, UnderlineTextField::Kind::number);
+        QTest::keyClicks(field.lineEdit(), full);
+        field.lineEdit()->setCursorPosition(cursor);
+        QTest::keyClicks(field.lineEdit(), QStringLiteral("7"));
+        QCOMPARE(field.text(), full);
+        QCOMPARE(field.lineEdit()->cursorPosition(), cursor);
+        field.lineEdit()->insert(QStringLiteral("55")); // a paste
+        QCOMPARE(field.text(), full);
+        // Once a digit is gone there is room for one again.
+        QTest::keyClick(field.lineEdit(), Qt::Key_End);
+        QTest::keyClick(field.lineEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(field.lineEdit(), QStringLiteral("7"));
+        QCOMPARE(field.text().size(), maxLength);
+        QVERIFY(field.text().contains(QLatin1Char('7')));
     }
 };
 

@@ -21,6 +21,9 @@ public:
     static ResponseEntity fromJson(const nlohmann::ordered_json& map);
     nlohmann::ordered_json toJson() const;
     QString toString() const;
+    // The server was not reached: no address configured, no network, or the connection failed.
+    // Checks the author did not ask for stay silent then.
+    bool isUnreachable() const { return status == -1 || status == 600; }
 };
 
 // One page of a server list, read from a reply's data. A data value that is not an object, or a

@@ -39,6 +39,20 @@ qint64 TBStatistic::updateStatistic(SqlExecutor& ex, StatisticEntity& r) const {
         {r.inputSeconds, r.inputWordCount, r.usn, r.dirty, r.updatedAt, r.id.value()});
 }
 
+qint64 TBStatistic::saveSessionStatistic(SqlExecutor& ex, StatisticEntity& r, qint64 now) const {
+    const std::optional<StatisticEntity> stored = findStatistic(ex, r.id);
+    if (!stored) {
+        applyCreateRule(r, {}, now);
+        return insertStatistic(ex, r) > 0 ? 1 : 0;
+    }
+    if (stored->inputSeconds == r.inputSeconds && stored->inputWordCount == r.inputWordCount)
+        return 0;
+    return rawUpdate(ex,
+                     QStringLiteral("UPDATE book_statistic SET inputSeconds=?, inputWordCount=?, dirty=1, "
+                                    "updatedAt=? WHERE id=?"),
+                     {r.inputSeconds, r.inputWordCount, now, r.id.value()});
+}
+
 std::optional<StatisticEntity> TBStatistic::findStatistic(SqlExecutor& ex, const QString& id) const {
     const Rows rows = rawQuery(ex, QStringLiteral("SELECT * FROM book_statistic WHERE id=?"), {id});
     if (rows.empty())
@@ -100,6 +114,12 @@ QCoro::Task<qint64> TBStatistic::updateStatistic(StatisticEntity& record) const 
     if (changed > 0)
         record.dirty = 0;
     co_return changed;
+}
+
+QCoro::Task<qint64> TBStatistic::saveSessionStatistic(StatisticEntity record) const {
+    return execute([self = *this, copy = std::move(record), now = Clock::nowMs()](SqlExecutor& ex) mutable {
+        return self.saveSessionStatistic(ex, copy, now);
+    });
 }
 
 QCoro::Task<std::optional<StatisticEntity>> TBStatistic::findStatistic(QString id) const {

@@ -16,6 +16,11 @@ public:
     QCoro::Task<qint64> createStatistic(StatisticEntity& record, CreateOptions options = {}) const;
     // Only the sync engine calls it: a changed row is always stored clean, its updatedAt as given.
     QCoro::Task<qint64> updateStatistic(StatisticEntity& record) const;
+    // The figures of a writing session that is still running: the first call stores a new row, a
+    // later call with the same id sets that row's two figures and makes it dirty again (the server
+    // takes a row by its id, so the day's sums stay exact). Nothing is written when the figures
+    // are unchanged. Answers 1 when a row was written.
+    QCoro::Task<qint64> saveSessionStatistic(StatisticEntity record) const;
     QCoro::Task<std::optional<StatisticEntity>> findStatistic(QString id) const;
     // Oldest first.
     QCoro::Task<QList<StatisticEntity>> findStatisticList(std::optional<bool> isDirty = {}) const;
@@ -27,6 +32,7 @@ public:
 
     qint64 createStatistic(SqlExecutor& ex, StatisticEntity& record, CreateOptions options = {}) const;
     qint64 updateStatistic(SqlExecutor& ex, StatisticEntity& record) const;
+    qint64 saveSessionStatistic(SqlExecutor& ex, StatisticEntity& record, qint64 now) const;
     std::optional<StatisticEntity> findStatistic(SqlExecutor& ex, const QString& id) const;
     QList<StatisticEntity> findStatisticList(SqlExecutor& ex, std::optional<bool> isDirty = {}) const;
     qint64 getTotalRow(SqlExecutor& ex) const;

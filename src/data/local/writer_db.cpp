@@ -70,7 +70,7 @@ DbOpenOptions WriterDB::openOptions() {
     options.version = version;
     options.onCreate = &WriterDB::onCreateTable;
     options.onUpgrade = &WriterDB::onUpgradeTable;
-    options.onOpen = &WriterDB::ensureChapterOrderIndexes;
+    options.onOpen = &WriterDB::onOpenFile;
     return options;
 }
 
@@ -189,6 +189,22 @@ void WriterDB::optimizeIndex(SqlExecutor& ex) {
         ex.exec(QStringLiteral("DROP INDEX IF EXISTS ") + quoteIdentifier(name) + QLatin1Char(';'));
     createIndex(ex);
     LogUtil::i(QStringLiteral("数据库所有索引已更新"));
+}
+
+void WriterDB::onOpenFile(SqlExecutor& ex) {
+    ensureChapterOrderIndexes(ex);
+    fillMissingDeletedAt(ex);
+}
+
+void WriterDB::fillMissingDeletedAt(SqlExecutor& ex) {
+    for (const char* table : {"book", "book_volume", "book_chapter"}) {
+        QSqlQuery q = ex.exec(
+            QStringLiteral("UPDATE %1 SET deletedAt = 0 WHERE deletedAt IS NULL").arg(QLatin1String(table)));
+        if (const int fixed = q.numRowsAffected(); fixed > 0)
+            LogUtil::w(
+                QStringLiteral("%1: %2 行没有删除时间，按未删除读取").arg(QLatin1String(table)).arg(fixed));
+        q.finish();
+    }
 }
 
 void WriterDB::ensureChapterOrderIndexes(SqlExecutor& ex) {

@@ -60,6 +60,10 @@ public:
     static void fixVolumeTableOfSort(SqlExecutor& ex);
     // On every open: the chapter-order indexes, made in one transaction when one is missing.
     static void ensureChapterOrderIndexes(SqlExecutor& ex);
+    // On every open: rows without a deletion time (written by another tool or an older file) are
+    // live, so they get 0; the reads compare deletedAt with 0 and would lose them from view.
+    static void fillMissingDeletedAt(SqlExecutor& ex);
+    static void onOpenFile(SqlExecutor& ex);
     // Runs an index text: split at ";", blank pieces skipped, each piece with ";" appended.
     static void runIndexSQL(SqlExecutor& ex, const QString& text);
 

@@ -40,6 +40,10 @@ QCoro::Task<> UpgradeUtil::checkVersionUpgrade(bool isManual) {
     args.queryParameters = nlohmann::ordered_json{{"clientType", clientType()}};
     const ResponseEntity reply =
         co_await Http::_getInstance().request(API::getVersionUpgrade, std::move(args));
+    if (!isManual && reply.isUnreachable()) {
+        LogUtil::i(QStringLiteral("版本检查未完成: ") + reply.message);
+        co_return;
+    }
     if (reply.status != 200) {
         HUDUtil::showToast(reply.message);
         co_return;

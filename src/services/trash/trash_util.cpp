@@ -34,8 +34,9 @@ QCoro::Task<bool> transaction(TBBase::TransactionAction action) {
 
 // Still in the trash (not restored, not yet a tombstone) and trashed at or before `expiredBy`.
 template <typename Record>
-bool stillExpired(const Record& row, qint64 expiredBy) {
-    return row.deletedAt > 0 && row.expunged == 0 && row.deletedAt <= expiredBy;
+bool stillExpired(const Record& row, qint64 expiredBy, bool neverSyncedOnly) {
+    return row.deletedAt > 0 && row.expunged == 0 && row.deletedAt <= expiredBy &&
+           !(neverSyncedOnly && row.usn != 0);
 }
 
 // The removals read each row's usn inside their transaction rather than trusting the caller's copy:
@@ -82,7 +83,11 @@ TrashUtil::TrashUtil(std::chrono::milliseconds firstDelay, std::chrono::millisec
     first_.start(firstDelay);
     periodic_.start(interval);
     syncSub_ = eventBus().on<SyncStateUpdateEvent>([this](const SyncStateUpdateEvent& e) { onSyncState(e); });
-    loginSub_ = eventBus().on<LoginSuccessEvent>([this](const auto&) { syncedUser_.reset(); });
+    loginAt_ = Clock::nowMs();
+    loginSub_ = eventBus().on<LoginSuccessEvent>([this](const auto&) {
+        syncedUser_.reset();
+        loginAt_ = Clock::nowMs();
+    });
     logoutSub_ = eventBus().on<LogoutSuccessEvent>([this](const auto&) { syncedUser_.reset(); });
 }
 
@@ -178,11 +183,11 @@ QCoro::Task<bool> TrashUtil::hardDeleteChapter(ChapterEntity chapter) const {
 
 // The clean-up's removals decide again inside their transaction, from the row as stored: its list
 // was read earlier, and since then the user may have restored the item or a pull revived it.
-QCoro::Task<bool> TrashUtil::removeExpiredBook(QString id, qint64 expiredBy) const {
+QCoro::Task<bool> TrashUtil::removeExpiredBook(QString id, qint64 expiredBy, bool neverSyncedOnly) const {
     auto removed = std::make_shared<bool>(false);
-    auto task = transaction([id, expiredBy, removed](SqlExecutor& ex) {
+    auto task = transaction([id, expiredBy, neverSyncedOnly, removed](SqlExecutor& ex) {
         const BookPtr stored = TBBook().findBook(ex, id, false);
-        if (!stored || !stillExpired(*stored, expiredBy))
+        if (!stored || !stillExpired(*stored, expiredBy, neverSyncedOnly))
             return;
         removeBook(ex, id, stored->usn);
         *removed = true;
@@ -191,11 +196,11 @@ QCoro::Task<bool> TrashUtil::removeExpiredBook(QString id, qint64 expiredBy) con
     co_return committed&&* removed;
 }
 
-QCoro::Task<bool> TrashUtil::removeExpiredChapter(QString id, qint64 expiredBy) const {
+QCoro::Task<bool> TrashUtil::removeExpiredChapter(QString id, qint64 expiredBy, bool neverSyncedOnly) const {
     auto removed = std::make_shared<bool>(false);
-    auto task = transaction([id, expiredBy, removed](SqlExecutor& ex) {
+    auto task = transaction([id, expiredBy, neverSyncedOnly, removed](SqlExecutor& ex) {
         const ChapterPtr stored = TBChapter().findChapter(ex, id);
-        if (!stored || !stillExpired(*stored, expiredBy))
+        if (!stored || !stillExpired(*stored, expiredBy, neverSyncedOnly))
             return;
         removeChapter(ex, *stored);
         *removed = true;
@@ -256,10 +261,9 @@ QCoro::Task<> TrashUtil::checkTrashData() {
     if (checking_)
         co_return;
     const Account& account = Account::_getInstance();
-    if (account.isLogin() && (!syncedUser_ || syncedUser_ != account.user->id)) {
+    const bool neverSyncedOnly = account.isLogin() && (!syncedUser_ || syncedUser_ != account.user->id);
+    if (neverSyncedOnly)
         checkWaiting_ = true;
-        co_return;
-    }
     checking_ = true;
     // The owner may be gone when a read comes back (a test's instance, the window's at exit).
     QPointer<TrashUtil> self(this);
@@ -276,11 +280,13 @@ QCoro::Task<> TrashUtil::checkTrashData() {
     const QList<BookPtr> books = co_await std::move(readingBooks);
     if (!self)
         co_return;
-    const qint64 expiredBy = Clock::nowMs() - trashPeriod() * dayMs;
+    const qint64 period = trashPeriod() * dayMs;
+    const qint64 expiredBy =
+        neverSyncedOnly ? std::min(Clock::nowMs(), loginAt_) - period : Clock::nowMs() - period;
     for (const BookPtr& book : books) {
-        if (book->deletedAt > expiredBy)
+        if (book->deletedAt > expiredBy || (neverSyncedOnly && book->usn != 0))
             continue;
-        auto removing = removeExpiredBook(book->id, expiredBy);
+        auto removing = removeExpiredBook(book->id, expiredBy, neverSyncedOnly);
         const bool removed = co_await std::move(removing);
         if (!self)
             co_return;
@@ -296,9 +302,9 @@ QCoro::Task<> TrashUtil::checkTrashData() {
     if (!self)
         co_return;
     for (const ChapterPtr& chapter : chapters) {
-        if (chapter->deletedAt > expiredBy)
+        if (chapter->deletedAt > expiredBy || (neverSyncedOnly && chapter->usn != 0))
             continue;
-        auto removing = removeExpiredChapter(chapter->id, expiredBy);
+        auto removing = removeExpiredChapter(chapter->id, expiredBy, neverSyncedOnly);
         const bool removed = co_await std::move(removing);
         if (!self)
             co_return;

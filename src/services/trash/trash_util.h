@@ -63,9 +63,11 @@ public:
 
     // One clean-up pass: expired books, then expired chapters; posts AutoCleanBookTrashEvent and
     // AutoCleanChapterTrashEvent when it removed any. A pass that starts while another runs does
-    // nothing. While logged in, a pass waits for this login's first successful sync: until then
-    // this device may not have heard that another one restored an item, and a tombstone pushed
+    // nothing. While logged in, a full pass waits for this login's first successful sync: until
+    // then this device may not have heard that another one restored an item, and a tombstone pushed
     // now would empty the restored book everywhere. The waiting pass runs when that sync ends.
+    // Meanwhile (syncs failing, or none run) a pass removes only what no other device can know:
+    // items never synced whose retention ran out before this login.
     QCoro::Task<> checkTrashData();
 
 private:
@@ -74,14 +76,17 @@ private:
     void onSyncState(const SyncStateUpdateEvent& event);
     // The clean-up's removals: nothing happens unless the stored row is still trashed, not a
     // tombstone, and trashed at or before `expiredBy`. True when the row was removed.
-    QCoro::Task<bool> removeExpiredBook(QString id, qint64 expiredBy) const;
-    QCoro::Task<bool> removeExpiredChapter(QString id, qint64 expiredBy) const;
+    // With `neverSyncedOnly` a row the server has (usn set) stays.
+    QCoro::Task<bool> removeExpiredBook(QString id, qint64 expiredBy, bool neverSyncedOnly) const;
+    QCoro::Task<bool> removeExpiredChapter(QString id, qint64 expiredBy, bool neverSyncedOnly) const;
 
     QTimer first_;
     QTimer periodic_;
     bool checking_ = false;
     // The user whose login has had a successful sync; reset at every login and logout.
     std::optional<qint64> syncedUser_;
+    // When this login began (the start of the run for a session restored at start-up).
+    qint64 loginAt_ = 0;
     bool runFailed_ = false;
     bool checkWaiting_ = false;
     EventBus::Subscription syncSub_;

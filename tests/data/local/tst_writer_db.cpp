@@ -1,6 +1,7 @@
 #include "base/log_util.h"
 #include "data/local/sql_error.h"
 #include "data/local/tb_base.h"
+#include "data/local/tb_book.h"
 #include "data/local/writer_db.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
@@ -168,6 +169,32 @@ private Q_SLOTS:
         const Database first = awaitTask(std::move(a));
         QCOMPARE(awaitTask(std::move(b)), first);
         awaitTask(first.close());
+    }
+
+    // A book, volume or chapter without a deletion time (another tool wrote it) is live: the next
+    // open stores 0 and the shelf lists it.
+    void missingDeletionTimeReadsAsLive() {
+        const QString path = QDir::tempPath() + "/null_deleted.db";
+        QFile::remove(path);
+        Database db = awaitTask(WriterDB::openFile(path));
+        awaitTask(TBBase(db).rawInsert(
+            "INSERT INTO book(id, name, sort, usn, dirty, expunged, createdAt, updatedAt, deletedAt) "
+            "VALUES('b', '旧书', 1, 0, 0, 0, 1, 1, NULL)"));
+        awaitTask(
+            TBBase(db).rawInsert("INSERT INTO book_chapter(id, bookId, volumeId, title, content, wordCount, "
+                                 "type, sort, usn, dirty, expunged, createdAt, updatedAt, deletedAt) "
+                                 "VALUES('c', 'b', '', '章', '文', 1, 0, 1, 0, 0, 0, 1, 1, NULL)"));
+        QVERIFY(awaitTask(TBBook(db).findBookList(BookListFilter{.isDeleted = false})).isEmpty());
+        awaitTask(db.close());
+        db = awaitTask(WriterDB::openFile(path));
+        const auto books = awaitTask(TBBook(db).findBookList(BookListFilter{.isDeleted = false}));
+        QCOMPARE(books.size(), 1);
+        QCOMPARE(books.first()->chapterCount, 1);
+        QCOMPARE(column(query(db, "SELECT typeof(deletedAt) AS t FROM book UNION ALL "
+                                  "SELECT typeof(deletedAt) FROM book_chapter"),
+                        "t"),
+                 (QStringList{"integer", "integer"}));
+        awaitTask(db.close());
     }
 
     void upgrade_data() {

@@ -80,6 +80,21 @@ private Q_SLOTS:
         SyncUtil::instance().setIsExistsDirty(false);
     }
 
+    // The fake server's own figures (as the runnable one answers them): rows held and removals
+    // kept; clearing the fragments drops the removals.
+    void fakeServerFiguresAndClearing() {
+        fx.sync->install(*fx.server); // its own routes instead of this test's
+        FakeSync::put(*fx.user, QStringLiteral("book"), {{"id", "b1"}, {"name", "书"}});
+        FakeSync::put(*fx.user, QStringLiteral("book"), {{"id", "b2"}, {"name", "书"}});
+        FakeSync::remove(*fx.user, QStringLiteral("book"), QStringLiteral("b2"));
+        DataSyncLogic logic;
+        awaitTask(logic.getStorage());
+        QCOMPARE(logic.usageText(), QStringLiteral("1SP/10000SP"));
+        QCOMPARE(logic.fragmentText(), QStringLiteral("1SP"));
+        QVERIFY(awaitTask(logic.clearFragment()));
+        QTRY_COMPARE(logic.fragmentText(), QStringLiteral("0SP"));
+    }
+
     void storageFigures_data() {
         QTest::addColumn<bool>("fail");
         QTest::newRow("answered") << false;

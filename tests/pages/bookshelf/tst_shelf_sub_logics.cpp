@@ -319,6 +319,83 @@ private Q_SLOTS:
         QCOMPARE(hud.toasts.last(), BookTrashLogic::cleaned);
     }
 
+    // Every page acts on copies read when it loaded; a sync pull that wrote the rows since
+    // (name, cover, usn) must survive a move or a rename, which change only their own fields.
+    void actionsKeepWhatASyncWrote_data() {
+        QTest::addColumn<QString>("action");
+        for (const char* a : {"root move", "group move", "batch move", "root rename", "group rename"})
+            QTest::newRow(a) << QString::fromLatin1(a);
+    }
+    void actionsKeepWhatASyncWrote() {
+        QFETCH(QString, action);
+        addShelfGroup(QStringLiteral("g"), 1);
+        addShelfGroup(QStringLiteral("h"), 2);
+        addShelfBook(QStringLiteral("b"), 3, QStringLiteral("g"));
+        settle();
+        BookshelfLogic root;
+        BookGroupLogic group(QStringLiteral("g"));
+        BookBatchEditLogic batch(QStringLiteral("g"));
+        awaitTask(root.getData());
+        awaitTask(group.getData());
+        awaitTask(batch.getData());
+        awaitTask(TBBase().rawUpdate(QStringLiteral(
+            "UPDATE book SET name = 'SyncedName', cover = 'remote/key.jpg', usn = 7 WHERE id = 'b'")));
+        awaitTask(
+            TBBase().rawUpdate(QStringLiteral("UPDATE book_group SET usn = 9, sort = 4 WHERE id = 'g'")));
+        if (action == QLatin1String("root move")) {
+            awaitTask(root.moveBook(group.books().first(), QStringLiteral("h")));
+        } else if (action == QLatin1String("group move")) {
+            awaitTask(group.moveBook(group.books().first(), QStringLiteral("h")));
+        } else if (action == QLatin1String("batch move")) {
+            batch.toggle(QStringLiteral("b"));
+            awaitTask(batch.moveSelected(QStringLiteral("h")));
+        } else if (action == QLatin1String("root rename")) {
+            awaitTask(root.renameGroup(std::get<GroupPtr>(root.shelfList().first()), QStringLiteral("新名")));
+        } else {
+            awaitTask(group.renameGroup(QStringLiteral("新名")));
+        }
+        const BookPtr book = readBook(QStringLiteral("b"));
+        QCOMPARE(book->name, QStringLiteral("SyncedName"));
+        QCOMPARE(book->cover, QStringLiteral("remote/key.jpg"));
+        QCOMPARE(book->usn, 7);
+        const GroupPtr g = readGroup(QStringLiteral("g"));
+        QCOMPARE(g->usn, 9);
+        QCOMPARE(g->sort, 4);
+        if (action.endsWith(QLatin1String("move"))) {
+            QCOMPARE(book->groupId, QStringLiteral("h"));
+            QCOMPARE(book->sort, 1);
+            QCOMPARE(book->dirty, 1);
+        } else {
+            QCOMPARE(g->name, QStringLiteral("新名"));
+            QCOMPARE(g->dirty, 1);
+        }
+    }
+
+    // The group and batch pages read their rows again when a sync finishes; the batch page keeps
+    // the selected books that are still there.
+    void subPagesReloadAfterSync() {
+        addShelfGroup(QStringLiteral("g"), 1);
+        addShelfBook(QStringLiteral("a"), 1, QStringLiteral("g"));
+        addShelfBook(QStringLiteral("b"), 2, QStringLiteral("g"));
+        BookGroupLogic group(QStringLiteral("g"));
+        BookBatchEditLogic batch(QStringLiteral("g"));
+        awaitTask(group.getData());
+        awaitTask(batch.getData());
+        batch.toggle(QStringLiteral("a"));
+        batch.toggle(QStringLiteral("b"));
+        awaitTask(TBBase().rawUpdate(QStringLiteral("UPDATE book SET name = 'SyncedName' WHERE id = 'a'")));
+        awaitTask(TBBase().rawDelete(QStringLiteral("DELETE FROM book WHERE id = 'b'")));
+        eventBus().fire(SyncStateUpdateEvent{SyncStatus::syncing, {}, {}, {}});
+        eventBus().fire(SyncStateUpdateEvent{SyncStatus::finished, {}, {}, {}});
+        QTRY_COMPARE(group.loadCount(), 2);
+        QTRY_COMPARE(batch.loadCount(), 2);
+        QCOMPARE(group.books().size(), 1);
+        QCOMPARE(group.books().first()->name, QStringLiteral("SyncedName"));
+        QCOMPARE(batch.books().size(), 1);
+        QVERIFY(batch.isSelected(QStringLiteral("a")));
+        QVERIFY(!batch.isSelected(QStringLiteral("b")));
+    }
+
     // The trash's own clean-up reloads the page; after close it no longer does.
     void trashFollowsCleanUp() {
         BookTrashLogic trash;

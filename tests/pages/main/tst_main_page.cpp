@@ -12,6 +12,8 @@
 #include "pages/main/widgets/main_page.h"
 #include "pages/main/widgets/main_page_dialogs.h"
 #include "services/backup/bak_util.h"
+#include "services/notices/popup_util.h"
+#include "services/notices/upgrade_util.h"
 #include "services/sync/sync_util.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
@@ -152,6 +154,35 @@ private Q_SLOTS:
         awaitTask(logic.updateNoticeRedDot());
         QCOMPARE(logic.noticeRedDot(), dot);
         QCOMPARE(hud.toasts, QStringList{QStringLiteral("公告服务不可用")});
+    }
+
+    // The checks the author did not ask for (notice dot, popup, version) stay silent offline: no
+    // server configured, or the server not reachable. A version check the author asked for still
+    // says why it failed.
+    void backgroundChecksSilentOffline_data() {
+        QTest::addColumn<bool>("configured");
+        QTest::newRow("no server configured") << false;
+        QTest::newRow("server not reachable") << true;
+    }
+    void backgroundChecksSilentOffline() {
+        QFETCH(bool, configured);
+        if (configured)
+            server.reset();
+        else
+            ServiceConfig::clearAll();
+        RecordingHud hud;
+        auto* page = new MainPage;
+        host->setContent(page);
+        MainPageLogic logic;
+        awaitTask(logic.updateNoticeRedDot());
+        awaitTask(UpgradeUtil::checkVersionUpgrade(false));
+        awaitTask(PopupUtil::getCurrentActivePopup());
+        QTest::mouseClick(page->menuEntry(1), Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::mouseClick(page->menuEntry(0), Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::qWait(100); // past the start-up checks
+        QVERIFY2(hud.toasts.isEmpty(), qPrintable(hud.toasts.join(QLatin1Char('|'))));
+        awaitTask(UpgradeUtil::checkVersionUpgrade(true));
+        QCOMPARE(hud.toasts, QStringList{QStringLiteral("连接错误")});
     }
 
     void closeMatrix_data() {
@@ -314,6 +345,12 @@ private Q_SLOTS:
         QCOMPARE(items.at(1), (QPair<QString, QString>{"jump_from", "webapi"}));
         QCOMPARE(items.at(2), (QPair<QString, QString>{"authKey", "a/b+c="}));
         RecordingHud hud;
+        // Nothing to copy without a group number: the clipboard keeps what it had.
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QQGroupDialog::copyGroupNumber();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QCOMPARE(hud.toasts, QStringList{QQGroupDialog::unavailable});
+        hud.toasts.clear();
         ServiceConfig::setValue(QStringLiteral("QUILL_QQ_GROUP_NUMBER"), QStringLiteral("100200300"));
         QQGroupDialog::copyGroupNumber();
         QQGroupDialog::copyGroupNumber();

@@ -12,6 +12,7 @@
 #include "support/test_env.h"
 #include "widget/mouse_hover.h"
 
+#include <QPainter>
 #include <QSignalSpy>
 
 #include <ctime>
@@ -39,6 +40,23 @@ private Q_SLOTS:
     }
 
     void init() { awaitTask(TBBase().rawDelete(QStringLiteral("DELETE FROM book_statistic"))); }
+
+    // The page draws no ground of its own: the window's shows above and between the cards alike.
+    void groundIsTheWindows() {
+        class Ground : public QWidget {
+        protected:
+            void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(1, 2, 3)); }
+        };
+        Ground ground;
+        ground.resize(1080, 728);
+        auto* page = new StatisticPage(&ground);
+        page->setGeometry(ground.rect());
+        const QImage image = ground.grab().toImage();
+        const QColor expected(1, 2, 3);
+        QCOMPARE(image.pixelColor(ground.width() / 2, 3), expected); // strip above
+        QCOMPARE(image.pixelColor(ground.width() / 2, StatisticPage::topGap + 60),
+                 expected); // between columns
+    }
 
     void calendarStaysWithinItsRange() {
         StatisticCalendarWidget calendar(saturday, saturday, saturday, {});

@@ -137,7 +137,46 @@ private Q_SLOTS:
             awaitTask(TBBase().rawDelete(QStringLiteral("DELETE FROM ") + table));
     }
 
-    void cleanup() { Account::_getInstance().user.reset(); }
+    void cleanup() {
+        Account::_getInstance().user.reset();
+        Account::_getInstance().token.reset();
+    }
+
+    // Logged in without a successful sync in this login, a pass removes only never-synced items
+    // that had expired before the login; a failed sync changes nothing; the first successful one
+    // runs the full pass.
+    void loginWithoutSyncCleansOnlyLocalItems() {
+        ManualClock clock(start);
+        setTrashPeriod(30);
+        Account::_getInstance().token = QStringLiteral("token");
+        TrashUtil trash(1h, 1h); // logged in when the run began
+        addBook("old0", 0, now - 40 * day);
+        addBook("old5", 5, now - 40 * day);
+        addBook("new0", 0, now - 29 * day);
+        addBook("D", 2, 0);
+        addChapter("c0", "D", "", 0, now - 31 * day);
+        addChapter("c5", "D", "", 5, now - 31 * day);
+        clock.advance(2 * day);
+        awaitTask(trash.checkTrashData());
+        QCOMPARE(bookState("old0"), QString("gone"));
+        QCOMPARE(chapterState("c0"), QString("gone"));
+        QCOMPARE(bookState("old5"), QString("trash"));
+        QCOMPARE(chapterState("c5"), QString("trash"));
+        QCOMPARE(bookState("new0"), QString("trash")); // expired only after the login
+
+        eventBus().fire(SyncStateUpdateEvent{SyncStatus::started, {}, {}, {}});
+        eventBus().fire(SyncStateUpdateEvent{SyncStatus::error, {}, {}, {}});
+        eventBus().fire(SyncStateUpdateEvent{SyncStatus::finished, {}, {}, {}});
+        QTest::qWait(30);
+        QCOMPARE(bookState("old5"), QString("trash"));
+        QCOMPARE(bookState("new0"), QString("trash"));
+
+        eventBus().fire(SyncStateUpdateEvent{SyncStatus::started, {}, {}, {}});
+        eventBus().fire(SyncStateUpdateEvent{SyncStatus::finished, {}, {}, {}});
+        QTRY_COMPARE(bookState("new0"), QString("gone"));
+        QTRY_COMPARE(bookState("old5"), QString("tombstone dirty"));
+        QCOMPARE(chapterState("c5"), QString("tombstone dirty"));
+    }
 
     void remainingTime_data() {
         QTest::addColumn<int>("level");  // -1 no user, -2 user without level record, -3 no period

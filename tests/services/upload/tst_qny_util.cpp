@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 
 class TestQnyUtil : public QObject {
@@ -92,6 +94,21 @@ private Q_SLOTS:
     }
 
     // The whole road: a token from our server, then the store takes exactly that token.
+    // The store serves an uploaded object back under its key, as the image host does.
+    void storedObjectsAreServedBack() {
+        const QString path = writeFile(QStringLiteral("avatar.jpg"), 3000);
+        const QString key = QStringLiteral("quill/7/avatar.jpg");
+        QVERIFY(quill_test::awaitTask(QnyUtil::upload(path, key, QStringLiteral("tok-1"))).ok());
+        QNetworkAccessManager manager;
+        std::unique_ptr<QNetworkReply> found(
+            manager.get(QNetworkRequest(QUrl(store->baseUrl() + "/" + key))));
+        std::unique_ptr<QNetworkReply> missing(
+            manager.get(QNetworkRequest(QUrl(store->baseUrl() + QStringLiteral("/quill/7/other.jpg")))));
+        QTRY_VERIFY(found->isFinished() && missing->isFinished());
+        QCOMPARE(found->readAll(), content(path));
+        QCOMPARE(missing->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
+    }
+
     void uploadsWithTheServersToken() {
         FakeServer server;
         QVERIFY(server.start() != 0);

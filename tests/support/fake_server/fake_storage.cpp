@@ -125,6 +125,17 @@ bool FakeStorage::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
         return true;
     }
     const QString path = request.url().path();
+    // What was stored is served back under its key, as the image host does.
+    if (request.method() == QHttpServerRequest::Method::Get) {
+        const auto object = objects.constFind(path.mid(1));
+        if (object == objects.constEnd()) {
+            reply(socket, 404, errorJson(QStringLiteral("no such object")));
+            return true;
+        }
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                      QByteArray::number(object->size()) + "\r\nConnection: keep-alive\r\n\r\n" + *object);
+        return true;
+    }
     if (request.method() != QHttpServerRequest::Method::Post) {
         reply(socket, 405, errorJson(QStringLiteral("method not allowed")));
         return true;

@@ -12,7 +12,8 @@ class QTcpSocket;
 
 // A loopback stand-in of the object store's upload host: the multipart form upload ("/") and the
 // block upload ("/mkblk/<size>", "/mkfile/<size>[/key/<urlsafe base64>]"). It keeps what it stores
-// and records every request, so tests can see how a file travelled.
+// and records every request, so tests can see how a file travelled; a GET of "/<key>" answers the
+// stored object, as the image host would.
 class FakeStorage : public QAbstractHttpServer {
     Q_OBJECT
 public:

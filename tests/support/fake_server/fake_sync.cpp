@@ -53,6 +53,20 @@ void FakeSync::install(FakeServer& server) {
         server.route(QStringLiteral("post"), QStringLiteral("/app/sync/push/") + category,
                      [this, category](FakeRequest& request) { return push(request, category, false); });
     }
+    // The account's storage figures, in rows: what it holds, a fixed quota, and the removals the
+    // server keeps for other devices (the fragments that the clean-up drops).
+    server.route(QStringLiteral("get"), QStringLiteral("/app/sync/storage"), [](FakeRequest& request) {
+        const UserState& user = state(*request.account);
+        qint64 used = 0;
+        for (const auto& [name, byId] : user.rows)
+            used += qint64(byId.size());
+        return FakeReply::ok(
+            json{{"usedSP", used}, {"totalSP", storageQuota}, {"expungedSP", qint64(user.trash.size())}});
+    });
+    server.route(QStringLiteral("post"), QStringLiteral("/app/sync/clearFragment"), [](FakeRequest& request) {
+        state(*request.account).trash.clear();
+        return FakeReply::ok();
+    });
     server.route(QStringLiteral("post"), QStringLiteral("/app/sync/push/updateChapter"),
                  [this](FakeRequest& request) { return push(request, QStringLiteral("chapter"), false); });
     server.route(QStringLiteral("post"), QStringLiteral("/app/sync/push/reduceChapter"),

@@ -9,7 +9,8 @@
 // The sync side of the fake API. Each user has one update-sequence counter; every pushed row takes
 // the next number and the push answers {id: usn}; pulls return the rows above afterUsn, ascending
 // and unique, up to count. A pushed tombstone (expunged 1, or any row of reduceChapter) leaves
-// the category and becomes a trash entry.
+// the category and becomes a trash entry. The storage figures count rows; clearing the fragments
+// drops the trash entries.
 class FakeSync : public FakeServerModule {
 public:
     struct UserState {
@@ -23,6 +24,8 @@ public:
         std::map<QString, std::map<qint64, QString>> byUsn;
         qint64 indexedUsn = 0;
     };
+
+    static constexpr qint64 storageQuota = 10000;
 
     void install(FakeServer& server) override;
 

@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 namespace {
 BookIEUtil::OpenFilePicker& filePicker() {
@@ -233,6 +235,28 @@ private:
             changeCallback_();
     }
 
+    struct FontFileCheck {
+        QByteArray bytes;
+        QString error; // the toast; empty when the file is a font
+    };
+
+    // Worker thread: the file's bytes when it is a font of at most the size limit.
+    static FontFileCheck readFontFile(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {{}, FontManageDialog::unreadableFontToast};
+        // The size may have changed since it was looked at: never read more than the limit.
+        QByteArray bytes = file.read(FontManageDialog::maxFontBytes + 1);
+        if (bytes.size() > FontManageDialog::maxFontBytes)
+            return {{}, FontManageDialog::tooLargeFontToast};
+        // A file Qt cannot read as a font would be listed but never show; refuse it here.
+        const int probe = QFontDatabase::addApplicationFontFromData(bytes);
+        if (probe < 0)
+            return {{}, FontManageDialog::notAFontToast};
+        QFontDatabase::removeApplicationFont(probe);
+        return {std::move(bytes), {}};
+    }
+
     // The callback is copied: the font list changes even when the dialog closed while the file
     // chooser was open.
     static QCoro::Task<> importDynamicFont(QPointer<FontManageView> self,
@@ -247,19 +271,18 @@ private:
         const std::optional<QString> path = co_await pick;
         if (!path || path->isEmpty())
             co_return;
-        QFile file(*path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            HUDUtil::showToast(FontManageDialog::unreadableFontToast);
+        if (QFileInfo(*path).size() > FontManageDialog::maxFontBytes) {
+            HUDUtil::showToast(FontManageDialog::tooLargeFontToast);
             co_return;
         }
-        const QByteArray bytes = file.readAll();
-        // A file Qt cannot read as a font would be listed but never show; refuse it here.
-        const int probe = QFontDatabase::addApplicationFontFromData(bytes);
-        if (probe < 0) {
-            HUDUtil::showToast(FontManageDialog::notAFontToast);
+        // Reading and checking a large file takes a while: off the UI thread.
+        auto checking = QtConcurrent::run(&readFontFile, *path);
+        const FontFileCheck checked = co_await checking;
+        if (!checked.error.isEmpty()) {
+            HUDUtil::showToast(checked.error);
             co_return;
         }
-        QFontDatabase::removeApplicationFont(probe);
+        const QByteArray& bytes = checked.bytes;
         const QString name =
             TimeUtil::format(TimeUtil::currentMilliseconds(), QStringLiteral("yyyy-MM-dd HH-mm-ss")) +
             QLatin1Char('-') + QFileInfo(*path).fileName();

@@ -17,6 +17,9 @@ struct FontManageDialog {
     static inline const QString unreadableFontToast = QStringLiteral("无法读取该字体文件");
     static inline const QString notAFontToast = QStringLiteral("该文件不是有效的字体文件");
     static inline const QString saveFailedToast = QStringLiteral("字体保存失败");
+    // No font needs more; a larger file is refused before it is read.
+    static constexpr qint64 maxFontBytes = 64LL * 1024 * 1024;
+    static inline const QString tooLargeFontToast = QStringLiteral("字体文件过大，请选择64MB以内的字体文件");
 
     // How the dialog asks for a font file (the window installs the system's open-file dialog).
     static void setFilePicker(BookIEUtil::OpenFilePicker picker);

@@ -76,6 +76,10 @@ void EditorBottomBarLogic::addTypedCount(qsizetype count) {
 void EditorBottomBarLogic::handleStatisticChange(qsizetype change) {
     Q_EMIT counted(change);
     lastCountedMs_ = Clock::monotonicMs();
+    if (sessionRowId_.isEmpty()) {
+        sessionRowId_ = IDUtil::getId();
+        lastStoreMs_ = lastCountedMs_;
+    }
     phase_ = Phase::Writing;
     if (!secondTimer_->isActive())
         secondTimer_->start();
@@ -91,22 +95,37 @@ void EditorBottomBarLogic::tick() {
         ++writeSeconds_;
     else if (phase_ == Phase::Idle)
         ++idleSeconds_;
+    if (!sessionRowId_.isEmpty() && Clock::monotonicMs() - lastStoreMs_ >= storeIntervalMs) {
+        lastStoreMs_ = Clock::monotonicMs();
+        fireAndForget(storeSession(), QStringLiteral("store writing session"));
+    }
     Q_EMIT changed({});
 }
 
-QCoro::Task<> EditorBottomBarLogic::saveStatistic() {
-    if (writeWordCount_ == 0)
+QCoro::Task<> EditorBottomBarLogic::storeSession() {
+    if (writeWordCount_ == 0 && !rowStored_)
         co_return;
+    rowStored_ = true;
     StatisticEntity row;
-    row.id = IDUtil::getId();
+    row.id = sessionRowId_;
     row.inputSeconds = writeSeconds_;
     row.inputWordCount = writeWordCount_;
-    // Reset before the write: a second caller (window close, then the page's own close) must
-    // not store the same session twice.
+    // The store is queued on the database worker before this returns: stores run in call order.
+    auto store = TBStatistic().saveSessionStatistic(std::move(row));
+    co_await std::move(store);
+}
+
+QCoro::Task<> EditorBottomBarLogic::saveStatistic() {
+    if (writeWordCount_ == 0 && !rowStored_)
+        co_return;
+    auto store = storeSession();
+    // Reset before the write ends: a second caller (window close, then the page's own close) finds
+    // nothing to store, and the next counted change starts a new row.
     writeSeconds_ = 0;
     writeWordCount_ = 0;
+    sessionRowId_.clear();
+    rowStored_ = false;
     QPointer<EditorBottomBarLogic> self(this);
-    auto store = TBStatistic().createStatistic(row);
     co_await std::move(store);
     if (self)
         Q_EMIT changed({});

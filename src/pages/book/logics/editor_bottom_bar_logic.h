@@ -22,14 +22,17 @@ struct StatusFigureInput {
 };
 
 // The status bar of the editor page and the session's writing counters: characters typed, seconds
-// spent writing and idle, and the clock. When the page is left (or the window closed from it) a
-// session that typed at least one net character becomes one writing-statistics row.
+// spent writing and idle, and the clock. A session that typed at least one net character becomes
+// one writing-statistics row: stored at least once a minute while it runs (so that a crash loses
+// at most a minute) and for the last time when the page is left or the window closed from it.
 class EditorBottomBarLogic : public BaseLogic {
     Q_OBJECT
 public:
     // Writing lasts this long after the last counted edit.
     static constexpr qint64 writingWindowMs = 5000;
     static constexpr int maxSpeed = 10000;
+    // A running session's row is brought up to date this often.
+    static constexpr qint64 storeIntervalMs = 60000;
 
     EditorBottomBarLogic();
 
@@ -64,8 +67,9 @@ public:
     static void setQuickInputManagerOpener(QuickInputManagerOpener opener);
     void showBookQuickInputDialog();
 
-    // Stores the session's figures as one statistics row and resets the count and the writing
-    // seconds; nothing when no net character was typed.
+    // Stores the session's figures in its statistics row and resets the count and the writing
+    // seconds, so that the next session has a row of its own; nothing when no net character was
+    // typed and no row was stored yet.
     QCoro::Task<> saveStatistic();
 
     // The one-second step of the clock and the counters. The timer calls it; tests call it after
@@ -82,6 +86,7 @@ Q_SIGNALS:
 private:
     enum class Phase { NotStarted, Writing, Idle };
     void handleStatisticChange(qsizetype change);
+    QCoro::Task<> storeSession();
 
     QTimer* secondTimer_;
     Phase phase_ = Phase::NotStarted;
@@ -90,4 +95,9 @@ private:
     qint64 writeSeconds_ = 0;
     qint64 idleSeconds_ = 0;
     QString currentTime_;
+    // The running session's row: its id from the first counted change, whether a store was issued
+    // for it, and when the last one was.
+    QString sessionRowId_;
+    bool rowStored_ = false;
+    qint64 lastStoreMs_ = 0;
 };

@@ -1,15 +1,27 @@
 #include "pages/bookshelf/logics/book_batch_edit_logic.h"
 
+#include "base/async.h"
 #include "data/local/tb_book.h"
+#include "event/events.h"
 #include "pages/bookshelf/logics/bookshelf_logic.h"
 
 #include <QPointer>
 
 BookBatchEditLogic::BookBatchEditLogic(QString groupId, QObject* parent)
     : BaseLogic(parent)
-    , groupId_(std::move(groupId)) {}
+    , groupId_(std::move(groupId)) {
+    QPointer<BookBatchEditLogic> self(this);
+    syncSub_ = eventBus().on<SyncStateUpdateEvent>([self](const SyncStateUpdateEvent& e) {
+        if (self && e.status == SyncStatus::finished)
+            fireAndForget(self->load(true), QStringLiteral("BookBatchEditLogic.getData"));
+    });
+}
 
 QCoro::Task<> BookBatchEditLogic::getData() {
+    return load(false);
+}
+
+QCoro::Task<> BookBatchEditLogic::load(bool keepSelection) {
     QPointer<BookBatchEditLogic> self(this);
     BookListFilter filter;
     filter.groupId = groupId_;
@@ -20,7 +32,11 @@ QCoro::Task<> BookBatchEditLogic::getData() {
     if (!self)
         co_return;
     books_ = std::move(books);
-    selected_.clear();
+    QSet<QString> kept;
+    for (const BookPtr& b : books_)
+        if (keepSelection && selected_.contains(b->id))
+            kept.insert(b->id);
+    selected_ = std::move(kept);
     ++loadCount_;
     Q_EMIT changed(QString());
 }

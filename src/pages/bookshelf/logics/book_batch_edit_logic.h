@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entity/book_entity.h"
+#include "event/event_bus.h"
 #include "logic/base_logic.h"
 
 #include <QList>
@@ -9,7 +10,8 @@
 #include <qcoro/qcorotask.h>
 
 // The books of one shelf level ("" = the root shelf; groups are not listed) with a selection
-// that lives only here: a reload reads new records and so clears it. Moves and deletes write
+// that lives only here: a reload reads new records and so clears it, except the reload after a
+// finished sync, which keeps the selected books that are still listed. Moves and deletes write
 // one book at a time, in list order, without a common transaction.
 class BookBatchEditLogic : public BaseLogic {
     Q_OBJECT
@@ -33,9 +35,11 @@ public:
 
 private:
     QList<BookPtr> selectedBooks() const;
+    QCoro::Task<> load(bool keepSelection);
 
     QString groupId_;
     QList<BookPtr> books_;
     QSet<QString> selected_;
     int loadCount_ = 0;
+    EventBus::Subscription syncSub_;
 };

@@ -1,6 +1,7 @@
 #include "pages/bookshelf/logics/book_group_logic.h"
 
 #include "appearance/hud_util.h"
+#include "base/async.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_group.h"
 #include "services/trash/trash_util.h"
@@ -9,7 +10,14 @@
 
 BookGroupLogic::BookGroupLogic(QString groupId, QObject* parent)
     : BaseLogic(parent)
-    , groupId_(std::move(groupId)) {}
+    , groupId_(std::move(groupId)) {
+    // A sync may change or remove the group and its books while the page is open.
+    QPointer<BookGroupLogic> self(this);
+    syncSub_ = eventBus().on<SyncStateUpdateEvent>([self](const SyncStateUpdateEvent& e) {
+        if (self && e.status == SyncStatus::finished)
+            fireAndForget(self->getData(), QStringLiteral("BookGroupLogic.getData"));
+    });
+}
 
 QCoro::Task<> BookGroupLogic::getData() {
     QPointer<BookGroupLogic> self(this);
@@ -60,9 +68,7 @@ QCoro::Task<> BookGroupLogic::renameGroup(QString name) {
     if (!group_)
         co_return;
     QPointer<BookGroupLogic> self(this);
-    GroupEntity group = *group_;
-    group.name = name;
-    auto task = TBGroup().updateGroup(group);
+    auto task = renameShelfGroup(group_->id, std::move(name));
     co_await std::move(task);
     if (self)
         co_await self->getData();

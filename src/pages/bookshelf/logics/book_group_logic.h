@@ -7,8 +7,8 @@
 #include <qcoro/qcorotask.h>
 
 // One group's page: the group and its live books by sort, and what the page's menus do to them.
-// Every action reloads and announces changed(""). While no group has the id (removed by a sync,
-// say) the group's own actions do nothing.
+// Every action and every finished sync reloads and announces changed(""). While no group has the id (removed
+// by a sync, say) the group's own actions do nothing.
 class BookGroupLogic : public BaseLogic {
     Q_OBJECT
 public:
@@ -37,4 +37,5 @@ private:
     GroupPtr group_;
     QList<BookPtr> books_;
     int loadCount_ = 0;
+    EventBus::Subscription syncSub_;
 };

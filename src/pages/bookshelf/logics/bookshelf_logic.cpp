@@ -127,20 +127,35 @@ QCoro::Task<> BookshelfLogic::createGroup(QString name) {
 
 QCoro::Task<> BookshelfLogic::renameGroup(GroupPtr group, QString name) {
     QPointer<BookshelfLogic> self(this);
-    group->name = name;
-    auto task = TBGroup().updateGroup(*group);
+    auto task = renameShelfGroup(group->id, std::move(name));
     co_await std::move(task);
     if (self)
         co_await self->getData();
 }
 
-QCoro::Task<> moveShelfBook(BookPtr book, QString groupId) {
-    auto sortTask = TBBook().getBookMaxSort(groupId);
-    const qint64 sort = co_await std::move(sortTask) + 1;
-    book->groupId = groupId;
-    book->sort = sort;
-    auto task = TBBook().updateBook(*book);
-    co_await std::move(task);
+// The page's copies may be older than the rows (a sync pull may have written a name, a cover or a
+// usn since): each action reads its row again inside the transaction and sets only its own fields.
+QCoro::Task<bool> renameShelfGroup(QString groupId, QString name) {
+    auto action = [groupId, name](SqlExecutor& ex) {
+        if (GroupPtr stored = TBGroup().findGroup(ex, groupId)) {
+            stored->name = name;
+            TBGroup().updateGroup(ex, *stored);
+        }
+    };
+    auto task = TBBase::runTransaction(action);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> moveShelfBook(BookPtr book, QString groupId) {
+    auto action = [bookId = QString(book->id), groupId](SqlExecutor& ex) {
+        if (BookPtr stored = TBBook().findBook(ex, bookId, false)) {
+            stored->sort = TBBook().getBookMaxSort(ex, groupId) + 1;
+            stored->groupId = groupId;
+            TBBook().updateBook(ex, *stored);
+        }
+    };
+    auto task = TBBase::runTransaction(action);
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<> BookshelfLogic::moveBook(BookPtr book, QString groupId) {

@@ -71,8 +71,12 @@ QCoro::Task<QList<ShelfItem>> loadShelfLevel(QString groupId);
 QCoro::Task<GroupEntity> createShelfGroup(QString name);
 
 // Puts the book at the end of the target ("" = the root shelf) and stores it, also when it is
-// there already. The root's end counts its books and the trash, not the groups.
-QCoro::Task<> moveShelfBook(BookPtr book, QString groupId);
+// there already. The root's end counts its books and the trash, not the groups. Only the stored
+// row's group and sort change; false when the store refused.
+QCoro::Task<bool> moveShelfBook(BookPtr book, QString groupId);
+
+// Stores the group's new name; the stored row's other fields stay. False when the store refused.
+QCoro::Task<bool> renameShelfGroup(QString groupId, QString name);
 
 // Reads the live book with its tree and hands it to the installed editor opener, completing when
 // the editor has closed. False (nothing opened) when the book is gone.

@@ -60,6 +60,10 @@ QUrl QQGroupDialog::wechatUrl() {
 }
 
 void QQGroupDialog::copyGroupNumber() {
+    if (groupNumber().isEmpty()) {
+        HUDUtil::showToast(unavailable);
+        return;
+    }
     if (auto* clipboard = QGuiApplication::clipboard())
         clipboard->setText(groupNumber());
     HUDUtil::showToast(copied);

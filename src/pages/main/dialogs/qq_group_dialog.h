@@ -18,4 +18,6 @@ struct QQGroupDialog {
 
     static void copyGroupNumber();
     static inline const QString copied = QStringLiteral("拷贝成功");
+    // Without a configured group number there is nothing to copy.
+    static inline const QString unavailable = QStringLiteral("交流群暂不可用");
 };

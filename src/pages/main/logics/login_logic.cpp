@@ -4,6 +4,7 @@
 #include "account/wechat_util.h"
 #include "appearance/hud_util.h"
 #include "base/async.h"
+#include "base/log_util.h"
 #include "data/http/http.h"
 #include "platform/device_util.h"
 #include "settings/hive_util.h"
@@ -151,10 +152,17 @@ void LoginLogic::thirdLogin(const QString& authType) {
     QPointer<LoginLogic> self(this);
     ThirdAuthCallback callback = [self, authType, qq](bool success, const QString& openId,
                                                       const QString& unionId) {
-        if (!self)
-            return;
-        if (!success || openId.isEmpty() || unionId.isEmpty()) {
+        const bool failed = !success || openId.isEmpty() || unionId.isEmpty();
+        if (failed) {
+            // Also ends the loading layer the exchange showed.
             HUDUtil::showToast(qq ? qqFailedToast : wechatFailedToast);
+            return;
+        }
+        if (!self) {
+            // The dialog was closed during the flow: nothing is left to log in with, but the loading
+            // layer the exchange showed must not stay over the studio.
+            LogUtil::i(QStringLiteral("第三方登录: 登录框已关闭，结果不再使用"));
+            HUDUtil::dismiss();
             return;
         }
         fireAndForget(self->thirdLoginRequest(authType, openId, unionId),

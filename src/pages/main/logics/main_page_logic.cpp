@@ -3,6 +3,7 @@
 #include "account/account.h"
 #include "appearance/hud_util.h"
 #include "base/async.h"
+#include "base/log_util.h"
 #include "data/http/api.h"
 #include "data/http/http.h"
 #include "entity/notice_entity.h"
@@ -144,6 +145,10 @@ QCoro::Task<> MainPageLogic::updateNoticeRedDot() {
     const ResponseEntity reply = co_await std::move(task);
     if (!self)
         co_return;
+    if (reply.isUnreachable()) {
+        LogUtil::i(QStringLiteral("公告检查未完成: ") + reply.message);
+        co_return;
+    }
     if (reply.status != 200) {
         HUDUtil::showToast(reply.message);
         co_return;

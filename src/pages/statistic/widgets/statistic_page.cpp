@@ -44,13 +44,15 @@ StatisticPage::StatisticPage(QWidget* parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     auto* columns = new QHBoxLayout(content);
     columns->setContentsMargins(gap, 0, gap, gap);
     columns->setSpacing(gap);
     columns->addWidget(buildLeftColumn(), 1, Qt::AlignTop);
     columns->addWidget(buildRightColumn(), 1, Qt::AlignTop);
     scroll->setWidget(content);
+    // After setWidget, which switches the filling on: the window's ground shows behind the cards,
+    // as it does in the strip above them.
+    content->setAutoFillBackground(false);
     outer->addWidget(scroll);
 
     connect(logic_, &StatisticLogic::changed, this, &StatisticPage::refresh);

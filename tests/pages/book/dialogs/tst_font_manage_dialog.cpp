@@ -123,6 +123,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("toasts");
         QTest::newRow("cancel") << true << QStringList();
         QTest::newRow("not a font") << false << QStringList{FontManageDialog::notAFontToast};
+        QTest::newRow("too large") << false << QStringList{FontManageDialog::tooLargeFontToast};
     }
     void refusedImports() {
         QFETCH(bool, cancel);
@@ -132,12 +133,16 @@ private Q_SLOTS:
             QFile f(files.filePath(QStringLiteral("fake.ttf")));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("this is not a font");
+            // Past the limit (sparse, so nothing is written): refused before anything is read.
+            if (toasts == QStringList{FontManageDialog::tooLargeFontToast})
+                QVERIFY(f.resize(FontManageDialog::maxFontBytes + 1));
             f.close();
             answer = f.fileName();
         }
         tap(importButton(open()));
         QCOMPARE(asked.size(), 1);
-        QCOMPARE(hud.toasts, toasts);
+        QTRY_COMPARE(hud.toasts, toasts);
+        QTest::qWait(20);
         QVERIFY(ThemeUtil::importFontList().isEmpty());
         QVERIFY(HiveUtil::getStringList(ThemeUtil::importFontListKey).isEmpty());
         QVERIFY(fontFolder().isEmpty());

@@ -198,6 +198,48 @@ private Q_SLOTS:
         QVERIFY(std::any_of(rows.begin(), rows.end(), [](const auto& r) { return r.inputWordCount == 4; }));
     }
 
+    // A running session is stored once a minute into one row that later stores bring up to date
+    // (again dirty after a push took it); the close writes the final figures into the same row, so
+    // a crash loses at most a minute and the day's sum counts the session once.
+    void runningSessionStoredEachMinute() {
+        ManualClock clock;
+        const qint64 before = statisticRows();
+        EditorSession session{BookEntity{}};
+        auto* bottom = session.bottomBar();
+        bottom->onContentWillChanged(chars(0), chars(5));
+        for (int i = 0; i < 59; ++i)
+            second(clock, bottom);
+        QTest::qWait(20);
+        QCOMPARE(statisticRows(), before);
+        second(clock, bottom);
+        QTRY_COMPARE(statisticRows(), before + 1);
+        auto rows = awaitTask(TBStatistic().findStatisticList());
+        const StatisticEntity first = rows.last();
+        QCOMPARE(first.inputWordCount, 5);
+        QCOMPARE(first.dirty, 1);
+        // A push took the row meanwhile.
+        awaitTask(TBStatistic().rawUpdate(
+            QStringLiteral("UPDATE book_statistic SET dirty = 0, usn = 3 WHERE id = ?"), {first.id.value()}));
+        bottom->onContentWillChanged(chars(5), chars(12));
+        for (int i = 0; i < 60; ++i)
+            second(clock, bottom);
+        QTRY_COMPARE(awaitTask(TBStatistic().findStatistic(first.id))->inputWordCount, 12);
+        auto stored = awaitTask(TBStatistic().findStatistic(first.id));
+        QCOMPARE(stored->dirty, 1);
+        QCOMPARE(stored->usn, 3);
+        QCOMPARE(statisticRows(), before + 1);
+        bottom->onContentWillChanged(chars(12), chars(15));
+        awaitTask(bottom->saveStatistic());
+        stored = awaitTask(TBStatistic().findStatistic(first.id));
+        QCOMPARE(stored->inputWordCount, 15);
+        QCOMPARE(stored->inputSeconds, 10);
+        QCOMPARE(statisticRows(), before + 1);
+        // The next session of the same page has a row of its own.
+        bottom->onContentWillChanged(chars(0), chars(2));
+        awaitTask(bottom->saveStatistic());
+        QCOMPARE(statisticRows(), before + 2);
+    }
+
     // A word target ends at the counted edit that meets it; a paste counts nothing and deletions
     // raise what is missing.
     void lockByWords() {

@@ -269,6 +269,41 @@ private Q_SLOTS:
                  fx.oauth->user.qqOpenId);
     }
 
+    // The dialog closed while the QQ exchange runs: the loading layer the exchange showed ends,
+    // nobody is logged in; a flow that fails after the close still tells the author.
+    void closedDialogEndsTheLoadingLayer() {
+        FakeAccount& linked = fx.server->accounts().addAccount(QStringLiteral("13800000015"));
+        fx.oauth->link(linked, QStringLiteral("1"), fx.oauth->user.unionId);
+        fx.oauth->configureClient();
+        FakeBrowserWindowFactory browsers;
+        TencentUtil::instance().setExchangeDelayMs(30);
+        {
+            Dialog d;
+            d.logic->setWebviewAvailable(true);
+            d.logic->onClickQq();
+            QVERIFY(browsers.last());
+            browsers.last()->visit(fx.oauth->approve(browsers.last()->loaded.first()));
+            QVERIFY(fx.hud->loading);
+        }
+        QTRY_VERIFY(!fx.hud->loading);
+        QTest::qWait(30);
+        QVERIFY(!Account::_getInstance().isLogin());
+        TencentUtil::instance().setExchangeDelayMs(0);
+
+        ThirdAuthCallback pending;
+        LoginLogic::setThirdLogins({}, [&](ThirdAuthCallback cb) { pending = std::move(cb); });
+        {
+            Dialog d;
+            d.logic->setWebviewAvailable(true);
+            TimingUtil::reset();
+            d.logic->onClickWechat();
+        }
+        QVERIFY(pending);
+        fx.hud->toasts.clear();
+        pending(false, {}, {});
+        QCOMPARE(fx.hud->toasts, QStringList{LoginLogic::wechatFailedToast});
+    }
+
     void agreementPagesNeedAWebHost() {
         QVERIFY(!LoginLogic::userAgreementUrl());
         ServiceConfig::setValue(ServiceConfig::webHostName, QStringLiteral("www.example.com"));
