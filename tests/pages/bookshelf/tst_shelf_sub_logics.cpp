@@ -355,7 +355,7 @@ private Q_SLOTS:
             awaitTask(group.renameGroup(QStringLiteral("新名")));
         }
         const BookPtr book = readBook(QStringLiteral("b"));
-        QCOMPARE(book->name, QStringLiteral("SyncedName"));
+        QCOMPARE(book->name.value(), QStringLiteral("SyncedName"));
         QCOMPARE(book->cover, QStringLiteral("remote/key.jpg"));
         QCOMPARE(book->usn, 7);
         const GroupPtr g = readGroup(QStringLiteral("g"));
@@ -366,7 +366,7 @@ private Q_SLOTS:
             QCOMPARE(book->sort, 1);
             QCOMPARE(book->dirty, 1);
         } else {
-            QCOMPARE(g->name, QStringLiteral("新名"));
+            QCOMPARE(g->name.value(), QStringLiteral("新名"));
             QCOMPARE(g->dirty, 1);
         }
     }
@@ -390,7 +390,7 @@ private Q_SLOTS:
         QTRY_COMPARE(group.loadCount(), 2);
         QTRY_COMPARE(batch.loadCount(), 2);
         QCOMPARE(group.books().size(), 1);
-        QCOMPARE(group.books().first()->name, QStringLiteral("SyncedName"));
+        QCOMPARE(group.books().first()->name.value(), QStringLiteral("SyncedName"));
         QCOMPARE(batch.books().size(), 1);
         QVERIFY(batch.isSelected(QStringLiteral("a")));
         QVERIFY(!batch.isSelected(QStringLiteral("b")));

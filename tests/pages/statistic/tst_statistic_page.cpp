@@ -1,3 +1,4 @@
+#include "appearance/theme_util.h"
 #include "base/clock.h"
 #include "data/local/tb_statistic.h"
 #include "event/event_bus.h"
@@ -12,7 +13,9 @@
 #include "support/test_env.h"
 #include "widget/mouse_hover.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <ctime>
@@ -56,6 +59,34 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(ground.width() / 2, 3), expected); // strip above
         QCOMPARE(image.pixelColor(ground.width() / 2, StatisticPage::topGap + 60),
                  expected); // between columns
+    }
+
+    // At the default window size (1080 x 728: the page gets 870 px beside the side bar) the period
+    // cards show seven-digit figures with their units, uncut.
+    void periodCardsFitSevenDigits() {
+        ManualClock clock(QDateTime(saturday, QTime(20, 0)));
+        storeSession("big", QDateTime(saturday, QTime(9, 0)), 9999999, 999 * 3600 + 3599);
+        // The studio's own default family, as the theme sets it.
+        ThemeUtil::refreshAllFontList();
+        const QFont appFont = QGuiApplication::font();
+        QGuiApplication::setFont(QFont(ThemeUtil::defaultFontFamily));
+        const auto restore = qScopeGuard([appFont] { QGuiApplication::setFont(appFont); });
+        StatisticPage page;
+        page.resize(870, 690);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        eventBus().fire(MainPageTabSwitchEvent{1});
+        QTRY_VERIFY(page.calendar() != nullptr);
+        QTRY_COMPARE(page.periodCard(3)->wordLine(), QStringLiteral("字数: 9999999 字"));
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 4; ++i) {
+            for (auto* line : page.periodCard(i)->findChildren<StatisticTextLine*>())
+                QVERIFY2(line->sizeHint().width() <= line->width(),
+                         qPrintable(QStringLiteral("%1: %2 > %3")
+                                        .arg(line->text())
+                                        .arg(line->sizeHint().width())
+                                        .arg(line->width())));
+        }
     }
 
     void calendarStaysWithinItsRange() {

@@ -68,7 +68,7 @@ QCoro::Task<> BookGroupLogic::renameGroup(QString name) {
     if (!group_)
         co_return;
     QPointer<BookGroupLogic> self(this);
-    auto task = renameShelfGroup(group_->id, std::move(name));
+    auto task = renameShelfGroup(QString(group_->id), std::move(name));
     co_await std::move(task);
     if (self)
         co_await self->getData();

@@ -127,7 +127,7 @@ QCoro::Task<> BookshelfLogic::createGroup(QString name) {
 
 QCoro::Task<> BookshelfLogic::renameGroup(GroupPtr group, QString name) {
     QPointer<BookshelfLogic> self(this);
-    auto task = renameShelfGroup(group->id, std::move(name));
+    auto task = renameShelfGroup(QString(group->id), std::move(name));
     co_await std::move(task);
     if (self)
         co_await self->getData();

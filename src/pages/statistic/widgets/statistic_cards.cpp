@@ -149,8 +149,10 @@ StatisticPeriodCard::StatisticPeriodCard(const QString& label, QWidget* parent)
     , words_(new StatisticTextLine(13))
     , time_(new StatisticTextLine(13))
     , speed_(new StatisticTextLine(13)) {
+    // The card's own contents margins are the padding already; the layout adds none, or the lines
+    // lose another 30 px and cut five-digit figures at the default window size.
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(contentsMargins());
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     auto* name = new StatisticTextLine(15);
     name->setRuns({{label, StatisticColors::accent}});
