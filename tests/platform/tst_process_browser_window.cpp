@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -295,6 +296,7 @@ private slots:
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
         QFile::remove(script.fileName() + QStringLiteral(".out"));
         LogUtil::enabled = true;
+        const auto quiet = qScopeGuard([] { LogUtil::enabled = false; });
         LogCapture log;
         ProcessBrowserWindowFactory factory(script.fileName(),
                                             ProcessBrowserWindowFactory::helperArguments(euid));

@@ -182,7 +182,9 @@ private Q_SLOTS:
         QTest::qWait(100); // past the start-up checks
         QVERIFY2(hud.toasts.isEmpty(), qPrintable(hud.toasts.join(QLatin1Char('|'))));
         awaitTask(UpgradeUtil::checkVersionUpgrade(true));
-        QCOMPARE(hud.toasts, QStringList{QStringLiteral("连接错误")});
+        QCOMPARE(hud.toasts.size(), 1); // "连接错误", or "无网络连接" where the machine has no network
+        QVERIFY(hud.toasts.first() == QStringLiteral("连接错误") ||
+                hud.toasts.first() == QStringLiteral("无网络连接"));
     }
 
     void closeMatrix_data() {

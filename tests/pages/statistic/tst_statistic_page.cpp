@@ -54,6 +54,8 @@ private Q_SLOTS:
         ground.resize(1080, 728);
         auto* page = new StatisticPage(&ground);
         page->setGeometry(ground.rect());
+        ground.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ground));
         const QImage image = ground.grab().toImage();
         const QColor expected(1, 2, 3);
         QCOMPARE(image.pixelColor(ground.width() / 2, 3), expected); // strip above

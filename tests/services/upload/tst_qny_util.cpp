@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QTemporaryDir>
 
@@ -100,6 +101,7 @@ private Q_SLOTS:
         const QString key = QStringLiteral("quill/7/avatar.jpg");
         QVERIFY(quill_test::awaitTask(QnyUtil::upload(path, key, QStringLiteral("tok-1"))).ok());
         QNetworkAccessManager manager;
+        manager.setProxy(QNetworkProxy::NoProxy);
         std::unique_ptr<QNetworkReply> found(
             manager.get(QNetworkRequest(QUrl(store->baseUrl() + "/" + key))));
         std::unique_ptr<QNetworkReply> missing(

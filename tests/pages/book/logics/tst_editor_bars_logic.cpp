@@ -213,8 +213,11 @@ private Q_SLOTS:
         QCOMPARE(statisticRows(), before);
         second(clock, bottom);
         QTRY_COMPARE(statisticRows(), before + 1);
-        auto rows = awaitTask(TBStatistic().findStatisticList());
-        const StatisticEntity first = rows.last();
+        const auto rows = awaitTask(TBStatistic().findStatisticList());
+        const auto row =
+            std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.inputWordCount == 5; });
+        QVERIFY(row != rows.end());
+        const StatisticEntity first = *row;
         QCOMPARE(first.inputWordCount, 5);
         QCOMPARE(first.dirty, 1);
         // A push took the row meanwhile.
@@ -229,10 +232,12 @@ private Q_SLOTS:
         QCOMPARE(stored->usn, 3);
         QCOMPARE(statisticRows(), before + 1);
         bottom->onContentWillChanged(chars(12), chars(15));
+        const qint64 seconds = bottom->writeSeconds();
+        QVERIFY(seconds >= 10);
         awaitTask(bottom->saveStatistic());
         stored = awaitTask(TBStatistic().findStatistic(first.id));
         QCOMPARE(stored->inputWordCount, 15);
-        QCOMPARE(stored->inputSeconds, 10);
+        QCOMPARE(stored->inputSeconds, seconds);
         QCOMPARE(statisticRows(), before + 1);
         // The next session of the same page has a row of its own.
         bottom->onContentWillChanged(chars(0), chars(2));

@@ -280,6 +280,7 @@ private Q_SLOTS:
         {
             Dialog d;
             d.logic->setWebviewAvailable(true);
+            TimingUtil::reset();
             d.logic->onClickQq();
             QVERIFY(browsers.last());
             browsers.last()->visit(fx.oauth->approve(browsers.last()->loaded.first()));
