@@ -65,8 +65,6 @@ QString FileUtil::userTempRoot() {
     if (::lstat(path.constData(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(path.constData()) == 0 &&
         ::mkdir(path.constData(), 0700) == 0 && isOwnPrivateFolder(path))
         return QFile::decodeName(path);
-    std::fprintf(stderr, "quill: %s is not this user's own folder; using a private one for this run\n",
-                 path.constData());
     // A fresh private folder for the rest of the run, made once per temporary folder.
     static std::mutex mutex;
     static QHash<QString, QString> standIns;
@@ -77,6 +75,8 @@ QString FileUtil::userTempRoot() {
     QByteArray pattern = path + "-XXXXXX";
     if (!::mkdtemp(pattern.data()))
         return {};
+    std::fprintf(stderr, "quill: %s is not this user's own folder; %s stands in for it in this run\n",
+                 path.constData(), pattern.constData());
     standIns.insert(base, QFile::decodeName(pattern));
     return QFile::decodeName(pattern);
 }
