@@ -136,12 +136,14 @@ QString httpFailureMessage(HttpFailureKind kind) {
 
 Http::Http(QObject* parent)
     : QObject(parent)
-    , manager_(new QNetworkAccessManager(this)) {
-    // Never through a proxy, whatever the system or the environment says.
-    manager_->setProxy(QNetworkProxy::NoProxy);
-    // A redirect to another host must not carry the bearer token there.
-    manager_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-}
+    , access_(new NetworkAccess(
+          [](QNetworkAccessManager& manager) {
+              // Never through a proxy, whatever the system or the environment says.
+              manager.setProxy(QNetworkProxy::NoProxy);
+              // A redirect to another host must not carry the bearer token there.
+              manager.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+          },
+          this)) {}
 
 Http& Http::_getInstance() {
     static Http* instance = new Http();
@@ -311,7 +313,8 @@ QCoro::Task<ResponseEntity> Http::run(API api, std::shared_ptr<const Request> ar
         payload = encodeBody(api, *body);
     }
 
-    QPointer<QNetworkReply> reply = api.isGet() ? manager_->get(request) : manager_->post(request, payload);
+    QNetworkAccessManager* manager = access_->manager();
+    QPointer<QNetworkReply> reply = api.isGet() ? manager->get(request) : manager->post(request, payload);
     std::optional<HttpFailureKind> forced;
     auto* connectTimer = new QTimer(reply);
     auto* receiveTimer = new QTimer(reply);
@@ -375,8 +378,11 @@ QCoro::Task<ResponseEntity> Http::run(API api, std::shared_ptr<const Request> ar
     reply->disconnect();
     reply->deleteLater();
 
-    if (forced)
+    if (forced) {
+        // The cut reply's connection is still reading it: later requests get fresh ones.
+        access_->renew();
         co_return failure(api, url, *forced, errorText, args);
+    }
     if (httpStatus.isValid() && (httpStatus.toInt() < 200 || httpStatus.toInt() > 299)) {
         co_return failure(api, url, HttpFailureKind::badResponse,
                           QStringLiteral("HTTP status %1").arg(httpStatus.toInt()), args);

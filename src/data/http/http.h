@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/http/network_access.h"
+
 #include "data/http/api.h"
 #include "data/http/response_entity.h"
 
@@ -109,7 +111,7 @@ private:
                            const Request& args) const;
     ResponseEntity handleReplyBody(const QString& url, const QByteArray& body, const Request& args) const;
 
-    QNetworkAccessManager* manager_ = nullptr;
+    NetworkAccess* access_ = nullptr;
     IdentitySource identitySource_;
     std::function<QString()> sessionTokenSource_;
     int connectTimeoutMs_ = defaultTimeoutMs;
