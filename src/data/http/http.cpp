@@ -5,6 +5,7 @@
 #include "config/service_config.h"
 #include "data/http/http_log_mask.h"
 #include "data/http/http_sign.h"
+#include "data/http/network_access.h"
 #include "event/event_bus.h"
 #include "event/events.h"
 
@@ -135,15 +136,17 @@ QString httpFailureMessage(HttpFailureKind kind) {
 }
 
 Http::Http(QObject* parent)
-    : QObject(parent)
-    , access_(new NetworkAccess(
-          [](QNetworkAccessManager& manager) {
-              // Never through a proxy, whatever the system or the environment says.
-              manager.setProxy(QNetworkProxy::NoProxy);
-              // A redirect to another host must not carry the bearer token there.
-              manager.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-          },
-          this)) {}
+    : QObject(parent) {
+    auto* access = new NetworkAccess(
+        [](QNetworkAccessManager& manager) {
+            // Never through a proxy, whatever the system or the environment says.
+            manager.setProxy(QNetworkProxy::NoProxy);
+            // A redirect to another host must not carry the bearer token there.
+            manager.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+        },
+        this);
+    manager_ = access->manager();
+}
 
 Http& Http::_getInstance() {
     static Http* instance = new Http();
@@ -313,8 +316,7 @@ QCoro::Task<ResponseEntity> Http::run(API api, std::shared_ptr<const Request> ar
         payload = encodeBody(api, *body);
     }
 
-    QNetworkAccessManager* manager = access_->manager();
-    QPointer<QNetworkReply> reply = api.isGet() ? manager->get(request) : manager->post(request, payload);
+    QPointer<QNetworkReply> reply = api.isGet() ? manager_->get(request) : manager_->post(request, payload);
     std::optional<HttpFailureKind> forced;
     auto* connectTimer = new QTimer(reply);
     auto* receiveTimer = new QTimer(reply);
@@ -380,7 +382,10 @@ QCoro::Task<ResponseEntity> Http::run(API api, std::shared_ptr<const Request> ar
 
     if (forced) {
         // The cut reply's connection is still reading it: later requests get fresh ones.
-        access_->renew();
+        if (auto* access = findChild<NetworkAccess*>(QString(), Qt::FindDirectChildrenOnly)) {
+            access->renew();
+            manager_ = access->manager();
+        }
         co_return failure(api, url, *forced, errorText, args);
     }
     if (httpStatus.isValid() && (httpStatus.toInt() < 200 || httpStatus.toInt() > 299)) {

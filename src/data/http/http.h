@@ -1,7 +1,5 @@
 #pragma once
 
-#include "data/http/network_access.h"
-
 #include "data/http/api.h"
 #include "data/http/response_entity.h"
 
@@ -111,7 +109,7 @@ private:
                            const Request& args) const;
     ResponseEntity handleReplyBody(const QString& url, const QByteArray& body, const Request& args) const;
 
-    NetworkAccess* access_ = nullptr;
+    QNetworkAccessManager* manager_ = nullptr;
     IdentitySource identitySource_;
     std::function<QString()> sessionTokenSource_;
     int connectTimeoutMs_ = defaultTimeoutMs;

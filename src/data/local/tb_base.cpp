@@ -175,30 +175,20 @@ QCoro::Task<bool> TBBase::runTransaction(TransactionAction action) {
     return runTransactionOn(Target{std::nullopt, WriterDB::instance().currentPath()}, std::move(action));
 }
 
-QCoro::Task<bool> TBBase::runTransaction(TransactionAction action, std::shared_ptr<QString> failure) {
-    return runTransactionOn(Target{std::nullopt, WriterDB::instance().currentPath()}, std::move(action),
-                            std::move(failure));
-}
-
 QCoro::Task<bool> TBBase::runTransaction(Database database, TransactionAction action) {
     return runTransactionOn(Target{std::move(database), {}}, std::move(action));
 }
 
-QCoro::Task<bool> TBBase::runTransactionOn(Target where, TransactionAction action,
-                                           std::shared_ptr<QString> failure) {
-    auto task = DbWorker::run([where, action = std::move(action), failure]() -> bool {
+QCoro::Task<bool> TBBase::runTransactionOn(Target where, TransactionAction action) {
+    auto task = DbWorker::run([where, action = std::move(action)]() -> bool {
         SqlExecutor ex = where.acquire(); // failing to obtain the database is raised as it is
         try {
             DbWorker::instance().transaction(ex.database().connection(), action);
             return true;
         } catch (const std::exception& e) {
             LogUtil::d(QStringLiteral("runTransaction 失败: ") + errorText(e));
-            if (failure)
-                *failure = errorText(e);
         } catch (...) {
             LogUtil::d(QStringLiteral("runTransaction 失败: unknown error"));
-            if (failure)
-                *failure = QStringLiteral("unknown error");
         }
         ex.safeClose();
         return false;

@@ -98,8 +98,6 @@ public:
     // statement the executor it receives. Only a failure to open the database is raised.
     using TransactionAction = std::function<void(SqlExecutor&)>;
     static QCoro::Task<bool> runTransaction(TransactionAction action);
-    // As above; on failure `failure` receives the database's reason ("database or disk is full").
-    static QCoro::Task<bool> runTransaction(TransactionAction action, std::shared_ptr<QString> failure);
     static QCoro::Task<bool> runTransaction(Database database, TransactionAction action);
 
     static void safeClose(SqlExecutor& ex) { ex.safeClose(); }
@@ -145,8 +143,7 @@ protected:
     Target target() const;
 
 private:
-    static QCoro::Task<bool> runTransactionOn(Target where, TransactionAction action,
-                                              std::shared_ptr<QString> failure = {});
+    static QCoro::Task<bool> runTransactionOn(Target where, TransactionAction action);
 };
 
 template <typename F>

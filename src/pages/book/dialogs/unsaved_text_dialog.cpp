@@ -72,7 +72,8 @@ QCoro::Task<UnsavedChoice> UnsavedTextDialog::ask(UnsavedPrompt prompt) {
     first.confirmText = QStringLiteral("导出或放弃");
     first.dismissible = true;
     auto askFirst = showAndWait(first, keep);
-    if (co_await std::move(askFirst) != 1)
+    const int first = co_await std::move(askFirst);
+    if (first != 1)
         co_return UnsavedChoice::keepEditing;
 
     CustomAlertDialog second;

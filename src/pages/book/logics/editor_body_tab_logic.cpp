@@ -8,6 +8,7 @@
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_chapter_history.h"
+#include "data/local/tb_transaction.h"
 #include "event/events.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
@@ -652,7 +653,7 @@ QCoro::Task<> EditorBodyTabLogic::saveChapter() {
     auto failure = std::make_shared<QString>();
     bool committed = false;
     try {
-        auto transaction = TBBase::runTransaction(std::move(action), failure);
+        auto transaction = TBTransaction::run(std::move(action), failure);
         committed = co_await std::move(transaction);
     } catch (const std::exception& e) {
         // The database could not even be opened.
