@@ -204,7 +204,10 @@ QCoro::Task<> EditorBodyTabLogic::updateEditChapterInfo(std::optional<QString> c
     const std::optional<QString> previousId = chapter_ ? std::optional<QString>(chapter_->id) : std::nullopt;
     const bool focused = titleFocused_ || contentFocused_;
     const bool sameChapter = chapter_ && next && next->id == chapter_->id;
-    const bool keepFields = sameChapter && ((isSync && focused && hasUnsavedTyping()) || typedMeanwhile);
+    // A reload never replaces text that is not stored yet (typed while the row was read, or
+    // waiting for a failed save to be retried).
+    const bool keepFields =
+        sameChapter && ((isSync && focused && hasUnsavedTyping()) || typedMeanwhile || hasUnsavedText());
     if (!sameChapter)
         inFlight_.clear();
     chapter_ = next;
