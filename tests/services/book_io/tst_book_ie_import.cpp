@@ -224,8 +224,8 @@ private Q_SLOTS:
             << "line.txt" << QByteArray(3000, 'a') << qint64(0) << "导入《line》失败：" + noChapter;
         QTest::newRow("docx that is no zip")
             << "fake.docx" << QByteArray("第一章") << qint64(0) << "导入《fake》失败：不是有效的 Word 文档";
-        QTest::newRow("larger than the limit") << "big.txt" << QByteArray("第一章\n正文正文") << qint64(8)
-                                               << "导入《big》失败：文件大于 8 字节的上限";
+        QTest::newRow("larger than the limit") << "big.txt" << QByteArray(9000, 'a') << qint64(8 * 1024)
+                                               << "导入《big》失败：文件大于 8 KB 的上限";
         QTest::newRow("larger than megabytes")
             << "huge.txt" << QByteArray(2 * 1024 * 1024 + 1, 'a') << qint64(2 * 1024 * 1024)
             << "导入《huge》失败：文件大于 2 MB 的上限";
