@@ -208,8 +208,13 @@ QCoro::Task<> EditorBodyTabLogic::updateEditChapterInfo(std::optional<QString> c
     // waiting for a failed save to be retried).
     const bool keepFields =
         sameChapter && ((isSync && focused && hasUnsavedTyping()) || typedMeanwhile || hasUnsavedText());
-    if (!sameChapter)
+    if (!sameChapter) {
+        // Whatever failed to store belonged to the chapter left (stored or let go by now).
         inFlight_.clear();
+        retryDelayMs_ = 0;
+        retryTimer_->stop();
+        setSaveFailure({});
+    }
     chapter_ = next;
 
     if (!next) {
@@ -683,6 +688,9 @@ QCoro::Task<> EditorBodyTabLogic::saveChapter() {
     if (!chapter_ || chapter_->id != copy.id)
         co_return;
     if (!committed) {
+        // The author may have let that text go meanwhile (exported or discarded).
+        if (!hasUnsavedText())
+            co_return;
         setSaveFailure(failureNotice(*failure));
         retryDelayMs_ = retryDelayMs_ == 0 ? EditorIntervals::saveRetryMs
                                            : std::min(retryDelayMs_ * 2, EditorIntervals::saveRetryMaxMs);

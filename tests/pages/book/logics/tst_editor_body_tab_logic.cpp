@@ -285,6 +285,8 @@ private Q_SLOTS:
         QCOMPARE(p->contentController()->text(), before);
 
         // A long afternoon in a long chapter: the stack holds splices, not chapters.
+        p->flushSave();
+        QTRY_VERIFY(!p->hasUnsavedText());
         awaitTask(TBBase().rawUpdate(
             QStringLiteral("UPDATE book_chapter SET content = ?, updatedAt = updatedAt + 1 WHERE id = 'c1'"),
             {QString(20000, u'字')}));
@@ -511,7 +513,8 @@ private Q_SLOTS:
     }
 
     // Every edit is stored in the chapter it was typed in, whatever the pane awaits when the key
-    // comes: the read of the next chapter, the row of a reload, or the emptying of the pane.
+    // comes: the save before it lets go of the chapter, the read of the next one, the row of a
+    // reload.
     void everyEditStaysInItsChapter_data() {
         QTest::addColumn<QString>("target"); // empty: the pane is emptied
         QTest::addColumn<bool>("isSync");
@@ -531,8 +534,7 @@ private Q_SLOTS:
         auto* p = pane();
         awaitTask(p->updateEditChapterInfo(QStringLiteral("c1")));
         p->setContentFocused(true);
-        type(p, QStringLiteral("甲"));
-        QTRY_COMPARE(stored("c1")->content, QStringLiteral("　　原文甲"));
+        type(p, QStringLiteral("甲")); // its save is still on the way
 
         auto pending = target.isEmpty() ? p->updateEditChapterInfo(std::nullopt)
                                         : p->updateEditChapterInfo(target, false, isSync);
