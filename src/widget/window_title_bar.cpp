@@ -61,7 +61,7 @@ private:
 };
 } // namespace
 
-WindowTitleBar::WindowTitleBar(const QString& title, QWidget* parent)
+WindowTitleBar::WindowTitleBar(const QString& title, QWidget* parent, bool withButtons)
     : QWidget(parent)
     , title_(title) {
     setFixedHeight(barHeight);
@@ -69,6 +69,8 @@ WindowTitleBar::WindowTitleBar(const QString& title, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addStretch();
+    if (!withButtons)
+        return;
     auto* minimise = new CaptionButton(CaptionButton::Glyph::minimise, this);
     auto* maximise = new CaptionButton(CaptionButton::Glyph::maximise, this);
     auto* close = new CaptionButton(CaptionButton::Glyph::close, this);

@@ -9,7 +9,8 @@
 class WindowTitleBar : public QWidget {
     Q_OBJECT
 public:
-    explicit WindowTitleBar(const QString& title, QWidget* parent = nullptr);
+    // Without buttons (where the system keeps its own frame) only the drag area remains.
+    explicit WindowTitleBar(const QString& title, QWidget* parent = nullptr, bool withButtons = true);
 
     static constexpr int barHeight = 26;
     QSize sizeHint() const override;

@@ -99,6 +99,8 @@ public:
         f.setPixelSize(10);
         f.setWeight(QFont::DemiBold);
         setFont(f);
+        setObjectName(QStringLiteral("fontNote"));
+        setAccessibleName(text);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);

@@ -226,7 +226,7 @@ private Q_SLOTS:
         auto* badge = view->findChild<EditorSensitiveWidget*>();
         QTRY_COMPARE(badge->count(), 1);
         const QRect area = view->scrollArea()->geometry();
-        QCOMPARE(badge->size(), badge->sizeHint());
+        QTRY_COMPARE(badge->size(), badge->sizeHint());
         QCOMPARE(badge->geometry().right(), area.right() - 15);
         QCOMPARE(badge->geometry().bottom(), area.bottom() - 10);
     }

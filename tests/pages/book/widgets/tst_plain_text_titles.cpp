@@ -1,5 +1,6 @@
 #include "appearance/desktop_font_list.h"
 #include "appearance/theme_util.h"
+#include "data/local/tb_base.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "logic/controller_registry.h"
@@ -101,6 +102,7 @@ private Q_SLOTS:
         book.name = text;
         EditorSession session(book);
         QTRY_VERIFY(session.bookEditor()->isReady());
+        QTest::qWait(10);
         auto* pane = session.pane(EditorBodyTabManagerLogic::leftTag);
         awaitTask(pane->updateEditChapterInfo(QStringLiteral("c1")));
         registry.find<EditorBodyTabManagerLogic>()->openDoubleTab();
