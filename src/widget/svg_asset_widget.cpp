@@ -30,6 +30,9 @@ QRectF SvgAssetWidget::iconRect(const QSizeF& box, const QSizeF& svgSize, qreal 
 }
 
 QImage SvgAssetWidget::render(const QString& assetPath, qreal width, const QColor& color, qreal dpr) {
+    // No icon (a text-only button): nothing to read, and nothing to complain about in the log.
+    if (assetPath.isEmpty())
+        return {};
     QSvgRenderer renderer(resolve(assetPath));
     if (!renderer.isValid() || width <= 0)
         return {};
@@ -49,6 +52,8 @@ QImage SvgAssetWidget::render(const QString& assetPath, qreal width, const QColo
 }
 
 QSize SvgAssetWidget::sizeHint() const {
+    if (path_.isEmpty())
+        return QSizeF(size_, size_).toSize();
     QSvgRenderer renderer(resolve(path_));
     const QSizeF svg = renderer.isValid() ? QSizeF(renderer.defaultSize()) : QSizeF(1, 1);
     return QSizeF(size_, size_ * svg.height() / svg.width()).toSize();
