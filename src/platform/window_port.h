@@ -1,6 +1,17 @@
 #pragma once
 
+#include <QList>
+
 class QWindow;
+
+// Told when the program's main window gains or loses the keyboard focus: another program or a
+// separate window of ours (a system file dialog) taking the keyboard, or minimising, is a blur.
+class WindowListener {
+public:
+    virtual ~WindowListener() = default;
+    virtual void onWindowFocus() = 0;
+    virtual void onWindowBlur() = 0;
+};
 
 // What the services ask of the program's main window: whether it is minimised, minimising and
 // restoring it, whether the program has the keyboard focus, and the full-screen and always-on-top
@@ -24,12 +35,22 @@ public:
     static WindowPort& instance();
     // Not owned; nullptr returns to the main window's port.
     static void install(WindowPort* port);
+
+    // The listeners of the main window's focus, whichever port is installed. Not owned.
+    static void addListener(WindowListener* listener);
+    static void removeListener(WindowListener* listener);
+    // The main window's focus as last reported; true while no window is watched.
+    static bool hasWindowFocus();
+    // Reports a change of the main window's focus to the listeners; a repeated state is dropped.
+    // The port over the Qt window calls it; tests call it to stand in for the window.
+    static void reportWindowFocus(bool focused);
 };
 
 // The port over a Qt window: the one set with setWindow (start-up sets the main window), else the
 // first visible top-level window.
 class QtWindowPort : public WindowPort {
 public:
+    // Also watches the window's focus and minimising for the listeners.
     static void setWindow(QWindow* window);
 
     bool isMinimized() const override;

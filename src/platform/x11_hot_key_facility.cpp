@@ -195,11 +195,14 @@ bool X11HotKeyFacility::nativeEventFilter(const QByteArray& eventType, void* mes
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-    // Grabbed presses are reported on the root window; the program's own windows get theirs.
-    if (!roots_.contains(key->event))
-        return false;
+    // The press that starts a grab is reported on the root. The grab keeps owner events, so while
+    // one of our windows has the keyboard everything after it (the release, the repeats, another
+    // hot key pressed meanwhile) is reported on that window instead. So a press counts wherever
+    // it arrives, and a release ends the held state wherever it arrives: on our own window Qt
+    // still gets it, on the root nobody else wants it.
+    const bool onRoot = roots_.contains(key->event);
     if (type == XCB_KEY_RELEASE)
-        return down_.remove(key->detail);
+        return down_.remove(key->detail) && onRoot;
     QList<HotKeyRegistry::Entry> hits;
     for (const auto& entry : registry_.entries()) {
         for (const Grab& g : grabs_.value(entry.key.identifier)) {

@@ -9,6 +9,7 @@
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_bottom_bar_logic.h"
+#include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_prompts.h"
 #include "pages/book/logics/editor_search_box_logic.h"
 
@@ -28,6 +29,10 @@ BookEditorLogic::BookEditorLogic(BookEntity routeBook, QObject* parent)
     : BaseLogic(parent)
     , routeBook_(std::move(routeBook)) {}
 
+BookEditorLogic::~BookEditorLogic() {
+    WindowPort::removeListener(this);
+}
+
 EditorWindowPort& BookEditorLogic::windowPort() {
     static EditorWindowPort port;
     return port;
@@ -44,9 +49,11 @@ void BookEditorLogic::onInit() {
 void BookEditorLogic::onReady() {
     fireAndForget(getBook(true), QStringLiteral("open book"));
     fireAndForget(getQuickInputList(), QStringLiteral("quick input"));
+    WindowPort::addListener(this);
 }
 
 void BookEditorLogic::onClose() {
+    WindowPort::removeListener(this);
     unregisterEditorHotKey();
 }
 
@@ -89,7 +96,13 @@ QCoro::Task<> BookEditorLogic::getBook(bool isInit) {
                     volume->isExpanded = true;
             }
         }
-        if (auto* menu = find<BookMenuLogic>())
+        auto* menu = find<BookMenuLogic>();
+        auto* config = find<EditorConfigLogic>();
+        if (menu && config && config->isJumpToRecentChapter() && !recent.isEmpty()) {
+            if (ChapterPtr chapter = loaded->getChapterEntity(recent))
+                menu->autoScrollToChapter(chapter);
+        }
+        if (menu)
             menu->updateActiveChapter(recent.isEmpty() ? std::nullopt : std::optional<QString>(recent));
         if (auto* manager = find<EditorBodyTabManagerLogic>()) {
             if (auto* pane = manager->getActiveTabLogic())
@@ -128,7 +141,10 @@ QCoro::Task<> BookEditorLogic::getQuickInputList() {
     book_.quickInput = phrases.join(QLatin1Char(';'));
     if (auto* bottom = find<EditorBottomBarLogic>())
         bottom->refresh();
-    registerEditorHotKey();
+    // In the background the keys wait for the next focus: they would be taken from the program
+    // the user is in.
+    if (WindowPort::hasWindowFocus())
+        registerEditorHotKey();
     Q_EMIT changed({});
 }
 

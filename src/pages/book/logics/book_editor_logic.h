@@ -2,6 +2,7 @@
 
 #include "entity/book_entity.h"
 #include "logic/base_logic.h"
+#include "platform/window_port.h"
 #include "services/hotkeys/hot_key_util.h"
 
 #include <QStringList>
@@ -25,14 +26,16 @@ struct EditorWindowPort {
 
 // The book the editor page edits: its tree of volumes, chapters and outline entries (without
 // contents), its quick-input phrases, the editor hot keys and the immersive-mode flag; it answers
-// the window's close request while the editor is on top.
-class BookEditorLogic : public BaseLogic {
+// the window's close request while the editor is on top. The editor keys are held only while the
+// main window has the focus: they are grabbed for the whole desktop.
+class BookEditorLogic : public BaseLogic, public WindowListener {
     Q_OBJECT
 public:
     static constexpr int maxPhraseKeys = 10;
 
     // `routeBook` is the route's argument, taken at init.
     explicit BookEditorLogic(BookEntity routeBook, QObject* parent = nullptr);
+    ~BookEditorLogic() override;
 
     static void setWindowPort(EditorWindowPort port);
     static EditorWindowPort& windowPort();
@@ -64,8 +67,8 @@ public:
     void onEditorHotKey(std::optional<HotKeyType> hotKeyType,
                         std::optional<int> quickInputIndex = std::nullopt);
 
-    void onWindowFocus();
-    void onWindowBlur();
+    void onWindowFocus() override;
+    void onWindowBlur() override;
     QCoro::Task<> onWindowClose();
     // 返回: both panes store their text (or the author chose what becomes of it) first.
     QCoro::Task<> leaveEditor();

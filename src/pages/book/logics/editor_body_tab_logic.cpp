@@ -22,6 +22,7 @@
 #include "pages/book/logics/editor_top_bar_logic.h"
 #include "pages/book/logics/text_smart_correction_logic.h"
 #include "services/book_io/book_ie_util.h"
+#include "services/sounds/keyboard_sound_manager.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 
 #include <QPointer>
@@ -108,6 +109,13 @@ EditorBodyTabLogic::EditorBodyTabLogic(QString tag, QObject* parent)
 EditorBodyTabLogic::~EditorBodyTabLogic() = default;
 
 void EditorBodyTabLogic::onReady() {
+    // The stored typing-sound switch counts from here on, also right after a start.
+    QTimer::singleShot(EditorIntervals::soundConfigMs, this, [] {
+        if (auto* c = config())
+            KeyboardSoundManager::instance().setupSoundConfig(
+                c->isEnableKeyboardSound(), c->keyboardSoundSetName(), c->keyboardSoundVolume(),
+                c->keyboardSoundPlaybackRate());
+    });
     deleteSubscription_ =
         EventBus::instance().on<EditorDeleteChapterEvent>([this](const EditorDeleteChapterEvent& e) {
             if (chapter_ && chapter_->id == e.chapterId)

@@ -8,11 +8,13 @@ struct EditorIntervals {
     // A failed save is tried again after this, doubling up to the longest wait.
     static inline int saveRetryMs = 1000;
     static inline int saveRetryMaxMs = 30000;
+    static inline int soundConfigMs = 1000; // a ready pane hands the typing-sound switch over
     static void reset() {
         saveRetryMs = 1000;
         saveRetryMaxMs = 30000;
         historyMs = 60000;
         caretCheckMs = 50;
         scrollAnimationMs = 250;
+        soundConfigMs = 1000;
     }
 };

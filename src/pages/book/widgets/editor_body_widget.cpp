@@ -6,6 +6,7 @@
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_sensitive_logic.h"
 #include "pages/book/widgets/editor_content_field.h"
+#include "services/sounds/keyboard_sound_manager.h"
 #include "widget/empty_data_placeholder.h"
 #include "widget/line_painter.h"
 #include "widget/mouse_hover.h"
@@ -171,6 +172,9 @@ EditorBodyWidget::EditorBodyWidget(const QString& tag, QWidget* parent)
     titleField_->setPlaceholderText(QStringLiteral("请输入标题"));
     contentField_ = new EditorContentField(logic_->contentController(), true, page_);
     contentField_->setPlaceholderText(QStringLiteral("请输入正文"));
+    // Keys typed into either field may sound.
+    KeyboardSoundManager::instance().addFocusNode(titleField_);
+    KeyboardSoundManager::instance().addFocusNode(contentField_);
 
     QPointer<EditorBodyTabLogic> logic = logic_;
     contentField_->setFormatter(
@@ -213,6 +217,8 @@ EditorBodyWidget::EditorBodyWidget(const QString& tag, QWidget* parent)
 }
 
 EditorBodyWidget::~EditorBodyWidget() {
+    KeyboardSoundManager::instance().removeFocusNode(titleField_);
+    KeyboardSoundManager::instance().removeFocusNode(contentField_);
     if (logic_)
         logic_->setViewport(nullptr);
 }
