@@ -177,8 +177,9 @@ void EditorTopBarWidget::refresh() {
     if (caption_)
         caption_->setVisible(!locked);
     title_->setVisible(!caption_ || locked);
-    title_->setStyleSheet(QStringLiteral("font-size:14px;color:%1;background:transparent;")
-                              .arg(ThemeUtil::titleColor().name(QColor::HexArgb)));
+    EditorBars::setStyleSheetIfChanged(title_,
+                                       QStringLiteral("font-size:14px;color:%1;background:transparent;")
+                                           .arg(ThemeUtil::titleColor().name(QColor::HexArgb)));
     toolbar_->setVisible(!(editor && editor->isImmersiveMode()));
 
     const FeaturePanelType open = side ? side->currentPanelType() : FeaturePanelType::none;
@@ -217,7 +218,11 @@ void EditorTopBarWidget::refresh() {
     lockLook.labelColor =
         locked ? std::optional<QColor>(QColor::fromRgba(ThemeUtil::redAccentColor)) : std::nullopt;
     buttons_[lock]->setLook(lockLook);
-    update();
+    const EditorBars::BandLook band = EditorBars::bandLook(lookup<EditorConfigLogic>());
+    if (band != band_) {
+        band_ = band;
+        update();
+    }
 }
 
 void EditorTopBarWidget::exitEditor() {
