@@ -1,7 +1,10 @@
 #include "app/app_startup_environment.h"
 #include "app/error_hooks.h"
 #include "app/quill_application.h"
+#include "app/single_instance.h"
 #include "base/log_util.h"
+
+#include <QMessageBox>
 
 #include <cstdio>
 
@@ -16,6 +19,11 @@ QCoro::Task<> start(QStringList args, AppStartupEnvironment& env, int& exitCode)
         LogUtil::e(line);
         if (!LogUtil::enabled)
             std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+        // Started from the desktop nobody reads standard error: the running studio comes to the
+        // front, or a small message says it runs.
+        if (!SingleInstance::activateRunning())
+            QMessageBox::information(nullptr, QStringLiteral("青简"),
+                                     QStringLiteral("青简已在运行，请切换到已打开的青简窗口。"));
         exitCode = 1;
         QCoreApplication::exit(exitCode);
     } catch (...) {

@@ -3,6 +3,7 @@
 #include "account/account.h"
 #include "app/app_window.h"
 #include "app/my_app.h"
+#include "app/single_instance.h"
 #include "appearance/theme_util.h"
 #include "base/log_util.h"
 #include "logic/controller_registry.h"
@@ -69,6 +70,9 @@ void AppStartupEnvironment::setupWindowSize() {
     window_->prepare(size, screen);
     // The boss key minimises and restores this window.
     QtWindowPort::setWindow(window_->windowHandle());
+    // A later start of the studio brings this window to the front instead of opening another.
+    instance_ = std::make_unique<SingleInstance>();
+    instance_->listen([window = window_.get()] { window->bringToFront(); });
 }
 
 void AppStartupEnvironment::prepareSqlite() {

@@ -6,6 +6,7 @@
 
 class AppWindow;
 class QWidget;
+class SingleInstance;
 
 // The program's own start-up steps. Subsystems that are not built yet have a small stand-in
 // here, each marked, which their own code replaces.
@@ -38,5 +39,6 @@ public:
 
 private:
     std::unique_ptr<AppWindow> window_;
+    std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<QWidget> titleBarView_;
 };

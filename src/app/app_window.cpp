@@ -40,6 +40,14 @@ void AppWindow::prepare(const QSize& size, QScreen* screen) {
     activateWindow();
 }
 
+void AppWindow::bringToFront() {
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
 void AppWindow::setRoot(QWidget* root) {
     delete root_;
     root_ = root;

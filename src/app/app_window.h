@@ -19,6 +19,8 @@ public:
     // Leaves full screen, restores, applies the size (also as the minimum), centres on the
     // screen, shows the window and gives it the focus.
     void prepare(const QSize& size, QScreen* screen);
+    // Shows the window over the others (restored when minimised).
+    void bringToFront();
     // The root view fills the window; the window takes its title.
     void setRoot(QWidget* root);
     QWidget* root() const { return root_; }

@@ -5,6 +5,7 @@
 #include "config/service_config.h"
 #include "data/http/http_log_mask.h"
 #include "data/http/http_sign.h"
+#include "data/http/network_access.h"
 #include "event/event_bus.h"
 #include "event/events.h"
 
@@ -135,12 +136,16 @@ QString httpFailureMessage(HttpFailureKind kind) {
 }
 
 Http::Http(QObject* parent)
-    : QObject(parent)
-    , manager_(new QNetworkAccessManager(this)) {
-    // Never through a proxy, whatever the system or the environment says.
-    manager_->setProxy(QNetworkProxy::NoProxy);
-    // A redirect to another host must not carry the bearer token there.
-    manager_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    : QObject(parent) {
+    auto* access = new NetworkAccess(
+        [](QNetworkAccessManager& manager) {
+            // Never through a proxy, whatever the system or the environment says.
+            manager.setProxy(QNetworkProxy::NoProxy);
+            // A redirect to another host must not carry the bearer token there.
+            manager.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+        },
+        this);
+    manager_ = access->manager();
 }
 
 Http& Http::_getInstance() {
@@ -375,8 +380,14 @@ QCoro::Task<ResponseEntity> Http::run(API api, std::shared_ptr<const Request> ar
     reply->disconnect();
     reply->deleteLater();
 
-    if (forced)
+    if (forced) {
+        // The cut reply's connection is still reading it: later requests get fresh ones.
+        if (auto* access = findChild<NetworkAccess*>(QString(), Qt::FindDirectChildrenOnly)) {
+            access->renew();
+            manager_ = access->manager();
+        }
         co_return failure(api, url, *forced, errorText, args);
+    }
     if (httpStatus.isValid() && (httpStatus.toInt() < 200 || httpStatus.toInt() > 299)) {
         co_return failure(api, url, HttpFailureKind::badResponse,
                           QStringLiteral("HTTP status %1").arg(httpStatus.toInt()), args);

@@ -27,8 +27,44 @@ BookIEUtil::OpenFilePicker& openFilePicker() {
     return picker;
 }
 
-QString importToast(const QString& name, bool ok) {
-    return QStringLiteral("导入《") + name + (ok ? QStringLiteral("》成功") : QStringLiteral("》失败"));
+QString importToast(const QString& name, bool ok, const QString& why = {}) {
+    if (ok)
+        return QStringLiteral("导入《") + name + QStringLiteral("》成功");
+    return QStringLiteral("导入《") + name + QStringLiteral("》失败") +
+           (why.isEmpty() ? QString() : QStringLiteral("：") + why);
+}
+
+qint64& importLimit() {
+    static qint64 bytes = BookIEUtil::defaultMaxImportFileSize;
+    return bytes;
+}
+
+void setWhy(QString* why, const QString& text) {
+    if (why)
+        *why = text;
+}
+
+const QString kUnreadable = QStringLiteral("无法读取文件");
+const QString kEncoding = QStringLiteral("无法识别文件的编码（支持 UTF-8、UTF-16 和 GBK）");
+const QString kNoChapter = QStringLiteral("文件中没有可导入的章节");
+const QString kNotDocx = QStringLiteral("不是有效的 Word 文档");
+const QString kUnsupported = QStringLiteral("只能导入 txt 或 docx 文件");
+const QString kNotStored = QStringLiteral("无法写入数据库");
+
+// Reads one import file in a worker: its text, or "" and why not.
+struct ImportRead {
+    QString text;
+    QString why;
+};
+ImportRead readImportFile(const QString& path) {
+    ImportRead out;
+    if (path.endsWith(QLatin1String(".txt")))
+        out.text = BookIEUtil::readFileData(path, &out.why);
+    else if (path.endsWith(QLatin1String(".docx")))
+        out.text = BookIEUtil::extractTextFromDocx(path, &out.why);
+    else
+        out.why = kUnsupported;
+    return out;
 }
 
 // Readies one chapter or outline entry for storing: its book, its volume, its content without
@@ -181,11 +217,13 @@ QCoro::Task<bool> BookIEUtil::importBook(QString path) {
     const QString fileName = QFileInfo(path).completeBaseName();
 
     // Reading, decoding and unzipping happen off the UI thread; only the path goes in.
-    QString text;
-    if (path.endsWith(QLatin1String(".txt")))
-        text = co_await QtConcurrent::run(&BookIEUtil::readFileData, path);
-    else if (path.endsWith(QLatin1String(".docx")))
-        text = co_await QtConcurrent::run(&BookIEUtil::extractTextFromDocx, path);
+    QFuture<ImportRead> reading = QtConcurrent::run(&readImportFile, path);
+    ImportRead read = co_await reading;
+    QString text = std::move(read.text);
+    if (text.isEmpty() && !read.why.isEmpty()) {
+        HUDUtil::showToast(importToast(fileName, false, read.why));
+        co_return false;
+    }
     // An editor that saves with a byte-order mark must not hide the marker form's first line.
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
@@ -197,7 +235,7 @@ QCoro::Task<bool> BookIEUtil::importBook(QString path) {
     std::optional<BookEntity> parsed = co_await parsing;
     // A book without a word in it would be reported as imported while the file's text is lost.
     if (!parsed || (!isMarkerFormat && !holdsText(*parsed))) {
-        HUDUtil::showToast(importToast(fileName, false));
+        HUDUtil::showToast(importToast(fileName, false, kNoChapter));
         co_return false;
     }
 
@@ -228,19 +266,38 @@ QCoro::Task<bool> BookIEUtil::importBook(QString path) {
         LogUtil::e(QStringLiteral("导入书籍失败: ") + QString::fromUtf8(e.what()));
         stored = false;
     }
-    HUDUtil::showToast(importToast(name, stored));
+    HUDUtil::showToast(importToast(name, stored, stored ? QString() : kNotStored));
     co_return stored;
 }
 
-QString BookIEUtil::readFileData(const QString& path) {
+qint64 BookIEUtil::maxImportFileSize() {
+    return importLimit();
+}
+
+void BookIEUtil::setMaxImportFileSize(qint64 bytes) {
+    importLimit() = bytes > 0 ? bytes : defaultMaxImportFileSize;
+}
+
+QString BookIEUtil::tooLargeReason() {
+    const qint64 limit = maxImportFileSize();
+    constexpr qint64 mb = 1024 * 1024;
+    const QString size = limit % mb == 0     ? QStringLiteral("%1 MB").arg(limit / mb)
+                         : limit % 1024 == 0 ? QStringLiteral("%1 KB").arg(limit / 1024)
+                                             : QStringLiteral("%1 字节").arg(limit);
+    return QStringLiteral("文件大于 %1 的上限").arg(size);
+}
+
+QString BookIEUtil::readFileData(const QString& path, QString* why) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         LogUtil::e(QStringLiteral("读取文件失败: ") + path + QStringLiteral(" ") + file.errorString());
+        setWhy(why, kUnreadable);
         return {};
     }
-    if (file.size() > maxImportFileSize) {
+    if (file.size() > maxImportFileSize()) {
         LogUtil::e(QStringLiteral("读取文件失败: ") + path + QStringLiteral(" is larger than ") +
-                   QString::number(maxImportFileSize) + QStringLiteral(" bytes"));
+                   QString::number(maxImportFileSize()) + QStringLiteral(" bytes"));
+        setWhy(why, tooLargeReason());
         return {};
     }
     // One read of the size just checked; a byte more means the file grew meanwhile.
@@ -248,6 +305,7 @@ QString BookIEUtil::readFileData(const QString& path) {
     char extra = 0;
     if (file.read(bytes.data(), bytes.size()) != bytes.size() || file.read(&extra, 1) != 0) {
         LogUtil::e(QStringLiteral("读取文件失败: ") + path + QStringLiteral(" changed while read"));
+        setWhy(why, kUnreadable);
         return {};
     }
     if (TextCodecUtil::looksLikeUtf16(bytes)) {
@@ -255,6 +313,7 @@ QString BookIEUtil::readFileData(const QString& path) {
         if (std::optional<QString> text = TextCodecUtil::decodeUtf16Strict(bytes))
             return *text;
         LogUtil::e(QStringLiteral("UTF-16 解码失败: ") + path);
+        setWhy(why, kEncoding);
         return {};
     }
     if (std::optional<QString> text = TextCodecUtil::decodeUtf8Strict(bytes))
@@ -263,14 +322,16 @@ QString BookIEUtil::readFileData(const QString& path) {
     if (std::optional<QString> text = TextCodecUtil::decodeGbkStrict(bytes))
         return *text;
     LogUtil::e(QStringLiteral("GBK 解码失败: ") + path);
+    setWhy(why, kEncoding);
     return {};
 }
 
-QString BookIEUtil::extractTextFromDocx(const QString& path) {
+QString BookIEUtil::extractTextFromDocx(const QString& path, QString* why) {
     QString error;
     QString text = DocxUtil::extractText(path, &error);
     if (!error.isEmpty()) {
         LogUtil::e(QStringLiteral("docx 解析失败: ") + path + QStringLiteral(" ") + error);
+        setWhy(why, QFileInfo::exists(path) ? kNotDocx : kUnreadable);
         return {};
     }
     return text;

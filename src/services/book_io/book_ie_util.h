@@ -57,11 +57,16 @@ public:
     // Asks through the installed picker; nothing when the user cancels or none is installed.
     static QCoro::Task<std::optional<QString>> pickOpenFile(QString label, QStringList extensions);
 
-    // Reading import files; run in workers. A failure is logged and gives "".
+    // Reading import files; run in workers. A failure is logged and gives ""; `why`, when given,
+    // receives the reason in words for the author.
     // A text file: strict UTF-8, else GBK.
-    static QString readFileData(const QString& path);
-    static QString extractTextFromDocx(const QString& path);
+    static QString readFileData(const QString& path, QString* why = nullptr);
+    static QString extractTextFromDocx(const QString& path, QString* why = nullptr);
 
-    // Files larger than this are not read into memory for an import.
-    static constexpr qint64 maxImportFileSize = qint64(256) * 1024 * 1024;
+    // Files larger than this are not read into memory for an import. Tests lower it.
+    static constexpr qint64 defaultMaxImportFileSize = qint64(256) * 1024 * 1024;
+    static qint64 maxImportFileSize();
+    static void setMaxImportFileSize(qint64 bytes);
+    // "文件大于 256 MB 的上限"
+    static QString tooLargeReason();
 };

@@ -3,6 +3,7 @@
 #include "base/file_util.h"
 #include "base/log_util.h"
 #include "config/service_config.h"
+#include "data/http/network_access.h"
 #include "data/http/reply_limits.h"
 
 #include <QFile>
@@ -28,12 +29,12 @@ int timeoutMs = 60'000;
 // The store answers small JSON objects; a block of 4 MiB may take minutes on a slow line.
 ReplyLimits limits{1024 * 1024, 10 * 60'000};
 
-QNetworkAccessManager& manager() {
-    static QNetworkAccessManager* instance = [] {
-        auto* m = new QNetworkAccessManager;
-        m->setProxy(QNetworkProxy::NoProxy);
-        return m;
-    }();
+NetworkAccess& access() {
+    static NetworkAccess* instance = new NetworkAccess([](QNetworkAccessManager& m) {
+        m.setProxy(QNetworkProxy::NoProxy);
+        // The upload token goes to the upload host only, never on to where it redirects.
+        m.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    });
     return *instance;
 }
 
@@ -70,7 +71,7 @@ StoreReply readReply(QNetworkReply* reply) {
 
 QCoro::Task<StoreReply> post(QNetworkRequest request, QByteArray body) {
     request.setTransferTimeout(timeoutMs);
-    QPointer<QNetworkReply> reply = manager().post(request, body);
+    QPointer<QNetworkReply> reply = access().manager()->post(request, body);
     const std::shared_ptr<QString> limited = limitReply(reply, limits);
     if (!reply->isFinished())
         co_await qCoro(reply.data(), &QNetworkReply::finished);
@@ -78,6 +79,8 @@ QCoro::Task<StoreReply> post(QNetworkRequest request, QByteArray body) {
     if (!limited->isEmpty()) {
         out.body = json::object();
         out.error = *limited;
+        // The cut reply's connection is still reading it: later requests get fresh ones.
+        access().renew();
     }
     reply->deleteLater();
     co_return out;

@@ -10,6 +10,9 @@
 #include "support/test_env.h"
 
 #include <QCryptographicHash>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <qcoro/qcorotask.h>
 
 using json = nlohmann::ordered_json;
@@ -34,6 +37,51 @@ QString md5(const QString& text) {
 }
 
 const QString signKey = QStringLiteral("k0k1k2k3k4k5k6k7k8k9kAkBkCkDkEkF");
+
+// A host whose first answer is a header that never ends; every later request on any connection
+// gets a short JSON reply, and the connection stays open for more.
+class HeaderFloodServer : public QObject {
+public:
+    HeaderFloodServer() {
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+        });
+        flood_.setInterval(2);
+        connect(&flood_, &QTimer::timeout, this, [this] {
+            if (flooded_ && flooded_->bytesToWrite() < 64 * 1024)
+                flooded_->write(QByteArray("X-Pad: ") + QByteArray(200, 'x') + "\r\n");
+        });
+        flood_.start();
+    }
+    QString start() {
+        return server_.listen(QHostAddress::LocalHost)
+                   ? QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort())
+                   : QString();
+    }
+    int answered = 0;
+
+private:
+    void answer(QTcpSocket* socket) {
+        const QByteArray request = socket->readAll();
+        if (socket == flooded_ || !request.contains("\r\n\r\n"))
+            return;
+        if (!flooded_ && answered == 0 && !started_) {
+            started_ = true;
+            flooded_ = socket;
+            socket->write("HTTP/1.1 200 OK\r\n");
+            return;
+        }
+        const QByteArray body = R"({"status":200,"message":"ok","data":{}})";
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        ++answered;
+    }
+    QTcpServer server_;
+    QTimer flood_;
+    QPointer<QTcpSocket> flooded_;
+    bool started_ = false;
+};
 } // namespace
 
 class TestHttp : public QObject {
@@ -212,6 +260,25 @@ private slots:
         QCOMPARE(outcome.fails, 1);
         QCOMPARE(outcome.entity.status, qint64(-1));
         QVERIFY(endless.bytesSent() < 8 * 1024 * 1024);
+    }
+
+    // A reply cut off at a limit takes its connection with it: the next requests to that host
+    // are answered.
+    void cutReplyDoesNotPoisonTheHost() {
+        HeaderFloodServer host;
+        const QString base = host.start();
+        QVERIFY(!base.isEmpty());
+        ServiceConfig::setValue(ServiceConfig::apiBaseUrlName, base);
+        Http::_getInstance().setTimeouts(1000, 60);
+        Http::_getInstance().setRequestDeadline(150);
+        QCOMPARE(run(API::getSyncState).fails, 1);
+        Http::_getInstance().setTimeouts(1000, 1000);
+        Http::_getInstance().setRequestDeadline(2000);
+        for (int i = 0; i < 3; ++i) {
+            const Outcome next = run(API::getSyncState);
+            QVERIFY2(next.entity.status == 200, qPrintable(next.entity.message));
+        }
+        QCOMPARE(host.answered, 3);
     }
 
     void headersAndSignature() {

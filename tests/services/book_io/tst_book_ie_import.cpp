@@ -202,26 +202,45 @@ private Q_SLOTS:
         QCOMPARE(shape(*book), fixtureShape());
     }
 
+    // A refused file stores nothing and the toast says why.
     void unreadableFilesStoreNothing_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("limit"); // 0: the usual limit
         QTest::addColumn<QString>("toast");
-        QTest::newRow("capital suffix") << "X.TXT" << QByteArray("第一章\n正文") << "导入《X》失败";
-        QTest::newRow("other suffix") << "x.md" << QByteArray("第一章\n正文") << "导入《x》失败";
-        QTest::newRow("undecodable") << "bad.txt" << QByteArray("\xFF\xFF") << "导入《bad》失败";
-        QTest::newRow("empty") << "empty.txt" << QByteArray() << "导入《empty》失败";
+        const QString noChapter = QStringLiteral("文件中没有可导入的章节");
+        const QString suffix = QStringLiteral("只能导入 txt 或 docx 文件");
+        QTest::newRow("capital suffix")
+            << "X.TXT" << QByteArray("第一章\n正文") << qint64(0) << "导入《X》失败：" + suffix;
+        QTest::newRow("other suffix")
+            << "x.md" << QByteArray("第一章\n正文") << qint64(0) << "导入《x》失败：" + suffix;
+        QTest::newRow("undecodable") << "bad.txt" << QByteArray("\xFF\xFF") << qint64(0)
+                                     << "导入《bad》失败：无法识别文件的编码（支持 UTF-8、UTF-16 和 GBK）";
+        QTest::newRow("empty") << "empty.txt" << QByteArray() << qint64(0)
+                               << "导入《empty》失败：" + noChapter;
         // A text without a title line whose only line became the name candidate gives no chapter
         // any text: reporting success would hide that its words were not imported.
-        QTest::newRow("one long line") << "line.txt" << QByteArray(3000, 'a') << "导入《line》失败";
-        QTest::newRow("docx that is no zip") << "fake.docx" << QByteArray("第一章") << "导入《fake》失败";
+        QTest::newRow("one long line")
+            << "line.txt" << QByteArray(3000, 'a') << qint64(0) << "导入《line》失败：" + noChapter;
+        QTest::newRow("docx that is no zip")
+            << "fake.docx" << QByteArray("第一章") << qint64(0) << "导入《fake》失败：不是有效的 Word 文档";
+        QTest::newRow("larger than the limit") << "big.txt" << QByteArray("第一章\n正文正文") << qint64(8)
+                                               << "导入《big》失败：文件大于 8 字节的上限";
+        QTest::newRow("larger than megabytes")
+            << "huge.txt" << QByteArray(2 * 1024 * 1024 + 1, 'a') << qint64(2 * 1024 * 1024)
+            << "导入《huge》失败：文件大于 2 MB 的上限";
     }
     void unreadableFilesStoreNothing() {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
+        QFETCH(qint64, limit);
         QFETCH(QString, toast);
+        BookIEUtil::setMaxImportFileSize(limit);
         RecordingHud hud;
         LogCapture log;
-        QVERIFY(!awaitTask(BookIEUtil::importBook(write(name, bytes))));
+        const bool stored = awaitTask(BookIEUtil::importBook(write(name, bytes)));
+        BookIEUtil::setMaxImportFileSize(0);
+        QVERIFY(!stored);
         QCOMPARE(hud.toasts, QStringList{toast});
         QCOMPARE(hud.loadingTexts, QStringList{QStringLiteral("加载中")});
         QCOMPARE(count("book"), qint64(0));
@@ -237,7 +256,7 @@ private Q_SLOTS:
         const bool stored = awaitTask(BookIEUtil::importBook(write(QStringLiteral("f.txt"), text.toUtf8())));
         awaitTask(TBBase().rawQuery(QStringLiteral("DROP TRIGGER fail_volume")));
         QVERIFY(!stored);
-        QCOMPARE(hud.toasts, QStringList{QStringLiteral("导入《书》失败")});
+        QCOMPARE(hud.toasts, QStringList{QStringLiteral("导入《书》失败：无法写入数据库")});
         QCOMPARE(count("book"), qint64(0));
         QCOMPARE(count("book_chapter"), qint64(0));
     }

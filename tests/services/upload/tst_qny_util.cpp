@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 class TestQnyUtil : public QObject {
@@ -50,6 +52,30 @@ private Q_SLOTS:
         QnyUtil::setReplyLimits(1024 * 1024, 10 * 60'000);
         store.reset();
         ServiceConfig::clearAll();
+    }
+
+    // The upload host sends the request on to another origin: the token must not follow it.
+    void redirectToAnotherOriginCarriesNoToken() {
+        QTcpServer redirector;
+        QVERIFY(redirector.listen(QHostAddress::LocalHost));
+        const QByteArray elsewhere = store->baseUrl().toUtf8() + "/";
+        connect(&redirector, &QTcpServer::newConnection, &redirector, [&redirector, elsewhere] {
+            while (QTcpSocket* socket = redirector.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, elsewhere] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 307 Temporary Redirect\r\nLocation: " + elsewhere +
+                                  "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        ServiceConfig::setValue(QnyUtil::uploadHostName,
+                                QStringLiteral("http://127.0.0.1:%1").arg(redirector.serverPort()));
+        const QString path = writeFile(QStringLiteral("r.jpg"), 1000);
+        const QnyUploadResult result =
+            quill_test::awaitTask(QnyUtil::upload(path, QStringLiteral("k"), QStringLiteral("secret-token")));
+        QVERIFY(!result.ok());
+        QVERIFY(store->uploads.isEmpty());
     }
 
     // Under 4 MiB one form request; from 4 MiB on blocks of 4 MiB joined by mkfile.

@@ -288,6 +288,10 @@ void ExportBookDialog::setSaveFilePicker(SaveFilePicker picker) {
     savePicker() = std::move(picker);
 }
 
+const ExportBookDialog::SaveFilePicker& ExportBookDialog::saveFilePicker() {
+    return savePicker();
+}
+
 void ExportBookDialog::setDocxBuilder(DocxBuilder builder) {
     if (!builder)
         builder = [](QString text) { return BookIEUtil::archiveToDocx(std::move(text)); };

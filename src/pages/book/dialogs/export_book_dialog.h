@@ -43,6 +43,7 @@ struct ExportBookDialog {
     // the user cancels. The window installs the platform's save dialog; tests install their own.
     using SaveFilePicker = std::function<QCoro::Task<std::optional<QString>>(QString suggestedName)>;
     static void setSaveFilePicker(SaveFilePicker picker);
+    static const SaveFilePicker& saveFilePicker();
     // Builds the Word document; BookIEUtil::archiveToDocx unless a test puts another in.
     using DocxBuilder = std::function<QCoro::Task<std::optional<QByteArray>>(QString text)>;
     static void setDocxBuilder(DocxBuilder builder);

@@ -227,14 +227,10 @@ QCoro::Task<> BookEditorLogic::onWindowClose() {
         port.currentRoute() != kEditorRoute)
         co_return;
     QPointer<BookEditorLogic> self(this);
-    // Typing still in a pane's throttle must be on disk before anything asks what is unsynced.
-    for (const QString& tag : {EditorBodyTabManagerLogic::leftTag, EditorBodyTabManagerLogic::rightTag}) {
-        if (auto* pane = find<EditorBodyTabLogic>(tag)) {
-            auto pending = pane->savePending();
-            co_await std::move(pending);
-        }
-    }
-    if (!self)
+    // Typing still in a pane must be on disk before anything asks what is unsynced.
+    auto store = storePanes();
+    const bool stored = co_await std::move(store);
+    if (!self || !stored)
         co_return;
     if (port.isExistsDirty && port.isExistsDirty()) {
         EditorAlert alert;
@@ -259,9 +255,36 @@ QCoro::Task<> BookEditorLogic::onWindowClose() {
     co_await std::move(close);
 }
 
+QCoro::Task<bool> BookEditorLogic::storePanes() {
+    QPointer<BookEditorLogic> self(this);
+    for (const QString& tag : {EditorBodyTabManagerLogic::leftTag, EditorBodyTabManagerLogic::rightTag}) {
+        QPointer<EditorBodyTabLogic> pane(find<EditorBodyTabLogic>(tag));
+        if (!pane)
+            continue;
+        auto store = pane->storeBeforeLeaving();
+        const bool stored = co_await std::move(store);
+        if (!self || !stored)
+            co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> BookEditorLogic::leaveEditor() {
+    QPointer<BookEditorLogic> self(this);
+    auto store = storePanes();
+    const bool stored = co_await std::move(store);
+    if (self && stored && windowPort().back)
+        windowPort().back();
+}
+
 QCoro::Task<> BookEditorLogic::closeAfterStatistics(bool withSync) {
-    auto save = saveStatistic();
-    co_await std::move(save);
+    try {
+        auto save = saveStatistic();
+        co_await std::move(save);
+    } catch (const std::exception& e) {
+        // A statistic that cannot be stored never keeps the window open.
+        LogUtil::e(QStringLiteral("保存写作统计失败: ") + QString::fromUtf8(e.what()));
+    }
     EditorWindowPort& port = windowPort();
     // Logged out there is nothing to sync; a run would only flash the login prompt.
     if (withSync && port.doSync && (!port.isLoggedIn || port.isLoggedIn())) {

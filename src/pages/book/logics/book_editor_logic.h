@@ -67,6 +67,10 @@ public:
     void onWindowFocus();
     void onWindowBlur();
     QCoro::Task<> onWindowClose();
+    // 返回: both panes store their text (or the author chose what becomes of it) first.
+    QCoro::Task<> leaveEditor();
+    // Stores what the panes hold unsaved; false when the author chose to keep editing.
+    QCoro::Task<bool> storePanes();
     bool isHotKeysRegistered() const { return hotKeysRegistered_; }
 
 Q_SIGNALS:

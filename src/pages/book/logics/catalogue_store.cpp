@@ -76,7 +76,7 @@ std::optional<CatalogueStore::ImportedChapter> CatalogueStore::readImportChapter
                    file.errorString());
         return std::nullopt;
     }
-    if (file.size() > BookIEUtil::maxImportFileSize) {
+    if (file.size() > BookIEUtil::maxImportFileSize()) {
         LogUtil::e(QStringLiteral("导入章节: ") + path + QStringLiteral(" is too large"));
         return std::nullopt;
     }

@@ -8,6 +8,7 @@
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_chapter_history.h"
+#include "data/local/tb_transaction.h"
 #include "event/events.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
@@ -53,6 +54,24 @@ QChar closerOf(QChar opener) {
     return pairs.value(opener);
 }
 
+// The database's reason for a failed write, in words for the author.
+QString failureNotice(const QString& dbError) {
+    const QString e = dbError.toLower();
+    QString reason;
+    if (e.contains(QLatin1String("full")))
+        reason = QStringLiteral("磁盘空间已满");
+    else if (e.contains(QLatin1String("readonly")) || e.contains(QLatin1String("read-only")) ||
+             e.contains(QLatin1String("read only")))
+        reason = QStringLiteral("数据库文件只读");
+    else if (e.contains(QLatin1String("locked")) || e.contains(QLatin1String("busy")))
+        reason = QStringLiteral("数据库正被占用");
+    else if (e.contains(QLatin1String("unable to open")) || e.contains(QLatin1String("i/o")))
+        reason = QStringLiteral("无法读写数据库文件");
+    else
+        reason = dbError.isEmpty() ? QStringLiteral("未知错误") : dbError;
+    return QStringLiteral("保存失败：%1。未保存的文字仍在编辑器中，正在自动重试").arg(reason);
+}
+
 // What a save transaction found and did; filled on the worker, read back on the UI thread.
 struct SaveOutcome {
     bool missing = false;
@@ -68,7 +87,10 @@ EditorBodyTabLogic::EditorBodyTabLogic(QString tag, QObject* parent)
     , tag_(std::move(tag))
     , titleController_(new RichTextEditingController({}, this))
     , contentController_(new RichTextEditingController({}, this))
-    , historyTimer_(new QTimer(this)) {
+    , historyTimer_(new QTimer(this))
+    , retryTimer_(new QTimer(this)) {
+    retryTimer_->setSingleShot(true);
+    connect(retryTimer_, &QTimer::timeout, this, &EditorBodyTabLogic::retrySave);
     connect(contentController_, &RichTextEditingController::valueChanged, this,
             &EditorBodyTabLogic::onContentChanged);
     connect(titleController_, &RichTextEditingController::valueChanged, this,
@@ -104,6 +126,7 @@ void EditorBodyTabLogic::onReady() {
 void EditorBodyTabLogic::onClose() {
     flushSave();
     historyTimer_->stop();
+    retryTimer_->stop();
     deleteSubscription_.cancel();
     syncSubscription_.cancel();
     viewport_ = nullptr;
@@ -122,9 +145,21 @@ EditorTextStyle EditorBodyTabLogic::titleStyle() const {
 QCoro::Task<> EditorBodyTabLogic::updateEditChapterInfo(std::optional<QString> chapterId, bool isOpenChapter,
                                                         bool isSync) {
     QPointer<EditorBodyTabLogic> self(this);
-    // Typing still in the throttle belongs to the chapter shown now; its save is queued before
-    // the read below.
-    flushSave();
+    const bool leaving = chapter_ && (!chapterId || *chapterId != chapter_->id);
+    if (leaving) {
+        // The chapter shown now is stored (or the author chose what becomes of its text) before
+        // the pane lets go of it.
+        auto store = storeBeforeLeaving();
+        const bool stored = co_await std::move(store);
+        if (!self || !stored)
+            co_return;
+    } else {
+        // Typing still in the throttle belongs to the chapter shown now; its save is queued
+        // before the read below.
+        flushSave();
+    }
+    // Every edit is stored in the chapter it was typed in, whatever the pane awaits meanwhile.
+    const quint64 editsBefore = editSerial_;
 
     ChapterPtr next;
     if (chapterId && !chapterId->isEmpty()) {
@@ -141,6 +176,14 @@ QCoro::Task<> EditorBodyTabLogic::updateEditChapterInfo(std::optional<QString> c
             co_return;
         }
     }
+    if (chapter_ && (!next || next->id != chapter_->id)) {
+        // Keys typed while the next chapter was read went into the one shown: stored there first.
+        auto store = storeBeforeLeaving();
+        const bool stored = co_await std::move(store);
+        if (!self || !stored)
+            co_return;
+    }
+    const bool typedMeanwhile = editSerial_ != editsBefore;
 
     if (chapter_ && next && next->id == chapter_->id && next->title == chapter_->title &&
         next->content == chapter_->content) {
@@ -160,13 +203,23 @@ QCoro::Task<> EditorBodyTabLogic::updateEditChapterInfo(std::optional<QString> c
 
     const std::optional<QString> previousId = chapter_ ? std::optional<QString>(chapter_->id) : std::nullopt;
     const bool focused = titleFocused_ || contentFocused_;
-    const bool keepFields = isSync && focused && hasUnsavedTyping();
+    const bool sameChapter = chapter_ && next && next->id == chapter_->id;
+    const bool keepFields = sameChapter && ((isSync && focused && hasUnsavedTyping()) || typedMeanwhile);
+    if (!sameChapter)
+        inFlight_.clear();
     chapter_ = next;
 
     if (!next) {
         emptyFields();
     } else if (keepFields) {
-        LogUtil::d(QStringLiteral("正在输入过程中云同步，不更新文本内容"));
+        if (isSync)
+            LogUtil::d(QStringLiteral("正在输入过程中云同步，不更新文本内容"));
+        // The fields win over the row read: what the author typed meanwhile is stored.
+        next->title = titleController_->text();
+        next->content = contentController_->text();
+        next->wordCount = StringUtil::getTextContentCount(next->content);
+        if (hasUnsavedText())
+            scheduleSave();
     } else {
         takeBase(*next);
         if (isSync && focused) {
@@ -259,6 +312,7 @@ void EditorBodyTabLogic::onContentChanged() {
     const bool textChanged = !chapter_ || text != chapter_->content;
     if (textChanged) {
         if (chapter_) {
+            ++editSerial_;
             chapter_->content = text;
             chapter_->wordCount = StringUtil::getTextContentCount(text);
             scheduleSave();
@@ -290,6 +344,7 @@ void EditorBodyTabLogic::onTitleChanged() {
     const bool textChanged = !chapter_ || text != chapter_->title;
     if (textChanged) {
         if (chapter_) {
+            ++editSerial_;
             chapter_->title = text;
             scheduleSave();
         }
@@ -561,21 +616,19 @@ QCoro::Task<> EditorBodyTabLogic::saveChapter() {
     LogUtil::d(QStringLiteral("保存章节内容"));
     QPointer<EditorBodyTabLogic> self(this);
     ChapterEntity copy = *chapter_;
-    // Saves of a pane reach the worker in order, so each one expects what the one before wrote.
-    // The transaction is posted before the first suspension: a save started by a closing pane
-    // is written even when the pane is gone by the time it completes.
-    const QString expectedTitle = baseTitle_;
-    const QString expectedContent = baseContent_;
-    baseTitle_ = copy.title;
-    baseContent_ = copy.content;
-    auto* editor = find<BookEditorLogic>();
+    // Saves of a pane reach the worker in order, so the row holds what the pane last stored or
+    // what one of its saves still on the way writes. The transaction is posted before the first
+    // suspension: a save started by a closing pane is written even when the pane is gone by the
+    // time it completes.
+    QList<Texts> expected = inFlight_;
+    expected.append({baseTitle_, baseContent_});
+    inFlight_.append({copy.title, copy.content});
+    QPointer<BookEditorLogic> editor(find<BookEditorLogic>());
     const QString bookId = editor ? QString(editor->book().id) : QString();
     const bool recordRecent = editor && editor->book().recentChapterId != copy.id;
-    if (recordRecent)
-        editor->setRecentChapterId(copy.id);
 
     auto outcome = std::make_shared<SaveOutcome>();
-    TBBase::TransactionAction action = [copy, expectedTitle, expectedContent, bookId, recordRecent,
+    TBBase::TransactionAction action = [copy, expected, bookId, recordRecent,
                                         outcome](SqlExecutor& ex) mutable {
         TBChapter chapters;
         ChapterPtr stored = chapters.findChapter(ex, copy.id);
@@ -584,7 +637,10 @@ QCoro::Task<> EditorBodyTabLogic::saveChapter() {
             return;
         }
         // A pull (or another writer) replaced the text this pane started from: never write over it.
-        if (stored->title != expectedTitle || stored->content != expectedContent) {
+        const bool ours = std::any_of(expected.begin(), expected.end(), [&](const Texts& t) {
+            return stored->title == t.title && stored->content == t.content;
+        });
+        if (!ours) {
             outcome->newer = stored;
             return;
         }
@@ -594,35 +650,128 @@ QCoro::Task<> EditorBodyTabLogic::saveChapter() {
         if (recordRecent)
             TBBook().updateBookRecentChapterId(ex, bookId, copy.id);
     };
-    auto transaction = TBBase::runTransaction(std::move(action));
-    const bool committed = co_await std::move(transaction);
-    if (!self || !chapter_ || chapter_->id != copy.id)
+    auto failure = std::make_shared<QString>();
+    bool committed = false;
+    try {
+        auto transaction = TBTransaction::run(std::move(action), failure);
+        committed = co_await std::move(transaction);
+    } catch (const std::exception& e) {
+        // The database could not even be opened.
+        *failure = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    if (const auto it =
+            std::find_if(inFlight_.begin(), inFlight_.end(),
+                         [&](const Texts& t) { return t.title == copy.title && t.content == copy.content; });
+        it != inFlight_.end())
+        inFlight_.erase(it);
+    if (committed && outcome->saved) {
+        // The catalogue shows what is stored, also when the pane has moved on meanwhile.
+        if (editor) {
+            if (recordRecent)
+                editor->setRecentChapterId(copy.id);
+            ChapterEntity saved = copy;
+            saved.dirty = outcome->dirty;
+            saved.updatedAt = outcome->updatedAt;
+            editor->updateExistsChapter(saved);
+        }
+    }
+    if (!chapter_ || chapter_->id != copy.id)
         co_return;
     if (!committed) {
-        // Nothing was written: the next save expects what this one expected.
-        if (baseTitle_ == copy.title && baseContent_ == copy.content) {
-            baseTitle_ = expectedTitle;
-            baseContent_ = expectedContent;
+        setSaveFailure(failureNotice(*failure));
+        retryDelayMs_ = retryDelayMs_ == 0 ? EditorIntervals::saveRetryMs
+                                           : std::min(retryDelayMs_ * 2, EditorIntervals::saveRetryMaxMs);
+        retryTimer_->start(retryDelayMs_);
+        co_return;
+    }
+    if (outcome->newer) {
+        try {
+            auto keep = keepConflictingText(copy.id, outcome->newer);
+            co_await std::move(keep);
+        } catch (const std::exception& e) {
+            LogUtil::e(QStringLiteral("保存冲突内容失败: ") + QString::fromUtf8(e.what()));
         }
         co_return;
     }
+    // Stored, unchanged, or the chapter is gone: nothing of this text is left to store here.
+    baseTitle_ = copy.title;
+    baseContent_ = copy.content;
+    if (outcome->saved) {
+        chapter_->dirty = outcome->dirty;
+        chapter_->updatedAt = outcome->updatedAt;
+        baseUpdatedAt_ = outcome->updatedAt;
+    }
+    retryDelayMs_ = 0;
+    retryTimer_->stop();
+    if (!hasUnsavedText() || !saveFailure_.isEmpty())
+        setSaveFailure({});
+}
 
-    if (outcome->newer) {
-        auto keep = keepConflictingText(copy.id, outcome->newer);
-        co_await std::move(keep);
-        co_return;
+bool EditorBodyTabLogic::changedByOtherPane(const ChapterEntity& stored) const {
+    const QString otherTag = tag_ == EditorBodyTabManagerLogic::leftTag ? EditorBodyTabManagerLogic::rightTag
+                                                                        : EditorBodyTabManagerLogic::leftTag;
+    const auto* other = find<EditorBodyTabLogic>(otherTag);
+    if (!other || other == this || !other->chapter_ || other->chapter_->id != stored.id)
+        return false;
+    const auto wrote = [&](const QString& title, const QString& content) {
+        return title == stored.title && content == stored.content;
+    };
+    return wrote(other->baseTitle_, other->baseContent_) ||
+           wrote(other->chapter_->title, other->chapter_->content);
+}
+
+bool EditorBodyTabLogic::hasUnsavedText() const {
+    return chapter_ && (chapter_->title != baseTitle_ || chapter_->content != baseContent_);
+}
+
+void EditorBodyTabLogic::setSaveFailure(const QString& notice) {
+    if (saveFailure_ == notice)
+        return;
+    saveFailure_ = notice;
+    Q_EMIT saveFailureChanged();
+    Q_EMIT changed({});
+}
+
+void EditorBodyTabLogic::retrySave() {
+    if (hasUnsavedText())
+        fireAndForget(saveChapter(), QStringLiteral("retry chapter save"));
+}
+
+QCoro::Task<bool> EditorBodyTabLogic::storeBeforeLeaving() {
+    QPointer<EditorBodyTabLogic> self(this);
+    while (hasUnsavedText()) {
+        TimingUtil::cancel({this, QStringLiteral("saveChapter")});
+        auto save = saveChapter();
+        co_await std::move(save);
+        if (!self)
+            co_return false;
+        if (!hasUnsavedText())
+            break;
+        if (saveFailure_.isEmpty())
+            continue; // typed while the save ran: store that too
+        UnsavedPrompt prompt;
+        prompt.reason = saveFailure_;
+        prompt.title = chapter_->title;
+        prompt.content = chapter_->content;
+        auto ask = EditorPrompts::askUnsaved(std::move(prompt));
+        const UnsavedChoice choice = co_await std::move(ask);
+        if (!self || choice == UnsavedChoice::keepEditing)
+            co_return false;
+        LogUtil::w(QStringLiteral(choice == UnsavedChoice::exported ? "未保存的章节内容已导出到文件"
+                                                                    : "作者放弃了未保存的章节内容"));
+        // The author chose: the pane no longer holds that text as unsaved.
+        if (chapter_) {
+            baseTitle_ = chapter_->title;
+            baseContent_ = chapter_->content;
+        }
+        retryDelayMs_ = 0;
+        retryTimer_->stop();
+        setSaveFailure({});
+        break;
     }
-    if (outcome->missing || !outcome->saved)
-        co_return;
-    chapter_->dirty = outcome->dirty;
-    chapter_->updatedAt = outcome->updatedAt;
-    baseUpdatedAt_ = outcome->updatedAt;
-    if (auto* ed = find<BookEditorLogic>()) {
-        ChapterEntity saved = copy;
-        saved.dirty = outcome->dirty;
-        saved.updatedAt = outcome->updatedAt;
-        ed->updateExistsChapter(saved);
-    }
+    co_return true;
 }
 
 QCoro::Task<> EditorBodyTabLogic::keepConflictingText(QString chapterId, ChapterPtr stored) {
@@ -647,7 +796,10 @@ QCoro::Task<> EditorBodyTabLogic::keepConflictingText(QString chapterId, Chapter
                                     ? std::optional<int>(std::min(offset, int(stored->content.size())))
                                     : std::nullopt);
     lastTextLength_ = int(contentController_->text().size());
-    HUDUtil::showToast(QStringLiteral("本章已在其他设备修改，已显示最新内容，您的内容已存入历史版本"));
+    HUDUtil::showToast(
+        changedByOtherPane(*stored)
+            ? QStringLiteral("本章已在另一个窗格中修改，已显示最新内容，您的内容已存入历史版本")
+            : QStringLiteral("本章已在其他设备修改，已显示最新内容，您的内容已存入历史版本"));
     Q_EMIT changed({});
 }
 

@@ -101,6 +101,15 @@ public:
     QCoro::Task<> savePending();
     QCoro::Task<> saveChapter();
 
+    // True while the pane holds text of its chapter that is not known to be stored.
+    bool hasUnsavedText() const;
+    // The notice while a save failed and the text is still unsaved ("保存失败：…"), else empty.
+    // Failed saves are retried with a growing pause until one succeeds.
+    const QString& saveFailure() const { return saveFailure_; }
+    // Before the pane leaves its chapter (another chapter, closing the pane, the page or the
+    // window): stores what is unsaved; when that fails, asks the author. False: stay where it is.
+    QCoro::Task<bool> storeBeforeLeaving();
+
     QCoro::Task<> trySaveChapterHistory();
     QCoro::Task<> autoSaveChapterHistory();
     bool isHistoryTimerActive() const;
@@ -122,6 +131,7 @@ public:
 Q_SIGNALS:
     // The view moves the keyboard focus into the content field.
     void contentFocusRequested();
+    void saveFailureChanged();
 
 private:
     void onContentChanged();
@@ -132,6 +142,10 @@ private:
     void refreshBars();
     bool hasUnsavedTyping() const;
     void takeBase(const ChapterEntity& stored);
+    void setSaveFailure(const QString& notice);
+    // The other pane shows this chapter and wrote that text.
+    bool changedByOtherPane(const ChapterEntity& stored) const;
+    void retrySave();
     QCoro::Task<> keepConflictingText(QString chapterId, ChapterPtr stored);
 
     QString tag_;
@@ -155,8 +169,19 @@ private:
     EventBus::Subscription deleteSubscription_;
     EventBus::Subscription syncSubscription_;
 
-    // The stored texts the pane last loaded or saved: a save writes only over those.
+    // The stored texts the pane last loaded or saved: a save writes only over those, or over the
+    // texts of its own saves still on their way.
     QString baseTitle_;
     QString baseContent_;
     qint64 baseUpdatedAt_ = 0;
+    struct Texts {
+        QString title;
+        QString content;
+    };
+    QList<Texts> inFlight_;
+    // Counts the edits taken into the chapter: what changed while the pane awaited something.
+    quint64 editSerial_ = 0;
+    QString saveFailure_;
+    QTimer* retryTimer_;
+    int retryDelayMs_ = 0;
 };

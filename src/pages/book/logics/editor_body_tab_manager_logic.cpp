@@ -7,6 +7,8 @@
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_search_box_logic.h"
 
+#include <QPointer>
+
 namespace {
 void markActiveChapter(const EditorBodyTabLogic* pane) {
     if (!pane || !pane->chapter())
@@ -45,6 +47,27 @@ void EditorBodyTabManagerLogic::openDoubleTab() {
 }
 
 void EditorBodyTabManagerLogic::closeDoubleTab() {
+    if (auto* right = getRightTabLogic(); right && right->hasUnsavedText()) {
+        fireAndForget(closeDoubleTabAfterStoring(), QStringLiteral("close right pane"));
+        return;
+    }
+    finishCloseDoubleTab();
+}
+
+QCoro::Task<> EditorBodyTabManagerLogic::closeDoubleTabAfterStoring() {
+    QPointer<EditorBodyTabManagerLogic> self(this);
+    QPointer<EditorBodyTabLogic> right(getRightTabLogic());
+    if (right) {
+        auto store = right->storeBeforeLeaving();
+        const bool stored = co_await std::move(store);
+        if (!stored)
+            co_return;
+    }
+    if (self && isDoubleTab_)
+        finishCloseDoubleTab();
+}
+
+void EditorBodyTabManagerLogic::finishCloseDoubleTab() {
     isDoubleTab_ = false;
     activeTag_ = leftTag;
     if (auto* right = getRightTabLogic())

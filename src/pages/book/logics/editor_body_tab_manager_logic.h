@@ -3,6 +3,7 @@
 #include "logic/base_logic.h"
 
 #include <QString>
+#include <qcoro/qcorotask.h>
 
 class EditorBodyTabLogic;
 
@@ -28,9 +29,13 @@ public:
     // Split screen with the right pane active; its caller has opened and marked the chapter.
     void openDoubleTab();
     // Back to one pane: the right pane is emptied and the catalogue marks the left pane's chapter.
+    // Text the right pane could not store keeps it open unless the author lets it go.
     void closeDoubleTab();
 
 private:
+    QCoro::Task<> closeDoubleTabAfterStoring();
+    void finishCloseDoubleTab();
+
     QString activeTag_ = leftTag;
     bool isDoubleTab_ = false;
 };

@@ -5,6 +5,7 @@
 #include "pages/book/dialogs/chapter_history_dialog.h"
 #include "pages/book/dialogs/editor_detect_sensitive_dialog.h"
 #include "pages/book/dialogs/move_volume_dialog.h"
+#include "pages/book/dialogs/unsaved_text_dialog.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_full_search_logic.h"
 #include "pages/book/logics/book_menu_logic.h"
@@ -59,6 +60,7 @@ BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
         dialog.confirmCallback = alert.onConfirm;
         dialog.show();
     });
+    EditorPrompts::setUnsavedAsker(&UnsavedTextDialog::ask);
     // The history of the active pane's chapter. The restore goes into the pane that is active
     // then, and only while it still shows that chapter.
     EditorTopBarWidget::openChapterHistory = [] {

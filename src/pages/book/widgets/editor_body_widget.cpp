@@ -135,6 +135,21 @@ EditorBodyWidget::EditorBodyWidget(const QString& tag, QWidget* parent)
     }
     column->addWidget(header_);
 
+    // Stays while a save failed and the text is not stored yet.
+    saveNotice_ = new QLabel;
+    saveNotice_->setObjectName(QStringLiteral("saveFailureNotice"));
+    saveNotice_->setWordWrap(true);
+    saveNotice_->setContentsMargins(12, 6, 12, 6);
+    saveNotice_->setAutoFillBackground(true);
+    {
+        QPalette np = saveNotice_->palette();
+        np.setColor(QPalette::Window, QColor(0xFF, 0xEB, 0xEE));
+        np.setColor(QPalette::WindowText, QColor(0xC6, 0x28, 0x28));
+        saveNotice_->setPalette(np);
+    }
+    saveNotice_->hide();
+    column->addWidget(saveNotice_);
+
     scroll_ = new QScrollArea;
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -177,6 +192,7 @@ EditorBodyWidget::EditorBodyWidget(const QString& tag, QWidget* parent)
     badge_ = new EditorSensitiveWidget(tag_, editor_);
 
     connect(logic_, &BaseLogic::changed, this, &EditorBodyWidget::refresh);
+    connect(logic_, &EditorBodyTabLogic::saveFailureChanged, this, &EditorBodyWidget::refresh);
     if (config_)
         connect(config_, &BaseLogic::changed, this, [this] {
             applyStyles();
@@ -212,6 +228,9 @@ void EditorBodyWidget::refresh() {
     stack_->setCurrentWidget(open ? editor_ : placeholder_);
     if (!open)
         return;
+    saveNotice_->setText(logic_->saveFailure());
+    saveNotice_->setAccessibleName(logic_->saveFailure());
+    saveNotice_->setVisible(!logic_->saveFailure().isEmpty());
     auto* manager = findManager();
     header_->setVisible(manager && manager->isDoubleTab());
     QPalette p = headerTitle_->palette();

@@ -58,6 +58,7 @@ private:
     QWidget* editor_ = nullptr;
     QWidget* header_ = nullptr;
     QLabel* headerTitle_ = nullptr;
+    QLabel* saveNotice_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* page_ = nullptr;
     EditorContentField* titleField_ = nullptr;

@@ -1,6 +1,7 @@
 #include "pages/book/widgets/editor_top_bar_widget.h"
 
 #include "appearance/theme_util.h"
+#include "base/async.h"
 #include "logic/controller_registry.h"
 #include "pages/book/dialogs/editor_random_name_dialog.h"
 #include "pages/book/dialogs/lock_app_dialog.h"
@@ -235,7 +236,9 @@ void EditorTopBarWidget::exitEditor() {
         dialog.show();
         return;
     }
-    if (BookEditorLogic::windowPort().back)
+    if (auto* editor = lookup<BookEditorLogic>())
+        fireAndForget(editor->leaveEditor(), QStringLiteral("leave editor"));
+    else if (BookEditorLogic::windowPort().back)
         BookEditorLogic::windowPort().back();
 }
 

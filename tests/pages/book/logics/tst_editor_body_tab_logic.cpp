@@ -8,6 +8,7 @@
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
+#include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_intervals.h"
 #include "pages/book/logics/editor_prompts.h"
@@ -18,6 +19,7 @@
 #include "support/test_env.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using quill_test::awaitTask;
@@ -86,6 +88,24 @@ class TestEditorBodyTabLogic : public QObject {
     QList<HistoryEntity> history(const QString& id) {
         return awaitTask(TBChapterHistory().findHistoryListByChapterId(id));
     }
+    // The database refuses every change of a chapter with that reason, until allowWrites().
+    void refuseWrites(const QString& reason = QStringLiteral("database or disk is full")) {
+        awaitTask(TBBase().rawUpdate(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON book_chapter "
+                                                    "BEGIN SELECT RAISE(ABORT, '%1'); END")
+                                         .arg(reason)));
+    }
+    void allowWrites() { awaitTask(TBBase().rawUpdate(QStringLiteral("DROP TRIGGER IF EXISTS refuse"))); }
+    QStringList journal;
+    void installPort() {
+        EditorWindowPort port;
+        port.isPreventClose = [] { return true; };
+        port.currentRoute = [] { return QStringLiteral("/bookEditor"); };
+        port.back = [this] { journal << "back"; };
+        port.destroyWindow = [this] { journal << "destroy"; };
+        port.isExistsDirty = [] { return false; };
+        port.isLoggedIn = [] { return false; };
+        BookEditorLogic::setWindowPort(port);
+    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -95,6 +115,11 @@ private Q_SLOTS:
         awaitTask(TBBook().createBook(book));
     }
     void init() {
+        allowWrites();
+        awaitTask(TBBase().rawUpdate(QStringLiteral("DROP TRIGGER IF EXISTS refuse_statistic")));
+        journal.clear();
+        installPort();
+        EditorPrompts::setUnsavedAsker({});
         for (const char* table : {"book_chapter", "book_chapter_history"})
             awaitTask(TBBase().rawDelete(QString("DELETE FROM ") + table));
         registry.put(new EditorConfigLogic, {}, true);
@@ -483,6 +508,190 @@ private Q_SLOTS:
         const auto list = history("c2");
         QCOMPARE(list.size(), 150);
         QCOMPARE(list.first().content, p->chapter()->content);
+    }
+
+    // Every edit is stored in the chapter it was typed in, whatever the pane awaits when the key
+    // comes: the read of the next chapter, the row of a reload, or the emptying of the pane.
+    void everyEditStaysInItsChapter_data() {
+        QTest::addColumn<QString>("target"); // empty: the pane is emptied
+        QTest::addColumn<bool>("isSync");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("switch to another chapter") << "c2" << false << "c2";
+        QTest::newRow("empty the pane") << "" << false << "";
+        QTest::newRow("reload") << "c1" << false << "c1";
+        QTest::newRow("sync reload") << "c1" << true << "c1";
+    }
+    void everyEditStaysInItsChapter() {
+        QFETCH(QString, target);
+        QFETCH(bool, isSync);
+        QFETCH(QString, shown);
+        create(makeChapter("c1", QStringLiteral("　　原文")));
+        create(makeChapter("c2", QStringLiteral("　　第二")));
+        auto session = startSession();
+        auto* p = pane();
+        awaitTask(p->updateEditChapterInfo(QStringLiteral("c1")));
+        p->setContentFocused(true);
+        type(p, QStringLiteral("甲"));
+        QTRY_COMPARE(stored("c1")->content, QStringLiteral("　　原文甲"));
+
+        auto pending = target.isEmpty() ? p->updateEditChapterInfo(std::nullopt)
+                                        : p->updateEditChapterInfo(target, false, isSync);
+        type(p, QStringLiteral("乙")); // while the pane awaits the database
+        awaitTask(std::move(pending));
+        QCOMPARE(p->chapter() ? QString(p->chapter()->id) : QString(), shown);
+        if (shown == QLatin1String("c1"))
+            QCOMPARE(p->contentController()->text(), QStringLiteral("　　原文甲乙"));
+        p->flushSave();
+        QTRY_COMPARE(stored("c1")->content, QStringLiteral("　　原文甲乙"));
+        session.reset();
+        QTest::qWait(20);
+        QCOMPARE(stored("c1")->content, QStringLiteral("　　原文甲乙"));
+        QCOMPARE(stored("c2")->content, QStringLiteral("　　第二"));
+    }
+
+    // A refused save is announced with its reason, retried with a growing pause, and stores the
+    // text once the database takes it again: nothing is typed twice.
+    void failedSaveIsRetried_data() {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("disk full") << "database or disk is full"
+                                   << "磁盘空间已满";
+        QTest::newRow("read-only file") << "attempt to write a readonly database"
+                                        << "数据库文件只读";
+    }
+    void failedSaveIsRetried() {
+        QFETCH(QString, error);
+        QFETCH(QString, reason);
+        EditorIntervals::saveRetryMs = 10;
+        EditorIntervals::saveRetryMaxMs = 40;
+        create(makeChapter("c1", QStringLiteral("　　原文")));
+        auto session = startSession();
+        auto* p = pane();
+        awaitTask(p->updateEditChapterInfo(QStringLiteral("c1")));
+        QSignalSpy notices(p, &EditorBodyTabLogic::saveFailureChanged);
+        refuseWrites(error);
+        type(p, QStringLiteral("甲"));
+        QTRY_VERIFY(p->saveFailure().startsWith(QStringLiteral("保存失败：") + reason));
+        QVERIFY(p->hasUnsavedText());
+        QTest::qWait(60); // several retries, all refused: the notice stays
+        QVERIFY(!p->saveFailure().isEmpty());
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(stored("c1")->content, QStringLiteral("　　原文"));
+
+        allowWrites();
+        QTRY_COMPARE(stored("c1")->content, QStringLiteral("　　原文甲"));
+        QTRY_VERIFY(p->saveFailure().isEmpty());
+        QVERIFY(!p->hasUnsavedText());
+        QCOMPARE(notices.size(), 2);
+    }
+
+    // Leaving a chapter whose text cannot be stored asks the author; only their answer lets the
+    // text go. Keeping on editing stays on the chapter, whose text is stored once the database
+    // takes it again.
+    void leavingUnsavedTextAsks_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("left");
+        const int keep = int(UnsavedChoice::keepEditing);
+        const int exported = int(UnsavedChoice::exported);
+        const int discard = int(UnsavedChoice::discard);
+        QTest::newRow("switch chapter, keep editing") << "switch" << keep << false;
+        QTest::newRow("switch chapter, discard") << "switch" << discard << true;
+        QTest::newRow("back, keep editing") << "back" << keep << false;
+        QTest::newRow("back, exported") << "back" << exported << true;
+        QTest::newRow("close the right pane, keep editing") << "closeRight" << keep << false;
+        QTest::newRow("close the right pane, discard") << "closeRight" << discard << true;
+        QTest::newRow("close the window, keep editing") << "window" << keep << false;
+        QTest::newRow("close the window, exported") << "window" << exported << true;
+    }
+    void leavingUnsavedTextAsks() {
+        QFETCH(QString, action);
+        QFETCH(int, choice);
+        QFETCH(bool, left);
+        QList<UnsavedPrompt> asked;
+        EditorPrompts::setUnsavedAsker([&asked, choice](UnsavedPrompt prompt) -> QCoro::Task<UnsavedChoice> {
+            asked << prompt;
+            co_return UnsavedChoice(choice);
+        });
+        EditorIntervals::saveRetryMs = 10;
+        create(makeChapter("c1", QStringLiteral("　　原文")));
+        create(makeChapter("c2", QStringLiteral("　　第二")));
+        auto session = startSession();
+        auto* manager = session->tabManager();
+        const QString tag = action == QLatin1String("closeRight") ? QStringLiteral("2") : QStringLiteral("1");
+        if (tag == QLatin1String("2"))
+            manager->openDoubleTab();
+        auto* p = pane(tag);
+        awaitTask(p->updateEditChapterInfo(QStringLiteral("c1")));
+        refuseWrites();
+        type(p, QStringLiteral("甲"));
+        QTRY_VERIFY(!p->saveFailure().isEmpty());
+
+        auto* editor = session->bookEditor();
+        if (action == QLatin1String("switch"))
+            awaitTask(p->updateEditChapterInfo(QStringLiteral("c2")));
+        else if (action == QLatin1String("back"))
+            awaitTask(editor->leaveEditor());
+        else if (action == QLatin1String("window"))
+            awaitTask(editor->onWindowClose());
+        else
+            manager->closeDoubleTab();
+        QTRY_COMPARE(asked.size(), 1);
+        QVERIFY(asked[0].reason.startsWith(QStringLiteral("保存失败：磁盘空间已满")));
+        QCOMPARE(asked[0].content, QStringLiteral("　　原文甲"));
+
+        QStringList gone;
+        if (action == QLatin1String("back"))
+            gone << "back";
+        else if (action == QLatin1String("window"))
+            gone << "destroy";
+        QTRY_COMPARE(journal, left ? gone : QStringList());
+        if (action == QLatin1String("closeRight"))
+            QCOMPARE(manager->isDoubleTab(), !left);
+        if (left) {
+            QVERIFY(p->saveFailure().isEmpty());
+            if (action == QLatin1String("switch"))
+                QCOMPARE(QString(p->chapter()->id), QStringLiteral("c2"));
+            return;
+        }
+        QCOMPARE(QString(p->chapter()->id), QStringLiteral("c1"));
+        QCOMPARE(p->contentController()->text(), QStringLiteral("　　原文甲"));
+        allowWrites();
+        QTRY_COMPARE(stored("c1")->content, QStringLiteral("　　原文甲"));
+        QTRY_VERIFY(p->saveFailure().isEmpty());
+    }
+
+    // A statistic the database refuses does not keep the window open.
+    void refusedStatisticStillCloses() {
+        create(makeChapter("c1", QStringLiteral("　　原文")));
+        auto session = startSession();
+        auto* p = pane();
+        awaitTask(p->updateEditChapterInfo(QStringLiteral("c1")));
+        type(p, QStringLiteral("甲乙丙"));
+        QTRY_COMPARE(stored("c1")->content, QStringLiteral("　　原文甲乙丙"));
+        awaitTask(TBBase().rawUpdate(QStringLiteral("CREATE TRIGGER refuse_statistic BEFORE INSERT ON "
+                                                    "book_statistic BEGIN SELECT RAISE(ABORT, 'database "
+                                                    "or disk is full'); END")));
+        awaitTask(session->bookEditor()->onWindowClose());
+        QTRY_COMPARE(journal, QStringList{"destroy"});
+    }
+
+    // Two panes on one chapter: the text the other pane stored wins, and the toast says so.
+    void otherPaneChangedTheChapter() {
+        RecordingHud hud;
+        create(makeChapter("c1", QStringLiteral("　　原文")));
+        auto session = startSession();
+        session->tabManager()->openDoubleTab();
+        auto* left = pane("1");
+        auto* right = pane("2");
+        awaitTask(left->updateEditChapterInfo(QStringLiteral("c1")));
+        awaitTask(right->updateEditChapterInfo(QStringLiteral("c1")));
+        type(left, QStringLiteral("甲"));
+        QTRY_COMPARE(stored("c1")->content, QStringLiteral("　　原文甲"));
+        type(right, QStringLiteral("乙"));
+        QTRY_COMPARE(right->contentController()->text(), QStringLiteral("　　原文甲"));
+        QCOMPARE(hud.toasts, QStringList{QStringLiteral(
+                                 "本章已在另一个窗格中修改，已显示最新内容，您的内容已存入历史版本")});
     }
 
     // Another device's text arrives through a pull after the author typed and saved "甲".

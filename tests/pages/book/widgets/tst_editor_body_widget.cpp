@@ -6,6 +6,7 @@
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_bottom_bar_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/logics/editor_intervals.h"
 #include "pages/book/logics/editor_session.h"
 #include "pages/book/widgets/editor_body_widget.h"
 #include "pages/book/widgets/editor_content_field.h"
@@ -15,6 +16,7 @@
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QScrollArea>
 #include <QTemporaryDir>
 
@@ -78,6 +80,29 @@ private Q_SLOTS:
         session.reset();
         registry.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Typing while the database refuses writes: the pane shows a lasting notice with the reason;
+    // once the database takes writes again the text is stored and the notice goes.
+    void refusedSaveShowsANotice() {
+        EditorIntervals::saveRetryMs = 10;
+        EditorIntervals::saveRetryMaxMs = 20;
+        open(QStringLiteral("　　原文"));
+        awaitTask(
+            TBBase().rawUpdate(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON book_chapter BEGIN "
+                                              "SELECT RAISE(ABORT, 'database or disk is full'); END")));
+        caretAt(4);
+        typeText(view->contentField(), QStringLiteral("甲"));
+        auto* notice = view->findChild<QLabel*>(QStringLiteral("saveFailureNotice"));
+        QVERIFY(notice);
+        QTRY_VERIFY(notice->isVisible());
+        QVERIFY(notice->text().startsWith(QStringLiteral("保存失败：磁盘空间已满")));
+        QVERIFY(!view->grab().isNull());
+        awaitTask(TBBase().rawUpdate(QStringLiteral("DROP TRIGGER refuse")));
+        QTRY_VERIFY(!notice->isVisible());
+        QCOMPARE(awaitTask(TBChapter().findChapter(QStringLiteral("c1")))->content,
+                 QStringLiteral("　　原文甲"));
+        EditorIntervals::reset();
     }
 
     // User edits go through the formatter: counted (1..8 and deletions; an input-method commit

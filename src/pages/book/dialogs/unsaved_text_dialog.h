@@ -1,0 +1,13 @@
+#pragma once
+
+#include "pages/book/logics/editor_prompts.h"
+
+// Asks the author what becomes of chapter text the pane could not store: keep editing (the pane
+// keeps retrying), export it to a file of their choice, or let it go. Closing the dialog any
+// other way keeps editing.
+class UnsavedTextDialog {
+public:
+    static QCoro::Task<UnsavedChoice> ask(UnsavedPrompt prompt);
+    // Writes the chapter's title and text as a UTF-8 text file; false when that failed.
+    static bool writeText(const QString& path, const UnsavedPrompt& prompt);
+};
