@@ -123,6 +123,10 @@ void DialogCard::setContentMargins(int left, int top, int right, int bottom) {
     contentBox_->setContentsMargins(left, top, right, bottom);
 }
 
+void DialogCard::setButtonRowMargins(int left, int top, int right, int bottom) {
+    buttonRow_->setContentsMargins(left, top, right, bottom);
+}
+
 void DialogCard::addButtonGap() {
     firstButton_ = false;
 }

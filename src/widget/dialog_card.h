@@ -60,6 +60,9 @@ public:
 
     // Space around the content (30, 25, 30, 10 unless changed), for cards with wide content.
     void setContentMargins(int left, int top, int right, int bottom);
+    // Space around the button row (0, 15, 20, 25 unless changed); a card without buttons may
+    // give it none, so that its content ends the card.
+    void setButtonRowMargins(int left, int top, int right, int bottom);
 
     QWidget* contentArea() const { return contentArea_; }
     DialogCloseCross* closeCross() const { return cross_; }

@@ -6,6 +6,7 @@
 #include "widget/overlay/overlay_host.h"
 #include "widget/popup_card.h"
 #include "widget/svg_asset_widget.h"
+#include "widget/thin_scroll_bar.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -67,6 +68,7 @@ public:
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidgetResizable(true);
+        ThinScrollBar::apply(scroll);
         auto* body = new QWidget;
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include "base/async.h"
 #include "base/image_adjust_util.h"
 #include "base/image_util.h"
+#include "base/scope_guard.h"
 #include "widget/dialog_card.h"
 #include "widget/image_crop_geometry.h"
 #include "widget/mouse_hover.h"
@@ -176,19 +177,21 @@ void ImageCropScaleView::dragEnd() {
 void ImageCropScaleView::capture() {
     if (busy_ || !isDecoded())
         return;
-    busy_ = true;
     QPointer<ImageCropScaleView> self(this);
     auto run = [](QPointer<ImageCropScaleView> self, QImage picture, QSizeF fitted, double zoom,
                   QPointF offset, double ratio) -> QCoro::Task<> {
-        // Not co_await QtConcurrent::run([captures] {...}): see the note in base/async.h.
-        auto work = QtConcurrent::run([picture, fitted, zoom, offset, ratio] {
-            return ImageAdjustUtil::encodePng(
-                ImageCropGeometry::scaleCapture(picture, fitted, zoom, offset, ratio));
-        });
-        const QByteArray png = co_await work;
+        QByteArray png;
+        {
+            const auto busy = busyScope(self.data(), &ImageCropScaleView::busy_);
+            // Not co_await QtConcurrent::run([captures] {...}): see the note in base/async.h.
+            auto work = QtConcurrent::run([picture, fitted, zoom, offset, ratio] {
+                return ImageAdjustUtil::encodePng(
+                    ImageCropGeometry::scaleCapture(picture, fitted, zoom, offset, ratio));
+            });
+            png = co_await work;
+        }
         if (!self)
             co_return;
-        self->busy_ = false;
         Q_EMIT self->captured(png);
     };
     auto task = run(self, picture_, fitted_, zoom_, offset_, ratio_);

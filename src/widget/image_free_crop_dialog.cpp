@@ -5,11 +5,13 @@
 #include "base/async.h"
 #include "base/image_adjust_util.h"
 #include "base/image_util.h"
+#include "base/scope_guard.h"
 #include "platform/pc_screen_util.h"
 #include "widget/dialog_card.h"
 #include "widget/image_crop_scale_dialog.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/themed_label.h"
+#include "widget/thin_scroll_bar.h"
 #include "widget/thin_slider.h"
 
 #include <QHBoxLayout>
@@ -244,22 +246,24 @@ void ImageFreeCropView::reset() {
 void ImageFreeCropView::confirm() {
     if (busy_ || !isDecoded())
         return;
-    busy_ = true;
     QPointer<ImageFreeCropView> self(this);
     auto run = [](QPointer<ImageFreeCropView> self, QImage picture, ImageCropGeometry::Fit fit, QRectF frame,
                   ImageEffects effects) -> QCoro::Task<> {
-        HUDUtil::showLoading(QStringLiteral("加载中"));
-        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
-        // Not co_await QtConcurrent::run([captures] {...}): see the note in base/async.h.
-        auto work = QtConcurrent::run([picture, fit, frame, effects] {
-            return ImageAdjustUtil::encodeJpeg(ImageCropGeometry::freeCapture(picture, fit, frame, effects),
-                                               80);
-        });
-        const QByteArray jpeg = co_await work;
-        HUDUtil::dismiss();
+        QByteArray jpeg;
+        {
+            const auto busy = busyScope(self.data(), &ImageFreeCropView::busy_);
+            HUDUtil::showLoading(QStringLiteral("加载中"));
+            const ScopeGuard loading([] { HUDUtil::dismiss(); });
+            co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+            // Not co_await QtConcurrent::run([captures] {...}): see the note in base/async.h.
+            auto work = QtConcurrent::run([picture, fit, frame, effects] {
+                return ImageAdjustUtil::encodeJpeg(
+                    ImageCropGeometry::freeCapture(picture, fit, frame, effects), 80);
+            });
+            jpeg = co_await work;
+        }
         if (!self)
             co_return;
-        self->busy_ = false;
         if (jpeg.isEmpty())
             HUDUtil::showToast(QStringLiteral("图片处理失败"));
         Q_EMIT self->finished(jpeg);
@@ -278,14 +282,9 @@ quint64 ImageFreeCropDialog::show() const {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     // A slim bar: the card is only 25 px wider than the work area.
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea{background:transparent;}"
-                       "QScrollBar:vertical{width:6px;background:transparent;margin:0;}"
-                       "QScrollBar::handle:vertical{background:%1;border-radius:3px;min-height:30px;}"
-                       "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"
-                       "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:none;}")
-            .arg(ThemeUtil::placeholderColor().name(QColor::HexArgb)));
+    ThinScrollBar::apply(scroll);
     scroll->viewport()->setAutoFillBackground(false);
     view->setAutoFillBackground(false);
     auto* card = new DialogCard(QStringLiteral("图片处理"), scroll);

@@ -154,4 +154,5 @@ void MoveTargetList::rebuildRows() {
         rows.append(row);
     }
     box_->setRows(rows);
+    box_->ensureRowVisible(selected);
 }

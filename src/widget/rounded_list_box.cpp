@@ -4,7 +4,9 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 RoundedListBox::RoundedListBox(qreal radius, int sideMargin, QWidget* parent)
@@ -13,6 +15,7 @@ RoundedListBox::RoundedListBox(qreal radius, int sideMargin, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(sideMargin, 0, sideMargin, 0);
     auto* scroll = new QScrollArea;
+    scroll_ = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     // The rounded box shows through the list.
@@ -38,6 +41,18 @@ void RoundedListBox::setRows(const QList<QWidget*>& rows) {
     int at = 0;
     for (QWidget* row : rows)
         rows_->insertWidget(at++, row);
+}
+
+void RoundedListBox::ensureRowVisible(int index) {
+    const QList<QWidget*> all = rows();
+    if (index < 0 || index >= all.size())
+        return;
+    // New rows have no place before the next layout pass; scroll after it.
+    QPointer<QWidget> row = all.at(index);
+    QTimer::singleShot(0, scroll_, [scroll = scroll_, row] {
+        if (row)
+            scroll->ensureWidgetVisible(row, 0, 0);
+    });
 }
 
 QList<QWidget*> RoundedListBox::rows() const {

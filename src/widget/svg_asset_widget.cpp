@@ -77,6 +77,9 @@ QImage renderUncached(const QString& assetPath, qreal width, const QColor& color
 } // namespace
 
 QImage SvgAssetWidget::render(const QString& assetPath, qreal width, const QColor& color, qreal dpr) {
+    // No icon (a text-only button): nothing to read, and nothing to complain about in the log.
+    if (assetPath.isEmpty())
+        return {};
     const RenderKey key{assetPath, width, color.rgba(), dpr};
     {
         QMutexLocker locked(&cacheLock);
@@ -92,6 +95,8 @@ QImage SvgAssetWidget::render(const QString& assetPath, qreal width, const QColo
 }
 
 QSize SvgAssetWidget::sizeHint() const {
+    if (path_.isEmpty())
+        return QSizeF(size_, size_).toSize();
     QSizeF svg;
     {
         QMutexLocker locked(&cacheLock);

@@ -16,7 +16,8 @@ public:
     SvgAssetWidget(const QString& assetPath, qreal size, const QColor& color, QWidget* parent = nullptr);
 
     // The icon as an image `width` logical pixels wide at the device pixel ratio; null when the
-    // asset cannot be read. A path without a scheme is taken from the compiled-in assets.
+    // asset cannot be read or the path is empty. A path without a scheme is taken from the
+    // compiled-in assets.
     static QImage render(const QString& assetPath, qreal width, const QColor& color, qreal dpr = 1.0);
     // Where the icon draws inside a box of `box` size: centred, `width` wide.
     static QRectF iconRect(const QSizeF& box, const QSizeF& svgSize, qreal width);

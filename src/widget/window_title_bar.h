@@ -2,15 +2,24 @@
 
 #include <QWidget>
 
-// The caption strip of the frameless window: dragging it moves the window; its buttons minimise
-// and close. Close goes through QWidget::close, so the window's close handling still applies.
+// The caption strip of the frameless window: the title centred; dragging the free width moves
+// the window and a double click maximises or restores it; at the right end the minimise,
+// maximise (restore while maximised) and close buttons. Close goes through QWidget::close, so
+// the window's close handling still applies.
 class WindowTitleBar : public QWidget {
     Q_OBJECT
 public:
-    explicit WindowTitleBar(const QString& title, QWidget* parent = nullptr);
+    // Without buttons (where the system keeps its own frame) only the drag area remains.
+    explicit WindowTitleBar(const QString& title, QWidget* parent = nullptr, bool withButtons = true);
 
-    static constexpr int barHeight = 40;
+    static constexpr int barHeight = 26;
     QSize sizeHint() const override;
+
+    // Drawn as plain text: a book's name may come from an import or another device.
+    QString title() const { return title_; }
+    void setTitle(const QString& title);
+
+    static void toggleMaximised(QWidget* window);
 
 Q_SIGNALS:
     void minimiseRequested();
@@ -21,6 +30,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     QString title_;

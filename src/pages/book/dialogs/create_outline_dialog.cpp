@@ -3,6 +3,7 @@
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
+#include "base/scope_guard.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/catalogue_store.h"
 #include "pages/book/logics/editor_config_logic.h"
@@ -179,13 +180,14 @@ quint64 CreateOutlineDialog::show() const {
         }
         auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
         const bool indent = config ? config->isFormatIntent() : true;
-        guard->busy = true;
         auto run = [](QPointer<CreateOutlineContent> guard, QString book, QString title, int type,
                       bool indent, std::function<void(const ChapterPtr&)> created) -> QCoro::Task<> {
-            auto task = CatalogueStore::createOutline(book, title, type, indent);
-            ChapterPtr entry = co_await std::move(task);
-            if (guard)
-                guard->busy = false;
+            ChapterPtr entry;
+            {
+                const auto busy = busyScope(guard.data(), &CreateOutlineContent::busy);
+                auto task = CatalogueStore::createOutline(book, title, type, indent);
+                entry = co_await std::move(task);
+            }
             // A failed store leaves the dialog open; the reason is in the log.
             if (!entry)
                 co_return;

@@ -41,6 +41,7 @@ QFont pixelFont(int px, int weight = 400) {
 
 QLabel* rowLabel(const QString& text) {
     auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(pixelFont(13));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, ThemeUtil::titleColor());

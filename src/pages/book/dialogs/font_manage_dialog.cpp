@@ -12,6 +12,7 @@
 #include "widget/overlay/overlay_host.h"
 #include "widget/single_field_dialog.h"
 #include "widget/themed_label.h"
+#include "widget/thin_scroll_bar.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,7 +23,10 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 BookIEUtil::OpenFilePicker& filePicker() {
@@ -84,7 +88,9 @@ protected:
     }
 };
 
-// The note under the list: 10 px, weight 600, wrapped at any character to the box's width.
+// The note under the list: 10 px, weight 600, wrapped at any character to the box's width. Its
+// height is measured as the paint lays it out (fractional advances, rounded up), so the last
+// line is never cut.
 class NoteText : public QWidget {
 public:
     explicit NoteText(const QString& text)
@@ -93,15 +99,22 @@ public:
         f.setPixelSize(10);
         f.setWeight(QFont::DemiBold);
         setFont(f);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setObjectName(QStringLiteral("fontNote"));
+        setAccessibleName(text);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
     QString text() const { return text_; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QRectF r = QFontMetricsF(font()).boundingRect(QRectF(0, 0, width, 100000), flags, text_);
+        return int(std::ceil(r.height()));
+    }
+    QSize sizeHint() const override { return {width(), heightForWidth(width())}; }
 
 protected:
-    void resizeEvent(QResizeEvent*) override {
-        const QRect r = fontMetrics().boundingRect(QRect(0, 0, width(), 1000), flags, text_);
-        setFixedHeight(r.height());
-    }
+    void resizeEvent(QResizeEvent*) override { setFixedHeight(heightForWidth(width())); }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setPen(ThemeUtil::placeholderColor());
@@ -111,6 +124,18 @@ protected:
 private:
     static constexpr int flags = Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop;
     QString text_;
+};
+
+// The rounded box of the font list, in the container colour of the appearance shown now.
+class FontListBox : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 5, 5);
+        p.fillPath(path, ThemeUtil::containerColor());
+    }
 };
 
 // The body of the dialog. It keeps nothing: every redraw reads the font list again.
@@ -124,10 +149,8 @@ public:
         column->setContentsMargins(0, 0, 0, 20);
         column->setSpacing(0);
 
-        auto* box = new QWidget;
+        auto* box = new FontListBox;
         box->setObjectName(QStringLiteral("fontListBox"));
-        box->setStyleSheet(QStringLiteral("#fontListBox{background:%1;border-radius:5px;}")
-                               .arg(ThemeUtil::pageBgColor().name(QColor::HexArgb)));
         auto* boxLayout = new QVBoxLayout(box);
         boxLayout->setContentsMargins(0, 5, 0, 5);
         scroll_ = new QScrollArea;
@@ -136,6 +159,7 @@ public:
         scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
         scroll_->viewport()->setAutoFillBackground(false);
+        ThinScrollBar::apply(scroll_);
         boxLayout->addWidget(scroll_);
         column->addWidget(box, 1);
 
@@ -206,7 +230,8 @@ private:
         explicit ElidedName(const QString& text)
             : text_(text) {
             setObjectName(QStringLiteral("fontName"));
-            setToolTip(text);
+            // As plain text: the name is the file's or the author's.
+            setToolTip(Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap));
             setMinimumWidth(20);
         }
         QString text() const { return text_; }
@@ -319,6 +344,10 @@ quint64 FontManageDialog::show() const {
     if (!host)
         return 0;
     auto* card = new DialogCard(QStringLiteral("字体管理"), new FontManageView(changeCallback));
+    // The body carries its own 20 px above the list and under the import button; the card has
+    // no buttons, so nothing follows.
+    card->setContentMargins(30, 20, 30, 0);
+    card->setButtonRowMargins(0, 0, 0, 0);
     DialogOptions options;
     options.clickMaskDismiss = false;
     return host->showDialog(card, options);

@@ -3,15 +3,18 @@
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "widget/dialog_card.h"
+#include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
-#include "widget/themed_label.h"
+#include "widget/svg_asset_widget.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <memory>
 
 std::variant<LockAppModel, QString> LockAppDialog::validate(LockAppType type, const QString& text) {
@@ -32,6 +35,48 @@ QString LockAppDialog::hint(LockAppType type) {
 }
 
 namespace {
+// A choice of kind: a check box icon, 5 px, its label; filled and in the accent colour while
+// chosen, an empty grey box and the title colour otherwise.
+class KindOption : public MouseHover {
+public:
+    static constexpr int iconSize = 14;
+
+    KindOption(const QString& text, std::function<bool()> chosen)
+        : text_(text)
+        , chosen_(std::move(chosen)) {
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(text);
+        setFixedHeight(44);
+        QFont f = font();
+        f.setPixelSize(14);
+        setFont(f);
+    }
+    bool isChosen() const { return chosen_(); }
+    QSize sizeHint() const override {
+        return {iconSize + 5 + int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text_))), 44};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const bool chosen = isChosen();
+        const QColor accent = QColor::fromRgba(ThemeUtil::primaryColor);
+        const QImage icon = SvgAssetWidget::render(chosen ? QStringLiteral("assets/svgs/checkbox_fill.svg")
+                                                          : QStringLiteral("assets/svgs/checkbox_stroke.svg"),
+                                                   iconSize, chosen ? accent : QColor::fromRgba(0xFF9E9E9E),
+                                                   devicePixelRatioF());
+        if (!icon.isNull())
+            p.drawImage(QPointF(0, (height() - iconSize) / 2.0), icon);
+        p.setPen(chosen ? accent : ThemeUtil::titleColor());
+        p.drawText(rect().adjusted(iconSize + 5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text_);
+    }
+
+private:
+    QString text_;
+    std::function<bool()> chosen_;
+};
+
 QLabel* boldLabel(const QString& text) {
     auto* label = new QLabel(text);
     label->setStyleSheet(QStringLiteral("font-size:14px;font-weight:500;color:%1;")
@@ -49,8 +94,10 @@ quint64 LockAppDialog::show() const {
     const QString red = QColor::fromRgba(ThemeUtil::redAccentColor).name(QColor::HexArgb);
 
     auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("lockBody"));
     body->setFixedHeight(300);
     auto* column = new QVBoxLayout(body);
+    // The card adds no margins of its own (below): the body's 30 px line up with the title's.
     column->setContentsMargins(30, 30, 30, 0);
     column->setSpacing(0);
     auto* explanation = new QLabel(
@@ -80,36 +127,24 @@ quint64 LockAppDialog::show() const {
     kindRow->setSpacing(0);
     kindRow->addWidget(boldLabel(QStringLiteral("坐牢模式")));
     kindRow->addSpacing(15);
-    QList<MouseHover*> options;
-    const auto paintOptions = std::make_shared<std::function<void()>>();
+    QList<QWidget*> options;
     for (auto [type, text] : {std::pair{LockAppType::wordCount, QStringLiteral("字数模式")},
                               std::pair{LockAppType::time, QStringLiteral("时长模式")}}) {
         const LockAppType optionType = type;
-        auto* label = new ThemedLabel(QString(), 14, [kind, optionType] {
-            return *kind == optionType ? QColor::fromRgba(ThemeUtil::primaryColor) : ThemeUtil::titleColor();
-        });
-        label->setText((*kind == optionType ? QStringLiteral("☑ ") : QStringLiteral("☐ ")) + text);
-        auto* option = new MouseHover(label, nullptr);
-        option->setCursor(Qt::PointingHandCursor);
-        option->setFixedHeight(44);
-        option->setMinimumWidth(label->sizeHint().width() + 4);
-        option->setOnTap([kind, optionType, field, paintOptions](QWidget*, QPoint) {
-            *kind = optionType;
-            field->setPlaceholderText(hint(optionType));
-            (*paintOptions)();
-        });
+        auto* option = new KindOption(text, [kind, optionType] { return *kind == optionType; });
+        option->setObjectName(QStringLiteral("lockKind:") + text);
         options << option;
         kindRow->addWidget(option);
         if (type == LockAppType::wordCount)
             kindRow->addSpacing(20);
     }
-    *paintOptions = [options, kind] {
-        const QStringList names{QStringLiteral("字数模式"), QStringLiteral("时长模式")};
-        for (int i = 0; i < options.size(); ++i) {
-            auto* label = static_cast<ThemedLabel*>(options[i]->content());
-            label->setText((int(*kind) == i ? QStringLiteral("☑ ") : QStringLiteral("☐ ")) + names[i]);
-        }
-    };
+    for (QWidget* option : std::as_const(options))
+        static_cast<KindOption*>(option)->setOnTap([kind, field, options](QWidget* tapped, QPoint) {
+            *kind = tapped == options.first() ? LockAppType::wordCount : LockAppType::time;
+            field->setPlaceholderText(hint(*kind));
+            for (QWidget* o : options)
+                o->update();
+        });
     kindRow->addStretch(1);
     column->addLayout(kindRow);
 
@@ -123,6 +158,7 @@ quint64 LockAppDialog::show() const {
 
     auto* card = new DialogCard(QStringLiteral("请谨慎开启本功能"), body);
     card->setMaximumWidth(400 + 2 * DialogCard::shadowMargin);
+    card->setContentMargins(0, 0, 0, 0);
     card->addButton(QStringLiteral("取消"), DialogButton::Kind::cancel, {});
     DialogButton* confirm = card->addButton(QStringLiteral("开始坐牢"), DialogButton::Kind::confirm, {});
     const auto done = callback;

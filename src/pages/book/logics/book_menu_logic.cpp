@@ -29,6 +29,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 ControllerRegistry& registry() {
@@ -433,6 +434,8 @@ QCoro::Task<bool> BookMenuLogic::formatAllChapter() {
 }
 
 QString BookMenuLogic::nextChapterTitle(const QList<ChapterPtr>& chapters) {
+    // A number with no successor in 64 bits counts as no number at all.
+    constexpr qint64 kLargest = std::numeric_limits<qint64>::max();
     if (chapters.isEmpty())
         return QStringLiteral("第1章");
     QString reference;
@@ -447,12 +450,17 @@ QString BookMenuLogic::nextChapterTitle(const QList<ChapterPtr>& chapters) {
             const QString inner = reference.mid(first + 1, last - first - 1);
             bool ok = false;
             const qint64 n = inner.toLongLong(&ok);
-            if (ok)
+            if (ok && n < kLargest)
                 return QStringLiteral("第%1章").arg(n + 1);
+            if (ok)
+                return QStringLiteral("未命名章节");
             if (auto parsed = ChineseNumber::tryParse(inner)) {
-                if (const auto* whole = std::get_if<qint64>(&*parsed))
+                if (const auto* whole = std::get_if<qint64>(&*parsed)) {
+                    if (*whole >= kLargest)
+                        return QStringLiteral("未命名章节");
                     return QStringLiteral("第") + ChineseNumberParser::toSimplifiedChineseNumber(*whole + 1) +
                            QStringLiteral("章");
+                }
                 const double value = std::get<double>(*parsed);
                 return QStringLiteral("第") + ChineseNumberParser::toSimplifiedChineseNumber(value + 1) +
                        QStringLiteral("章");
@@ -465,7 +473,7 @@ QString BookMenuLogic::nextChapterTitle(const QList<ChapterPtr>& chapters) {
     if (digits.hasMatch()) {
         bool ok = false;
         const qint64 n = digits.captured().toLongLong(&ok);
-        if (ok)
+        if (ok && n < kLargest)
             return QString::number(n + 1);
     }
     return QStringLiteral("未命名章节");

@@ -102,6 +102,9 @@ void EditorConfigLogic::onInit() {
     QUILL_EDITOR_SETTINGS(QUILL_READ)
 #undef QUILL_READ
     WakeLock::instance().setEnabled(isScreenAlwaysOn_);
+    // The font colour and the cover colour follow the appearance: a switch changes what the
+    // panes and panels draw as much as a setting does.
+    connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, &EditorConfigLogic::announce);
 }
 
 void EditorConfigLogic::onReady() {

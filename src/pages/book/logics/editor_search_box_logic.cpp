@@ -63,7 +63,9 @@ void EditorSearchBoxLogic::closeSearchBox() {
     currentIndex_ = 0;
     searchHits_.clear();
     Q_EMIT changed({});
-    // Hidden now, so emptying the search field searches nothing and the last query stays known.
+    // Hidden now, so emptying the search field searches nothing. The last query is forgotten:
+    // the same word entered after a reopen is a new search.
+    lastSearchText_.clear();
     searchController_->clear();
     replaceController_->clear();
     if (auto* pane = activePane())

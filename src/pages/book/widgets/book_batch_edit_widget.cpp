@@ -1,9 +1,11 @@
 #include "pages/book/widgets/book_batch_edit_widget.h"
 
+#include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "base/id_util.h"
 #include "base/log_util.h"
+#include "base/scope_guard.h"
 #include "base/string_util.h"
 #include "base/time_util.h"
 #include "data/local/tb_base.h"
@@ -536,7 +538,7 @@ QCoro::Task<> BookBatchEditWidget::moveSelectedTo(QString volumeId) {
     if (!startOperation())
         co_return;
     QPointer<BookBatchEditWidget> self(this);
-    busy_ = true;
+    const auto busy = busyScope(this, &BookBatchEditWidget::busy_);
     QStringList ids;
     for (const ChapterPtr& chapter : selectedChapters())
         ids << chapter->id;
@@ -559,12 +561,12 @@ QCoro::Task<> BookBatchEditWidget::moveSelectedTo(QString volumeId) {
     const bool ok = co_await std::move(task);
     if (ok)
         refreshPanes(*moved);
+    else
+        HUDUtil::showToast(moveFailedToast);
     if (!self)
         co_return;
     auto read = reload();
     co_await std::move(read);
-    if (self)
-        busy_ = false;
 }
 
 void BookBatchEditWidget::mergeChapters() {
@@ -587,7 +589,7 @@ QCoro::Task<> BookBatchEditWidget::mergeSelected(QString title) {
     if (!startOperation())
         co_return;
     QPointer<BookBatchEditWidget> self(this);
-    busy_ = true;
+    const auto busy = busyScope(this, &BookBatchEditWidget::busy_);
     const QString bookId = bookId_;
     // Visiting order, each chapter with the volume that holds it ("" outside volumes).
     QList<std::pair<ChapterPtr, QString>> visits;
@@ -599,40 +601,43 @@ QCoro::Task<> BookBatchEditWidget::mergeSelected(QString title) {
         if (chapter->isSelected)
             visits << std::pair{chapter, QString()};
 
-    QString text;
-    QString targetVolume;
-    const TBChapter chapters;
-    for (const auto& [chapter, volumeId] : visits) {
-        auto read = chapters.findChapter(chapter->id);
-        const ChapterPtr stored = co_await std::move(read);
-        if (stored) {
-            chapter->title = stored->title;
-            chapter->content = stored->content;
+    try {
+        QString text;
+        QString targetVolume;
+        const TBChapter chapters;
+        for (const auto& [chapter, volumeId] : visits) {
+            auto read = chapters.findChapter(chapter->id);
+            const ChapterPtr stored = co_await std::move(read);
+            if (stored) {
+                chapter->title = stored->title;
+                chapter->content = stored->content;
+            }
+            text += chapter->title + QLatin1Char('\n') + chapter->content + QLatin1Char('\n');
+            if (!volumeId.isEmpty())
+                targetVolume = volumeId;
         }
-        text += chapter->title + QLatin1Char('\n') + chapter->content + QLatin1Char('\n');
-        if (!volumeId.isEmpty())
-            targetVolume = volumeId;
-    }
 
-    auto maxTask = chapters.getChapterMaxSort(bookId, targetVolume, false);
-    const qint64 maxSort = co_await std::move(maxTask);
-    ChapterEntity merged;
-    merged.id = IDUtil::getId();
-    merged.bookId = bookId;
-    merged.volumeId = targetVolume;
-    merged.title = title;
-    merged.content = text;
-    merged.wordCount = StringUtil::getTextContentCount(text);
-    merged.sort = maxSort + 1;
-    merged.type = ChapterEntity::chapterType;
-    auto create = chapters.createChapter(merged);
-    co_await std::move(create);
+        auto maxTask = chapters.getChapterMaxSort(bookId, targetVolume, false);
+        const qint64 maxSort = co_await std::move(maxTask);
+        ChapterEntity merged;
+        merged.id = IDUtil::getId();
+        merged.bookId = bookId;
+        merged.volumeId = targetVolume;
+        merged.title = title;
+        merged.content = text;
+        merged.wordCount = StringUtil::getTextContentCount(text);
+        merged.sort = maxSort + 1;
+        merged.type = ChapterEntity::chapterType;
+        auto create = chapters.createChapter(merged);
+        co_await std::move(create);
+    } catch (const std::exception& e) {
+        LogUtil::e(QStringLiteral("合并章节失败: ") + QString::fromUtf8(e.what()));
+        HUDUtil::showToast(mergeFailedToast);
+    }
     if (!self)
         co_return;
     auto read = reload();
     co_await std::move(read);
-    if (self)
-        busy_ = false;
 }
 
 void BookBatchEditWidget::exportChapters() {
@@ -681,9 +686,10 @@ QCoro::Task<> BookBatchEditWidget::deleteSelected() {
     if (!startOperation())
         co_return;
     QPointer<BookBatchEditWidget> self(this);
-    busy_ = true;
+    const auto busy = busyScope(this, &BookBatchEditWidget::busy_);
     const QString bookId = bookId_;
     const QList<ChapterPtr> selected = selectedChapters();
+    bool failed = false;
     for (const ChapterPtr& chapter : selected) {
         const QString id = chapter->id;
         // The book's own row decides whether this was the chapter last opened: a pane may have
@@ -699,11 +705,12 @@ QCoro::Task<> BookBatchEditWidget::deleteSelected() {
         const bool ok = co_await std::move(task);
         if (ok)
             EventBus::instance().fire(EditorDeleteChapterEvent{id});
+        failed = failed || !ok;
     }
+    if (failed)
+        HUDUtil::showToast(deleteFailedToast);
     if (!self)
         co_return;
     auto read = reload();
     co_await std::move(read);
-    if (self)
-        busy_ = false;
 }

@@ -24,6 +24,11 @@ public:
     static inline std::function<void(QString bookId, std::function<void(QString volumeId)> chosen)>
         moveTargetPicker;
 
+    // Shown when an action could not store its changes; the view stays usable.
+    static inline const QString moveFailedToast = QStringLiteral("移至分卷失败");
+    static inline const QString mergeFailedToast = QStringLiteral("合并章节失败");
+    static inline const QString deleteFailedToast = QStringLiteral("删除章节失败");
+
     static constexpr int rowHeight = 50;
     static constexpr int barHeight = 44;
     static constexpr int checkAreaWidth = 44;

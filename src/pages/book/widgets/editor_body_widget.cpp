@@ -11,9 +11,9 @@
 #include "widget/mouse_hover.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
+#include "widget/themed_label.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -114,10 +114,10 @@ EditorBodyWidget::EditorBodyWidget(const QString& tag, QWidget* parent)
     auto* headerRow = new QHBoxLayout(header_);
     headerRow->setContentsMargins(5, 0, 0, 1);
     headerRow->setSpacing(0);
-    headerTitle_ = new QLabel;
-    QFont small = headerTitle_->font();
-    small.setPixelSize(12);
-    headerTitle_->setFont(small);
+    // Painted as plain text: a title may come from an import or another device.
+    headerTitle_ = new ThemedLabel(QString(), 12, [] { return ThemeUtil::titleColor(); });
+    headerTitle_->setObjectName(QStringLiteral("paneHeaderTitle"));
+    headerTitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     headerRow->addWidget(headerTitle_, 1);
     if (tag_ == EditorBodyTabManagerLogic::rightTag) {
         auto* cross = new MouseHover(
@@ -190,6 +190,12 @@ EditorBodyWidget::EditorBodyWidget(const QString& tag, QWidget* parent)
             &EditorContentField::refreshHighlights);
 
     badge_ = new EditorSensitiveWidget(tag_, editor_);
+    // A detection run changes the badge's size: it is anchored again at the corner.
+    if (auto* sensitive = ControllerRegistry::instance().find<EditorSensitiveLogic>(tag_))
+        connect(sensitive, &BaseLogic::changed, this, &EditorBodyWidget::placeBadge);
+    // The header follows every edit of the title, which the pane controller does not announce.
+    connect(logic_->titleController(), &RichTextEditingController::valueChanged, this,
+            &EditorBodyWidget::refreshHeaderTitle);
 
     connect(logic_, &BaseLogic::changed, this, &EditorBodyWidget::refresh);
     connect(logic_, &EditorBodyTabLogic::saveFailureChanged, this, &EditorBodyWidget::refresh);
@@ -233,15 +239,31 @@ void EditorBodyWidget::refresh() {
     saveNotice_->setVisible(!logic_->saveFailure().isEmpty());
     auto* manager = findManager();
     header_->setVisible(manager && manager->isDoubleTab());
-    QPalette p = headerTitle_->palette();
-    p.setColor(QPalette::WindowText, ThemeUtil::titleColor());
-    headerTitle_->setPalette(p);
-    headerTitle_->setText(headerTitle_->fontMetrics().elidedText(
-        QString(logic_->chapter()->title).trimmed(), Qt::ElideRight, std::max(0, headerTitle_->width())));
+    refreshHeaderTitle();
     header_->update();
     badge_->update();
-    badge_->adjustSize();
     relayoutPage();
+}
+
+void EditorBodyWidget::refreshHeaderTitle() {
+    // The label elides at its own width when it paints.
+    const ChapterPtr chapter = logic_ ? logic_->chapter() : nullptr;
+    headerTitle_->setText(chapter ? QString(chapter->title).trimmed() : QString());
+}
+
+QString EditorBodyWidget::headerTitle() const {
+    return headerTitle_ ? headerTitle_->text() : QString();
+}
+
+void EditorBodyWidget::placeBadge() {
+    if (!badge_ || !scroll_)
+        return;
+    const QSize s = badge_->sizeHint();
+    const QRect area = scroll_->geometry();
+    badge_->setGeometry(area.right() - 15 - s.width() + 1, area.bottom() - 10 - s.height() + 1, s.width(),
+                        s.height());
+    badge_->raise();
+    badge_->update();
 }
 
 void EditorBodyWidget::relayoutPage() {
@@ -276,13 +298,7 @@ void EditorBodyWidget::relayoutPage() {
     page_->resize(w, EditorBodyTabLogic::titleHeight + contentH + bottomSpace_);
     page_->update();
 
-    if (badge_) {
-        const QSize s = badge_->sizeHint();
-        const QRect area = scroll_->geometry();
-        badge_->setGeometry(area.right() - 15 - s.width() + 1, area.bottom() - 10 - s.height() + 1, s.width(),
-                            s.height());
-        badge_->raise();
-    }
+    placeBadge();
 }
 
 void EditorBodyWidget::resizeEvent(QResizeEvent* event) {
@@ -351,10 +367,7 @@ EditorSensitiveWidget::EditorSensitiveWidget(const QString& tag, QWidget* parent
     auto& registry = ControllerRegistry::instance();
     if (auto* sensitive = registry.find<EditorSensitiveLogic>(tag_)) {
         sensitive->tag = tag_;
-        connect(sensitive, &BaseLogic::changed, this, [this] {
-            adjustSize();
-            update();
-        });
+        connect(sensitive, &BaseLogic::changed, this, qOverload<>(&QWidget::update));
     }
 }
 

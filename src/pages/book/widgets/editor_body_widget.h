@@ -9,6 +9,7 @@ class EditorBodyTabLogic;
 class EditorConfigLogic;
 class EditorContentField;
 class EditorSensitiveWidget;
+class ThemedLabel;
 class QLabel;
 class QScrollArea;
 class QStackedLayout;
@@ -33,6 +34,8 @@ public:
     int bottomSpace() const { return bottomSpace_; }
     int minContentHeight() const { return minContentHeight_; }
     qreal lineHeight() const;
+    // The chapter title the split-screen header shows (elided only where it is drawn).
+    QString headerTitle() const;
 
     // PaneViewport
     void requestContentFocus() override;
@@ -49,6 +52,10 @@ private:
     void refresh();
     void applyStyles();
     void relayoutPage();
+    void refreshHeaderTitle();
+    // Anchors the sensitive-word badge at its size 15 px from the right and 10 px from the
+    // bottom of the page area.
+    void placeBadge();
 
     QString tag_;
     QPointer<EditorBodyTabLogic> logic_;
@@ -57,7 +64,7 @@ private:
     QWidget* placeholder_ = nullptr;
     QWidget* editor_ = nullptr;
     QWidget* header_ = nullptr;
-    QLabel* headerTitle_ = nullptr;
+    ThemedLabel* headerTitle_ = nullptr;
     QLabel* saveNotice_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* page_ = nullptr;

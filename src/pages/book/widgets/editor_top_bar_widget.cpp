@@ -19,10 +19,10 @@
 #include "platform/platform_util.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/sync_handle_widget.h"
+#include "widget/themed_label.h"
 #include "widget/window_title_bar.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -62,16 +62,16 @@ EditorTopBarWidget::EditorTopBarWidget(QWidget* parent)
     column->setSpacing(0);
 
     auto* editor = lookup<BookEditorLogic>();
-    const QString name =
-        QStringLiteral("《") + (editor ? QString(editor->book().name) : QString()) + QStringLiteral("》");
     titleStrip_ = new QWidget;
     auto* strip = new QVBoxLayout(titleStrip_);
     strip->setContentsMargins(0, 0, 0, 0);
     strip->setSpacing(0);
-    caption_ = PlatformUtil::isWindows7 ? nullptr : new WindowTitleBar(name);
+    caption_ = PlatformUtil::isWindows7 ? nullptr : new WindowTitleBar(QString());
     if (caption_)
         strip->addWidget(caption_);
-    title_ = new QLabel(name);
+    // The name is the author's or another device's text: painted as plain text.
+    title_ = new ThemedLabel(QString(), 14, [] { return ThemeUtil::titleColor(); });
+    title_->setObjectName(QStringLiteral("editorBookName"));
     title_->setAlignment(Qt::AlignCenter);
     title_->setFixedHeight(26);
     strip->addWidget(title_);
@@ -175,12 +175,15 @@ void EditorTopBarWidget::refresh() {
     const bool locked = top && top->isKioskMode();
     const bool hasChapter = pane && pane->chapter();
 
-    if (caption_)
+    // Read on every refresh: "修改信息" renames the book while the editor is open.
+    const QString name =
+        QStringLiteral("《") + (editor ? QString(editor->book().name) : QString()) + QStringLiteral("》");
+    if (caption_) {
         caption_->setVisible(!locked);
+        caption_->setTitle(name);
+    }
+    title_->setText(name);
     title_->setVisible(!caption_ || locked);
-    EditorBars::setStyleSheetIfChanged(title_,
-                                       QStringLiteral("font-size:14px;color:%1;background:transparent;")
-                                           .arg(ThemeUtil::titleColor().name(QColor::HexArgb)));
     toolbar_->setVisible(!(editor && editor->isImmersiveMode()));
 
     const FeaturePanelType open = side ? side->currentPanelType() : FeaturePanelType::none;

@@ -11,7 +11,7 @@
 class EditorBarButton;
 class SyncHandleWidget;
 class WindowTitleBar;
-class QLabel;
+class ThemedLabel;
 
 // The band across the top of the editor: the book's name (with the window caption unless locked)
 // and the toolbar. The buttons act on the active pane at click time; their looks follow the
@@ -45,6 +45,9 @@ public:
     EditorBarButton* button(Slot slot) const { return buttons_.value(slot); }
     SyncHandleWidget* syncButton() const { return sync_; }
     QWidget* toolbar() const { return toolbar_; }
+    // The window caption (absent where the system draws the frame) and the name shown while locked.
+    WindowTitleBar* caption() const { return caption_; }
+    ThemedLabel* lockedTitle() const { return title_; }
     // Re-reads the controllers.
     void refresh();
 
@@ -60,7 +63,7 @@ private:
     void showLockAppDialog();
 
     QWidget* titleStrip_;
-    QLabel* title_;
+    ThemedLabel* title_;
     WindowTitleBar* caption_;
     QWidget* toolbar_;
     SyncHandleWidget* sync_;

@@ -185,10 +185,8 @@ QString TextSmartCorrectionWidget::Cost::text() const {
 TextSmartCorrectionWidget::Cost TextSmartCorrectionWidget::costOf(int wordCount, std::optional<int> gold) {
     Cost cost;
     cost.words = std::max(0, wordCount);
-    if (!gold) {
-        cost.figure = QStringLiteral("…");
-    } else if (*gold == 0) {
-        // Free this time: the usual price, struck through. A half rounds up.
+    if (gold.value_or(0) == 0) {
+        // Free this time, or not priced yet: the usual price, struck through. A half rounds up.
         cost.figure = QString::number((qint64(cost.words) + wordsPerPoint / 2) / wordsPerPoint);
         cost.struck = true;
     } else {

@@ -63,8 +63,8 @@ public:
     TextSmartCorrectionWidget(TextSmartCorrectionLogic* correctionLogic, EditorConfigLogic* configLogic,
                               QWidget* parent = nullptr);
 
-    // The cost line's figures: W words; the figure shown and whether it is struck through. An
-    // unknown price shows "…": the server has not answered for this chapter yet.
+    // The cost line's figures: W words; the figure shown and whether it is struck through. Until
+    // the server has priced this chapter the usual price shows, struck through.
     struct Cost {
         int words = 0;
         QString figure;

@@ -96,6 +96,7 @@ quint64 UserInfoDialog::show() const {
     auto* idRow = new MenuRow(QStringLiteral("ID"), QString(), false);
     auto* idText = new QLabel(id, idRow);
     idText->setObjectName(QStringLiteral("userId"));
+    idText->setTextFormat(Qt::PlainText); // the server's text
     idText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     idText->setContextMenuPolicy(Qt::NoContextMenu);
     idText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

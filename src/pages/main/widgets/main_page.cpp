@@ -19,6 +19,7 @@
 #include "widget/lazy_page.h"
 #include "widget/mouse_hover.h"
 #include "widget/svg_asset_widget.h"
+#include "widget/window_title_bar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -207,85 +208,6 @@ private:
     std::function<bool()> redDot_;
 };
 
-// The window's caption: a drag area and the minimise, maximise or restore, and close buttons.
-class CaptionStrip : public QWidget {
-public:
-    explicit CaptionStrip(QWidget* parent)
-        : QWidget(parent) {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        row->addStretch();
-        if (PlatformUtil::isWindows7)
-            return;
-        for (int kind = 0; kind < 3; ++kind) {
-            auto* button = new CaptionButton(kind);
-            row->addWidget(button);
-        }
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && window()->windowHandle())
-            window()->windowHandle()->startSystemMove();
-    }
-    void mouseDoubleClickEvent(QMouseEvent*) override { toggleMaximised(window()); }
-
-public:
-    static void toggleMaximised(QWidget* w) {
-        if (w->isMaximized())
-            w->showNormal();
-        else
-            w->showMaximized();
-    }
-
-private:
-    class CaptionButton : public MouseHover {
-    public:
-        explicit CaptionButton(int kind)
-            : kind_(kind) {
-            setFixedSize(40, captionHeight);
-            connect(this, &MouseHover::hoverChanged, this, [this] { update(); });
-            setOnTap([this](QWidget*, QPoint) {
-                QWidget* w = window();
-                if (kind_ == 0)
-                    w->isMinimized() ? w->showNormal() : w->showMinimized();
-                else if (kind_ == 1)
-                    toggleMaximised(w);
-                else
-                    w->close();
-            });
-        }
-
-    protected:
-        void paintEvent(QPaintEvent*) override {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            if (isHovered())
-                p.fillRect(rect(), kind_ == 2 ? QColor::fromRgba(ThemeUtil::redAccentColor)
-                                              : ThemeUtil::containerSeparatorColor());
-            p.setPen(QPen(isHovered() && kind_ == 2 ? QColor(Qt::white) : ThemeUtil::titleColor(), 1.1));
-            const QPointF c = QRectF(rect()).center();
-            if (kind_ == 0) {
-                p.drawLine(c + QPointF(-5, 0), c + QPointF(5, 0));
-            } else if (kind_ == 1) {
-                if (window()->isMaximized()) {
-                    p.drawRect(QRectF(c.x() - 5, c.y() - 3, 8, 8));
-                    p.drawPolyline(QPolygonF({c + QPointF(-3, -3), c + QPointF(-3, -5), c + QPointF(5, -5),
-                                              c + QPointF(5, 3), c + QPointF(3, 3)}));
-                } else {
-                    p.drawRect(QRectF(c.x() - 5, c.y() - 5, 10, 10));
-                }
-            } else {
-                p.drawLine(c + QPointF(-5, -5), c + QPointF(5, 5));
-                p.drawLine(c + QPointF(5, -5), c + QPointF(-5, 5));
-            }
-        }
-
-    private:
-        int kind_;
-    };
-};
 } // namespace
 
 QList<QWidget*> MainPage::buildTabPages() {
@@ -384,7 +306,7 @@ MainPage::MainPage(QWidget* parent)
     iconRow->addStretch();
     bar->addLayout(iconRow);
 
-    caption_ = new CaptionStrip(this);
+    caption_ = new WindowTitleBar(QString(), this, !PlatformUtil::isWindows7);
     caption_->raise();
 
     connect(logic_, &MainPageLogic::changed, this, &MainPage::refresh);

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -109,7 +110,8 @@ void SettingsTabBakPage::buildBody(QVBoxLayout* body) {
     auto* path = new ThemedLabel(bakPath_, 12, [] { return ThemeUtil::subtitleColor(); });
     path->setObjectName(QStringLiteral("bakPath"));
     path->setFixedWidth(250);
-    path->setToolTip(bakPath_);
+    // A folder name may hold anything, markup included.
+    path->setToolTip(Qt::convertFromPlainText(bakPath_, Qt::WhiteSpaceNoWrap));
     auto* buttons = new QWidget;
     auto* line = new QHBoxLayout(buttons);
     line->setContentsMargins(0, 0, 0, 0);

@@ -242,6 +242,27 @@ private Q_SLOTS:
         QCOMPARE(chosen, expected);
     }
 
+    // With more volumes than the list shows, the volume created in the dialog is chosen and
+    // scrolled into view.
+    void createdVolumeShows() {
+        for (int i = 1; i <= 4; ++i)
+            addVolume(QStringLiteral("卷%1").arg(i), i);
+        MoveVolumeDialog(bookId, {}, {}).show();
+        QTRY_VERIFY(listRow(QStringLiteral("卷4")));
+        field()->setText(QStringLiteral("新卷"));
+        click(host->topDialogContent()->findChild<MouseHover*>(QStringLiteral("createVolume")));
+        QTRY_VERIFY(listRow(QStringLiteral("新卷")));
+        MouseHover* row = listRow(QStringLiteral("新卷"));
+        auto* viewport = row->parentWidget()->parentWidget();
+        const auto shown = [&] {
+            const QRect inViewport(row->mapTo(viewport, QPoint(0, 0)), row->size());
+            return viewport->rect().contains(inViewport);
+        };
+        QTRY_VERIFY(shown());
+        QVERIFY(!viewport->rect().contains(
+            QRect(listRow(QStringLiteral("书籍目录"))->mapTo(viewport, QPoint(0, 0)), row->size())));
+    }
+
     // A blank name is refused with its toast and stores nothing; the field takes 40 at most.
     void moveVolumeRefusals() {
         RecordingHud hud;

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -194,6 +195,41 @@ private Q_SLOTS:
         answer = copyFixture(QStringLiteral("E.ttf"));
         tap(importButton(card));
         QTRY_COMPARE(ThemeUtil::importFontList().size(), 1);
+    }
+
+    // The list box is in the container colour, the note shows to its last character, and the card
+    // ends 20 px under the import button.
+    void layout() {
+        DialogCard* card = open();
+        QVERIFY(card);
+        QTRY_VERIFY(card->isVisible());
+        auto* box = card->findChild<QWidget*>(QStringLiteral("fontListBox"));
+        const QImage boxShot = box->grab().toImage();
+        QCOMPARE(boxShot.pixelColor(boxShot.width() / 2, 2), ThemeUtil::containerColor());
+
+        // The note's text drawn without a bound ends above the note's own bottom.
+        auto* note = card->findChild<QWidget*>(QStringLiteral("fontNote"));
+        QImage free(note->width(), 400, QImage::Format_ARGB32_Premultiplied);
+        free.fill(Qt::transparent);
+        {
+            QPainter p(&free);
+            p.setFont(note->font());
+            p.setPen(Qt::black);
+            p.drawText(free.rect(), Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop,
+                       note->accessibleName());
+        }
+        int inkBottom = -1;
+        for (int y = 0; y < free.height(); ++y)
+            for (int x = 0; x < free.width(); ++x)
+                if (qAlpha(free.pixel(x, y)) > 0)
+                    inkBottom = y;
+        QVERIFY(inkBottom > 0);
+        QVERIFY2(inkBottom < note->height(),
+                 qPrintable(QStringLiteral("%1 >= %2").arg(inkBottom).arg(note->height())));
+
+        MouseHover* import = importButton(card);
+        const int importBottom = import->mapTo(card, QPoint(0, import->height())).y();
+        QCOMPARE(card->cardRect().bottom() + 1 - importBottom, 20);
     }
 
     // A click on the mask leaves it open; the close cross closes it.

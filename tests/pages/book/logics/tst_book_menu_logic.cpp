@@ -306,6 +306,11 @@ private Q_SLOTS:
         QTest::newRow("chinese ten") << QStringList{"第九章"} << "第一十章";
         QTest::newRow("empty list") << QStringList{} << "第1章";
         QTest::newRow("sort 0 skipped") << QStringList{"第2章", "0:第8章"} << "第3章";
+        // The largest 64-bit number has no successor: no number rather than an overflow.
+        QTest::newRow("largest decimal") << QStringList{"第9223372036854775807章"} << "未命名章节";
+        QTest::newRow("largest bare") << QStringList{"9223372036854775807"} << "未命名章节";
+        QTest::newRow("one below largest") << QStringList{"9223372036854775806"} << "9223372036854775807";
+        QTest::newRow("past largest") << QStringList{"99999999999999999999"} << "未命名章节";
     }
     void nextTitle() {
         QFETCH(QStringList, titles);

@@ -1,4 +1,5 @@
 #include "base/string_util.h"
+#include "data/local/tb_base.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_volume.h"
@@ -13,6 +14,7 @@
 #include "pages/book/widgets/book_batch_edit_widget.h"
 #include "support/await_task.h"
 #include "support/dialog_host.h"
+#include "support/recording_hud.h"
 #include "support/test_env.h"
 #include "widget/themed_label.h"
 
@@ -307,6 +309,60 @@ private Q_SLOTS:
         QCOMPARE(ids(view->book()->chapterList, "del"), QStringList{"l2"});
         QVERIFY(view->book()->volumeList.first()->isExpanded);
         QVERIFY(!view->isSomethingSelected());
+    }
+
+    // A database error during an action shows the failure and leaves the view usable: once the
+    // database answers again the same action goes through.
+    void failedActionLeavesTheViewUsable_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("blocked"); // the statement the failing trigger stops
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("move") << "移至分卷"
+                              << "UPDATE" << BookBatchEditWidget::moveFailedToast;
+        QTest::newRow("merge") << "合并章节"
+                               << "INSERT" << BookBatchEditWidget::mergeFailedToast;
+        QTest::newRow("delete") << "删除"
+                                << "UPDATE" << BookBatchEditWidget::deleteFailedToast;
+    }
+    void failedActionLeavesTheViewUsable() {
+        QFETCH(QString, action);
+        QFETCH(QString, blocked);
+        QFETCH(QString, toast);
+        const QString bookId = QStringLiteral("fail") + QTest::currentDataTag();
+        auto view = open(bookId);
+        QVERIFY(view);
+        BookBatchEditWidget::moveTargetPicker = [bookId](QString, std::function<void(QString)> chosen) {
+            chosen(bookId + "-B");
+        };
+        RecordingHud hud;
+        QSignalSpy reads(view.get(), &BookBatchEditWidget::reloaded);
+        auto run = [&] {
+            clickRow(view.get(), 2); // l1
+            clickAction(view.get(), action);
+            if (DialogCard* card = topDialogCard(*host)) {
+                if (auto* field = card->findChild<QLineEdit*>())
+                    commit(field, QStringLiteral("合集"));
+                QTest::mouseClick(dialogButton(card, QStringLiteral("确定")), Qt::LeftButton);
+            }
+        };
+        awaitTask(TBBase().rawUpdate(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE %1 ON book_chapter "
+                                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                         .arg(blocked)));
+        run();
+        QTRY_COMPARE(hud.toasts, QStringList{toast});
+        QTRY_COMPARE(reads.count(), 1);
+        awaitTask(TBBase().rawUpdate(QStringLiteral("DROP TRIGGER refuse")));
+        QCOMPARE(stored(bookId + "-l1")->volumeId, QString());
+        QCOMPARE(stored(bookId + "-l1")->deletedAt, 0);
+
+        run();
+        QTRY_COMPARE(reads.count(), 2);
+        QCOMPARE(hud.toasts.size(), 1);
+        const ChapterPtr l1 = stored(bookId + "-l1");
+        const bool done = action == QStringLiteral("移至分卷") ? l1->volumeId == bookId + "-B"
+                          : action == QStringLiteral("删除")   ? l1->deletedAt > 0
+                                                               : view->book()->chapterList.size() == 3;
+        QVERIFY(done);
     }
 
     // Export hands the selected chapters to the export dialog and keeps the selection.

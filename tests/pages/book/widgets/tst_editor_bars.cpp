@@ -21,8 +21,11 @@
 #include "settings/hive_util.h"
 #include "support/await_task.h"
 #include "support/fake_hot_key_facility.h"
+#include "support/log_capture.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
+#include "widget/themed_label.h"
+#include "widget/window_title_bar.h"
 
 #include <QTemporaryDir>
 
@@ -126,6 +129,13 @@ private Q_SLOTS:
         EditorBottomBarWidget bar;
         bar.refresh();
         QCOMPARE(bar.phraseCells().size(), 2);
+        {
+            // The phrase cells are buttons without an icon: drawing them reads no asset.
+            LogCapture log;
+            bar.resize(800, 44);
+            bar.grab();
+            QCOMPARE(log.count(QStringLiteral("Cannot read file")), 0);
+        }
         awaitTask(left()->updateEditChapterInfo(QStringLiteral("c1")));
         const QString before = left()->contentController()->text();
         left()->contentController()->setSelection({-1, -1});
@@ -170,6 +180,45 @@ private Q_SLOTS:
         QCOMPARE(journal, QStringList{"back"});
         tap(bar.button(EditorTopBarWidget::lock));
         QVERIFY(session->topBar()->isKioskMode());
+    }
+
+    // The caption shows the book's name as it is now (a rename through the catalogue reaches it)
+    // and maximises and restores the window by its button and by a double click.
+    void captionFollowsTheBook() {
+        awaitTask(TBBase().rawDelete(QStringLiteral("DELETE FROM book WHERE id = 'b1'")));
+        BookEntity book;
+        book.id = QStringLiteral("b1");
+        book.name = QStringLiteral("书");
+        awaitTask(TBBook().createBook(book));
+        start();
+        EditorTopBarWidget bar;
+        bar.resize(1000, 100);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        WindowTitleBar* caption = bar.caption();
+        QVERIFY(caption && caption->isVisible());
+        QCOMPARE(caption->title(), QStringLiteral("《书》"));
+
+        book.name = QStringLiteral("新书名");
+        awaitTask(TBBook().updateBook(book));
+        session->bookMenu()->updateBookInfo();
+        QTRY_COMPARE(caption->title(), QStringLiteral("《新书名》"));
+        FakeWindowPort window;
+        session->topBar()->startLock({LockAppType::wordCount, 30});
+        QVERIFY(!caption->isVisible());
+        QCOMPARE(bar.lockedTitle()->text(), QStringLiteral("《新书名》"));
+        session->topBar()->unlock();
+
+        auto* maximise = caption->findChild<QWidget*>(QStringLiteral("captionMaximise"));
+        QVERIFY(maximise);
+        tap(maximise);
+        QVERIFY(bar.isMaximized());
+        tap(maximise);
+        QVERIFY(!bar.isMaximized());
+        QTest::mouseDClick(caption, Qt::LeftButton, {}, QPoint(20, caption->height() / 2));
+        QVERIFY(bar.isMaximized());
+        QTest::mouseDClick(caption, Qt::LeftButton, {}, QPoint(20, caption->height() / 2));
+        QVERIFY(!bar.isMaximized());
     }
 
     // Settings buttons toggle their panel and show it selected.

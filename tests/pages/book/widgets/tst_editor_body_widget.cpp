@@ -1,3 +1,4 @@
+#include "appearance/theme_util.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "logic/controller_registry.h"
@@ -222,6 +223,49 @@ private Q_SLOTS:
                 found = shot.pixelColor(x, y) == expected;
         QVERIFY(found);
         config->setFontColorIndex(0);
+    }
+
+    // A theme switch restyles the open chapter at once, both ways: title and content take the
+    // font colour of the appearance now shown.
+    void themeSwitchRestyles() {
+        open(QStringLiteral("　　夜里"));
+        auto* config = registry.find<EditorConfigLogic>();
+        for (int i = 0; i < 2; ++i) {
+            const QColor before = config->currentFontColor();
+            awaitTask(ThemeUtil::switchThemeMode());
+            const QColor now = config->currentFontColor();
+            QVERIFY(now != before);
+            QCOMPARE(view->contentField()->palette().color(QPalette::Text), now);
+            QCOMPARE(view->titleField()->palette().color(QPalette::Text), now);
+        }
+    }
+
+    // The badge appears anchored in the page's lower right corner at its full size.
+    void badgeSitsInTheCorner() {
+        open(QStringLiteral("　　坏词在此"));
+        auto* config = registry.find<EditorConfigLogic>();
+        config->setDiySensitiveList({QStringLiteral("坏词")});
+        config->setIsUseDiySensitive(true);
+        config->setIsSensitiveHighlight(true);
+        pane()->detectAllSensitive();
+        auto* badge = view->findChild<EditorSensitiveWidget*>();
+        QTRY_COMPARE(badge->count(), 1);
+        const QRect area = view->scrollArea()->geometry();
+        QTRY_COMPARE(badge->size(), badge->sizeHint());
+        QCOMPARE(badge->geometry().right(), area.right() - 15);
+        QCOMPARE(badge->geometry().bottom(), area.bottom() - 10);
+    }
+
+    // In split screen the header follows every title edit.
+    void headerFollowsTitleEdits() {
+        open(QStringLiteral("　　正文"));
+        registry.find<EditorBodyTabManagerLogic>()->openDoubleTab();
+        QTRY_COMPARE(view->headerTitle(), QStringLiteral("第一章"));
+        view->titleField()->setFocus();
+        view->titleField()->moveCursor(QTextCursor::End);
+        typeText(view->titleField(), QStringLiteral(" 重逢"));
+        QCOMPARE(pane()->titleController()->text(), QStringLiteral("第一章 重逢"));
+        QCOMPARE(view->headerTitle(), QStringLiteral("第一章 重逢"));
     }
 
     void titleAndBadge() {

@@ -217,6 +217,9 @@ private Q_SLOTS:
         logic->openSearchBox();
         QCOMPARE(box.counterText(), QStringLiteral("0/0"));
         QCOMPARE(box.cardPosition(), QPoint(350, 260));
+        // The word searched before the close, entered again in one edit, finds its hits.
+        commit(box.searchField(), QStringLiteral("猫"));
+        QCOMPARE(box.counterText(), QStringLiteral("1/4"));
     }
 
     // Dragging the card with the mouse stops at the page's edges; a window resize keeps the

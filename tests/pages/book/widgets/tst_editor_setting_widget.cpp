@@ -11,15 +11,20 @@
 #include "services/sounds/keyboard_sound_manager.h"
 #include "services/sounds/keyboard_sound_output.h"
 #include "settings/hive_util.h"
+#include "support/await_task.h"
 #include "support/dialog_host.h"
 #include "support/fake_wake_lock.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
 #include "widget/custom_switch.h"
 #include "widget/mouse_hover.h"
+#include "widget/thin_scroll_bar.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionSlider>
 
 namespace {
 void tap(QWidget* w) {
@@ -198,6 +203,44 @@ private Q_SLOTS:
         SettingSlider* s = item.slider();
         slide(s, {s->xOf(20), s->xOf(40), s->xOf(60)});
         QCOMPARE(moves, QList<double>({20, 40, 60}));
+    }
+
+    // A theme switch reaches the open panel: its rules take the new appearance's colour.
+    void rulesFollowTheTheme() {
+        using quill_test::awaitTask;
+        auto* w = panel(FeaturePanelType::settingFont);
+        auto* size = row<DropdownSelectorItem>(w, QStringLiteral("字体大小"));
+        const QColor light = size->lineColor();
+        awaitTask(ThemeUtil::switchThemeMode());
+        QCOMPARE(size->lineColor(), config->adjustableContainerCoverColor());
+        QVERIFY(size->lineColor() != light);
+        awaitTask(ThemeUtil::switchThemeMode());
+        QCOMPARE(size->lineColor(), light);
+    }
+
+    // The panel and the drop-down list scroll with the studio's thin bar, without arrow buttons.
+    void thinScrollBars() {
+        auto* w = panel(FeaturePanelType::settingFont);
+        w->resize(250, 150);
+        auto* size = row<DropdownSelectorItem>(w, QStringLiteral("字体大小"));
+        tap(size->valueBox());
+        QTRY_COMPARE(host->dialogCount(), 1);
+        QScrollBar* list = host->topDialogContent()->findChild<QScrollArea*>()->verticalScrollBar();
+        QScrollBar* side = w->findChild<QScrollArea*>()->verticalScrollBar();
+        for (QScrollBar* bar : {side, list}) {
+            QTRY_VERIFY(bar->isVisible());
+            QCOMPARE(bar->width(), ThinScrollBar::width);
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = Qt::Vertical;
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.pageStep = bar->pageStep();
+            option.sliderPosition = bar->value();
+            option.subControls = QStyle::SC_All;
+            for (auto arrow : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine})
+                QCOMPARE(bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar).height(), 0);
+        }
     }
 
     void fontListLabels() {

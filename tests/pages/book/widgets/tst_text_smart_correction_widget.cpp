@@ -110,8 +110,9 @@ private Q_SLOTS:
         QTest::newRow("free, 275 words: a half goes up")
             << 275 << std::optional<int>(0) << "本章共 275 字，需消耗 1 积分" << true;
         QTest::newRow("priced 3") << 825 << std::optional<int>(3) << "本章共 825 字，需消耗 3 积分" << false;
+        // Until the server answers the usual price shows, struck through, as for a free check.
         QTest::newRow("not priced yet")
-            << 825 << std::optional<int>() << "本章共 825 字，需消耗 … 积分" << false;
+            << 825 << std::optional<int>() << "本章共 825 字，需消耗 2 积分" << true;
         QTest::newRow("no chapter") << 0 << std::optional<int>(0) << "本章共 0 字，需消耗 0 积分" << true;
     }
     void cost() {
@@ -127,7 +128,8 @@ private Q_SLOTS:
     // The panel reads the chapter's word count and the server's price.
     void costLineFollowsTheController() {
         start(QString(825, QChar(u'字')));
-        QCOMPARE(panel->costLine()->text(), QStringLiteral("本章共 825 字，需消耗 … 积分"));
+        QCOMPARE(panel->costLine()->text(), QStringLiteral("本章共 825 字，需消耗 2 积分"));
+        QVERIFY(panel->costLine()->isStruck());
         correction->price = json(3);
         QVERIFY(openPanel());
         QCOMPARE(panel->costLine()->text(), QStringLiteral("本章共 825 字，需消耗 3 积分"));

@@ -10,6 +10,7 @@
 #include "widget/mouse_hover.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
+#include "widget/thin_scroll_bar.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -76,6 +77,7 @@ EditorSettingWidget::EditorSettingWidget(FeaturePanelType type, EditorConfigLogi
     scroll_->setWidgetResizable(true);
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    ThinScrollBar::apply(scroll_);
     column->addWidget(scroll_, 1);
 
     switch (type) {

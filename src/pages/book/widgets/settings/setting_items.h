@@ -137,6 +137,7 @@ public:
                          std::function<void(int)> onSelected, QWidget* parent = nullptr);
     void setValues(const QStringList& values, int selectedIndex);
     void setLineColor(const QColor& color);
+    QColor lineColor() const { return lineColor_; }
     QStringList values() const { return values_; }
     int selectedIndex() const { return selectedIndex_; }
     int listWidth() const { return listWidth_; }
