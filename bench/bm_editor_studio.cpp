@@ -273,7 +273,7 @@ static void BM_PasteInView(benchmark::State& state) {
         paste(studio->field(), text);
     }
 }
-BENCHMARK(BM_PasteInView)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PasteInView)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 static void BM_PasteBareTextEdit(benchmark::State& state) {
     const QString text = pasteText(state.range(0) << 20);
@@ -287,7 +287,7 @@ static void BM_PasteBareTextEdit(benchmark::State& state) {
         paste(bare->field(), text);
     }
 }
-BENCHMARK(BM_PasteBareTextEdit)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PasteBareTextEdit)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The companion of BM_OpenBookTree: a 3,000-chapter, 6M-character book opened on the editor page
 // until its catalogue and its recent chapter in the pane are painted.
