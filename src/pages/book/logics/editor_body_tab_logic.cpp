@@ -759,8 +759,8 @@ QCoro::Task<bool> EditorBodyTabLogic::storeBeforeLeaving() {
         const UnsavedChoice choice = co_await std::move(ask);
         if (!self || choice == UnsavedChoice::keepEditing)
             co_return false;
-        LogUtil::w(QStringLiteral(choice == UnsavedChoice::exported ? "未保存的章节内容已导出到文件"
-                                                                    : "作者放弃了未保存的章节内容"));
+        LogUtil::w(choice == UnsavedChoice::exported ? QStringLiteral("未保存的章节内容已导出到文件")
+                                                     : QStringLiteral("作者放弃了未保存的章节内容"));
         // The author chose: the pane no longer holds that text as unsaved.
         if (chapter_) {
             baseTitle_ = chapter_->title;
