@@ -124,9 +124,12 @@ LocalDays::LocalDays()
 QDate LocalDays::dayOf(qint64 ms) {
     constexpr qint64 dayMs = 86'400'000;
     constexpr qint64 julianDayOfEpoch = 2'440'588;
+    // Outside the 32-bit time_t range the local-time conversion takes its own way (it borrows
+    // another year's rules): those times are converted one by one, as before.
+    constexpr qint64 plainRangeEndMs = (qint64(1) << 31) * 1000;
+    if (!zone_.isValid() || ms < 0 || ms >= plainRangeEndMs)
+        return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().date();
     if (ms < from_ || ms >= to_) {
-        if (!zone_.isValid())
-            return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().date();
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
         offsetMs_ = qint64(zone_.offsetFromUtc(at)) * 1000;
         from_ = ms;
