@@ -5,6 +5,7 @@
 #include "data/local/tb_volume.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/widgets/book_editor_page.h"
@@ -81,7 +82,14 @@ public:
         host_.show();
         auto* editor = registry.find<BookEditorLogic>();
         pane_ = registry.find<EditorBodyTabLogic>(QStringLiteral("1"));
-        while (!editor->isReady() || (!chapterId_.isEmpty() && !pane_->chapter()))
+        // Until the catalogue holds the book's tree and the pane its chapter.
+        auto* menu = registry.find<BookMenuLogic>();
+        const auto loaded = [&] {
+            const BookEntity& tree = menu->book();
+            return editor->isReady() && (!tree.volumeList.isEmpty() || !tree.chapterList.isEmpty()) &&
+                   (chapterId_.isEmpty() || pane_->chapter());
+        };
+        while (!loaded())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         drain();
         field_ = page_->findChild<EditorBodyWidget*>()->contentField();
