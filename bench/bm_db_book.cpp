@@ -1,4 +1,8 @@
 #include "bm_stored_book.h"
+#include "services/book_io/book_ie_util.h"
+
+#include <QSaveFile>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -54,3 +58,35 @@ static void BM_SaveChapter(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveChapter)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The export of a whole book as the export dialog and the daily backup run it: the book read with
+// every chapter's text, the marker text, its UTF-8 bytes and the file.
+static void BM_ExportMarkerWithRead(benchmark::State& state) {
+    StoredBook& stored = StoredBook::instance();
+    if (!stored.stored) {
+        state.SkipWithError("the corpus book could not be stored");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("export.txt"));
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const BookPtr book = awaitTask(
+            TBBook(stored.bench.db)
+                .findBook(stored.bookId, true,
+                          BookFindOptions{.containsContent = true, .isDeleted = false, .isExpunged = false}));
+        if (!book) {
+            state.SkipWithError("the book was not read");
+            return;
+        }
+        const QByteArray utf8 = BookIEUtil::generateExportBookContent(*book, true).toUtf8();
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(utf8) != utf8.size() || !file.commit()) {
+            state.SkipWithError("cannot write the export file");
+            return;
+        }
+        bytes = utf8.size();
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_ExportMarkerWithRead)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

@@ -25,9 +25,6 @@ struct SyncBench {
         bench::sandbox();
         FakeSyncFixture::initOnce();
         ready = fx.start();
-        // Compressing the replies is the server's work, not the studio's: it is left out of the time.
-        if (ready)
-            fx.server->setGzipReplies(false);
     }
 
     static SyncBench& instance() {
@@ -68,6 +65,9 @@ static void BM_SyncPull(benchmark::State& state) {
     for (int n = 0; n < 3000; ++n)
         FakeSync::put(*b.fx.user, QStringLiteral("chapter"), b.chapter(n).toJson().json);
     const qint64 serverUsn = b.fx.state().usn;
+    // gzip:1 is real use: the server compresses its replies (its share, "serverMs", includes the
+    // compression) and the studio inflates them.
+    b.fx.server->setGzipReplies(state.range(0) != 0);
     auto engine = quietSyncEngine();
     double serverMs = 0;
     for (auto _ : state) {
@@ -83,7 +83,14 @@ static void BM_SyncPull(benchmark::State& state) {
     state.counters["serverMs"] = benchmark::Counter(serverMs, benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(state.iterations() * b.book.characters() * 3);
 }
-BENCHMARK(BM_SyncPull)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SyncPull)
+    ->ArgName("gzip")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 static void BM_SyncPush(benchmark::State& state) {
     SyncBench& b = SyncBench::instance();
@@ -91,6 +98,7 @@ static void BM_SyncPush(benchmark::State& state) {
         state.SkipWithError("fake server did not start");
         return;
     }
+    b.fx.server->setGzipReplies(true);
     auto engine = quietSyncEngine();
     double serverMs = 0;
     for (auto _ : state) {

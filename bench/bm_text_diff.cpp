@@ -16,13 +16,14 @@ struct ChapterPair {
     int paragraphs = 0;
 };
 
-ChapterPair chapterPair() {
+// `every`: one paragraph in that many is changed (100 by default; 3 for a third; 1 for all).
+ChapterPair chapterPair(int every = 100) {
     ChapterPair pair;
     pair.from = Corpus::text(20'000);
     QStringList paragraphs = pair.from.split(QLatin1Char('\n'));
-    const QString replacement = Corpus::text(400, Corpus::defaultSeed + 7);
+    const QString replacement = Corpus::text(20'000, Corpus::defaultSeed + 7);
     pair.paragraphs = int(paragraphs.size());
-    const int step = std::max(1, pair.paragraphs / std::max(1, pair.paragraphs / 100));
+    const int step = std::max(1, pair.paragraphs / std::max(1, pair.paragraphs / every));
     for (int i = step / 2; i < pair.paragraphs; i += step) {
         QString& p = paragraphs[i];
         if (p.size() < 8) {
@@ -30,7 +31,7 @@ ChapterPair chapterPair() {
         }
         const qsizetype at = p.size() / 2;
         const qsizetype len = std::min<qsizetype>(12, p.size() - at);
-        p.replace(at, len, replacement.mid(pair.changedParagraphs * 20, 16));
+        p.replace(at, len, replacement.mid((pair.changedParagraphs * 20) % (replacement.size() - 16), 16));
         ++pair.changedParagraphs;
     }
     pair.to = paragraphs.join(QLatin1Char('\n'));
@@ -39,10 +40,12 @@ ChapterPair chapterPair() {
 
 } // namespace
 
-// The diff the history and conflict views draw (with the semantic clean-up), by characters (arg 0)
-// and with the line-mode speed-up (arg 1). Its time limit is one second; this should stay far below.
+// The diff the history and conflict views draw (with the semantic clean-up), by characters
+// (lineMode:0) and with the line-mode speed-up (lineMode:1), with one paragraph in 100, one in 3
+// and every paragraph changed. Its time limit is one second; this should stay far below.
 static void BM_DiffChapter(benchmark::State& state) {
-    static const ChapterPair pair = chapterPair();
+    static const ChapterPair pairs[] = {chapterPair(100), chapterPair(3), chapterPair(1)};
+    const ChapterPair& pair = pairs[state.range(1) == 100 ? 0 : state.range(1) == 3 ? 1 : 2];
     const bool lineMode = state.range(0) != 0;
     qsizetype runs = 0;
     for (auto _ : state) {
@@ -56,7 +59,10 @@ static void BM_DiffChapter(benchmark::State& state) {
     state.counters["changed"] = pair.changedParagraphs;
     state.counters["runs"] = double(runs);
 }
-BENCHMARK(BM_DiffChapter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiffChapter)
+    ->ArgNames({"lineMode", "changedEvery"})
+    ->ArgsProduct({{0, 1}, {100, 3, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // The worst inputs for the speed-ups that look for one text inside the other: a long run of one
 // character (a line of dots, a repeated exclamation) against a shorter run with other ends. The

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Idle memory of the studio beside a bare Qt Widgets window, in one run under one Xvfb: the
-# resident memory of each process two seconds after its window shows. The studio is measured at
-# its first start in a fresh home (which also fills the random-name database from its asset) and
-# at the next start in the same home. Also lists whether the studio's process maps Qt WebEngine or
-# an OpenGL driver (it should map neither).
+# Idle memory of the studio beside a bare Qt Widgets window showing a Chinese label, in one run
+# under one Xvfb. Each process is sampled five times over 15 s once its window shows; the median
+# resident memory is reported, with its split from /proc/PID/smaps_rollup (file-backed pages,
+# anonymous pages) and the largest mappings by resident size. The studio is measured at its first
+# start in a fresh home (which also fills the random-name database from its asset) and at the next
+# start in the same home. Also lists whether the studio maps Qt WebEngine or an OpenGL driver (it
+# should map neither). The bare window is built in a temporary folder, outside the project's build.
 #   bench/idle_memory/measure.sh [build folder, default build/release]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,10 +17,20 @@ if [ -z "${QUILL_MEASURE_INSIDE:-}" ]; then
         echo "build the studio first: cmake --build $build --target quill" >&2
         exit 1
     fi
+    bare_dir=$(mktemp -d)
+    trap 'rm -rf "$bare_dir"' EXIT
     # shellcheck disable=SC2046
-    g++ -std=c++17 -O2 -fPIC "$here/bare_window.cpp" -o "$build/bare_window" $(pkg-config --cflags --libs Qt6Widgets)
-    QUILL_MEASURE_INSIDE=1 exec xvfb-run -a -s "-screen 0 1366x768x24" "$0" "$build"
+    g++ -std=c++17 -O2 -fPIC "$here/bare_window.cpp" -o "$bare_dir/bare_window" $(pkg-config --cflags --libs Qt6Widgets)
+    QUILL_MEASURE_INSIDE=1 QUILL_BARE_WINDOW="$bare_dir/bare_window" \
+        xvfb-run -a -s "-screen 0 1366x768x24" "$0" "$build"
+    exit $?
 fi
+
+# rollup <pid>: "rss file anon" in MB from smaps_rollup
+rollup() {
+    awk '/^Rss:/ {r=$2} /^Anonymous:/ {a=$2} END {printf "%.0f %.0f %.0f", r/1024, (r-a)/1024, a/1024}' \
+        "/proc/$1/smaps_rollup"
+}
 
 # measure <label> <home> <program...>
 measure() {
@@ -33,20 +45,30 @@ measure() {
         kill "$pid" 2>/dev/null || true
         return 1
     fi
-    sleep 2
-    local rss
-    rss=$(awk '/^VmRSS:/ {printf "%.0f", $2 / 1024}' "/proc/$pid/status")
+    local samples=() rss file anon
+    for _ in 1 2 3 4 5; do
+        sleep 3
+        read -r rss file anon < <(rollup "$pid")
+        samples+=("$rss $file $anon")
+    done
+    read -r rss file anon < <(printf '%s\n' "${samples[@]}" | sort -n | sed -n 3p)
     local engine=no gl=no
     grep -q "libQt6WebEngine" "/proc/$pid/maps" && engine=yes
     grep -Eq "_dri\.so|libGLX_mesa|libEGL_mesa|libgallium" "/proc/$pid/maps" && gl=yes
-    printf "%-20s %5s MB   maps WebEngine: %-3s  OpenGL driver: %s\n" "$name" "$rss" "$engine" "$gl"
-    sleep 3 # lets work begun at start-up (the name database's fill) end before the next start
+    printf "%-20s %4s MB (file %3s, anon %3s; samples %s)  WebEngine: %-3s OpenGL: %s\n" "$name" "$rss" \
+        "$file" "$anon" "$(printf '%s ' "${samples[@]%% *}")" "$engine" "$gl"
+    if [ -n "${QUILL_MEASURE_DETAIL:-}" ]; then
+        # The largest resident mappings, by file (or [heap]/anonymous).
+        awk '/^[0-9a-f]+-[0-9a-f]+ / {name = ($6 == "" ? "[anon]" : $6)} /^Rss:/ {rss[name] += $2}
+             END {for (n in rss) printf "    %7.1f MB  %s\n", rss[n] / 1024, n}' "/proc/$pid/smaps" |
+            sort -rn | head -25
+    fi
     kill "$pid"
     wait "$pid" 2>/dev/null || true
 }
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-measure "bare window" "$home/bare" "$build/bare_window"
+measure "bare window" "$home/bare" "$QUILL_BARE_WINDOW"
 measure "studio, first start" "$home/studio" "$build/src/quill"
 measure "studio, next start" "$home/studio" "$build/src/quill"

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <limits>
+
 qint64 TimeUtil::currentMilliseconds() {
     return Clock::nowMs();
 }
@@ -114,4 +116,29 @@ QList<QDateTime> TimeUtil::daysInWeek(const QDate& d) {
     for (int i = 0; i < 7; ++i)
         days.append(localMidnight(start.addDays(i)));
     return days;
+}
+
+LocalDays::LocalDays()
+    : zone_(QTimeZone::systemTimeZone()) {}
+
+QDate LocalDays::dayOf(qint64 ms) {
+    constexpr qint64 dayMs = 86'400'000;
+    constexpr qint64 julianDayOfEpoch = 2'440'588;
+    // Outside the 32-bit time_t range the local-time conversion takes its own way (it borrows
+    // another year's rules): those times are converted one by one, as before.
+    constexpr qint64 plainRangeEndMs = (qint64(1) << 31) * 1000;
+    if (!zone_.isValid() || ms < 0 || ms >= plainRangeEndMs)
+        return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().date();
+    if (ms < from_ || ms >= to_) {
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+        offsetMs_ = qint64(zone_.offsetFromUtc(at)) * 1000;
+        from_ = ms;
+        const QTimeZone::OffsetData next = zone_.nextTransition(at);
+        to_ = next.atUtc.isValid() ? next.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+        if (to_ <= ms) // a zone that answers nothing later: this time alone
+            to_ = ms + 1;
+    }
+    const qint64 local = ms + offsetMs_;
+    const qint64 days = local / dayMs - (local % dayMs < 0 ? 1 : 0);
+    return QDate::fromJulianDay(days + julianDayOfEpoch);
 }

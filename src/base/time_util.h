@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QTimeZone>
 
 #include <optional>
 
@@ -40,4 +41,19 @@ public:
     // The local start of a calendar day. Where a zone skips midnight (a daylight-saving change at
     // 00:00) this is the first moment that exists on that day.
     static QDateTime localMidnight(const QDate& date);
+};
+
+// Local calendar days of many epoch-millisecond times, as QDateTime::toLocalTime() gives them,
+// without asking the zone for every time: the zone's offset is looked up once per stretch between
+// two of its transitions, so a run of times in order costs a few lookups a year.
+class LocalDays {
+public:
+    LocalDays();
+    QDate dayOf(qint64 ms);
+
+private:
+    QTimeZone zone_;
+    qint64 from_ = 1; // [from_, to_) shares offsetMs_; empty at first
+    qint64 to_ = 0;
+    qint64 offsetMs_ = 0;
 };

@@ -1,5 +1,8 @@
 #include "widget/svg_asset_widget.h"
 
+#include <QCache>
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -29,15 +32,36 @@ QRectF SvgAssetWidget::iconRect(const QSizeF& box, const QSizeF& svgSize, qreal 
     return {(box.width() - width) / 2, (box.height() - height) / 2, width, height};
 }
 
-QImage SvgAssetWidget::render(const QString& assetPath, qreal width, const QColor& color, qreal dpr) {
-    // No icon (a text-only button): nothing to read, and nothing to complain about in the log.
-    if (assetPath.isEmpty())
-        return {};
+namespace {
+// Icons are drawn again on every paint of every button: the parsed and rendered picture is kept
+// per path, width, colour and pixel ratio, so a repaint is one image copy. Bounded by bytes.
+struct RenderKey {
+    QString path;
+    qreal width;
+    QRgb color;
+    qreal dpr;
+    bool operator==(const RenderKey&) const = default;
+};
+size_t qHash(const RenderKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.path, k.width, k.color, k.dpr);
+}
+QMutex cacheLock;
+QCache<RenderKey, QImage>& renderCache() {
+    static QCache<RenderKey, QImage> cache(4 * 1024 * 1024);
+    return cache;
+}
+QHash<QString, QSizeF>& defaultSizes() {
+    static QHash<QString, QSizeF> sizes;
+    return sizes;
+}
+
+QImage renderUncached(const QString& assetPath, qreal width, const QColor& color, qreal dpr) {
     QSvgRenderer renderer(resolve(assetPath));
     if (!renderer.isValid() || width <= 0)
         return {};
     const QSizeF svgSize = renderer.defaultSize();
-    const QRectF target = iconRect(QSizeF(width, width * svgSize.height() / svgSize.width()), svgSize, width);
+    const QRectF target =
+        SvgAssetWidget::iconRect(QSizeF(width, width * svgSize.height() / svgSize.width()), svgSize, width);
     const QSize pixels = (target.size() * dpr).toSize().expandedTo(QSize(1, 1));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
@@ -50,12 +74,40 @@ QImage SvgAssetWidget::render(const QString& assetPath, qreal width, const QColo
     p.fillRect(QRectF(QPointF(0, 0), target.size()), color);
     return image;
 }
+} // namespace
+
+QImage SvgAssetWidget::render(const QString& assetPath, qreal width, const QColor& color, qreal dpr) {
+    // No icon (a text-only button): nothing to read, and nothing to complain about in the log.
+    if (assetPath.isEmpty())
+        return {};
+    const RenderKey key{assetPath, width, color.rgba(), dpr};
+    {
+        QMutexLocker locked(&cacheLock);
+        if (const QImage* kept = renderCache().object(key))
+            return *kept;
+    }
+    const QImage image = renderUncached(assetPath, width, color, dpr);
+    if (!image.isNull()) {
+        QMutexLocker locked(&cacheLock);
+        renderCache().insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes()));
+    }
+    return image;
+}
 
 QSize SvgAssetWidget::sizeHint() const {
     if (path_.isEmpty())
         return QSizeF(size_, size_).toSize();
-    QSvgRenderer renderer(resolve(path_));
-    const QSizeF svg = renderer.isValid() ? QSizeF(renderer.defaultSize()) : QSizeF(1, 1);
+    QSizeF svg;
+    {
+        QMutexLocker locked(&cacheLock);
+        svg = defaultSizes().value(path_);
+    }
+    if (svg.isEmpty()) {
+        QSvgRenderer renderer(resolve(path_));
+        svg = renderer.isValid() ? QSizeF(renderer.defaultSize()) : QSizeF(1, 1);
+        QMutexLocker locked(&cacheLock);
+        defaultSizes().insert(path_, svg);
+    }
     return QSizeF(size_, size_ * svg.height() / svg.width()).toSize();
 }
 

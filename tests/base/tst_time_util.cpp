@@ -4,7 +4,9 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
 #include <ctime>
+#include <random>
 
 // Each calendar test runs under a zone with daylight saving and one without: the local-time rules
 // are where the day arithmetic goes wrong.
@@ -150,6 +152,37 @@ private Q_SLOTS:
             row("hour 25", "2024-03-05T25:00:00", -1);
             row("zone without time", "2024-03-05Z", -1);
             row("trailing text", "2024-03-05T09:07:03 tomorrow", -1);
+        }
+    }
+    // The day cutter must answer exactly what a per-time toLocalTime() answers, in zones with
+    // midnight changes, half-hour offsets and a skipped day, for times in order and out of it.
+    void localDaysMatchToLocalTime_data() {
+        QTest::addColumn<QByteArray>("zone");
+        for (const char* zone : {"Asia/Shanghai", "Europe/Berlin", "America/Sao_Paulo", "Australia/Lord_Howe",
+                                 "Pacific/Apia", "America/St_Johns", "UTC"})
+            QTest::newRow(zone) << QByteArray(zone);
+    }
+    void localDaysMatchToLocalTime() {
+        QFETCH(QByteArray, zone);
+        ZoneScope scope(zone);
+        QList<qint64> times;
+        const qint64 from = utc(1985, 1, 1), to = utc(2040, 1, 1);
+        std::mt19937_64 random(7);
+        for (int i = 0; i < 4000; ++i)
+            times.append(from + qint64(random() % quint64(to - from)));
+        const QTimeZone system = QTimeZone::systemTimeZone();
+        for (const QTimeZone::OffsetData& t :
+             system.transitions(QDateTime::fromMSecsSinceEpoch(from, QTimeZone::utc()),
+                                QDateTime::fromMSecsSinceEpoch(to, QTimeZone::utc()))) {
+            const qint64 at = t.atUtc.toMSecsSinceEpoch();
+            times << at - 1 << at << at + 1;
+        }
+        QList<qint64> sorted = times;
+        std::sort(sorted.begin(), sorted.end());
+        for (const QList<qint64>& order : {sorted, times}) {
+            LocalDays days;
+            for (qint64 ms : order)
+                QCOMPARE(days.dayOf(ms), QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().date());
         }
     }
     void parse() {

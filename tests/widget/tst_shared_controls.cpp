@@ -1,10 +1,12 @@
 #include "support/test_env.h"
 #include "widget/custom_tab_indicator.h"
+#include "widget/lazy_page.h"
 #include "widget/line_painter.h"
 #include "widget/mouse_hover.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/vertical_text.h"
 
+#include <QLabel>
 #include <QPainter>
 
 class TestSharedControls : public QObject {
@@ -64,6 +66,46 @@ private Q_SLOTS:
         QCOMPARE(SvgAssetWidget::iconRect(QSizeF(50, 50), QSizeF(20, 10), 40), QRectF(5, 15, 40, 20));
         QVERIFY(SvgAssetWidget::render(QStringLiteral("assets/svgs/close.svg"), 12, Qt::black).size() ==
                 QSize(12, 12));
+    }
+
+    // Icons are kept once drawn: a caller painting over its copy, another colour or another pixel
+    // ratio never sees a kept picture that is not its own.
+    void keptIconsStayApart() {
+        const QString fixture = QFINDTESTDATA("widget/fixtures/half.svg");
+        QImage first = SvgAssetWidget::render(fixture, 40, Qt::red);
+        first.fill(Qt::green);
+        const QImage again =
+            SvgAssetWidget::render(fixture, 40, Qt::red).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(again.pixelColor(5, 10), QColor(Qt::red));
+        const QImage blue =
+            SvgAssetWidget::render(fixture, 40, Qt::blue).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(blue.pixelColor(5, 10), QColor(Qt::blue));
+        const QImage sharp = SvgAssetWidget::render(fixture, 40, Qt::red, 2.0);
+        QCOMPARE(sharp.size(), QSize(80, 40));
+        QCOMPARE(sharp.devicePixelRatio(), 2.0);
+        QVERIFY(
+            SvgAssetWidget::render(QStringLiteral("assets/svgs/no_such_icon.svg"), 12, Qt::black).isNull());
+    }
+
+    // A lazy tab builds its page when first shown, once.
+    void lazyPageBuildsOnFirstShow() {
+        int built = 0;
+        QWidget* made = nullptr;
+        LazyPage lazy([&] {
+            ++built;
+            made = new QLabel(QStringLiteral("统计"));
+            return made;
+        });
+        lazy.resize(200, 100);
+        QCOMPARE(built, 0);
+        QVERIFY(!lazy.page());
+        lazy.show();
+        QCOMPARE(built, 1);
+        QCOMPARE(lazy.page(), made);
+        QCOMPARE(made->parentWidget(), &lazy);
+        lazy.hide();
+        lazy.show();
+        QCOMPARE(built, 1);
     }
 
     void verticalText_data() {

@@ -49,6 +49,12 @@ std::optional<HistoryEntity> TBChapterHistory::findLatestHistoryByChapterId(SqlE
     return HistoryEntity::fromJson(rows.front());
 }
 
+bool TBChapterHistory::hasHistoryByChapterId(SqlExecutor& ex, const QString& chapterId) const {
+    return !rawQuery(ex, QStringLiteral("SELECT 1 FROM book_chapter_history WHERE chapterId=? LIMIT 1"),
+                     {chapterId})
+                .empty();
+}
+
 qint64 TBChapterHistory::clearExcessHistory(SqlExecutor& ex, const QString& chapterId, qint64 keep) const {
     // keep is an integer of ours written as decimal text (LIMIT/OFFSET of a sub-select); the id is bound.
     const QString k = QString::number(qMax<qint64>(0, keep));
@@ -83,6 +89,11 @@ TBChapterHistory::findLatestHistoryByChapterId(QString chapterId) const {
     return execute([self = *this, chapterId](SqlExecutor& ex) {
         return self.findLatestHistoryByChapterId(ex, chapterId);
     });
+}
+
+QCoro::Task<bool> TBChapterHistory::hasHistoryByChapterId(QString chapterId) const {
+    return execute(
+        [self = *this, chapterId](SqlExecutor& ex) { return self.hasHistoryByChapterId(ex, chapterId); });
 }
 
 QCoro::Task<qint64> TBChapterHistory::clearExcessHistory(QString chapterId, qint64 keep) const {

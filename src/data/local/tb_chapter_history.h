@@ -18,6 +18,8 @@ public:
     // Newest first.
     QCoro::Task<QList<HistoryEntity>> findHistoryListByChapterId(QString chapterId) const;
     QCoro::Task<std::optional<HistoryEntity>> findLatestHistoryByChapterId(QString chapterId) const;
+    // Whether the chapter has any snapshot, without reading one.
+    QCoro::Task<bool> hasHistoryByChapterId(QString chapterId) const;
     // Deletes all but the newest `keep` snapshots of the chapter; the number deleted.
     QCoro::Task<qint64> clearExcessHistory(QString chapterId, qint64 keep) const;
 
@@ -25,6 +27,7 @@ public:
     QList<HistoryEntity> findHistoryListByChapterId(SqlExecutor& ex, const QString& chapterId) const;
     std::optional<HistoryEntity> findLatestHistoryByChapterId(SqlExecutor& ex,
                                                               const QString& chapterId) const;
+    bool hasHistoryByChapterId(SqlExecutor& ex, const QString& chapterId) const;
     qint64 clearExcessHistory(SqlExecutor& ex, const QString& chapterId, qint64 keep) const;
 
 private:

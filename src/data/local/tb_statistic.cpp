@@ -1,9 +1,11 @@
 #include "data/local/tb_statistic.h"
 
 #include "base/clock.h"
+#include "base/time_util.h"
 #include "data/local/schema_sql.h"
 
 #include <QDateTime>
+#include <QHash>
 
 const QString& TBStatistic::createTableSQL() {
     return schema_sql::statisticTable;
@@ -78,26 +80,59 @@ qint64 TBStatistic::getTotalRow(SqlExecutor& ex) const {
         rawQuery(ex, QStringLiteral("SELECT COUNT(id) FROM book_statistic WHERE dirty = ?"), {1}));
 }
 
-QList<StatisticEntity> TBStatistic::groupByDay(const QList<StatisticEntity>& rows) {
-    QList<StatisticEntity> days;
-    for (const StatisticEntity& row : rows) {
-        const QDate date = QDateTime::fromMSecsSinceEpoch(row.createdAt).toLocalTime().date();
-        auto it =
-            std::find_if(days.begin(), days.end(), [&](const StatisticEntity& d) { return d.day == date; });
-        if (it == days.end()) {
-            StatisticEntity entry;
-            entry.day = date;
-            days.append(entry);
-            it = days.end() - 1;
+namespace {
+// Sums sessions into local days. Days keep the order in which they first appear (ascending for
+// sessions in creation order), found again through a hash instead of a search of the list.
+class DayGroups {
+public:
+    void add(qint64 createdAt, qint64 inputWordCount, qint64 inputSeconds) {
+        const QDate date = days_.dayOf(createdAt);
+        StatisticEntity* entry = nullptr;
+        if (last_ >= 0 && out_[last_].day == date) {
+            entry = &out_[last_];
+        } else {
+            auto found = index_.constFind(date.toJulianDay());
+            if (found == index_.cend()) {
+                StatisticEntity fresh;
+                fresh.day = date;
+                out_.append(fresh);
+                found = index_.insert(date.toJulianDay(), out_.size() - 1);
+            }
+            last_ = *found;
+            entry = &out_[last_];
         }
-        it->inputWordCount += row.inputWordCount;
-        it->inputSeconds += row.inputSeconds;
+        entry->inputWordCount += inputWordCount;
+        entry->inputSeconds += inputSeconds;
     }
-    return days;
+    QList<StatisticEntity> take() { return std::move(out_); }
+
+private:
+    LocalDays days_;
+    QHash<qint64, qsizetype> index_;
+    QList<StatisticEntity> out_;
+    qsizetype last_ = -1;
+};
+} // namespace
+
+QList<StatisticEntity> TBStatistic::groupByDay(const QList<StatisticEntity>& rows) {
+    DayGroups groups;
+    for (const StatisticEntity& row : rows)
+        groups.add(row.createdAt, row.inputWordCount, row.inputSeconds);
+    return groups.take();
 }
 
 QList<StatisticEntity> TBStatistic::findStatisticListByDayGroup(SqlExecutor& ex) const {
-    return groupByDay(findStatisticList(ex));
+    // Only the three columns the sums need, summed as they are read: whole records of every
+    // session would cost more than the grouping itself.
+    DayGroups groups;
+    rawQueryEach(ex,
+                 QStringLiteral(
+                     "SELECT createdAt, inputWordCount, inputSeconds FROM book_statistic ORDER BY createdAt"),
+                 {}, {}, [&](const Row& row, QString&&) {
+                     groups.add(intValue(row, "createdAt"), intValue(row, "inputWordCount"),
+                                intValue(row, "inputSeconds"));
+                 });
+    return groups.take();
 }
 
 QCoro::Task<qint64> TBStatistic::createStatistic(StatisticEntity& record, CreateOptions options) const {
@@ -135,8 +170,6 @@ QCoro::Task<qint64> TBStatistic::getTotalRow() const {
 }
 
 QCoro::Task<QList<StatisticEntity>> TBStatistic::findStatisticListByDayGroup() const {
-    // Rows are read on the worker; the days are cut here, in the caller's time zone.
-    auto task = execute([self = *this](SqlExecutor& ex) { return self.findStatisticList(ex); });
-    const QList<StatisticEntity> rows = co_await std::move(task);
-    co_return groupByDay(rows);
+    // Cut into days on the worker: the time zone is the process's, the same on every thread.
+    return execute([self = *this](SqlExecutor& ex) { return self.findStatisticListByDayGroup(ex); });
 }

@@ -58,6 +58,53 @@ QList<RichTextAnnotation> RichTextAnnotation::matchWordList(const QString& text,
     return out;
 }
 
+QList<RichTextAnnotation> RichTextAnnotation::rematchWordList(const QString& oldText,
+                                                              const QList<RichTextAnnotation>& oldHits,
+                                                              const QString& newText,
+                                                              const std::optional<HighlightStyle>& style,
+                                                              AnnotationType type, const QStringList& words) {
+    const bool wordWithBreak =
+        std::any_of(words.begin(), words.end(), [](const QString& w) { return w.contains(u'\n'); });
+    if (wordWithBreak || oldText.isEmpty() || newText.isEmpty() || words.isEmpty())
+        return matchWordList(newText, style, type, words);
+    const qsizetype oldLength = oldText.size();
+    const qsizetype newLength = newText.size();
+    const qsizetype shorter = std::min(oldLength, newLength);
+    qsizetype prefix = 0;
+    while (prefix < shorter && oldText[prefix] == newText[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && oldText[oldLength - 1 - suffix] == newText[newLength - 1 - suffix])
+        ++suffix;
+    // From the start of the paragraph the edit begins in to the end of the one it ends in; both
+    // ends lie in text the two versions share.
+    const qsizetype from = prefix == 0 ? 0 : newText.lastIndexOf(u'\n', prefix - 1) + 1;
+    qsizetype newEnd = newText.indexOf(u'\n', newLength - suffix);
+    if (newEnd < 0)
+        newEnd = newLength;
+    const qsizetype delta = newLength - oldLength;
+    const qsizetype oldEnd = newEnd - delta;
+
+    QList<RichTextAnnotation> out;
+    out.reserve(oldHits.size() + 8);
+    for (const RichTextAnnotation& a : oldHits) {
+        if (a.range.start >= from)
+            break;
+        out.push_back({type, a.range, style, 0});
+    }
+    const auto hits = WordMatcher::forWords(words)->findKept(QStringView(newText).mid(from, newEnd - from));
+    for (const auto& hit : hits)
+        out.push_back({type, {int(from) + hit.start, int(from) + hit.start + hit.length}, style, 0});
+    for (const RichTextAnnotation& a : oldHits) {
+        if (a.range.start < oldEnd)
+            continue;
+        out.push_back({type, {a.range.start + int(delta), a.range.end + int(delta)}, style, 0});
+    }
+    for (qsizetype i = 0; i < out.size(); ++i)
+        out[i].index = int(i);
+    return out;
+}
+
 RichTextEditingController::RichTextEditingController(const QString& text, QObject* parent)
     : QObject(parent) {
     value_.text = text;
@@ -188,6 +235,10 @@ public:
 } // namespace
 
 RichTextDisplay RichTextEditingController::buildDisplay() const {
+    return buildDisplay(0, int(value_.text.size()));
+}
+
+RichTextDisplay RichTextEditingController::buildDisplay(int from, int to) const {
     RichTextDisplay display;
     if (hasInvalidRange(correction_) || hasInvalidRange(sensitive_) || hasInvalidRange(search_))
         return display;
@@ -195,15 +246,21 @@ RichTextDisplay RichTextEditingController::buildDisplay() const {
         return display;
     display.highlighted = true;
 
-    const int length = int(value_.text.size());
+    from = std::clamp(from, 0, int(value_.text.size()));
+    to = std::clamp(to, from, int(value_.text.size()));
+    const int length = to - from;
     std::vector<Cell> cells(static_cast<size_t>(length));
     StyleTable table;
     auto lay = [&](const Layer& layer) {
         if (!layer.enabled || !layer.list)
             return;
         for (const auto& a : *layer.list) {
+            const int start = std::max(a.range.start, from);
+            const int end = std::min(a.range.end, to);
+            if (start >= end)
+                continue;
             const int styleId = a.style ? table.intern(*a.style) : -1;
-            for (int p = a.range.start; p < a.range.end; ++p) {
+            for (int p = start - from; p < end - from; ++p) {
                 Cell& cell = cells[size_t(p)];
                 cell.styleId = (cell.set && cell.styleId >= 0) ? table.merge(cell.styleId, styleId) : styleId;
                 cell.index = a.index;
@@ -226,7 +283,7 @@ RichTextDisplay RichTextEditingController::buildDisplay() const {
         while (end < length && same(cells[size_t(end)], cells[size_t(start)]))
             ++end;
         const Cell& first = cells[size_t(start)];
-        TextRun run{start, end - start, std::nullopt};
+        TextRun run{from + start, end - start, std::nullopt};
         if (first.set) {
             if (first.styleId >= 0)
                 run.style = table.styles[size_t(first.styleId)];

@@ -82,6 +82,14 @@ struct RichTextAnnotation {
     static QList<RichTextAnnotation> matchWordList(const QString& text,
                                                    const std::optional<HighlightStyle>& style,
                                                    AnnotationType type, const QStringList& words);
+    // The same result for `newText`, given `oldHits` = matchWordList(oldText, style, type, words):
+    // only the paragraphs an edit touched are searched again when no word holds a line break
+    // (then no hit crosses one, and each paragraph's hits depend on that paragraph alone).
+    static QList<RichTextAnnotation> rematchWordList(const QString& oldText,
+                                                     const QList<RichTextAnnotation>& oldHits,
+                                                     const QString& newText,
+                                                     const std::optional<HighlightStyle>& style,
+                                                     AnnotationType type, const QStringList& words);
 };
 
 // One piece of the displayed text and how it is drawn; no style means the field's base style.
@@ -148,6 +156,9 @@ public:
     // The layers merged into runs; plain when no layer is on or any enabled layer holds a range
     // outside the text (stale until its owner recomputes it).
     RichTextDisplay buildDisplay() const;
+    // The same runs cut to [from, to): what a view showing that stretch needs, at a cost that
+    // grows with the stretch instead of the whole text.
+    RichTextDisplay buildDisplay(int from, int to) const;
 
 Q_SIGNALS:
     void textChange(const TextChange& change);

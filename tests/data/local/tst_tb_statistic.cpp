@@ -7,7 +7,9 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
 #include <ctime>
+#include <random>
 
 using quill_test::awaitTask;
 
@@ -124,6 +126,42 @@ private Q_SLOTS:
         QCOMPARE(days[1].inputWordCount, qint64(7));
         QVERIFY(!days[1].id.isSet());
         QCOMPARE(days[1].usn, qint64(0));
+    }
+
+    // Sums per day, in the order the days first appear, against the plain search-the-list
+    // grouping, over sessions in creation order and shuffled.
+    void groupByDayMatchesPlainGrouping() {
+        std::mt19937_64 random(11);
+        QList<StatisticEntity> rows;
+        for (int i = 0; i < 3000; ++i)
+            rows.append(session({}, shanghai(1, 0, 0) + qint64(random() % (400ull * 86'400'000)),
+                                qint64(random() % 900), qint64(random() % 3000)));
+        QList<StatisticEntity> sorted = rows;
+        std::sort(sorted.begin(), sorted.end(), [](const StatisticEntity& a, const StatisticEntity& b) {
+            return a.createdAt < b.createdAt;
+        });
+        for (const QList<StatisticEntity>& order : {sorted, rows}) {
+            QList<StatisticEntity> expected;
+            for (const StatisticEntity& row : order) {
+                const QDate date = QDateTime::fromMSecsSinceEpoch(row.createdAt).toLocalTime().date();
+                auto it = std::find_if(expected.begin(), expected.end(),
+                                       [&](const StatisticEntity& d) { return d.day == date; });
+                if (it == expected.end()) {
+                    expected.append(StatisticEntity{});
+                    it = expected.end() - 1;
+                    it->day = date;
+                }
+                it->inputWordCount += row.inputWordCount;
+                it->inputSeconds += row.inputSeconds;
+            }
+            const QList<StatisticEntity> days = TBStatistic::groupByDay(order);
+            QCOMPARE(days.size(), expected.size());
+            for (qsizetype i = 0; i < days.size(); ++i) {
+                QCOMPARE(days[i].day, expected[i].day);
+                QCOMPARE(days[i].inputWordCount, expected[i].inputWordCount);
+                QCOMPARE(days[i].inputSeconds, expected[i].inputSeconds);
+            }
+        }
     }
 
     void statisticRows() {

@@ -249,6 +249,85 @@ private Q_SLOTS:
             QCOMPARE(got, want);
         }
     }
+
+    // After an edit only the touched paragraphs are searched again: the result must be the full
+    // search's, for random edits (typing, deleting across paragraphs, pasting lines, joining
+    // paragraphs) and for word lists with and without a line break in a word.
+    void rematchAgreesWithFullMatch_data() {
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("words within a paragraph") << QStringList{"ab", "b敏", "敏感", "a", "ca\rb"};
+        QTest::newRow("a word over a line break") << QStringList{"ab", "b\na", "感"};
+    }
+    void rematchAgreesWithFullMatch() {
+        QFETCH(QStringList, words);
+        QRandomGenerator rng(13);
+        const QString alphabet = QStringLiteral("abc敏感\n\r");
+        auto randomText = [&](int n) {
+            QString s;
+            for (int i = 0; i < n; ++i)
+                s += alphabet[int(rng.bounded(alphabet.size()))];
+            return s;
+        };
+        QString text = randomText(200);
+        Annotations hits =
+            RichTextAnnotation::matchWordList(text, sensitiveStyle, AnnotationType::sensitive, words);
+        for (int round = 0; round < 2000; ++round) {
+            const int at = int(rng.bounded(int(text.size()) + 1));
+            const int removed = int(rng.bounded(std::min<int>(int(text.size()) - at, 12) + 1));
+            QString next = text;
+            next.replace(at, removed, randomText(int(rng.bounded(round % 50 == 0 ? 60 : 4))));
+            if (next.isEmpty())
+                next = randomText(5);
+            const Annotations full =
+                RichTextAnnotation::matchWordList(next, sensitiveStyle, AnnotationType::sensitive, words);
+            const Annotations again = RichTextAnnotation::rematchWordList(text, hits, next, sensitiveStyle,
+                                                                          AnnotationType::sensitive, words);
+            QCOMPARE(again.size(), full.size());
+            for (qsizetype i = 0; i < full.size(); ++i) {
+                QVERIFY2(again[i].sameForm(full[i]),
+                         qPrintable(again[i].toString() + " / " + full[i].toString()));
+                QCOMPARE(again[i].index, full[i].index);
+                QCOMPARE(again[i].type, full[i].type);
+            }
+            text = next;
+            hits = again;
+        }
+    }
+
+    // The runs of a stretch are the whole text's runs cut to that stretch.
+    void displayOfStretchIsCutFromWhole() {
+        QRandomGenerator rng(5);
+        const QString text = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
+        const int length = int(text.size());
+        auto randomLayer = [&](AnnotationType type, const HighlightStyle& style) {
+            Annotations list;
+            for (int start = int(rng.bounded(4)); start < length - 1; start += 1 + int(rng.bounded(6))) {
+                const int end = std::min(length, start + 1 + int(rng.bounded(5)));
+                list << ann(type, start, end, style, int(list.size()));
+                start = end;
+            }
+            return list;
+        };
+        for (int round = 0; round < 50; ++round) {
+            RichTextEditingController c(text);
+            c.changeCorrectionAnnotations(0, randomLayer(AnnotationType::correction, correctionStyle), true);
+            c.changeSensitiveAnnotations(1, true, randomLayer(AnnotationType::sensitive, sensitiveStyle));
+            c.changeSearchAnnotations(true, 2, randomLayer(AnnotationType::searchResult, searchStyle));
+            const RichTextDisplay whole = c.buildDisplay();
+            const int from = int(rng.bounded(length));
+            const int to = from + int(rng.bounded(length - from + 1));
+            std::vector<TextRun> cut;
+            for (const TextRun& run : whole.runs) {
+                const int start = std::max(run.start, from);
+                const int end = std::min(run.start + run.length, to);
+                if (start < end)
+                    cut.push_back({start, end - start, run.style});
+            }
+            const RichTextDisplay part = c.buildDisplay(from, to);
+            QCOMPARE(part.highlighted, whole.highlighted);
+            QCOMPARE(describe(part.runs), describe(cut));
+        }
+    }
 };
 
 QUILL_TEST_MAIN(TestRichTextEditingController)

@@ -825,10 +825,18 @@ QCoro::Task<> EditorBodyTabLogic::keepConflictingText(QString chapterId, Chapter
 QCoro::Task<> EditorBodyTabLogic::trySaveChapterHistory() {
     if (!chapter_)
         co_return;
+    // Asked once per chapter and database: snapshots are only added, and trimming keeps the newest.
+    const QStringList known{chapter_->id, WriterDB::instance().currentPath()};
+    if (historyKnown_ == known)
+        co_return;
     QPointer<EditorBodyTabLogic> self(this);
-    auto read = TBChapterHistory().findLatestHistoryByChapterId(chapter_->id);
-    const auto latest = co_await std::move(read);
-    if (!self || latest || !historyTimer_->isActive())
+    auto read = TBChapterHistory().hasHistoryByChapterId(chapter_->id);
+    const bool exists = co_await std::move(read);
+    if (!self)
+        co_return;
+    if (exists)
+        historyKnown_ = known;
+    if (exists || !historyTimer_->isActive())
         co_return;
     auto step = autoSaveChapterHistory();
     co_await std::move(step);
@@ -851,8 +859,11 @@ QCoro::Task<> EditorBodyTabLogic::autoSaveChapterHistory() {
     snapshot.title = now.title;
     snapshot.content = now.content;
     snapshot.wordCount = now.wordCount;
+    const QStringList known{now.id, WriterDB::instance().currentPath()};
     auto write = TBChapterHistory().createHistory(snapshot);
     co_await std::move(write);
+    if (self)
+        historyKnown_ = known;
     auto trim = TBChapterHistory().clearExcessHistory(now.id, maxHistoryCount);
     co_await std::move(trim);
 }

@@ -164,6 +164,8 @@ private:
     double viewHeight_ = 0;
     PaneViewport* viewport_ = nullptr;
     QTimer* historyTimer_;
+    // The chapter and database known to hold a history snapshot: typing then asks no more.
+    QStringList historyKnown_;
     EventBus::Subscription deleteSubscription_;
     EventBus::Subscription syncSubscription_;
 

@@ -40,13 +40,28 @@ void EditorSensitiveLogic::detectSensitive(RichTextEditingController* field) {
         return;
     auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
     if (!config || !config->isSensitiveHighlight()) {
+        scans_.remove(field);
         field->changeSensitiveAnnotations(-1, false, QList<RichTextAnnotation>{});
         return;
     }
-    const auto hits = RichTextAnnotation::matchWordList(field->text(), SensitiveUtil::sensitiveStyle(),
-                                                        AnnotationType::sensitive, activeWords());
+    const QStringList words = activeWords();
+    const QString& text = field->text();
+    // After a keystroke only the paragraphs it touched are searched again, when the field still
+    // holds the hits of the last scan, found with the same words.
+    const auto last = scans_.constFind(field);
+    const QList<RichTextAnnotation> shown = field->sensitiveAnnotations();
+    const bool incremental =
+        last != scans_.cend() && last->hits.constData() == shown.constData() && last->words == words;
+    const auto hits = incremental ? RichTextAnnotation::rematchWordList(last->text, shown, text,
+                                                                        SensitiveUtil::sensitiveStyle(),
+                                                                        AnnotationType::sensitive, words)
+                                  : RichTextAnnotation::matchWordList(text, SensitiveUtil::sensitiveStyle(),
+                                                                      AnnotationType::sensitive, words);
     // A new text clears the current word until the caret moves again.
     field->changeSensitiveAnnotations(-1, true, hits);
+    if (!scans_.contains(field))
+        connect(field, &QObject::destroyed, this, [this, field] { scans_.remove(field); });
+    scans_.insert(field, {text, words, field->sensitiveAnnotations()});
     Q_EMIT changed({});
 }
 

@@ -2,10 +2,11 @@
 
 #include "logic/base_logic.h"
 
+#include "widget/text_editor_controller/rich_text_editing_controller.h"
+
+#include <QHash>
 #include <QString>
 #include <QStringList>
-
-class RichTextEditingController;
 
 // Sensitive-word highlights of one pane (tag "1" or "2"): matches the configured words in a field
 // and hands them to the field's sensitive layer.
@@ -26,4 +27,13 @@ public:
     void onCursorChangedUpdateIndex(RichTextEditingController* field);
     // The badge's click: shows the first hit (the title's when it has one).
     void scrollToFirstSensitive();
+
+private:
+    // What each field's layer was last computed from.
+    struct Scan {
+        QString text;
+        QStringList words;
+        QList<RichTextAnnotation> hits;
+    };
+    QHash<const RichTextEditingController*, Scan> scans_;
 };

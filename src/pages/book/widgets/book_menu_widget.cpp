@@ -274,15 +274,22 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         int y = 0;
         const QString active = logic_->activeChapterId().value_or(QString());
+        // Only the rows in the exposed stretch: a book holds thousands, the scroll area shows a
+        // screenful, and each row shapes its texts.
+        const QRect exposed = event->rect();
         for (int i = 0; i < rows_.size(); ++i) {
             const CatalogueRow& row = rows_.at(i);
             const QRect r(0, y, width(), row.height());
             y += row.height();
+            if (r.bottom() < exposed.top())
+                continue;
+            if (r.top() > exposed.bottom())
+                break;
             const bool hovered = i == hovered_;
             switch (row.kind) {
             case CatalogueRow::Kind::volume:

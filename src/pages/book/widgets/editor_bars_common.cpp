@@ -26,10 +26,26 @@ QColor coverColor(EditorConfigLogic* config) {
     return config ? config->adjustableContainerCoverColor() : QColor(0x0D000000);
 }
 
-void paintBand(QPainter& p, const QRect& rect, EditorConfigLogic* config, bool ruleAtTop) {
+namespace {
+QColor bandFill(EditorConfigLogic* config) {
     QColor fill = ThemeUtil::isDarkMode() ? QColor(0xFF292C33) : QColor(Qt::white);
     fill.setAlphaF(config ? float(config->adjustableSidebarOpacity()) : 1.0f);
-    p.fillRect(rect, fill);
+    return fill;
+}
+} // namespace
+
+BandLook bandLook(EditorConfigLogic* config) {
+    return {bandFill(config).rgba(), separatorColor(config).rgba(), coverColor(config).rgba(),
+            ThemeUtil::titleColor().rgba()};
+}
+
+void setStyleSheetIfChanged(QWidget* widget, const QString& sheet) {
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
+void paintBand(QPainter& p, const QRect& rect, EditorConfigLogic* config, bool ruleAtTop) {
+    p.fillRect(rect, bandFill(config));
     const int y = ruleAtTop ? rect.top() : rect.bottom();
     p.fillRect(QRect(rect.left(), y, rect.width(), 1), separatorColor(config));
 }

@@ -25,6 +25,18 @@ EditorBodyTabLogic* activePane();
 void paintBand(QPainter& p, const QRect& rect, EditorConfigLogic* config, bool ruleAtTop);
 QColor separatorColor(EditorConfigLogic* config);
 QColor coverColor(EditorConfigLogic* config);
+// Every colour a bar and its buttons paint with. A refresh repaints the bar only when this
+// changed: the bars refresh on each keystroke, and a repaint of the band repaints every button.
+struct BandLook {
+    QRgb fill = 0;
+    QRgb separator = 0;
+    QRgb cover = 0;
+    QRgb title = 0;
+    bool operator==(const BandLook&) const = default;
+};
+BandLook bandLook(EditorConfigLogic* config);
+// setStyleSheet only when the sheet differs: setting one re-polishes the widget even when equal.
+void setStyleSheetIfChanged(QWidget* widget, const QString& sheet);
 } // namespace EditorBars
 
 // A toolbar button: icon over a label (or an icon alone), painted with the given look.

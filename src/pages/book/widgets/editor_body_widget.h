@@ -10,6 +10,7 @@ class EditorConfigLogic;
 class EditorContentField;
 class EditorSensitiveWidget;
 class ThemedLabel;
+class QLabel;
 class QScrollArea;
 class QStackedLayout;
 

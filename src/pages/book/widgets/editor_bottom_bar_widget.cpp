@@ -173,7 +173,7 @@ void EditorBottomBarWidget::refresh() {
         in.wordCount = pane->chapter()->wordCount;
         in.feePer1kWords = config ? config->feePer1kWords() : 0;
         const QString text = EditorBottomBarLogic::statusFigures(in);
-        figures_->setStyleSheet(labelStyle());
+        EditorBars::setStyleSheetIfChanged(figures_, labelStyle());
         figures_->setText(
             figures_->fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, figures_->width())));
         figures_->setToolTip(text);
@@ -183,7 +183,7 @@ void EditorBottomBarWidget::refresh() {
     clock_->setVisible(clockOn);
     clockGap_->setVisible(clockOn);
     if (clockOn) {
-        clock_->setStyleSheet(labelStyle());
+        EditorBars::setStyleSheetIfChanged(clock_, labelStyle());
         clock_->setText(bottom->currentTime());
     }
     themeButton_->setLook({.label = {},
@@ -193,7 +193,11 @@ void EditorBottomBarWidget::refresh() {
                            .highlighted = ThemeUtil::isDarkMode()});
     quickButton_->setLook(
         {.label = {}, .color = {}, .labelColor = {}, .selected = false, .highlighted = quickOn});
-    update();
+    const EditorBars::BandLook band = EditorBars::bandLook(config);
+    if (band != band_) {
+        band_ = band;
+        update();
+    }
 }
 
 void EditorBottomBarWidget::rebuildPhrases() {

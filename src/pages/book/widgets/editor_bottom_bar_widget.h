@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/book/widgets/editor_bars_common.h"
+
 #include <QWidget>
 
 class EditorBarButton;
@@ -44,4 +46,5 @@ private:
     EditorBarButton* themeButton_;
     EditorBarButton* quickButton_;
     EditorBarButton* manageButton_;
+    EditorBars::BandLook band_;
 };

@@ -209,21 +209,22 @@ void EditorContentField::refreshHighlights() {
         this,
         [this] {
             highlightPending_ = false;
-            applyHighlights(model_->buildDisplay());
+            applyHighlights();
         },
         Qt::QueuedConnection);
 }
 
-void EditorContentField::applyHighlights(const RichTextDisplay& display) {
+void EditorContentField::applyHighlights() {
     QList<QTextEdit::ExtraSelection> selections;
     // Only what can be seen: a long chapter holds thousands of hits, and every extra selection
-    // costs on each keystroke. Scrolling asks again.
+    // costs on each keystroke. The layers are merged for that stretch alone; scrolling asks again.
     const QRect visible = visibleRegion().boundingRect();
-    if (display.highlighted && !visible.isEmpty()) {
+    if (!visible.isEmpty()) {
         const int from = toModel(cursorForPosition(visible.topLeft()).position());
         const int to = toModel(cursorForPosition(visible.bottomRight()).position()) + 1;
+        const RichTextDisplay display = model_->buildDisplay(from, to + 1);
         for (const TextRun& run : display.runs) {
-            if (!run.style || run.start + run.length < from || run.start > to)
+            if (!run.style)
                 continue;
             QTextEdit::ExtraSelection s;
             s.cursor = QTextCursor(document());

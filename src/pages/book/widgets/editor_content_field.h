@@ -60,7 +60,7 @@ private:
     void onContentsChange(int position, int removed, int added);
     void onCursorMoved();
     void syncFromModel();
-    void applyHighlights(const RichTextDisplay& display);
+    void applyHighlights();
     void updateHeight();
     QString toPlainTextExact() const;
 

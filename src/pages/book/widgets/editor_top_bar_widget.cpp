@@ -222,7 +222,11 @@ void EditorTopBarWidget::refresh() {
     lockLook.labelColor =
         locked ? std::optional<QColor>(QColor::fromRgba(ThemeUtil::redAccentColor)) : std::nullopt;
     buttons_[lock]->setLook(lockLook);
-    update();
+    const EditorBars::BandLook band = EditorBars::bandLook(lookup<EditorConfigLogic>());
+    if (band != band_) {
+        band_ = band;
+        update();
+    }
 }
 
 void EditorTopBarWidget::exitEditor() {

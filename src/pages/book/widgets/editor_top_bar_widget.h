@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/book/widgets/editor_bars_common.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -66,4 +68,5 @@ private:
     QWidget* toolbar_;
     SyncHandleWidget* sync_;
     QHash<int, EditorBarButton*> buttons_;
+    EditorBars::BandLook band_;
 };

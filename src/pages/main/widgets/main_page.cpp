@@ -16,6 +16,7 @@
 #include "platform/url_opener.h"
 #include "settings/hive_util.h"
 #include "widget/cached_image.h"
+#include "widget/lazy_page.h"
 #include "widget/mouse_hover.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/window_title_bar.h"
@@ -211,7 +212,9 @@ private:
 
 QList<QWidget*> MainPage::buildTabPages() {
     // The room lobby takes its place here.
-    return {new BookshelfContainerPage, new StatisticPage, new StandInTabPage(QStringLiteral("拼字房间"))};
+    // The statistics (charts and a read of every session) wait until their tab is first shown.
+    return {new BookshelfContainerPage, new LazyPage([] { return new StatisticPage; }),
+            new StandInTabPage(QStringLiteral("拼字房间"))};
 }
 
 QString MainPage::homePageUrl() {
