@@ -1,6 +1,8 @@
 #include "widget/mouse_hover.h"
 
+#include <QLabel>
 #include <QMouseEvent>
+#include <QTextDocumentFragment>
 
 MouseHover::MouseHover(QWidget* parent)
     : QWidget(parent) {
@@ -76,4 +78,18 @@ void MouseHover::mouseReleaseEvent(QMouseEvent* event) {
 void MouseHover::resizeEvent(QResizeEvent*) {
     if (content_)
         content_->setGeometry(rect());
+}
+
+void MouseHover::showEvent(QShowEvent*) {
+    if (!accessibleName().isEmpty())
+        return;
+    for (const QLabel* label : findChildren<QLabel*>()) {
+        const QString text = label->textFormat() == Qt::PlainText
+                                 ? label->text()
+                                 : QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+        if (!text.trimmed().isEmpty()) {
+            setAccessibleName(text.trimmed());
+            return;
+        }
+    }
 }

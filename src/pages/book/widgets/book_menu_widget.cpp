@@ -647,9 +647,11 @@ BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, EditorConfigLogic* config, 
     };
     auto* more = headerButton(QStringLiteral("assets/svgs/more.svg"), 30);
     more->setObjectName(QStringLiteral("moreButton"));
+    more->setAccessibleName(QStringLiteral("更多"));
     more->setOnTap([this](QWidget* w, QPoint) { showMoreMenu(w); });
     auto* add = headerButton(QStringLiteral("assets/svgs/add_circle_stroke.svg"), 35);
     add->setObjectName(QStringLiteral("addButton"));
+    add->setAccessibleName(QStringLiteral("新建"));
     add->setOnTap([this](QWidget* w, QPoint) { showAddMenu(w); });
     header->addWidget(more);
     header->addWidget(add);

@@ -53,6 +53,8 @@ void EditorBarButton::setLook(const Look& look) {
     if (look == look_)
         return;
     look_ = look;
+    if (!look_.label.isEmpty())
+        setAccessibleName(look_.label);
     update();
 }
 

@@ -1,0 +1,545 @@
+#include "app/app_startup_environment.h"
+#include "app/error_hooks.h"
+#include "app/quill_application.h"
+#include "app/studio_start.h"
+#include "base/log_util.h"
+#include "journeys/studio_driver.h"
+#include "support/fake_server/fake_accounts.h"
+#include "support/fake_server/fake_app_info.h"
+#include "support/fake_server/fake_content.h"
+#include "support/fake_server/fake_server.h"
+#include "support/fake_server/fake_socket_server.h"
+#include "support/fake_server/fake_sync.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextEdit>
+#include <QUuid>
+
+#include <QHash>
+#include <QProcess>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+
+using namespace journeys;
+
+namespace {
+const QString bookName = QStringLiteral("长夜行");
+const QString chapterTitle = QStringLiteral("第一章 夜路");
+// What the author types into the first chapter: keys, an input-method commit, a line break.
+const QString typedKeys = QStringLiteral("The night was deep");
+const QString committed = QStringLiteral("，他走得很慢。");
+const QString secondLine = QStringLiteral("Dawn came.");
+
+QTextEdit* contentField() {
+    return qobject_cast<QTextEdit*>(control(QStringLiteral("正文")));
+}
+
+// From the empty shelf: the new-book tile, the book's name, then the editor of the new book.
+bool createBookAndOpenIt(const QString& name) {
+    if (!click(QStringLiteral("点击新建书籍")) || !fill(QStringLiteral("请输入书籍名称（必填）"), name) ||
+        !click(QStringLiteral("确定")))
+        return false;
+    return click(name);
+}
+
+// In the editor's catalogue: "新建" → "新建章节", named, and opened in the pane.
+bool createChapter(const QString& title) {
+    return click(QStringLiteral("新建")) && click(QStringLiteral("新建章节")) &&
+           fill(QStringLiteral("请输入章节名称"), title) && click(QStringLiteral("确定"));
+}
+
+// The caption's close button on the shelf, as the author ends the day.
+void quitStudio() {
+    if (hasControl(QStringLiteral("返回")))
+        QVERIFY(click(QStringLiteral("返回")));
+    QVERIFY(click(QStringLiteral("关闭")));
+    QTRY_VERIFY(!window() || !window()->isVisible());
+}
+
+// Appends a line to a file the journey reads while this run goes on.
+void report(const QString& file, const QString& line) {
+    QFile f(qEnvironmentVariable("QUILL_JOURNEY_HOME") + QLatin1Char('/') + file);
+    if (f.open(QIODevice::Append | QIODevice::Text)) {
+        f.write(line.toUtf8() + '\n');
+        f.flush();
+    }
+}
+
+const QString authorMobile = QStringLiteral("13800000000");
+const QString authorNick = QStringLiteral("夜行人");
+
+// The code the fake server "sent" by SMS, as the author reads it off the phone.
+QString waitForSmsCode() {
+    QFile file(qEnvironmentVariable("QUILL_JOURNEY_SMS"));
+    QString code;
+    QTest::qWaitFor(
+        [&] {
+            if (file.open(QIODevice::ReadOnly)) {
+                code = QString::fromUtf8(file.readAll()).trimmed();
+                file.close();
+            }
+            return !code.isEmpty();
+        },
+        10000);
+    file.remove();
+    return code;
+}
+
+// The avatar of the side bar opens the login; the author logs in by SMS code.
+bool logInBySms() {
+    if (!click(QStringLiteral("头像")) || !fill(QStringLiteral("请输入手机号码"), authorMobile) ||
+        !click(QStringLiteral("获取验证码")))
+        return false;
+    const QString code = waitForSmsCode();
+    if (code.isEmpty() || !fill(QStringLiteral("请输入验证码"), code) || !click(QStringLiteral("同意协议")) ||
+        !click(QStringLiteral("确定")))
+        return false;
+    return QTest::qWaitFor([] { return hasControl(authorNick) || screenShows(authorNick); }, 10000);
+}
+
+// A sync from the button in reach (shelf or editor), waited for until the button rests.
+bool syncNow() {
+    QWidget* button = control(QStringLiteral("云同步"));
+    if (!button)
+        return false;
+    clickWidget(button);
+    QTest::qWait(300);
+    return QTest::qWaitFor([] { return !screenShows(QStringLiteral("同步中")); }, 15000);
+}
+
+// Typed while the journey kills the studio: a run of letters the journey can check a prefix of.
+QString typingPattern(int length) {
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text += QChar(u'a' + i % 26);
+    return text;
+}
+
+// Relative luminance of a colour, and the contrast of two (1 to 21).
+double luminance(QRgb c) {
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+double contrast(QRgb a, QRgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The ground of the pane (its most frequent colour) and the strongest contrast any pixel of the
+// text area has against it: the text an author reads.
+std::pair<QRgb, double> textContrast(QWidget* field) {
+    const QImage image = field->grab().toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb ground = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() >= 20) // a few stray pixels of a cursor or a rule are no text
+            best = std::max(best, contrast(it.key(), ground));
+    return {ground, best};
+}
+} // namespace
+
+// The studio side: each slot is one run of the studio, composed by start-up in this process.
+class StudioRuns : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { QVERIFY(QTest::qWaitForWindowExposed(window())); }
+
+    // Follows the lines of QUILL_JOURNEY_SCRIPT ("click NAME", "type TEXT", "key N", "dump",
+    // "wait MS"): a way to walk the studio by hand while writing a journey.
+    void explore() {
+        const QStringList lines = qEnvironmentVariable("QUILL_JOURNEY_SCRIPT").split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+            const QString verb = line.section(QLatin1Char(' '), 0, 0);
+            const QString arg = line.section(QLatin1Char(' '), 1);
+            if (verb == QLatin1String("click"))
+                QVERIFY(click(arg));
+            else if (verb == QLatin1String("rclick"))
+                QVERIFY(click(arg, Qt::RightButton));
+            else if (verb == QLatin1String("type"))
+                type(arg);
+            else if (verb == QLatin1String("key"))
+                key(Qt::Key(arg.toInt(nullptr, 16)));
+            else if (verb == QLatin1String("wait"))
+                QTest::qWait(arg.toInt());
+            else if (verb == QLatin1String("dump"))
+                std::printf("---- screen\n%s\n", qPrintable(describeScreen()));
+            else if (verb == QLatin1String("grab"))
+                window()->grab().save(arg);
+        }
+    }
+
+    // First start, offline: a book from the empty shelf, a chapter, typing, back to the shelf.
+    void writeFirstChapter() {
+        QVERIFY(screenShows(QStringLiteral("单机模式·未登录")));
+        QVERIFY(createBookAndOpenIt(bookName));
+        QVERIFY(createChapter(chapterTitle));
+        QTextEdit* content = contentField();
+        QVERIFY(content);
+        clickWidget(content);
+        QTRY_COMPARE(QApplication::focusWidget(), content);
+        type(typedKeys);
+        commitInputMethod(committed);
+        key(Qt::Key_Return);
+        type(secondLine);
+        QTRY_VERIFY(content->toPlainText().contains(typedKeys + committed + QLatin1Char('\n') + secondLine));
+        QVERIFY(click(QStringLiteral("返回")));
+        QTRY_VERIFY(hasControl(bookName));
+        quitStudio();
+    }
+
+    // Types letters at an author's pace, telling the journey after each key how many are in,
+    // until the journey kills this process.
+    void typeUntilKilled() {
+        QVERIFY(createBookAndOpenIt(bookName));
+        QVERIFY(createChapter(chapterTitle));
+        QTextEdit* content = contentField();
+        QVERIFY(content);
+        clickWidget(content);
+        QTRY_COMPARE(QApplication::focusWidget(), content);
+        const QString pattern = typingPattern(2000);
+        for (int i = 0; i < pattern.size(); ++i) {
+            QTest::keyClicks(content, pattern.mid(i, 1));
+            report(QStringLiteral("typed"),
+                   QStringLiteral("%1 %2").arg(i + 1).arg(QElapsedTimer().msecsSinceReference()));
+            QTest::qWait(15);
+        }
+        QFAIL("the journey should have killed this run");
+    }
+
+    void reopenAfterKill() {
+        QVERIFY(click(bookName));
+        QTextEdit* content = contentField();
+        QVERIFY(content);
+        QTRY_COMPARE(content->toPlainText(), qEnvironmentVariable("QUILL_JOURNEY_TEXT"));
+        quitStudio();
+    }
+
+    // The pane's text stays readable across theme switches with the chapter open.
+    void switchThemeWithChapterOpen() {
+        QVERIFY(createBookAndOpenIt(bookName));
+        QVERIFY(createChapter(chapterTitle));
+        QTextEdit* content = contentField();
+        QVERIFY(content);
+        clickWidget(content);
+        for (int line = 0; line < 4; ++line) {
+            type(QStringLiteral("MWMWMWMWMWMWMWMWMWMW MWMWMWMWMWMW"));
+            key(Qt::Key_Return);
+        }
+        content->clearFocus(); // no cursor in the picture
+        const auto [lightGround, lightContrast] = textContrast(content);
+        QVERIFY2(lightContrast >= 3, qPrintable(QString::number(lightContrast)));
+        QVERIFY(click(QStringLiteral("切换主题")));
+        QTRY_VERIFY(std::abs(luminance(textContrast(content).first) - luminance(lightGround)) > 0.3);
+        const auto [darkGround, darkContrast] = textContrast(content);
+        QVERIFY2(
+            darkContrast >= 3,
+            qPrintable(
+                QStringLiteral("text contrast %1 on ground %2").arg(darkContrast).arg(darkGround, 8, 16)));
+        QVERIFY(click(QStringLiteral("切换主题")));
+        QTRY_COMPARE(textContrast(content).first, lightGround);
+        QVERIFY(textContrast(content).second >= 3);
+        quitStudio();
+    }
+
+    // Writes offline, then logs in: the offline book joins the account and goes up.
+    void writeOfflineThenLogIn() {
+        QVERIFY(createBookAndOpenIt(bookName));
+        QVERIFY(createChapter(chapterTitle));
+        QTextEdit* content = contentField();
+        QVERIFY(content);
+        clickWidget(content);
+        type(typedKeys);
+        QVERIFY(click(QStringLiteral("返回")));
+        QVERIFY(logInBySms());
+        QTRY_VERIFY(hasControl(bookName));
+        QVERIFY(syncNow());
+        quitStudio();
+    }
+
+    // Another computer: the author logs in there and the book comes down; a line is added.
+    void logInAndPull() {
+        QVERIFY(screenShows(QStringLiteral("单机模式·未登录")));
+        QVERIFY(logInBySms());
+        QVERIFY(syncNow());
+        QTRY_VERIFY(hasControl(bookName));
+        QVERIFY(click(bookName));
+        QTextEdit* content = contentField();
+        QVERIFY(content);
+        QTRY_COMPARE(content->toPlainText(), typedKeys);
+        clickWidget(content);
+        QTest::keyClick(content, Qt::Key_End, Qt::ControlModifier);
+        type(QStringLiteral(" from B"));
+        QVERIFY(click(QStringLiteral("返回")));
+        QVERIFY(syncNow());
+        quitStudio();
+    }
+
+    // Back on the first computer the same chapter gets another line; the sync meets B's line,
+    // and the author keeps this one.
+    void editAndKeepLocal() {
+        QVERIFY(click(bookName));
+        QTextEdit* content = contentField();
+        QVERIFY(content);
+        QTRY_COMPARE(content->toPlainText(), typedKeys);
+        clickWidget(content);
+        QTest::keyClick(content, Qt::Key_End, Qt::ControlModifier);
+        type(QStringLiteral(" from A"));
+        QVERIFY(syncNow());
+        QTRY_VERIFY(hasControl(QStringLiteral("同步冲突")) || screenShows(QStringLiteral("同步冲突")));
+        QVERIFY(click(QStringLiteral("云同步")));
+        QVERIFY(click(chapterTitle));
+        QVERIFY(click(QStringLiteral("保留本地版本")));
+        QVERIFY(click(QStringLiteral("确定")));
+        QTRY_COMPARE(content->toPlainText(), typedKeys + QStringLiteral(" from A"));
+        QVERIFY(syncNow());
+        QVERIFY(!screenShows(QStringLiteral("同步冲突")));
+        quitStudio();
+    }
+
+    // B syncs and reads A's kept version.
+    void pullKeptVersion() {
+        QVERIFY(syncNow());
+        QVERIFY(click(bookName));
+        QTextEdit* content = contentField();
+        QVERIFY(content);
+        QTRY_COMPARE(content->toPlainText(), typedKeys + QStringLiteral(" from A"));
+        quitStudio();
+    }
+
+    // Logged in, the user menu's dialogs open and close; logging out leaves the offline books.
+    void userMenuThenLogOut() {
+        QTRY_VERIFY(screenShows(authorNick));
+        for (const QString& row : {QStringLiteral("编辑资料"), QStringLiteral("账号管理")}) {
+            QVERIFY(click(QStringLiteral("头像")));
+            QVERIFY(click(row));
+            QVERIFY(click(QStringLiteral("关闭")));
+            QTRY_VERIFY(!hasControl(QStringLiteral("关闭")));
+        }
+        QVERIFY(click(QStringLiteral("头像")));
+        QVERIFY(click(QStringLiteral("退出登录")));
+        if (hasControl(QStringLiteral("确定")))
+            QVERIFY(click(QStringLiteral("确定")));
+        QTRY_VERIFY(screenShows(QStringLiteral("单机模式·未登录")));
+        QTRY_VERIFY(hasControl(bookName));
+        quitStudio();
+    }
+
+    // The second start on the same home: the book opens on the recent chapter with its text, the
+    // status bar counts its words, and the statistics show what was typed today.
+    void reopenAfterRestart() {
+        QVERIFY(click(bookName));
+        QTextEdit* content = contentField();
+        QVERIFY(content);
+        const QString expected = typedKeys + committed + QLatin1Char('\n') + secondLine;
+        QTRY_COMPARE(content->toPlainText(), expected);
+        QVERIFY(screenShows(chapterTitle));
+        QTRY_VERIFY2(
+            screenShows(QStringLiteral("本章字数: %1").arg(qEnvironmentVariable("QUILL_JOURNEY_WORDS"))),
+            qPrintable(visibleTexts().join(QLatin1Char('|'))));
+        QVERIFY(click(QStringLiteral("返回")));
+        QVERIFY(click(QStringLiteral("数据统计")));
+        QWidget* today = control(QStringLiteral("今日"));
+        QVERIFY(today);
+        QStringList lines;
+        for (QWidget* w : today->findChildren<QWidget*>())
+            lines << w->accessibleName();
+        const QString words = QStringLiteral("字数: %1 字").arg(qEnvironmentVariable("QUILL_JOURNEY_TODAY"));
+        QVERIFY2(lines.contains(words), qPrintable(lines.join(QLatin1Char('|'))));
+        quitStudio();
+    }
+};
+
+// The author's side: each case is one story over one or more studio runs.
+class TestJourneys : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void explore() {
+        if (qEnvironmentVariableIsEmpty("QUILL_JOURNEY_SCRIPT"))
+            QSKIP("a walk by hand: set QUILL_JOURNEY_SCRIPT");
+        const Home home = makeHome(QStringLiteral("explore"));
+        QCOMPARE(runStudio(home, QStringLiteral("explore")), 0);
+    }
+
+    // First start offline → a book, a chapter, typing → restart → everything is back.
+    void firstStartOfflineAndRestart() {
+        const Home home = makeHome(QStringLiteral("offline"));
+        QCOMPARE(runStudio(home, QStringLiteral("writeFirstChapter")), 0);
+
+        const QString db = home.database();
+        QVERIFY(QFile::exists(db));
+        const auto books = queryRows(db, QStringLiteral("SELECT id, name, recentChapterId FROM book"));
+        QCOMPARE(books.size(), 1);
+        QCOMPARE(books[0][1].toString(), bookName);
+        const auto chapters = queryRows(
+            db, QStringLiteral("SELECT id, title, content, wordCount FROM book_chapter WHERE type = 0"));
+        QCOMPARE(chapters.size(), 1);
+        QCOMPARE(chapters[0][1].toString(), chapterTitle);
+        const QString text = chapters[0][2].toString();
+        QVERIFY2(text.contains(typedKeys + committed) && text.contains(secondLine), qPrintable(text));
+        const qint64 words = chapters[0][3].toLongLong();
+        QVERIFY(words > 0);
+        QCOMPARE(books[0][2].toString(), chapters[0][0].toString());
+        const qint64 today = queryOne(db, QStringLiteral("SELECT inputWordCount FROM book_statistic ORDER BY "
+                                                         "createdAt DESC LIMIT 1"))
+                                 .toLongLong();
+        QVERIFY(today > 0);
+
+        QProcessEnvironment figures;
+        figures.insert(QStringLiteral("QUILL_JOURNEY_WORDS"), QString::number(words));
+        figures.insert(QStringLiteral("QUILL_JOURNEY_TODAY"), QString::number(today));
+        QCOMPARE(runStudio(home, QStringLiteral("reopenAfterRestart"), figures), 0);
+    }
+
+    // The studio is killed while the author types: on the next start at most the last half
+    // second of typing is missing and the database is sound.
+    void killMidTyping() {
+        const Home home = makeHome(QStringLiteral("kill"));
+        auto child = launchStudio(home, QStringLiteral("typeUntilKilled"));
+        QFile typed(home.file(QStringLiteral("typed")));
+        QTRY_VERIFY_WITH_TIMEOUT(typed.size() > 0 && typed.size() > 60 * 12, 120000);
+        const qint64 killedAt = QElapsedTimer().msecsSinceReference();
+        ::kill(pid_t(child->processId()), SIGKILL);
+        QVERIFY(child->waitForFinished());
+        QCOMPARE(child->exitStatus(), QProcess::CrashExit);
+
+        QVERIFY(typed.open(QIODevice::ReadOnly));
+        int safe = 0, all = 0;
+        for (const QByteArray& line : typed.readAll().split('\n')) {
+            const auto fields = line.split(' ');
+            if (fields.size() != 2)
+                continue;
+            all = fields[0].toInt();
+            if (fields[1].toLongLong() <= killedAt - 500)
+                safe = all;
+        }
+        QVERIFY(safe > 0);
+        const QString db = home.database();
+        QCOMPARE(queryOne(db, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        const QString text =
+            queryOne(db, QStringLiteral("SELECT content FROM book_chapter WHERE type = 0")).toString();
+        QVERIFY2(
+            text.size() >= safe && text.size() <= all,
+            qPrintable(QStringLiteral("%1 letters kept, %2 typed half a second before the kill, %3 in all")
+                           .arg(text.size())
+                           .arg(safe)
+                           .arg(all)));
+        QCOMPARE(text, typingPattern(int(text.size())));
+
+        QProcessEnvironment kept;
+        kept.insert(QStringLiteral("QUILL_JOURNEY_TEXT"), text);
+        QCOMPARE(runStudio(home, QStringLiteral("reopenAfterKill"), kept), 0);
+    }
+
+    void themeSwitchWithChapterOpen() {
+        const Home home = makeHome(QStringLiteral("theme"));
+        QCOMPARE(runStudio(home, QStringLiteral("switchThemeWithChapterOpen")), 0);
+    }
+
+    // Online: SMS login merges and syncs the offline book; a second computer pulls it; both
+    // edit the same chapter; the conflict is resolved by keeping one version on both; logging
+    // out returns to the offline shelf.
+    void onlineLoginSyncConflictAndLogout() {
+        const QString signKey = QStringLiteral("0123456789abcdef0123456789abcdef");
+        FakeServer server;
+        server.setSignKey(signKey);
+        QVERIFY(server.start() != 0);
+        server.addModule<FakeSync>();
+        server.addModule<FakeAppInfo>();
+        server.addModule<FakeContent>();
+        FakeAccount& author =
+            server.accounts().addAccount(authorMobile, QStringLiteral("quill123"), authorNick);
+        const QString smsFile =
+            QDir::tempPath() + QStringLiteral("/journey-sms-") + QUuid::createUuid().toString(QUuid::Id128);
+        server.accounts().onSmsCode = [smsFile](const QString&, const QString& code) {
+            QFile file(smsFile);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.write(code.toUtf8());
+        };
+        FakeSocketServer socket;
+        socket.setLoginCheck([&server](const QString& token, const QString& deviceUuid) {
+            const auto session = server.accounts().session(token);
+            return session && session->second == deviceUuid;
+        });
+        QVERIFY(socket.listen());
+        QProcessEnvironment online;
+        online.insert(QStringLiteral("QUILL_API_BASE_URL"), server.baseUrl());
+        online.insert(QStringLiteral("QUILL_SIGN_KEY"), signKey);
+        online.insert(QStringLiteral("QUILL_SOCKET_URL"), socket.url().toString());
+        online.insert(QStringLiteral("QUILL_JOURNEY_SMS"), smsFile);
+
+        const Home a = makeHome(QStringLiteral("online-a"));
+        const Home b = makeHome(QStringLiteral("online-b"));
+        const auto serverChapter = [&author]() -> QString {
+            for (const auto& [id, row] : FakeSync::state(author).rows[QStringLiteral("chapter")])
+                if (row.value("type", 0) == 0)
+                    return QString::fromStdString(row.value("content", std::string()));
+            return QStringLiteral("<none>");
+        };
+        QCOMPARE(runStudio(a, QStringLiteral("writeOfflineThenLogIn"), online), 0);
+        bool bookUp = false;
+        for (const auto& [id, row] : FakeSync::state(author).rows[QStringLiteral("book")])
+            bookUp = bookUp || row.value("name", std::string()) == bookName.toStdString();
+        QVERIFY(bookUp);
+        QCOMPARE(serverChapter(), typedKeys);
+
+        QCOMPARE(runStudio(b, QStringLiteral("logInAndPull"), online), 0);
+        QCOMPARE(serverChapter(), typedKeys + QStringLiteral(" from B"));
+        QCOMPARE(runStudio(a, QStringLiteral("editAndKeepLocal"), online), 0);
+        QCOMPARE(serverChapter(), typedKeys + QStringLiteral(" from A"));
+        QCOMPARE(runStudio(b, QStringLiteral("pullKeptVersion"), online), 0);
+        QCOMPARE(runStudio(a, QStringLiteral("userMenuThenLogOut"), online), 0);
+        // The logged-out studio writes to the offline file again, which still holds the book.
+        QCOMPARE(queryOne(a.database(), QStringLiteral("SELECT name FROM book")).toString(), bookName);
+    }
+};
+
+namespace {
+// The studio process: start-up exactly as `main` runs it, then the named run's checks.
+int studioMain(int argc, char** argv, const QString& run) {
+    QStandardPaths::setTestModeEnabled(true);
+    LogUtil::installPrintHook();
+    ErrorHooks::installTerminateHandler();
+    QuillApplication app(argc, argv);
+    AppStartupEnvironment env;
+    int exitCode = -1;
+    auto task = startStudio({}, env, exitCode);
+    if (exitCode >= 0)
+        return 100 + exitCode;
+    StudioRuns runs;
+    return QTest::qExec(&runs, {QString::fromLocal8Bit(argv[0]), run});
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && qstrcmp(argv[1], "--studio") == 0)
+        return studioMain(argc, argv, QString::fromLocal8Bit(argv[2]));
+    quill_test::prepareEnvironment();
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("quill"));
+    TestJourneys journeys;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&journeys, argc, argv);
+}
+
+#include "tst_journeys.moc"
