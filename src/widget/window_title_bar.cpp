@@ -16,6 +16,7 @@ public:
     CaptionButton(Glyph glyph, QWidget* parent)
         : MouseHover(parent)
         , glyph_(glyph) {
+        setAccessibleName(glyph == Glyph::close ? QStringLiteral("关闭") : QStringLiteral("最小化"));
         setFixedSize(46, WindowTitleBar::barHeight);
     }
 

@@ -248,7 +248,7 @@ std::unique_ptr<QProcess> launchStudio(const Home& home, const QString& phase,
 
 int finishStudio(QProcess& child) {
     // The parent keeps its event loop running: the fake server answers the studio from here.
-    QTest::qWaitFor([&child] { return child.state() == QProcess::NotRunning; }, 240000);
+    static_cast<void>(QTest::qWaitFor([&child] { return child.state() == QProcess::NotRunning; }, 240000));
     if (child.state() != QProcess::NotRunning) {
         child.kill();
         child.waitForFinished();

@@ -4,6 +4,7 @@
 #include "app/studio_start.h"
 #include "base/log_util.h"
 #include "journeys/studio_driver.h"
+#include "services/sounds/keyboard_sound_manager.h"
 #include "support/fake_server/fake_accounts.h"
 #include "support/fake_server/fake_app_info.h"
 #include "support/fake_server/fake_content.h"
@@ -11,6 +12,7 @@
 #include "support/fake_server/fake_socket_server.h"
 #include "support/fake_server/fake_sync.h"
 #include "support/test_env.h"
+#include "widget/sync_handle_widget.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +22,9 @@
 #include <QUuid>
 
 #include <QHash>
+#include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <cmath>
 #include <csignal>
@@ -54,12 +58,17 @@ bool createChapter(const QString& title) {
            fill(QStringLiteral("请输入章节名称"), title) && click(QStringLiteral("确定"));
 }
 
-// The caption's close button on the shelf, as the author ends the day.
+// The caption's close button on the shelf, as the author ends the day; with data not yet in the
+// cloud the studio asks, and the author closes anyway.
 void quitStudio() {
     if (hasControl(QStringLiteral("返回")))
         QVERIFY(click(QStringLiteral("返回")));
     QVERIFY(click(QStringLiteral("关闭")));
-    QTRY_VERIFY(!window() || !window()->isVisible());
+    const auto closed = [] { return !window() || !window()->isVisible(); };
+    QVERIFY(QTest::qWaitFor([&] { return closed() || hasControl(QStringLiteral("直接关闭")); }, 5000));
+    if (!closed())
+        QVERIFY(click(QStringLiteral("直接关闭")));
+    QTRY_VERIFY(closed());
 }
 
 // Appends a line to a file the journey reads while this run goes on.
@@ -78,7 +87,7 @@ const QString authorNick = QStringLiteral("夜行人");
 QString waitForSmsCode() {
     QFile file(qEnvironmentVariable("QUILL_JOURNEY_SMS"));
     QString code;
-    QTest::qWaitFor(
+    const bool arrived = QTest::qWaitFor(
         [&] {
             if (file.open(QIODevice::ReadOnly)) {
                 code = QString::fromUtf8(file.readAll()).trimmed();
@@ -88,7 +97,7 @@ QString waitForSmsCode() {
         },
         10000);
     file.remove();
-    return code;
+    return arrived ? code : QString();
 }
 
 // The avatar of the side bar opens the login; the author logs in by SMS code.
@@ -103,14 +112,19 @@ bool logInBySms() {
     return QTest::qWaitFor([] { return hasControl(authorNick) || screenShows(authorNick); }, 10000);
 }
 
-// A sync from the button in reach (shelf or editor), waited for until the button rests.
+// The sync button in reach (shelf or editor).
+SyncHandleWidget* syncButton() {
+    return qobject_cast<SyncHandleWidget*>(control(QStringLiteral("云同步")));
+}
+
+// A sync from the button in reach, waited for until the button rests.
 bool syncNow() {
-    QWidget* button = control(QStringLiteral("云同步"));
+    SyncHandleWidget* button = syncButton();
     if (!button)
         return false;
     clickWidget(button);
-    QTest::qWait(300);
-    return QTest::qWaitFor([] { return !screenShows(QStringLiteral("同步中")); }, 15000);
+    static_cast<void>(QTest::qWaitFor([button] { return button->isSpinning(); }, 2000));
+    return QTest::qWaitFor([button] { return !button->isSpinning(); }, 20000);
 }
 
 // Typed while the journey kills the studio: a run of letters the journey can check a prefix of.
@@ -197,6 +211,9 @@ private Q_SLOTS:
         QVERIFY(content);
         clickWidget(content);
         QTRY_COMPARE(QApplication::focusWidget(), content);
+        // Typing sounds listen to the keyboard and know the pane's fields as theirs.
+        QVERIFY(KeyboardSoundManager::instance().isInitialized());
+        QVERIFY(KeyboardSoundManager::instance().focusNodeCount() >= 2);
         type(typedKeys);
         commitInputMethod(committed);
         key(Qt::Key_Return);
@@ -305,14 +322,16 @@ private Q_SLOTS:
         QTest::keyClick(content, Qt::Key_End, Qt::ControlModifier);
         type(QStringLiteral(" from A"));
         QVERIFY(syncNow());
-        QTRY_VERIFY(hasControl(QStringLiteral("同步冲突")) || screenShows(QStringLiteral("同步冲突")));
-        QVERIFY(click(QStringLiteral("云同步")));
+        SyncHandleWidget* sync = syncButton();
+        QVERIFY(sync);
+        QTRY_COMPARE(sync->label(), SyncHandleWidget::conflictLabel);
+        clickWidget(sync);
         QVERIFY(click(chapterTitle));
         QVERIFY(click(QStringLiteral("保留本地版本")));
         QVERIFY(click(QStringLiteral("确定")));
         QTRY_COMPARE(content->toPlainText(), typedKeys + QStringLiteral(" from A"));
         QVERIFY(syncNow());
-        QVERIFY(!screenShows(QStringLiteral("同步冲突")));
+        QCOMPARE(syncButton()->label(), SyncHandleWidget::syncLabel);
         quitStudio();
     }
 
@@ -340,6 +359,64 @@ private Q_SLOTS:
         if (hasControl(QStringLiteral("确定")))
             QVERIFY(click(QStringLiteral("确定")));
         QTRY_VERIFY(screenShows(QStringLiteral("单机模式·未登录")));
+        QTRY_VERIFY(hasControl(bookName));
+        quitStudio();
+    }
+
+    // Under a real X server the boss key (Ctrl+B) is a key grab: each press toggles the window,
+    // not only the first.
+    void bossKeyUnderX() {
+        QVERIFY(createBookAndOpenIt(bookName));
+        report(QStringLiteral("xsteps"), QStringLiteral("ready"));
+        for (int press = 0; press < 3; ++press) {
+            const bool minimised = press % 2 == 0;
+            QTRY_VERIFY2_WITH_TIMEOUT(window()->isMinimized() == minimised,
+                                      qPrintable(QStringLiteral("press %1").arg(press + 1)), 10000);
+            report(QStringLiteral("xsteps"), QStringLiteral("pressed"));
+        }
+        quitStudio();
+    }
+
+    // The editor's tools on one book: undo and redo, find and replace in the chapter, and a
+    // full-book search whose result opens in the pane with the find box filled.
+    void editorTools() {
+        QVERIFY(createBookAndOpenIt(bookName));
+        QVERIFY(createChapter(chapterTitle));
+        QTextEdit* content = contentField();
+        QVERIFY(content);
+        clickWidget(content);
+        const QString first = QStringLiteral("风吹过山岗。风停了。");
+        type(first);
+        QTRY_COMPARE(content->toPlainText(), first);
+        QVERIFY(click(QStringLiteral("撤销")));
+        QTRY_VERIFY(content->toPlainText() != first);
+        QVERIFY(first.startsWith(content->toPlainText()));
+        QVERIFY(click(QStringLiteral("重做")));
+        QTRY_COMPARE(content->toPlainText(), first);
+
+        QVERIFY(click(QStringLiteral("查找替换")));
+        QVERIFY(fill(QStringLiteral("要查找的内容"), QStringLiteral("风")));
+        QVERIFY(fill(QStringLiteral("要替换的内容"), QStringLiteral("雨")));
+        QVERIFY(click(QStringLiteral("替换全部")));
+        const QString replaced = QStringLiteral("雨吹过山岗。雨停了。");
+        QTRY_COMPARE(content->toPlainText(), replaced);
+        QVERIFY(click(QStringLiteral("查找替换")));
+        QTRY_VERIFY(!hasControl(QStringLiteral("要替换的内容")));
+
+        QVERIFY(createChapter(QStringLiteral("第二章 晨光")));
+        QTRY_VERIFY(content->toPlainText().isEmpty());
+        clickWidget(content);
+        type(QStringLiteral("晨光照在河面上。"));
+        QVERIFY(click(QStringLiteral("全文搜索")));
+        QVERIFY(fill(QStringLiteral("要查找的内容"), QStringLiteral("山岗")));
+        key(Qt::Key_Return);
+        QVERIFY(click(chapterTitle));
+        QTRY_COMPARE(content->toPlainText(), replaced);
+        QTRY_VERIFY(hasControl(QStringLiteral("要替换的内容")));
+        auto* find = qobject_cast<QLineEdit*>(reachable(QStringLiteral("要查找的内容")).value(0));
+        QVERIFY(find);
+        QCOMPARE(find->text(), QStringLiteral("山岗"));
+        QVERIFY(click(QStringLiteral("返回")));
         QTRY_VERIFY(hasControl(bookName));
         quitStudio();
     }
@@ -511,6 +588,72 @@ private Q_SLOTS:
         QCOMPARE(runStudio(a, QStringLiteral("userMenuThenLogOut"), online), 0);
         // The logged-out studio writes to the offline file again, which still holds the book.
         QCOMPARE(queryOne(a.database(), QStringLiteral("SELECT name FROM book")).toString(), bookName);
+    }
+
+    // Hot keys as the X server delivers them: a studio on its own Xvfb, keys from xdotool.
+    void hotKeysUnderRealX() {
+        QProcess xvfb;
+        xvfb.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                    QStringLiteral("0"), QStringLiteral("1366x768x24"), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp")});
+        if (!xvfb.waitForStarted(5000))
+            QSKIP("Xvfb cannot start here (scripts/bootstrap.sh installs it)");
+        const auto stop = qScopeGuard([&xvfb] {
+            xvfb.terminate();
+            if (!xvfb.waitForFinished(3000))
+                xvfb.kill();
+        });
+        QByteArray number;
+        QTest::qWaitFor(
+            [&] {
+                number += xvfb.readAllStandardOutput();
+                return number.contains('\n') || xvfb.state() == QProcess::NotRunning;
+            },
+            10000);
+        if (!number.contains('\n'))
+            QSKIP("Xvfb started but named no display");
+        const QString display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+        const auto xdotool = [&display](const QString& keys) {
+            QProcess p;
+            QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+            e.insert(QStringLiteral("DISPLAY"), display);
+            p.setProcessEnvironment(e);
+            p.start(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+            return p.waitForFinished(5000) && p.exitCode() == 0;
+        };
+
+        const Home home = makeHome(QStringLiteral("x11"));
+        QProcessEnvironment x;
+        x.insert(QStringLiteral("DISPLAY"), display);
+        x.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        auto child = launchStudio(home, QStringLiteral("bossKeyUnderX"), x);
+        QFile steps(home.file(QStringLiteral("xsteps")));
+        const auto lines = [&steps] {
+            if (!steps.open(QIODevice::ReadOnly))
+                return 0;
+            const int n = int(steps.readAll().count('\n'));
+            steps.close();
+            return n;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(lines() >= 1 || child->state() == QProcess::NotRunning, 120000);
+        for (int press = 0; press < 3 && child->state() != QProcess::NotRunning; ++press) {
+            QTest::qWait(200);
+            QVERIFY(xdotool(QStringLiteral("ctrl+b")));
+            QTRY_VERIFY_WITH_TIMEOUT(lines() >= press + 2 || child->state() == QProcess::NotRunning, 12000);
+        }
+        QCOMPARE(finishStudio(*child), 0);
+    }
+
+    void editorTools() {
+        const Home home = makeHome(QStringLiteral("tools"));
+        QCOMPARE(runStudio(home, QStringLiteral("editorTools")), 0);
+        const auto chapters =
+            queryRows(home.database(), QStringLiteral("SELECT title, content FROM book_chapter "
+                                                      "WHERE type = 0 ORDER BY sort, id"));
+        QCOMPARE(chapters.size(), 2);
+        QCOMPARE(chapters[0][1].toString(), QStringLiteral("雨吹过山岗。雨停了。"));
+        QCOMPARE(chapters[1][1].toString(), QStringLiteral("晨光照在河面上。"));
     }
 };
 
