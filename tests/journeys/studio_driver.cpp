@@ -28,13 +28,23 @@ QWidget* window() {
 }
 
 namespace {
+// What takes the clicks of a control: the control itself, or for a named stand-in that lets
+// clicks through (a painted list's row), the widget under it.
+QWidget* clickSurface(QWidget* w) {
+    QWidget* surface = w;
+    while (surface->parentWidget() && surface->testAttribute(Qt::WA_TransparentForMouseEvents))
+        surface = surface->parentWidget();
+    return surface;
+}
+
 bool coversItself(QWidget* w) {
     QWidget* top = w->window();
     const QPoint centre = w->mapTo(top, w->rect().center());
     QWidget* at = top->childAt(centre);
-    // A control without children may be the very widget; a wrapper's content is transparent for
-    // clicks, so the widget there may also be inside it.
-    return at == w || (at && w->isAncestorOf(at));
+    // The widget there is the control or a part of it (a wrapper's content is transparent for
+    // clicks, a text field has its viewport).
+    QWidget* surface = clickSurface(w);
+    return at == surface || (at && surface->isAncestorOf(at));
 }
 
 bool isShown(QWidget* w) {
@@ -81,9 +91,17 @@ bool hasControl(const QString& accessibleName) {
 }
 
 void clickWidget(QWidget* widget, Qt::MouseButton button) {
-    const QPoint centre = widget->rect().center();
-    QTest::mouseMove(widget, centre);
-    QTest::mouseClick(widget, button, Qt::NoModifier, centre);
+    // The press goes where a pointer at the control's centre would land: the deepest widget there
+    // that takes clicks (a text field's viewport, a wrapper rather than its content).
+    QWidget* top = widget->window();
+    const QPoint centre = widget->mapTo(top, widget->rect().center());
+    QWidget* target = top->childAt(centre);
+    QWidget* surface = clickSurface(widget);
+    if (!target || !(target == surface || surface->isAncestorOf(target)))
+        target = surface;
+    const QPoint at = target->mapFrom(top, centre);
+    QTest::mouseMove(target, at);
+    QTest::mouseClick(target, button, Qt::NoModifier, at);
 }
 
 bool click(const QString& accessibleName, Qt::MouseButton button) {

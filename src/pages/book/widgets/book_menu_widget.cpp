@@ -270,6 +270,7 @@ public:
         for (const auto& r : rows_)
             h += r.height();
         setFixedHeight(std::max(h, 1));
+        nameRows();
         update();
     }
 
@@ -452,8 +453,37 @@ private:
         return nullptr;
     }
 
+    // The rows are painted; each gets a named stand-in over it (clicks pass through to this view),
+    // so that a row can be found by its title as a screen reader reads it.
+    void nameRows() {
+        while (rowNames_.size() < rows_.size()) {
+            auto* mark = new QWidget(this);
+            mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+            rowNames_ << mark;
+        }
+        int top = 0;
+        for (int i = 0; i < rowNames_.size(); ++i) {
+            QWidget* mark = rowNames_.at(i);
+            if (i >= rows_.size()) {
+                mark->hide();
+                continue;
+            }
+            const CatalogueRow& row = rows_.at(i);
+            mark->setAccessibleName(
+                row.kind == CatalogueRow::Kind::chapter      ? QString(row.chapter->title).trimmed()
+                : row.kind == CatalogueRow::Kind::volume     ? QString(row.volume->title).trimmed()
+                : row.kind == CatalogueRow::Kind::newChapter ? QStringLiteral("新建章节")
+                                                             : QString());
+            mark->setGeometry(0, top, width(), row.height());
+            mark->show();
+            top += row.height();
+        }
+    }
+    void resizeEvent(QResizeEvent*) override { nameRows(); }
+
     BookMenuLogic* logic_;
     QList<CatalogueRow> rows_;
+    QList<QWidget*> rowNames_;
     int hovered_ = -1;
 };
 
