@@ -83,10 +83,12 @@ void MouseHover::resizeEvent(QResizeEvent*) {
 void MouseHover::showEvent(QShowEvent*) {
     if (!accessibleName().isEmpty())
         return;
-    for (const QLabel* label : findChildren<QLabel*>()) {
-        const QString text = label->textFormat() == Qt::PlainText
-                                 ? label->text()
-                                 : QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+    for (const QWidget* part : findChildren<QWidget*>()) {
+        QString text = part->accessibleName();
+        if (const auto* label = qobject_cast<const QLabel*>(part); label && text.isEmpty())
+            text = label->textFormat() == Qt::PlainText
+                       ? label->text()
+                       : QTextDocumentFragment::fromHtml(label->text()).toPlainText();
         if (!text.trimmed().isEmpty()) {
             setAccessibleName(text.trimmed());
             return;

@@ -52,10 +52,19 @@ bool isShown(QWidget* w) {
 }
 } // namespace
 
-QList<QWidget*> reachable(const QString& accessibleName) {
+// Something an author can click or type into, not a line of text: a field, a button, a
+// wrapper that takes taps, or a stand-in over a painted row.
+bool isControl(QWidget* w) {
+    QWidget* surface = clickSurface(w);
+    return surface != w || (surface->focusPolicy() & Qt::ClickFocus) || surface->inherits("MouseHover") ||
+           surface->inherits("QAbstractButton");
+}
+
+QList<QWidget*> reachable(const QString& accessibleName, QWidget* within) {
     QList<QWidget*> found;
     for (QWidget* w : QApplication::allWidgets()) {
-        if (w->accessibleName() == accessibleName && isShown(w) && coversItself(w))
+        if (w->accessibleName() == accessibleName && (!within || within->isAncestorOf(w)) && isShown(w) &&
+            isControl(w) && coversItself(w))
             found << w;
     }
     // A named control may hold a part with the same name (a row and its title line): the author
@@ -67,12 +76,12 @@ QList<QWidget*> reachable(const QString& accessibleName) {
     return found;
 }
 
-QWidget* control(const QString& accessibleName, int timeoutMs) {
+QWidget* control(const QString& accessibleName, QWidget* within, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
     QList<QWidget*> found;
     do {
-        found = reachable(accessibleName);
+        found = reachable(accessibleName, within);
         if (found.size() == 1)
             return found.front();
         QTest::qWait(20);
@@ -84,6 +93,24 @@ QWidget* control(const QString& accessibleName, int timeoutMs) {
                        .arg(describeScreen())),
         __FILE__, __LINE__);
     return nullptr;
+}
+
+QWidget* named(const QString& accessibleName, int timeoutMs) {
+    QWidget* found = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            // The outermost of the widgets with the name: a card rather than its caption.
+            for (QWidget* w : QApplication::allWidgets())
+                if (w->accessibleName() == accessibleName && isShown(w) && coversItself(w) &&
+                    (!found || w->isAncestorOf(found)))
+                    found = w;
+            return found != nullptr;
+        },
+        timeoutMs);
+    if (!shown)
+        QTest::qFail(qPrintable(QStringLiteral("nothing named \"%1\" shows").arg(accessibleName)), __FILE__,
+                     __LINE__);
+    return found;
 }
 
 bool hasControl(const QString& accessibleName) {
@@ -104,8 +131,8 @@ void clickWidget(QWidget* widget, Qt::MouseButton button) {
     QTest::mouseClick(target, button, Qt::NoModifier, at);
 }
 
-bool click(const QString& accessibleName, Qt::MouseButton button) {
-    QWidget* w = control(accessibleName);
+bool click(const QString& accessibleName, Qt::MouseButton button, QWidget* within) {
+    QWidget* w = control(accessibleName, within);
     if (!w)
         return false;
     clickWidget(w, button);
@@ -137,8 +164,8 @@ void commitInputMethod(const QString& text) {
     QApplication::sendEvent(focus, &commit);
 }
 
-bool fill(const QString& accessibleName, const QString& text) {
-    QWidget* w = control(accessibleName);
+bool fill(const QString& accessibleName, const QString& text, QWidget* within) {
+    QWidget* w = control(accessibleName, within);
     if (!w)
         return false;
     clickWidget(w);

@@ -28,14 +28,18 @@ namespace journeys {
 // The studio's window, once `main`'s start-up has shown it.
 QWidget* window();
 
-// Every control an author can reach now: shown, enabled, and not covered by another widget at its
-// centre (a dialog's mask covers the page under it).
-QList<QWidget*> reachable(const QString& accessibleName);
+// Every control an author can reach now (inside `within` when given): shown, enabled, and not
+// covered by another widget at its centre (a dialog's mask covers the page under it). Lines of
+// text are no controls, so a dialog's title does not hide the button with the same words.
+QList<QWidget*> reachable(const QString& accessibleName, QWidget* within = nullptr);
 // Waits until exactly one reachable control has the name; null (and a failed check) if none.
-QWidget* control(const QString& accessibleName, int timeoutMs = 5000);
+QWidget* control(const QString& accessibleName, QWidget* within = nullptr, int timeoutMs = 5000);
 bool hasControl(const QString& accessibleName);
+// Anything shown with the name (a card, a line of text), waited for; null if nothing shows.
+QWidget* named(const QString& accessibleName, int timeoutMs = 5000);
 // Waits for the control and clicks its centre; false when it never appeared.
-[[nodiscard]] bool click(const QString& accessibleName, Qt::MouseButton button = Qt::LeftButton);
+[[nodiscard]] bool click(const QString& accessibleName, Qt::MouseButton button = Qt::LeftButton,
+                         QWidget* within = nullptr);
 void clickWidget(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
 // Keys into the focus widget.
 void type(const QString& text);
@@ -43,7 +47,7 @@ void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // What an input method hands over when the author picks a candidate.
 void commitInputMethod(const QString& text);
 // Gives the field the focus with a click and replaces its text by typing.
-[[nodiscard]] bool fill(const QString& accessibleName, const QString& text);
+[[nodiscard]] bool fill(const QString& accessibleName, const QString& text, QWidget* within = nullptr);
 
 // The first visible widget of type T whose accessible name is `name` (any when empty).
 template <typename T>

@@ -5,6 +5,8 @@
 #include "app/studio_start.h"
 #include "base/log_util.h"
 #include "journeys/studio_driver.h"
+#include "pages/book/widgets/book_full_search_widget.h"
+#include "pages/book/widgets/editor_search_box_widget.h"
 #include "services/sounds/keyboard_sound_manager.h"
 #include "support/fake_server/fake_accounts.h"
 #include "support/fake_server/fake_app_info.h"
@@ -427,12 +429,15 @@ private Q_SLOTS:
         clickWidget(content);
         type(QStringLiteral("晨光照在河面上。"));
         QVERIFY(click(QStringLiteral("全文搜索")));
-        QVERIFY(fill(QStringLiteral("要查找的内容"), QStringLiteral("山岗")));
+        QTRY_VERIFY(visible<BookFullSearchWidget>());
+        auto* panel = visible<BookFullSearchWidget>();
+        QVERIFY(fill(QStringLiteral("要查找的内容"), QStringLiteral("山岗"), panel));
         key(Qt::Key_Return);
-        QVERIFY(click(chapterTitle));
+        QVERIFY(click(chapterTitle, Qt::LeftButton, panel));
         QTRY_COMPARE(written(content->toPlainText()), replaced);
-        QTRY_VERIFY(hasControl(QStringLiteral("要替换的内容")));
-        auto* find = qobject_cast<QLineEdit*>(reachable(QStringLiteral("要查找的内容")).value(0));
+        QTRY_VERIFY(visible<EditorSearchBoxWidget>());
+        auto* find = qobject_cast<QLineEdit*>(
+            control(QStringLiteral("要查找的内容"), visible<EditorSearchBoxWidget>()));
         QVERIFY(find);
         QCOMPARE(find->text(), QStringLiteral("山岗"));
         QVERIFY(click(QStringLiteral("返回")));
@@ -454,7 +459,7 @@ private Q_SLOTS:
             qPrintable(visibleTexts().join(QLatin1Char('|'))));
         QVERIFY(click(QStringLiteral("返回")));
         QVERIFY(click(QStringLiteral("数据统计")));
-        QWidget* today = control(QStringLiteral("今日"));
+        QWidget* today = named(QStringLiteral("今日"));
         QVERIFY(today);
         QStringList lines;
         for (QWidget* w : today->findChildren<QWidget*>())
