@@ -590,7 +590,7 @@ private Q_SLOTS:
         const auto serverChapter = [&author]() -> QString {
             for (const auto& [id, row] : FakeSync::state(author).rows[QStringLiteral("chapter")])
                 if (row.value("type", 0) == 0)
-                    return QString::fromStdString(row.value("content", std::string()));
+                    return written(QString::fromStdString(row.value("content", std::string())));
             return QStringLiteral("<none>");
         };
         QCOMPARE(runStudio(a, QStringLiteral("writeOfflineThenLogIn"), online), 0);
