@@ -56,10 +56,24 @@ bool createBookAndOpenIt(const QString& name) {
     return click(name);
 }
 
-// In the editor's catalogue: "新建" → "新建章节", named, then its row opens it in the pane.
+// In the editor's catalogue: "新建" → "新建章节" of its menu (the list has a row with the same
+// words), named, then its row opens it in the pane.
 bool createChapter(const QString& title) {
-    return click(QStringLiteral("新建")) && click(QStringLiteral("新建章节")) &&
-           fill(QStringLiteral("请输入章节名称"), title) && click(QStringLiteral("确定")) && click(title);
+    if (!click(QStringLiteral("新建")))
+        return false;
+    QWidget* item = nullptr;
+    static_cast<void>(QTest::qWaitFor(
+        [&item] {
+            for (QWidget* w : reachable(QStringLiteral("新建章节")))
+                if (w->inherits("MouseHover"))
+                    item = w;
+            return item != nullptr;
+        },
+        5000));
+    if (!item)
+        return false;
+    clickWidget(item);
+    return fill(QStringLiteral("请输入章节名称"), title) && click(QStringLiteral("确定")) && click(title);
 }
 
 // The text as written, without the paragraph indent the editor puts in (U+3000).

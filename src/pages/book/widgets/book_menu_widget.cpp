@@ -453,33 +453,39 @@ private:
         return nullptr;
     }
 
-    // The rows are painted; each gets a named stand-in over it (clicks pass through to this view),
-    // so that a row can be found by its title as a screen reader reads it.
+    // The rows are painted; each row in sight gets a named stand-in over it (clicks pass through to
+    // this view), so that a row can be found by its title as a screen reader reads it. Only the
+    // rows in sight: a long book keeps a handful of them, moved along as the list scrolls.
     void nameRows() {
-        while (rowNames_.size() < rows_.size()) {
-            auto* mark = new QWidget(this);
-            mark->setAttribute(Qt::WA_TransparentForMouseEvents);
-            rowNames_ << mark;
-        }
+        const QRect seen = visibleRegion().boundingRect();
         int top = 0;
-        for (int i = 0; i < rowNames_.size(); ++i) {
-            QWidget* mark = rowNames_.at(i);
-            if (i >= rows_.size()) {
-                mark->hide();
-                continue;
-            }
-            const CatalogueRow& row = rows_.at(i);
-            mark->setAccessibleName(
+        int used = 0;
+        for (const CatalogueRow& row : std::as_const(rows_)) {
+            const QRect r(0, top, width(), row.height());
+            top += row.height();
+            const QString name =
                 row.kind == CatalogueRow::Kind::chapter      ? QString(row.chapter->title).trimmed()
                 : row.kind == CatalogueRow::Kind::volume     ? QString(row.volume->title).trimmed()
                 : row.kind == CatalogueRow::Kind::newChapter ? QStringLiteral("新建章节")
-                                                             : QString());
-            mark->setGeometry(0, top, width(), row.height());
+                                                             : QString();
+            if (name.isEmpty() || !r.intersects(seen))
+                continue;
+            if (used == rowNames_.size()) {
+                auto* mark = new QWidget(this);
+                mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+                rowNames_ << mark;
+            }
+            QWidget* mark = rowNames_.at(used++);
+            mark->setAccessibleName(name);
+            mark->setGeometry(r);
             mark->show();
-            top += row.height();
         }
+        for (int i = used; i < rowNames_.size(); ++i)
+            rowNames_.at(i)->hide();
     }
     void resizeEvent(QResizeEvent*) override { nameRows(); }
+    void moveEvent(QMoveEvent*) override { nameRows(); }
+    void showEvent(QShowEvent*) override { nameRows(); }
 
     BookMenuLogic* logic_;
     QList<CatalogueRow> rows_;
