@@ -83,15 +83,21 @@ void MouseHover::resizeEvent(QResizeEvent*) {
 void MouseHover::showEvent(QShowEvent*) {
     if (!accessibleName().isEmpty())
         return;
-    for (const QWidget* part : findChildren<QWidget*>()) {
-        QString text = part->accessibleName();
-        if (const auto* label = qobject_cast<const QLabel*>(part); label && text.isEmpty())
-            text = label->textFormat() == Qt::PlainText
-                       ? label->text()
-                       : QTextDocumentFragment::fromHtml(label->text()).toPlainText();
-        if (!text.trimmed().isEmpty()) {
-            setAccessibleName(text.trimmed());
-            return;
+    // Words first; an icon names the wrapper only when no words show in it.
+    const auto parts = findChildren<QWidget*>();
+    for (const bool icons : {false, true}) {
+        for (const QWidget* part : parts) {
+            if (part->inherits("SvgAssetWidget") != icons)
+                continue;
+            QString text = part->accessibleName();
+            if (const auto* label = qobject_cast<const QLabel*>(part); label && text.isEmpty())
+                text = label->textFormat() == Qt::PlainText
+                           ? label->text()
+                           : QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+            if (!text.trimmed().isEmpty()) {
+                setAccessibleName(text.trimmed());
+                return;
+            }
         }
     }
 }

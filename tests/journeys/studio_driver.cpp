@@ -56,7 +56,11 @@ bool isShown(QWidget* w) {
 // wrapper that takes taps, or a stand-in over a painted row.
 bool isControl(QWidget* w) {
     QWidget* surface = clickSurface(w);
-    return surface != w || (surface->focusPolicy() & Qt::ClickFocus) || surface->inherits("MouseHover") ||
+    // A part that lets clicks through is a control only as the named stand-in of an unnamed
+    // surface (a painted row); an icon inside a named button is just its picture.
+    if (surface != w)
+        return surface->accessibleName().isEmpty() || surface->accessibleName() == w->accessibleName();
+    return (surface->focusPolicy() & Qt::ClickFocus) || surface->inherits("MouseHover") ||
            surface->inherits("QAbstractButton");
 }
 
