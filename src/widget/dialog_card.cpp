@@ -23,6 +23,7 @@ DialogButton::DialogButton(const QString& text, Kind kind, QWidget* parent)
     : MouseHover(parent)
     , text_(text)
     , kind_(kind) {
+    setAccessibleName(text);
     setFixedSize(76, 30);
     QFont f = font();
     f.setPixelSize(12);
@@ -43,6 +44,7 @@ void DialogButton::paintEvent(QPaintEvent*) {
 
 DialogCloseCross::DialogCloseCross(QWidget* parent)
     : MouseHover(parent) {
+    setAccessibleName(QStringLiteral("关闭"));
     setFixedSize(34, 34);
     setOnTap([](QWidget* self, QPoint) { closeDialogThen(self, {}); });
 }

@@ -16,9 +16,11 @@ GetCodeButton::GetCodeButton(GetCodeButtonController& controller, std::function<
     f.setPixelSize(14);
     setFont(f);
     setHoverCursor(Qt::PointingHandCursor);
+    setAccessibleName(state_->text());
     // The colour follows the flag when the button rebuilds, not when the flag alone is set.
     connect(state_, &GetCodeButtonState::changed, this, [this] {
         shownClickable_ = state_->isClickable();
+        setAccessibleName(state_->text());
         update();
     });
     setOnTap([this, onTap = std::move(onTap)](QWidget*, QPoint) {

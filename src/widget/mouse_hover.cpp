@@ -1,6 +1,8 @@
 #include "widget/mouse_hover.h"
 
+#include <QLabel>
 #include <QMouseEvent>
+#include <QTextDocumentFragment>
 
 MouseHover::MouseHover(QWidget* parent)
     : QWidget(parent) {
@@ -76,4 +78,26 @@ void MouseHover::mouseReleaseEvent(QMouseEvent* event) {
 void MouseHover::resizeEvent(QResizeEvent*) {
     if (content_)
         content_->setGeometry(rect());
+}
+
+void MouseHover::showEvent(QShowEvent*) {
+    if (!accessibleName().isEmpty())
+        return;
+    // Words first; an icon names the wrapper only when no words show in it.
+    const auto parts = findChildren<QWidget*>();
+    for (const bool icons : {false, true}) {
+        for (const QWidget* part : parts) {
+            if (part->inherits("SvgAssetWidget") != icons)
+                continue;
+            QString text = part->accessibleName();
+            if (const auto* label = qobject_cast<const QLabel*>(part); label && text.isEmpty())
+                text = label->textFormat() == Qt::PlainText
+                           ? label->text()
+                           : QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+            if (!text.trimmed().isEmpty()) {
+                setAccessibleName(text.trimmed());
+                return;
+            }
+        }
+    }
 }

@@ -39,6 +39,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A wrapper nobody named takes the text its content shows, so that it can be found by what
+    // it says (screen readers, the journeys).
+    void showEvent(QShowEvent* event) override;
 
 private:
     void setHovered(bool hovered);

@@ -17,6 +17,7 @@ QColor valueColor() {
 SettingsRowButton::SettingsRowButton(const QString& text, QWidget* parent)
     : MouseHover(parent)
     , text_(text) {
+    setAccessibleName(text);
     setFixedSize(76, 30);
     setCursor(Qt::PointingHandCursor);
     QFont f = font();

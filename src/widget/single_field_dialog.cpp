@@ -66,6 +66,7 @@ quint64 SingleFieldDialog::show() const {
     row->setContentsMargins(0, 0, 0, 1);
     auto* field = new QLineEdit(initialText);
     field->setPlaceholderText(hint);
+    field->setAccessibleName(hint.isEmpty() ? title : hint);
     field->setFrame(false);
     field->setStyleSheet(
         QStringLiteral("QLineEdit{background:transparent;border:none;font-size:14px;color:%1;}")

@@ -20,6 +20,29 @@ SvgAssetWidget::SvgAssetWidget(const QString& assetPath, qreal size, ColorSource
     , size_(size)
     , color_(std::move(color)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName(meaning(assetPath));
+}
+
+QString SvgAssetWidget::meaning(const QString& assetPath) {
+    static const QHash<QString, QString> meanings = {
+        {QStringLiteral("close"), QStringLiteral("关闭")},
+        {QStringLiteral("clear"), QStringLiteral("清除")},
+        {QStringLiteral("more"), QStringLiteral("更多")},
+        {QStringLiteral("warning"), QStringLiteral("说明")},
+        {QStringLiteral("question_mark"), QStringLiteral("帮助")},
+        {QStringLiteral("arrow_left"), QStringLiteral("返回")},
+        {QStringLiteral("add_circle_stroke"), QStringLiteral("新建")},
+        {QStringLiteral("add_circle_fill"), QStringLiteral("新建")},
+        {QStringLiteral("eye_open"), QStringLiteral("隐藏密码")},
+        {QStringLiteral("eye_close"), QStringLiteral("显示密码")},
+        {QStringLiteral("trash_stroke"), QStringLiteral("删除")},
+        {QStringLiteral("edit"), QStringLiteral("编辑")},
+        {QStringLiteral("magnifier_plus"), QStringLiteral("放大")},
+        {QStringLiteral("magnifier_minus"), QStringLiteral("缩小")},
+        {QStringLiteral("settings_stroke"), QStringLiteral("设置")},
+    };
+    const QString stem = assetPath.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
+    return meanings.value(stem);
 }
 
 SvgAssetWidget::SvgAssetWidget(const QString& assetPath, qreal size, const QColor& color, QWidget* parent)

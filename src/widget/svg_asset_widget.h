@@ -15,6 +15,10 @@ public:
     SvgAssetWidget(const QString& assetPath, qreal size, ColorSource color, QWidget* parent = nullptr);
     SvgAssetWidget(const QString& assetPath, qreal size, const QColor& color, QWidget* parent = nullptr);
 
+    // What an icon means when it stands alone on a button ("关闭" for the cross), for its
+    // accessible name; empty for icons that only decorate.
+    static QString meaning(const QString& assetPath);
+
     // The icon as an image `width` logical pixels wide at the device pixel ratio; null when the
     // asset cannot be read or the path is empty. A path without a scheme is taken from the
     // compiled-in assets.

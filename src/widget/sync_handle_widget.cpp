@@ -29,6 +29,7 @@ SyncHandleWidget::SyncHandleWidget(int style, Callback callback, std::optional<Q
     , callback_(std::move(callback))
     , hoverColor_(hoverColor)
     , spin_(new QVariantAnimation(this)) {
+    setAccessibleName(syncLabel);
     checkServerData();
     conflictSub_ = eventBus().on<ConflictDataUpdateEvent>([this](const auto&) { update(); });
     dirtySub_ = eventBus().on<DirtyDataUpdateEvent>([this](const auto&) { update(); });

@@ -8,6 +8,7 @@ ThemedLabel::ThemedLabel(const QString& text, int pixelSize, ColorSource color, 
     : QWidget(parent)
     , text_(text)
     , color_(std::move(color)) {
+    setAccessibleName(text);
     QFont f = font();
     f.setPixelSize(pixelSize);
     setFont(f);
@@ -16,6 +17,7 @@ ThemedLabel::ThemedLabel(const QString& text, int pixelSize, ColorSource color, 
 
 void ThemedLabel::setText(const QString& text) {
     text_ = text;
+    setAccessibleName(text);
     updateGeometry();
     update();
 }

@@ -22,6 +22,7 @@ UnderlineTextField::UnderlineTextField(const QString& hintText, int maxLength, K
     edit_->setFrame(false);
     edit_->setTextMargins(0, 0, 0, 0);
     edit_->setPlaceholderText(hintText);
+    edit_->setAccessibleName(hintText);
     edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
     QFont f = edit_->font();
     f.setPixelSize(14);

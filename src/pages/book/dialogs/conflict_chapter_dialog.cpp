@@ -36,6 +36,7 @@ public:
         : text_(text)
         , corner_(corner)
         , color_(std::move(color)) {
+        setAccessibleName(text);
         setCursor(Qt::PointingHandCursor);
         QFont f = font();
         f.setPixelSize(12);

@@ -57,6 +57,7 @@ private:
 class ConflictRow : public MouseHover {
 public:
     explicit ConflictRow(const ChapterEntity& chapter) {
+        setAccessibleName(chapter.title.trimmed());
         setFixedHeight(50);
         setCursor(Qt::PointingHandCursor);
         auto* column = new QVBoxLayout(this);

@@ -270,6 +270,7 @@ public:
         for (const auto& r : rows_)
             h += r.height();
         setFixedHeight(std::max(h, 1));
+        nameRows();
         update();
     }
 
@@ -459,8 +460,43 @@ private:
         return nullptr;
     }
 
+    // The rows are painted; each row in sight gets a named stand-in over it (clicks pass through to
+    // this view), so that a row can be found by its title as a screen reader reads it. Only the
+    // rows in sight: a long book keeps a handful of them, moved along as the list scrolls.
+    void nameRows() {
+        const QRect seen = visibleRegion().boundingRect();
+        int top = 0;
+        int used = 0;
+        for (const CatalogueRow& row : std::as_const(rows_)) {
+            const QRect r(0, top, width(), row.height());
+            top += row.height();
+            const QString name =
+                row.kind == CatalogueRow::Kind::chapter      ? QString(row.chapter->title).trimmed()
+                : row.kind == CatalogueRow::Kind::volume     ? QString(row.volume->title).trimmed()
+                : row.kind == CatalogueRow::Kind::newChapter ? QStringLiteral("新建章节")
+                                                             : QString();
+            if (name.isEmpty() || !r.intersects(seen))
+                continue;
+            if (used == rowNames_.size()) {
+                auto* mark = new QWidget(this);
+                mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+                rowNames_ << mark;
+            }
+            QWidget* mark = rowNames_.at(used++);
+            mark->setAccessibleName(name);
+            mark->setGeometry(r);
+            mark->show();
+        }
+        for (int i = used; i < rowNames_.size(); ++i)
+            rowNames_.at(i)->hide();
+    }
+    void resizeEvent(QResizeEvent*) override { nameRows(); }
+    void moveEvent(QMoveEvent*) override { nameRows(); }
+    void showEvent(QShowEvent*) override { nameRows(); }
+
     BookMenuLogic* logic_;
     QList<CatalogueRow> rows_;
+    QList<QWidget*> rowNames_;
     int hovered_ = -1;
 };
 
@@ -654,9 +690,11 @@ BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, EditorConfigLogic* config, 
     };
     auto* more = headerButton(QStringLiteral("assets/svgs/more.svg"), 30);
     more->setObjectName(QStringLiteral("moreButton"));
+    more->setAccessibleName(QStringLiteral("更多"));
     more->setOnTap([this](QWidget* w, QPoint) { showMoreMenu(w); });
     auto* add = headerButton(QStringLiteral("assets/svgs/add_circle_stroke.svg"), 35);
     add->setObjectName(QStringLiteral("addButton"));
+    add->setAccessibleName(QStringLiteral("新建"));
     add->setOnTap([this](QWidget* w, QPoint) { showAddMenu(w); });
     header->addWidget(more);
     header->addWidget(add);

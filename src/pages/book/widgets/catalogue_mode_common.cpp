@@ -40,6 +40,7 @@ CataloguePillButton::CataloguePillButton(const QString& text, std::function<void
     : QWidget(parent)
     , text_(text)
     , onClick_(std::move(onClick)) {
+    setAccessibleName(text);
     setFixedSize(44, 24);
     setCursor(Qt::PointingHandCursor);
 }

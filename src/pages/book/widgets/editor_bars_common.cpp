@@ -69,6 +69,8 @@ void EditorBarButton::setLook(const Look& look) {
     if (look == look_)
         return;
     look_ = look;
+    if (!look_.label.isEmpty())
+        setAccessibleName(look_.label);
     update();
 }
 

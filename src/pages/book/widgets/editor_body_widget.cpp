@@ -170,8 +170,10 @@ EditorBodyWidget::EditorBodyWidget(const QString& tag, QWidget* parent)
     titleField_ = new EditorContentField(logic_->titleController(), false, page_);
     titleField_->setMaxLength(EditorBodyTabLogic::maxTitleLength);
     titleField_->setPlaceholderText(QStringLiteral("请输入标题"));
+    titleField_->setAccessibleName(QStringLiteral("章节标题"));
     contentField_ = new EditorContentField(logic_->contentController(), true, page_);
     contentField_->setPlaceholderText(QStringLiteral("请输入正文"));
+    contentField_->setAccessibleName(QStringLiteral("正文"));
     // Keys typed into either field may sound.
     KeyboardSoundManager::instance().addFocusNode(titleField_);
     KeyboardSoundManager::instance().addFocusNode(contentField_);

@@ -69,6 +69,7 @@ EditorBottomBarWidget::EditorBottomBarWidget(QWidget* parent)
         dialog.show();
     });
     add->setIconOnly(true);
+    add->setAccessibleName(QStringLiteral("添加快捷输入"));
     quick->addWidget(add);
     manageButton_ = new EditorBarButton(QStringLiteral("assets/svgs/more.svg"), config, [] {
         if (auto* bottom = lookup<EditorBottomBarLogic>())
@@ -76,6 +77,7 @@ EditorBottomBarWidget::EditorBottomBarWidget(QWidget* parent)
     });
     auto* manage = manageButton_;
     manage->setIconOnly(true);
+    manage->setAccessibleName(QStringLiteral("管理快捷输入"));
     quick->addWidget(manage);
     quick->addSpacing(10);
     column->addWidget(quickRow_);
@@ -106,12 +108,14 @@ EditorBottomBarWidget::EditorBottomBarWidget(QWidget* parent)
         fireAndForget(task(), QStringLiteral("switch theme"));
     });
     themeButton_->setIconOnly(true);
+    themeButton_->setAccessibleName(QStringLiteral("切换主题"));
     status->addWidget(themeButton_);
     quickButton_ = new EditorBarButton(QStringLiteral("assets/svgs/article_quick.svg"), config, [] {
         if (auto* c = lookup<EditorConfigLogic>())
             c->setIsShowQuickInput(!c->isShowQuickInput());
     });
     quickButton_->setIconOnly(true);
+    quickButton_->setAccessibleName(QStringLiteral("快捷输入"));
     status->addWidget(quickButton_);
     column->addWidget(statusRow_);
 

@@ -54,6 +54,7 @@ public:
     TextButton(const QString& text, std::function<bool()> enabled, std::function<void()> action)
         : BoxButton(std::move(enabled), std::move(action))
         , text_(text) {
+        setAccessibleName(text);
         QFont f = font();
         f.setPixelSize(12);
         setFont(f);

@@ -13,6 +13,7 @@ SearchTextField::SearchTextField(RichTextEditingController* model, const QString
     , look_(look) {
     setFrame(false);
     setPlaceholderText(hint);
+    setAccessibleName(hint);
     setTextMargins(10, 0, 10, 0);
     QFont f = font();
     f.setPixelSize(12);

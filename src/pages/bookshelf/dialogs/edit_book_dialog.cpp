@@ -191,6 +191,7 @@ private:
     QLineEdit* lineEdit(const QString& hint, int limit) {
         auto* edit = new QLineEdit;
         edit->setPlaceholderText(hint);
+        edit->setAccessibleName(hint);
         edit->setMaxLength(limit);
         edit->setFrame(false);
         edit->setStyleSheet(QStringLiteral("QLineEdit{%1}").arg(fieldStyle()));

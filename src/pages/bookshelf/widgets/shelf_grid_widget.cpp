@@ -67,6 +67,7 @@ ShelfCell::ShelfCell(ShelfItem item, bool showName, bool showCounts, QWidget* pa
     , cover_(new MouseHover(this)) {
     cover_->setContent(new BookListItemWidget(item_));
     cover_->setCursor(Qt::PointingHandCursor);
+    cover_->setAccessibleName(nameOf(item_));
     const auto* book = std::get_if<BookPtr>(&item_);
     if (showCounts && book && *book) {
         counts_ = new CountsOverlay(*book, cover_);

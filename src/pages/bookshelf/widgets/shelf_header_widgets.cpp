@@ -17,6 +17,7 @@ void paintHoverGround(QPainter& p, const QWidget* w) {
 } // namespace
 
 ShelfMoreButton::ShelfMoreButton() {
+    setAccessibleName(text());
     QFont f = font();
     f.setPixelSize(13);
     setFont(f);
@@ -40,6 +41,7 @@ void ShelfMoreButton::paintEvent(QPaintEvent*) {
 
 ShelfBackButton::ShelfBackButton(const QString& title, QFont::Weight weight)
     : title_(title) {
+    setAccessibleName(QStringLiteral("返回"));
     QFont f = font();
     f.setPixelSize(22);
     f.setWeight(weight);
@@ -80,6 +82,7 @@ ShelfHeaderAction::ShelfHeaderAction(const QString& icon, const QString& text, C
     : icon_(icon)
     , text_(text)
     , color_(std::move(color)) {
+    setAccessibleName(text);
     QFont f = font();
     f.setPixelSize(12);
     f.setWeight(QFont::Medium);

@@ -194,6 +194,7 @@ RoundConfirmButton::RoundConfirmButton(std::function<bool()> enabled, std::funct
     : MouseHover(parent)
     , enabled_(std::move(enabled)) {
     setFixedSize(68, 68);
+    setAccessibleName(QStringLiteral("确定"));
     setOnTap([this, onTap = std::move(onTap)](QWidget*, QPoint) {
         if (enabled_() && onTap)
             onTap();

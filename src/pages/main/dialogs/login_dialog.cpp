@@ -90,6 +90,7 @@ LoginDialogContent::LoginDialogContent(QWidget* parent)
     agreementBox_ = new MouseHover;
     agreementBox_->setHoverCursor(Qt::PointingHandCursor);
     agreementBox_->setFixedSize(14, 14);
+    agreementBox_->setAccessibleName(QStringLiteral("同意协议"));
     auto* agreeWords = link(
         new ThemedLabel(QStringLiteral("我已阅读并同意"), 12, [] { return ThemeUtil::placeholderColor(); }));
     auto* userAgreement = link(new ThemedLabel(QStringLiteral("《用户协议》"), 12,
@@ -117,6 +118,8 @@ LoginDialogContent::LoginDialogContent(QWidget* parent)
     third->setSpacing(24);
     wechat_ = new CircleIcon(QStringLiteral("assets/svgs/wechat.svg"), 28, QColor(0xFF07C160));
     qq_ = new CircleIcon(QStringLiteral("assets/svgs/qq_fill.svg"), 20, QColor(0xFF12B7F5));
+    wechat_->setAccessibleName(QStringLiteral("微信登录"));
+    qq_->setAccessibleName(QStringLiteral("QQ登录"));
     third->addStretch();
     third->addWidget(wechat_);
     third->addWidget(qq_);
@@ -153,6 +156,7 @@ void LoginDialogContent::refresh() {
     code_->setVisible(!pwd);
     modeText_->setText(pwd ? QStringLiteral("注册 | 手机验证码登录") : QStringLiteral("密码登录"));
     modeSwitch_->setFixedSize(modeText_->sizeHint() + QSize(4, 0));
+    modeSwitch_->setAccessibleName(modeText_->text());
     forgot_->setVisible(pwd);
     const bool agreed = logic_->isAgreed();
     agreementBox_->setContent(new SvgAssetWidget(

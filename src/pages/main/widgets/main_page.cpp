@@ -66,6 +66,7 @@ public:
     AvatarView() {
         setFixedSize(65, 65);
         setCursor(Qt::PointingHandCursor);
+        setAccessibleName(QStringLiteral("头像"));
         image_ = new CachedImage(QString(), this);
         image_->hide();
         connect(image_, &CachedImage::imageLoaded, this, qOverload<>(&QWidget::update));
@@ -177,12 +178,12 @@ private:
 
 class BottomIcon : public MouseHover {
 public:
-    BottomIcon(const QString& icon, std::function<bool()> redDot)
+    BottomIcon(const QString& icon, const QString& meaning, std::function<bool()> redDot)
         : icon_(icon)
         , redDot_(std::move(redDot)) {
         setFixedSize(30, 30);
         setCursor(Qt::PointingHandCursor);
-        setAccessibleName(icon);
+        setAccessibleName(meaning);
         connect(this, &MouseHover::hoverChanged, this, [this] { update(); });
     }
     bool showsRedDot() const { return redDot_ && redDot_(); }
@@ -279,19 +280,21 @@ MainPage::MainPage(QWidget* parent)
     auto* iconRow = new QHBoxLayout;
     iconRow->setSpacing(12);
     iconRow->addStretch();
-    const auto addIcon = [&](const QString& icon, std::function<void()> tap, std::function<bool()> dot = {}) {
-        auto* item = new BottomIcon(icon, std::move(dot));
+    const auto addIcon = [&](const QString& icon, const QString& meaning, std::function<void()> tap,
+                             std::function<bool()> dot = {}) {
+        auto* item = new BottomIcon(icon, meaning, std::move(dot));
         item->setOnTap([tap = std::move(tap)](QWidget*, QPoint) { tap(); });
         icons_.append(item);
         iconRow->addWidget(item);
     };
-    addIcon(QStringLiteral("assets/svgs/phone.svg"), [this] { openExternal(homePageUrl()); });
-    addIcon(QStringLiteral("assets/svgs/question_mark.svg"), [] {
+    addIcon(QStringLiteral("assets/svgs/phone.svg"), QStringLiteral("官网"),
+            [this] { openExternal(homePageUrl()); });
+    addIcon(QStringLiteral("assets/svgs/question_mark.svg"), QStringLiteral("帮助"), [] {
         if (MainPageDialogs::instance().help)
             MainPageDialogs::instance().help(0);
     });
     addIcon(
-        QStringLiteral("assets/svgs/notice.svg"),
+        QStringLiteral("assets/svgs/notice.svg"), QStringLiteral("消息通知"),
         [logic] {
             if (MainPageDialogs::instance().notices)
                 MainPageDialogs::instance().notices();
@@ -299,7 +302,7 @@ MainPage::MainPage(QWidget* parent)
                 logic->clearNoticeRedDot();
         },
         [logic] { return logic && logic->noticeRedDot(); });
-    addIcon(QStringLiteral("assets/svgs/settings_stroke.svg"), [] {
+    addIcon(QStringLiteral("assets/svgs/settings_stroke.svg"), QStringLiteral("设置"), [] {
         if (MainPageDialogs::instance().settings)
             MainPageDialogs::instance().settings();
     });
@@ -354,8 +357,10 @@ void MainPage::refresh(const QString&) {
     const auto& user = Account::_getInstance().user;
     static_cast<AvatarView*>(avatar_)->setPath(user ? user->avatar.value_or(QString()) : QString());
     sideBar_->update();
-    if (auto* nick = sideBar_->findChild<QWidget*>(QStringLiteral("nickname")))
+    if (auto* nick = sideBar_->findChild<QWidget*>(QStringLiteral("nickname"))) {
+        nick->setAccessibleName(nickname());
         nick->update();
+    }
     for (auto* e : entries_)
         e->update();
     for (auto* i : icons_)

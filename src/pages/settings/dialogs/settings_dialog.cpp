@@ -25,6 +25,7 @@ public:
         : icon_(icon)
         , label_(label)
         , selected_(std::move(selected)) {
+        setAccessibleName(label);
         setFixedHeight(34);
         setCursor(Qt::PointingHandCursor);
         connect(this, &MouseHover::hoverChanged, this, [this] { update(); });

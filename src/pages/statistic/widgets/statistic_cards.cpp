@@ -64,6 +64,7 @@ StatisticTextLine::StatisticTextLine(int pixelSize, QWidget* parent)
 
 void StatisticTextLine::setRuns(QList<Run> runs) {
     runs_ = std::move(runs);
+    setAccessibleName(text());
     updateGeometry();
     update();
 }
@@ -154,6 +155,7 @@ StatisticPeriodCard::StatisticPeriodCard(const QString& label, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    setAccessibleName(label);
     auto* name = new StatisticTextLine(15);
     name->setRuns({{label, StatisticColors::accent}});
     name->setFixedWidth(labelColumnWidth);

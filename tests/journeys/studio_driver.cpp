@@ -1,0 +1,357 @@
+#include "journeys/studio_driver.h"
+
+#include "app/app_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QUuid>
+
+#include <cstdio>
+#include <memory>
+
+namespace journeys {
+
+QWidget* window() {
+    return AppWindow::instance();
+}
+
+namespace {
+// What takes the clicks of a control: the control itself, or for a named stand-in that lets
+// clicks through (a painted list's row), the widget under it.
+QWidget* clickSurface(QWidget* w) {
+    QWidget* surface = w;
+    while (surface->parentWidget() && surface->testAttribute(Qt::WA_TransparentForMouseEvents))
+        surface = surface->parentWidget();
+    return surface;
+}
+
+bool coversItself(QWidget* w) {
+    QWidget* top = w->window();
+    const QPoint centre = w->mapTo(top, w->rect().center());
+    QWidget* at = top->childAt(centre);
+    // The widget there is the control or a part of it (a wrapper's content is transparent for
+    // clicks, a text field has its viewport).
+    QWidget* surface = clickSurface(w);
+    return at == surface || (at && surface->isAncestorOf(at));
+}
+
+bool isShown(QWidget* w) {
+    return w->isVisible() && w->window()->isVisible() && w->isEnabled() && !w->size().isEmpty();
+}
+} // namespace
+
+// Something an author can click or type into, not a line of text: a field, a button, a
+// wrapper that takes taps, or a stand-in over a painted row.
+bool isControl(QWidget* w) {
+    QWidget* surface = clickSurface(w);
+    // A part that lets clicks through is a control only as the named stand-in of an unnamed
+    // surface (a painted row); an icon inside a named button is just its picture.
+    if (surface != w)
+        return surface->accessibleName().isEmpty() || surface->accessibleName() == w->accessibleName();
+    return (surface->focusPolicy() & Qt::ClickFocus) || surface->inherits("MouseHover") ||
+           surface->inherits("QAbstractButton");
+}
+
+QList<QWidget*> reachable(const QString& accessibleName, QWidget* within) {
+    QList<QWidget*> found;
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (w->accessibleName() == accessibleName && (!within || within->isAncestorOf(w)) && isShown(w) &&
+            isControl(w) && coversItself(w))
+            found << w;
+    }
+    // A named control may hold a part with the same name (a row and its title line): the author
+    // clicks the control.
+    found.removeIf([&found](QWidget* w) {
+        return std::any_of(found.cbegin(), found.cend(),
+                           [w](QWidget* other) { return other->isAncestorOf(w); });
+    });
+    return found;
+}
+
+QWidget* control(const QString& accessibleName, QWidget* within, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    QList<QWidget*> found;
+    do {
+        found = reachable(accessibleName, within);
+        if (found.size() == 1)
+            return found.front();
+        QTest::qWait(20);
+    } while (timer.elapsed() < timeoutMs);
+    QTest::qFail(
+        qPrintable(QStringLiteral("no single reachable control named \"%1\" (%2 found); on screen:\n%3")
+                       .arg(accessibleName)
+                       .arg(found.size())
+                       .arg(describeScreen())),
+        __FILE__, __LINE__);
+    return nullptr;
+}
+
+QWidget* named(const QString& accessibleName, int timeoutMs) {
+    QWidget* found = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            // The outermost of the widgets with the name: a card rather than its caption.
+            for (QWidget* w : QApplication::allWidgets())
+                if (w->accessibleName() == accessibleName && isShown(w) && coversItself(w) &&
+                    (!found || w->isAncestorOf(found)))
+                    found = w;
+            return found != nullptr;
+        },
+        timeoutMs);
+    if (!shown)
+        QTest::qFail(qPrintable(QStringLiteral("nothing named \"%1\" shows").arg(accessibleName)), __FILE__,
+                     __LINE__);
+    return found;
+}
+
+bool hasControl(const QString& accessibleName) {
+    return !reachable(accessibleName).isEmpty();
+}
+
+void clickWidget(QWidget* widget, Qt::MouseButton button) {
+    // The press goes where a pointer at the control's centre would land: the deepest widget there
+    // that takes clicks (a text field's viewport, a wrapper rather than its content).
+    QWidget* top = widget->window();
+    const QPoint centre = widget->mapTo(top, widget->rect().center());
+    QWidget* target = top->childAt(centre);
+    QWidget* surface = clickSurface(widget);
+    if (!target || !(target == surface || surface->isAncestorOf(target)))
+        target = surface;
+    const QPoint at = target->mapFrom(top, centre);
+    QTest::mouseMove(target, at);
+    QTest::mouseClick(target, button, Qt::NoModifier, at);
+}
+
+bool click(const QString& accessibleName, Qt::MouseButton button, QWidget* within) {
+    QWidget* w = control(accessibleName, within);
+    if (!w)
+        return false;
+    clickWidget(w, button);
+    return true;
+}
+
+void type(const QString& text) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return;
+    QTest::keyClicks(focus, text);
+}
+
+void key(Qt::Key k, Qt::KeyboardModifiers modifiers) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus)
+        QTest::keyClick(focus, k, modifiers);
+}
+
+void commitInputMethod(const QString& text) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return;
+    // First the preedit the candidate window shows, then the commit.
+    QInputMethodEvent preedit(QStringLiteral("pinyin"), {});
+    QApplication::sendEvent(focus, &preedit);
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(focus, &commit);
+}
+
+bool fill(const QString& accessibleName, const QString& text, QWidget* within) {
+    QWidget* w = control(accessibleName, within);
+    if (!w)
+        return false;
+    clickWidget(w);
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(focus, Qt::Key_Backspace);
+    QTest::keyClicks(focus, text);
+    return true;
+}
+
+QStringList visibleTexts() {
+    QStringList texts;
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (!w->isVisible() || !w->window()->isVisible())
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty())
+            texts << label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->text().isEmpty())
+            texts << button->text();
+        else if (auto* line = qobject_cast<QLineEdit*>(w))
+            texts << line->text();
+        else if (auto* edit = qobject_cast<QTextEdit*>(w))
+            texts << edit->toPlainText();
+        if (!w->accessibleName().isEmpty())
+            texts << w->accessibleName();
+        if (!w->accessibleDescription().isEmpty())
+            texts << w->accessibleDescription();
+    }
+    return texts;
+}
+
+bool screenShows(const QString& text) {
+    for (const QString& t : visibleTexts())
+        if (t.contains(text))
+            return true;
+    return false;
+}
+
+QString describeScreen() {
+    QStringList lines;
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (!isShown(w))
+            continue;
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            text = label->text();
+        if (w->accessibleName().isEmpty() && text.isEmpty())
+            continue;
+        const QRect g(w->mapTo(w->window(), QPoint()), w->size());
+        lines << QStringLiteral("  %1 name=\"%2\" text=\"%3\" at %4,%5 %6x%7%8")
+                     .arg(QString::fromLatin1(w->metaObject()->className()), w->accessibleName(),
+                          text.left(40))
+                     .arg(g.x())
+                     .arg(g.y())
+                     .arg(g.width())
+                     .arg(g.height())
+                     .arg(coversItself(w) ? QString() : QStringLiteral(" (covered)"));
+    }
+    lines.sort();
+    return lines.join(QLatin1Char('\n'));
+}
+
+// ---- parent side ----
+
+QProcessEnvironment Home::env() const {
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
+    e.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
+    e.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/home/.local/share"));
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/home/.config"));
+    e.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/home/.cache"));
+    e.insert(QStringLiteral("QUILL_JOURNEY_HOME"), root);
+    // No keyring daemon answers in a sandbox; the token goes to the settings store.
+    e.insert(QStringLiteral("QUILL_NO_KEYRING"), QStringLiteral("1"));
+    e.remove(QStringLiteral("QUILL_API_BASE_URL"));
+    e.remove(QStringLiteral("QUILL_SIGN_KEY"));
+    e.remove(QStringLiteral("QUILL_SOCKET_URL"));
+    if (e.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty())
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return e;
+}
+
+QString Home::database(const QString& fileName) const {
+    const QDir home(root + QStringLiteral("/home"));
+    QStringList stack{home.path()};
+    while (!stack.isEmpty()) {
+        const QDir dir(stack.takeLast());
+        if (dir.exists(fileName))
+            return dir.filePath(fileName);
+        for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+            stack << dir.filePath(sub);
+    }
+    return {};
+}
+
+Home makeHome(const QString& name) {
+    Home home;
+    home.root = QDir::tempPath() + QStringLiteral("/journey-") + name + QLatin1Char('-') +
+                QUuid::createUuid().toString(QUuid::Id128).left(8);
+    for (const char* sub : {"home/.local/share", "home/.config", "home/.cache", "tmp"})
+        QDir().mkpath(home.root + QLatin1Char('/') + QLatin1String(sub));
+    return home;
+}
+
+std::unique_ptr<QProcess> launchStudio(const Home& home, const QString& phase,
+                                       const QProcessEnvironment& extra) {
+    auto child = std::make_unique<QProcess>();
+    QProcessEnvironment e = home.env();
+    for (const QString& k : extra.keys())
+        e.insert(k, extra.value(k));
+    child->setProcessEnvironment(e);
+    child->setProcessChannelMode(QProcess::MergedChannels);
+    QProcess* p = child.get();
+    QObject::connect(p, &QProcess::readyRead, p, [p] {
+        const QByteArray out = p->readAll();
+        std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+        std::fflush(stdout);
+    });
+    child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--studio"), phase});
+    child->waitForStarted();
+    return child;
+}
+
+int finishStudio(QProcess& child) {
+    // The parent keeps its event loop running: the fake server answers the studio from here.
+    static_cast<void>(QTest::qWaitFor([&child] { return child.state() == QProcess::NotRunning; }, 240000));
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished();
+        return -2;
+    }
+    const QByteArray rest = child.readAll();
+    std::fwrite(rest.constData(), 1, size_t(rest.size()), stdout);
+    std::fflush(stdout);
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -3;
+}
+
+int runStudio(const Home& home, const QString& phase, const QProcessEnvironment& extra) {
+    auto child = launchStudio(home, phase, extra);
+    if (child->state() == QProcess::NotRunning)
+        return -1;
+    return finishStudio(*child);
+}
+
+namespace {
+template <typename F>
+auto withDatabase(const QString& file, F&& f) {
+    const QString name = QStringLiteral("journey-") + QUuid::createUuid().toString();
+    std::invoke_result_t<F, QSqlDatabase&> result{};
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        if (db.open())
+            result = f(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+} // namespace
+
+QList<QVariantList> queryRows(const QString& databaseFile, const QString& sql) {
+    return withDatabase(databaseFile, [&](QSqlDatabase& db) {
+        QList<QVariantList> rows;
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            return rows;
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row << q.value(i);
+            rows << row;
+        }
+        return rows;
+    });
+}
+
+QVariant queryOne(const QString& databaseFile, const QString& sql) {
+    const auto rows = queryRows(databaseFile, sql);
+    return rows.isEmpty() || rows.front().isEmpty() ? QVariant() : rows.front().front();
+}
+
+} // namespace journeys

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QList>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QProcess;
+
+#include <QApplication>
+#include <QVariant>
+
+// Drives the studio the way an author does: controls are found by their accessible name, and
+// clicks and keys go through QTest to the widget under the pointer. The studio itself is composed
+// by the program's own start-up (`startStudio` with `AppStartupEnvironment`), in a child process
+// of the journey program on a sandbox home, so every run starts from the files the previous run
+// left and nothing of one run's process state reaches the next.
+namespace journeys {
+
+// ---- In the child: the studio and the author's hands ----
+
+// The studio's window, once `main`'s start-up has shown it.
+QWidget* window();
+
+// Every control an author can reach now (inside `within` when given): shown, enabled, and not
+// covered by another widget at its centre (a dialog's mask covers the page under it). Lines of
+// text are no controls, so a dialog's title does not hide the button with the same words.
+QList<QWidget*> reachable(const QString& accessibleName, QWidget* within = nullptr);
+// Waits until exactly one reachable control has the name; null (and a failed check) if none.
+QWidget* control(const QString& accessibleName, QWidget* within = nullptr, int timeoutMs = 5000);
+bool hasControl(const QString& accessibleName);
+// Anything shown with the name (a card, a line of text), waited for; null if nothing shows.
+QWidget* named(const QString& accessibleName, int timeoutMs = 5000);
+// Waits for the control and clicks its centre; false when it never appeared.
+[[nodiscard]] bool click(const QString& accessibleName, Qt::MouseButton button = Qt::LeftButton,
+                         QWidget* within = nullptr);
+void clickWidget(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
+// Keys into the focus widget.
+void type(const QString& text);
+void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// What an input method hands over when the author picks a candidate.
+void commitInputMethod(const QString& text);
+// Gives the field the focus with a click and replaces its text by typing.
+[[nodiscard]] bool fill(const QString& accessibleName, const QString& text, QWidget* within = nullptr);
+
+// The first visible widget of type T whose accessible name is `name` (any when empty).
+template <typename T>
+T* visible(const QString& name = {}) {
+    for (QWidget* w : QApplication::allWidgets()) {
+        auto* t = qobject_cast<T*>(w);
+        if (t && t->isVisible() && (name.isEmpty() || t->accessibleName() == name))
+            return t;
+    }
+    return nullptr;
+}
+// All visible text a user can read now (labels and custom-painted captions), for checks on what
+// the screen says.
+QStringList visibleTexts();
+bool screenShows(const QString& text);
+// A listing of every reachable control (class, accessible name, geometry), for a failed check.
+QString describeScreen();
+
+// ---- In the parent: homes, runs, the database ----
+
+// A home of its own for one studio (HOME, TMPDIR, XDG folders), kept while the journey runs.
+struct Home {
+    QString root;
+    QProcessEnvironment env() const;
+    // The writing database file the studio left (offline: writer_database_0.db).
+    QString database(const QString& fileName = QStringLiteral("writer_database_0.db")) const;
+    // A file the journey and its studio runs share (the run log, a code, a signal).
+    QString file(const QString& name) const { return root + QLatin1Char('/') + name; }
+};
+Home makeHome(const QString& name);
+
+// Runs one phase of the journey program's studio side on `home` and waits for it; the phase's
+// output goes to this log. Returns the exit code (0 when every check in the phase passed).
+int runStudio(const Home& home, const QString& phase, const QProcessEnvironment& extra = {});
+// Starts the run and returns at once (the journey kills it, or waits with finishStudio).
+std::unique_ptr<QProcess> launchStudio(const Home& home, const QString& phase,
+                                       const QProcessEnvironment& extra = {});
+int finishStudio(QProcess& child);
+
+// Reads one value (first column of the first row) from a database file no studio has open.
+QVariant queryOne(const QString& databaseFile, const QString& sql);
+QList<QVariantList> queryRows(const QString& databaseFile, const QString& sql);
+
+} // namespace journeys
