@@ -1,9 +1,9 @@
 #include "support/test_env.h"
 
+#include "data/socket/socket.h"
 #include "lobby_server.h"
 #include "logic/controller_registry.h"
 #include "pages/main/widgets/main_page_dialogs.h"
-#include "pages/spelling/dialogs/spelling_room_dialog.h"
 #include "pages/spelling/dialogs/spelling_room_form_view.h"
 #include "pages/spelling/logics/spelling_logic.h"
 #include "pages/spelling/widgets/spelling_page.h"
@@ -28,6 +28,7 @@ class TestSpellingPage : public QObject {
     LobbyServer rooms;
     SpellingPage* page = nullptr;
     int logins = 0;
+    int roomOverlays = 0;
 
     SpellingPage* openPage(int width) {
         host->resize(width, 600);
@@ -48,14 +49,19 @@ private Q_SLOTS:
         account = &fx.server->accounts().addAccount(QStringLiteral("13812345678"), QStringLiteral("secret1"),
                                                     QStringLiteral("青简"));
         DeviceUtil::instance().deviceUuid = QStringLiteral("device");
+        // The lobby asks the socket to connect; nothing listens here.
+        Socket::_getInstance().setUrl(QUrl(QStringLiteral("ws://127.0.0.1:1/chat")));
         rooms = LobbyServer();
         rooms.install(*fx.server);
         ControllerRegistry::instance().put(new SpellingLogic, {}, true);
         logins = 0;
         MainPageDialogs::instance().login = [this] { ++logins; };
+        roomOverlays = 0;
+        MainPageDialogs::instance().room = [this] { ++roomOverlays; };
     }
     void cleanup() {
         MainPageDialogs::instance().login = {};
+        MainPageDialogs::instance().room = {};
         HUDUtil::setPresenter(nullptr);
         OverlayHost::setCurrent(nullptr);
         host.reset();
@@ -153,6 +159,8 @@ private Q_SLOTS:
         QCOMPARE(page->ownRoomCard()->buttonText(), button);
         QCOMPARE(page->ownRoomCard()->width(), SpellingOwnRoomCard::maxWidth);
         QVERIFY(fx.sent(QStringLiteral("/app/room/list")).isEmpty());
+        // A seat on this device has been taken back quietly by now.
+        QTest::qWait(200);
         const auto joins = fx.sent(QStringLiteral("/app/room/join")).size();
         tap(page->ownRoomCard()->button());
         QTRY_COMPARE(fx.sent(QStringLiteral("/app/room/join")).size(), joins + 1);
@@ -174,13 +182,12 @@ private Q_SLOTS:
         rooms.created = roomReply(555, "1", json::array({member(account->id, "1", 1)}));
         rooms.active = rooms.created;
         tap(form->submitButton());
-        QTRY_VERIFY(host->topDialogContent() && qobject_cast<SpellingRoomContent*>(host->topDialogContent()));
+        QTRY_COMPARE(roomOverlays, 1);
+        QCOMPARE(host->dialogCount(), 0);
         QCOMPARE(SpellingLogic::find()->roomInfo()->id.value_or(0), qint64(555));
         QTRY_VERIFY(page->ownRoomCard());
         QCOMPARE(page->ownRoomCard()->buttonText(), QStringLiteral("进入房间"));
         // Now in a room: creating another is refused.
-        SpellingRoomDialog::close();
-        QTRY_COMPARE(host->dialogCount(), 0);
         tap(page->topButton(QStringLiteral("创建房间")));
         QTRY_COMPARE(host->visibleToast(), SpellingPageLogic::inRoomToast);
         QCOMPARE(host->dialogCount(), 0);

@@ -1,5 +1,6 @@
 #include "support/test_env.h"
 
+#include "data/socket/socket.h"
 #include "event/events.h"
 #include "lobby_server.h"
 #include "logic/controller_registry.h"
@@ -85,6 +86,8 @@ private Q_SLOTS:
         account = &fx.server->accounts().addAccount(QStringLiteral("13812345678"), QStringLiteral("secret1"),
                                                     QStringLiteral("青简"));
         DeviceUtil::instance().deviceUuid = QStringLiteral("device");
+        // The lobby asks the socket to connect; nothing listens here.
+        Socket::_getInstance().setUrl(QUrl(QStringLiteral("ws://127.0.0.1:1/chat")));
         rooms = LobbyServer();
         rooms.install(*fx.server);
         session = ControllerRegistry::instance().put(new SpellingLogic, {}, true);

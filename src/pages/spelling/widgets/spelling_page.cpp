@@ -6,7 +6,6 @@
 #include "pages/main/widgets/main_page_dialogs.h"
 #include "pages/spelling/dialogs/spelling_create_room_dialog.h"
 #include "pages/spelling/dialogs/spelling_record_dialog.h"
-#include "pages/spelling/dialogs/spelling_room_dialog.h"
 #include "pages/spelling/widgets/spelling_room_card.h"
 #include "platform/device_util.h"
 #include "widget/empty_data_placeholder.h"
@@ -249,7 +248,8 @@ void SpellingPage::showRecords() {
 }
 
 void SpellingPage::showRoom() {
-    SpellingRoomDialog().show();
+    if (MainPageDialogs::instance().room)
+        MainPageDialogs::instance().room();
 }
 
 void SpellingPage::askRoomNumber(std::function<void(const QString&)> confirmed) {
