@@ -57,6 +57,18 @@ private:
     QImage ground_;
 };
 
+// The room number and the room password: at most six digits, confirmed with "进入房间".
+void askSixDigits(const QString& title, const QString& hint, std::function<void(const QString&)> confirmed) {
+    SingleFieldDialog dialog;
+    dialog.title = title;
+    dialog.hint = hint;
+    dialog.confirmText = QStringLiteral("进入房间");
+    dialog.keyboardType = SingleFieldDialog::KeyboardType::number;
+    dialog.maxLength = 6;
+    dialog.callback = std::move(confirmed);
+    dialog.show();
+}
+
 QScrollArea* bareScroll(QWidget* inner) {
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -253,25 +265,11 @@ void SpellingPage::showRoom() {
 }
 
 void SpellingPage::askRoomNumber(std::function<void(const QString&)> confirmed) {
-    SingleFieldDialog dialog;
-    dialog.title = QStringLiteral("搜索房间");
-    dialog.hint = QStringLiteral("请输入房间编号");
-    dialog.confirmText = QStringLiteral("进入房间");
-    dialog.keyboardType = SingleFieldDialog::KeyboardType::number;
-    dialog.maxLength = 6;
-    dialog.callback = std::move(confirmed);
-    dialog.show();
+    askSixDigits(QStringLiteral("搜索房间"), QStringLiteral("请输入房间编号"), std::move(confirmed));
 }
 
 void SpellingPage::askRoomPassword(std::function<void(const QString&)> confirmed) {
-    SingleFieldDialog dialog;
-    dialog.title = QStringLiteral("房间密码");
-    dialog.hint = QStringLiteral("请输入房间密码 6位数字");
-    dialog.confirmText = QStringLiteral("进入房间");
-    dialog.keyboardType = SingleFieldDialog::KeyboardType::number;
-    dialog.maxLength = 6;
-    dialog.callback = std::move(confirmed);
-    dialog.show();
+    askSixDigits(QStringLiteral("房间密码"), QStringLiteral("请输入房间密码 6位数字"), std::move(confirmed));
 }
 
 void SpellingPage::askRoomMode(std::function<void(int index)> chosen) {
