@@ -9,6 +9,7 @@
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/main/widgets/main_page_dialogs.h"
 #include "pages/spelling/logics/spelling_logic.h"
+#include "pages/spelling/widgets/spelling_views.h"
 #include "platform/device_util.h"
 #include "platform/network_state_util.h"
 #include "platform/package_util.h"
@@ -163,7 +164,8 @@ void AppStartupEnvironment::createKeyboardSoundManager() {
 void AppStartupEnvironment::putGlobalLogic() {
     auto& registry = ControllerRegistry::instance();
     registry.put(new EditorConfigLogic, {}, true);
-    registry.put(new SpellingLogic, {}, true);
+    // The room session draws through the room views: overlay, floating entry, ranking, notices.
+    registry.put(new SpellingLogic, {}, true)->setPresenter(SpellingViews::presenter());
 }
 
 void AppStartupEnvironment::runApp() {

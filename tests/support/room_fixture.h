@@ -118,12 +118,15 @@ struct RoomFixture {
         p.showNotice = [this](const QString& t, const QString& c) { screen.notices << qMakePair(t, c); };
         logic->setPresenter(std::move(p));
         roomSub = eventBus().on<RoomEvent>([this](const RoomEvent& e) { roomEvents << e.type; });
-        listSub = eventBus().on<RoomListNeedUpdateEvent>([this](const RoomListNeedUpdateEvent&) { ++listUpdates; });
+        listSub =
+            eventBus().on<RoomListNeedUpdateEvent>([this](const RoomListNeedUpdateEvent&) { ++listUpdates; });
 
-        me = &http->accounts().addAccount(QStringLiteral("13900000001"), QStringLiteral("pw"), QStringLiteral("我"));
+        me = &http->accounts().addAccount(QStringLiteral("13900000001"), QStringLiteral("pw"),
+                                          QStringLiteral("我"));
         if (!signIn)
             return true;
-        const QString token = http->accounts().login(*me, SpellingLogic::deviceUuid(), QStringLiteral("本机电脑"));
+        const QString token =
+            http->accounts().login(*me, SpellingLogic::deviceUuid(), QStringLiteral("本机电脑"));
         awaitTask(Account::_getInstance().saveToken(token));
         if (awaitTask(Account::_getInstance().updateUserInfo(true)))
             return false;

@@ -5,6 +5,8 @@
 #include "support/room_fixture.h"
 #include "support/test_env.h"
 
+#include <QRegularExpression>
+
 using quill_test::awaitTask;
 using quill_test::RoomFixture;
 using json = nlohmann::ordered_json;
@@ -68,13 +70,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("preparedSelf");
         QTest::addColumn<QList<int>>("counts"); // unready, ready, running, abstained
 
-        QTest::newRow("one ready") << "1" << QStringList{"2", "1"} << true << false << true << QList<int>{1, 1, 0, 0};
-        QTest::newRow("only one member ready") << "1" << QStringList{"2"} << false << false << true
-                                               << QList<int>{0, 1, 0, 0};
-        QTest::newRow("two ready, others elsewhere")
-            << "1" << QStringList{"1", "2", "2", "4", "6"} << false << false << false << QList<int>{1, 2, 0, 1};
-        QTest::newRow("two ready, 4 and 6 beside") << "1" << QStringList{"2", "2", "4", "6"} << true << true << true
-                                                   << QList<int>{0, 2, 0, 1};
+        QTest::newRow("one ready") << "1" << QStringList{"2", "1"} << true << false << true
+                                   << QList<int>{1, 1, 0, 0};
+        QTest::newRow("only one member ready")
+            << "1" << QStringList{"2"} << false << false << true << QList<int>{0, 1, 0, 0};
+        QTest::newRow("two ready, others elsewhere") << "1" << QStringList{"1", "2", "2", "4", "6"} << false
+                                                     << false << false << QList<int>{1, 2, 0, 1};
+        QTest::newRow("two ready, 4 and 6 beside")
+            << "1" << QStringList{"2", "2", "4", "6"} << true << true << true << QList<int>{0, 2, 0, 1};
         QTest::newRow("running") << "2" << QStringList{"3", "3", "6", "4"} << false << false << false
                                  << QList<int>{0, 0, 2, 1};
     }
@@ -113,30 +116,30 @@ private Q_SLOTS:
         using E = RoomEventType;
         const QString room = R"("room":{"id":%1,"ownerUserId":1,"status":"1","mode":"1","target":500},)"
                              R"("roomUserList":[{"userId":%2,"status":"2"}])";
-        QTest::newRow("1007 chat") << 1007 << R"({"content":"<b>你好</b>","fromUser":{"id":7,"nick":"甲"},"type":"1"})"
-                                   << QStringList{"<b>你好</b>"} << QList<E>{E::updateMessageList} << QStringList{}
-                                   << 0 << "1";
-        QTest::newRow("1009 failure") << 1009 << R"({"success":false,"failMessage":"发送失败"})" << QStringList{}
-                                      << QList<E>{} << QStringList{"发送失败"} << 0 << "1";
+        QTest::newRow("1007 chat")
+            << 1007 << R"({"content":"<b>你好</b>","fromUser":{"id":7,"nick":"甲"},"type":"1"})"
+            << QStringList{"<b>你好</b>"} << QList<E>{E::updateMessageList} << QStringList{} << 0 << "1";
+        QTest::newRow("1009 failure") << 1009 << R"({"success":false,"failMessage":"发送失败"})"
+                                      << QStringList{} << QList<E>{} << QStringList{"发送失败"} << 0 << "1";
         QTest::newRow("1009 success") << 1009 << R"({"success":true,"failMessage":"不显示"})" << QStringList{}
                                       << QList<E>{} << QStringList{} << 0 << "1";
-        QTest::newRow("1009 empty message") << 1009 << R"({"success":false,"failMessage":""})" << QStringList{}
-                                            << QList<E>{} << QStringList{} << 0 << "1";
-        QTest::newRow("2000 with reason") << 2000 << "{\"reason\":\"乙加入了房间\"," + room + "}"
-                                          << QStringList{"乙加入了房间"}
-                                          << QList<E>{E::updateMessageList, E::updateRoomInfo} << QStringList{} << 0
-                                          << "1";
+        QTest::newRow("1009 empty message") << 1009 << R"({"success":false,"failMessage":""})"
+                                            << QStringList{} << QList<E>{} << QStringList{} << 0 << "1";
+        QTest::newRow("2000 with reason")
+            << 2000 << "{\"reason\":\"乙加入了房间\"," + room + "}" << QStringList{"乙加入了房间"}
+            << QList<E>{E::updateMessageList, E::updateRoomInfo} << QStringList{} << 0 << "1";
         QTest::newRow("2000 empty reason") << 2000 << "{\"reason\":\"\"," + room + "}" << QStringList{}
                                            << QList<E>{E::updateRoomInfo} << QStringList{} << 0 << "1";
-        QTest::newRow("2000 malformed") << 2000 << R"({"reason":"x","room":[1]})" << QStringList{} << QList<E>{}
-                                        << QStringList{} << 0 << "1";
+        QTest::newRow("2000 malformed") << 2000 << R"({"reason":"x","room":[1]})" << QStringList{}
+                                        << QList<E>{} << QStringList{} << 0 << "1";
         QTest::newRow("2001 urge") << 2001 << "{}" << QStringList{} << QList<E>{}
                                    << QStringList{"有人提醒您开始拼字"} << 0 << "1";
-        QTest::newRow("2003 without reason") << 2003 << "{}" << QStringList{} << QList<E>{E::roomExit}
-                                             << QStringList{} << 1 << "";
-        QTest::newRow("2006 list") << 2006 << "{}" << QStringList{} << QList<E>{} << QStringList{} << 1 << "1";
-        QTest::newRow("unknown command") << 2999 << "{\"room\":1}" << QStringList{} << QList<E>{} << QStringList{}
-                                         << 0 << "1";
+        QTest::newRow("2003 without reason")
+            << 2003 << "{}" << QStringList{} << QList<E>{E::roomExit} << QStringList{} << 1 << "";
+        QTest::newRow("2006 list") << 2006 << "{}" << QStringList{} << QList<E>{} << QStringList{} << 1
+                                   << "1";
+        QTest::newRow("unknown command")
+            << 2999 << "{\"room\":1}" << QStringList{} << QList<E>{} << QStringList{} << 0 << "1";
     }
     void dispatch() {
         QFETCH(int, command);
@@ -204,16 +207,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("interruption");
         QTest::addColumn<QStringList>("lines"); // countdown lines in the chat at the end
         QTest::addColumn<int>("ends");          // countdown end events
-        QTest::newRow("runs to the end") << ""
-                                         << QStringList{"拼字将在10秒倒计时结束后开始，请各位做好准备！", "10", "9", "8",
-                                                        "7", "6", "5", "4", "3", "2", "1"}
-                                         << 1;
+        QTest::newRow("runs to the end")
+            << "" << QStringList{"拼字将在10秒倒计时结束后开始，请各位做好准备！",
+                                 "10",
+                                 "9",
+                                 "8",
+                                 "7",
+                                 "6",
+                                 "5",
+                                 "4",
+                                 "3",
+                                 "2",
+                                 "1"}
+            << 1;
         QTest::newRow("exited after 3 s") << "exit" << QStringList{} << 0;
         QTest::newRow("left and joined another") << "rejoin" << QStringList{} << 0;
         QTest::newRow("a second start") << "restart"
-                                        << QStringList{"拼字将在10秒倒计时结束后开始，请各位做好准备！", "10", "9", "8",
-                                                       "拼字将在10秒倒计时结束后开始，请各位做好准备！", "10", "9", "8",
-                                                       "7", "6", "5", "4", "3", "2", "1"}
+                                        << QStringList{"拼字将在10秒倒计时结束后开始，请各位做好准备！",
+                                                       "10",
+                                                       "9",
+                                                       "8",
+                                                       "拼字将在10秒倒计时结束后开始，请各位做好准备！",
+                                                       "10",
+                                                       "9",
+                                                       "8",
+                                                       "7",
+                                                       "6",
+                                                       "5",
+                                                       "4",
+                                                       "3",
+                                                       "2",
+                                                       "1"}
                                         << 1;
     }
     void countdown() {
@@ -229,7 +253,8 @@ private Q_SLOTS:
         RoomFixture::settle();
         QCOMPARE(f.roomEvents.first(), RoomEventType::updateRoomInfo);
         QCOMPARE(f.roomEvents.at(1), RoomEventType::roomStartPkCountdownStart);
-        QCOMPARE(contents(f.logic->roomMessageList()).last(), QStringLiteral("拼字将在10秒倒计时结束后开始，请各位做好准备！"));
+        QCOMPARE(contents(f.logic->roomMessageList()).last(),
+                 QStringLiteral("拼字将在10秒倒计时结束后开始，请各位做好准备！"));
 
         f.clock.advance(250);
         QCOMPARE(contents(f.logic->roomMessageList()).last(), QStringLiteral("10"));
@@ -256,7 +281,8 @@ private Q_SLOTS:
         }
         f.clock.advance(20'000);
         RoomFixture::settle();
-        QCOMPARE(contents(f.logic->roomMessageList()).filter(QRegularExpression("^(\\d+|拼字将在.*)$")), lines);
+        QCOMPARE(contents(f.logic->roomMessageList()).filter(QRegularExpression("^(\\d+|拼字将在.*)$")),
+                 lines);
         QCOMPARE(f.roomEvents.count(RoomEventType::roomStartPkCountdownEnd), ends);
         QCOMPARE(f.clock.pending(), 0);
     }
@@ -366,8 +392,10 @@ private Q_SLOTS:
         {
             EditorSession session(book);
             f.realtime->clearReceived();
-            session.bottomBar()->onContentWillChanged(QStringLiteral("　　正文"), QStringLiteral("　　正文三个字"));
-            session.bottomBar()->onContentWillChanged(QStringLiteral("　　正文三个字"), QStringLiteral("　　正文三"));
+            session.bottomBar()->onContentWillChanged(QStringLiteral("　　正文"),
+                                                      QStringLiteral("　　正文三个字"));
+            session.bottomBar()->onContentWillChanged(QStringLiteral("　　正文三个字"),
+                                                      QStringLiteral("　　正文三"));
             QTRY_COMPARE(f.realtime->receivedWith(1008).size(), 2);
         }
         ControllerRegistry::instance().remove<EditorConfigLogic>({}, true);
@@ -399,7 +427,8 @@ private Q_SLOTS:
         fields.password = QStringLiteral("123456");
         f.rooms->create(owner, f.deviceOf(owner), fields, &roomId);
         if (!seat.isEmpty())
-            f.rooms->join(roomId, *f.me, seat == "here" ? SpellingLogic::deviceUuid() : QStringLiteral("phone"),
+            f.rooms->join(roomId, *f.me,
+                          seat == "here" ? SpellingLogic::deviceUuid() : QStringLiteral("phone"),
                           QStringLiteral("123456"));
         if (joinedHere)
             awaitTask(f.logic->joinRoom(roomId));
@@ -429,11 +458,12 @@ private Q_SLOTS:
             QCOMPARE(f.screen.entryShows, 1);
             // The seat was taken with the password the owner set, unseen by this member.
             const auto body = f.http->lastRequest("/app/room/join")->object();
-            QCOMPARE(body.dump(), json::parse(QStringLiteral(R"({"roomId":%1,"password":"******","deviceUuid":"%2"})")
-                                                  .arg(roomId)
-                                                  .arg(SpellingLogic::deviceUuid())
-                                                  .toStdString())
-                                      .dump());
+            QCOMPARE(body.dump(),
+                     json::parse(QStringLiteral(R"({"roomId":%1,"password":"******","deviceUuid":"%2"})")
+                                     .arg(roomId)
+                                     .arg(SpellingLogic::deviceUuid())
+                                     .toStdString())
+                         .dump());
         } else {
             QCOMPARE(f.logic->joinedRoomId(), joinedHere ? roomId : 0);
         }

@@ -131,7 +131,8 @@ json FakeRooms::roomJson(const Room& room, qint64 viewerId) const {
     out["mode"] = room.mode.toStdString();
     out["target"] = room.target;
     // Only the owner learns the password; the others only that there is one.
-    const QString shown = room.password.isEmpty() || viewerId == room.ownerUserId ? room.password : passwordMask;
+    const QString shown =
+        room.password.isEmpty() || viewerId == room.ownerUserId ? room.password : passwordMask;
     out["password"] = shown.toStdString();
     out["status"] = room.status.toStdString();
     out["autoStart"] = room.autoStart;
@@ -197,8 +198,8 @@ QString FakeRooms::create(FakeAccount& owner, const QString& deviceUuid, Room fi
     if (fields.mode != QLatin1String("1") && fields.mode != QLatin1String("2"))
         return QStringLiteral("房间模式错误");
     if (!fields.password.isEmpty() &&
-        (fields.password.size() != 6 || !std::all_of(fields.password.begin(), fields.password.end(),
-                                                      [](QChar c) { return c.isDigit(); })))
+        (fields.password.size() != 6 ||
+         !std::all_of(fields.password.begin(), fields.password.end(), [](QChar c) { return c.isDigit(); })))
         return QStringLiteral("请输入6位数字密码");
     Room room = std::move(fields);
     room.id = nextRoomId_++;
@@ -338,8 +339,9 @@ QString FakeRooms::exit(qint64 roomId, qint64 userId) {
         r->status = QStringLiteral("3");
     } else {
         if (r->ownerUserId == userId) {
-            Member* next = &*std::min_element(r->members.begin(), r->members.end(),
-                                              [](const Member& a, const Member& b) { return a.joinIndex < b.joinIndex; });
+            Member* next = &*std::min_element(
+                r->members.begin(), r->members.end(),
+                [](const Member& a, const Member& b) { return a.joinIndex < b.joinIndex; });
             r->ownerUserId = next->userId;
             next->status = QStringLiteral("2");
             pushTo(*next, 2004, json::object());

@@ -78,7 +78,9 @@ public:
     Room* room(qint64 id);
     const std::map<qint64, Room>& rooms() const { return rooms_; }
     // The user's contest records, newest first.
-    nlohmann::ordered_json records(qint64 userId) const { return records_.value(userId, nlohmann::ordered_json::array()); }
+    nlohmann::ordered_json records(qint64 userId) const {
+        return records_.value(userId, nlohmann::ordered_json::array());
+    }
 
     static inline const QString passwordMask = QStringLiteral("******");
     static inline const QString noRoom = QStringLiteral("房间不存在");

@@ -35,7 +35,8 @@ bool SpellingEntryGeometry::beginGlide() {
 
 bool SpellingEntryGeometry::glideTick() {
     const double r = rightEdge();
-    const double x = glideRight_ ? std::min(position_.x() + glideStep, r) : std::max(position_.x() - glideStep, 0.0);
+    const double x =
+        glideRight_ ? std::min(position_.x() + glideStep, r) : std::max(position_.x() - glideStep, 0.0);
     position_.setX(x);
     rest_ = position_;
     return glideRight_ ? x < r : x > 0;

@@ -27,7 +27,8 @@ SpellingRankLogic::SpellingRankLogic(SpellingLogic* session, qint64 roomId, QObj
     : QObject(parent)
     , session_(session)
     , roomId_(roomId) {
-    connect(&timer_, &QTimer::timeout, this, [this] { fireAndForget(refresh(), QStringLiteral("rank.refresh")); });
+    connect(&timer_, &QTimer::timeout, this,
+            [this] { fireAndForget(refresh(), QStringLiteral("rank.refresh")); });
 }
 
 void SpellingRankLogic::setRefreshPeriod(int ms) {

@@ -121,7 +121,8 @@ SpellingRoomLogic::Summary SpellingRoomLogic::summary(const QDateTime& now) cons
     const QString target = QString::number(room.target.value_or(0)) + unitOf(room);
     if (session_->isRunning()) {
         const int running = session_->runningUserCount();
-        s.before = QStringLiteral("%1/%2人·").arg(running).arg(running + session_->abstainUserCount()) + target;
+        s.before =
+            QStringLiteral("%1/%2人·").arg(running).arg(running + session_->abstainUserCount()) + target;
         return s;
     }
     const int members = session_->unReadyCount() + session_->readyUserCount();
@@ -170,7 +171,8 @@ QStringList SpellingRoomLogic::menuItems() const {
 
 QString SpellingRoomLogic::exitConfirmText() const {
     return session_ && session_->isRunning()
-               ? QStringLiteral("中途弃权，有违竞技精神，将扣除积分作为惩罚，望您在今后的拼字对局中不再中途离开。")
+               ? QStringLiteral(
+                     "中途弃权，有违竞技精神，将扣除积分作为惩罚，望您在今后的拼字对局中不再中途离开。")
                : QStringLiteral("退出房间后，您可以选择重新加入房间，是否确定退出当前拼字房间？");
 }
 

@@ -24,8 +24,8 @@ public:
     // One seat of the members panel: a member, or a free seat (an invitation) without one.
     struct Cell {
         std::optional<RoomUserEntity> member;
-        QString badge;     // "房主", "已准备", "拼字中", "已弃权" or ""
-        QString name;      // the member's nick, or "邀请" for a free seat
+        QString badge; // "房主", "已准备", "拼字中", "已弃权" or ""
+        QString name;  // the member's nick, or "邀请" for a free seat
         bool kickable = false;
     };
 
