@@ -9,6 +9,8 @@
 #include "logic/controller_registry.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/main/widgets/main_page_dialogs.h"
+#include "pages/spelling/logics/spelling_logic.h"
+#include "pages/spelling/widgets/spelling_views.h"
 #include "platform/device_util.h"
 #include "platform/network_state_util.h"
 #include "platform/package_util.h"
@@ -30,12 +32,6 @@
 #include <QSqlDatabase>
 
 #include <stdexcept>
-
-namespace {
-// Stand-in for the writing-room session until the rooms exist. It is put exactly where the real
-// one goes: permanent, after the editor configuration.
-class StandInSpellingLogic : public BaseLogic {};
-} // namespace
 
 AppStartupEnvironment::AppStartupEnvironment() = default;
 AppStartupEnvironment::~AppStartupEnvironment() = default;
@@ -172,7 +168,8 @@ void AppStartupEnvironment::createKeyboardSoundManager() {
 void AppStartupEnvironment::putGlobalLogic() {
     auto& registry = ControllerRegistry::instance();
     registry.put(new EditorConfigLogic, {}, true);
-    registry.put(new StandInSpellingLogic, {}, true);
+    // The room session draws through the room views: overlay, floating entry, ranking, notices.
+    registry.put(new SpellingLogic, {}, true)->setPresenter(SpellingViews::presenter());
 }
 
 void AppStartupEnvironment::runApp() {

@@ -28,6 +28,9 @@
 #include "pages/main/widgets/main_page.h"
 #include "pages/main/widgets/main_page_dialogs.h"
 #include "pages/settings/dialogs/settings_dialog.h"
+#include "pages/spelling/dialogs/spelling_room_dialog.h"
+#include "pages/spelling/dialogs/spelling_update_room_dialog.h"
+#include "pages/spelling/widgets/spelling_views.h"
 #include "platform/package_util.h"
 #include "services/book_io/book_ie_util.h"
 #include "services/hotkeys/hot_key_util.h"
@@ -144,6 +147,18 @@ void installMainPageEnvironment(Navigator* navigator) {
     dialogs.editUser = [] { EditUserDialog().show(); };
     dialogs.editAccount = [] { EditAccountDialog().show(); };
     dialogs.appLock = [](std::function<void()> onVerified) { AppLockGate::verify(std::move(onVerified)); };
+    dialogs.room = [] { SpellingRoomDialog::show(); };
+    // The room overlay's "修改房间".
+    SpellingViews::instance().updateRoom = [](const RoomEntity& room,
+                                              std::function<void(RoomEntity)> onUpdated) {
+        SpellingUpdateRoomDialog dialog;
+        dialog.room = room;
+        dialog.callback = [onUpdated = std::move(onUpdated)](const RoomEntity& updated) {
+            if (onUpdated)
+                onUpdated(updated);
+        };
+        dialog.show();
+    };
     if (AppWindow* window = AppWindow::instance())
         window->setCloseRequestHandler([] {
             // Each answers only while its own route is on top.

@@ -9,6 +9,8 @@ class EmptyDataPlaceholder : public QWidget {
 public:
     explicit EmptyDataPlaceholder(const QString& message, QWidget* parent = nullptr);
 
+    QString message() const { return message_; }
+
     static constexpr int pictureWidth = 300;
     // The picture's opacity in the current appearance.
     static qreal pictureOpacity();

@@ -5,10 +5,12 @@
 // then start the studio with QUILL_API_BASE_URL=http://127.0.0.1:8080 and the same QUILL_SIGN_KEY
 // in both environments. SMS codes are printed here instead of being sent.
 // The realtime socket listens on port 9999, where the studio looks for it; with --socket-port N the
-// studio needs QUILL_SOCKET_URL=ws://127.0.0.1:N/chat.
+// studio needs QUILL_SOCKET_URL=ws://127.0.0.1:N/chat (--socket-port 0 picks a free port).
 // Books sync between every studio logged in to the same account here. The version check finds the
 // studio up to date unless --release names a newer version; --popup shows an announcement at the
 // studio's next start.
+// Writing rooms work across studios: open a room in one, join it from a second one signed in with
+// another number (a code login registers any number; the code is printed here).
 
 #include "config/service_config.h"
 #include "support/fake_server/fake_accounts.h"
@@ -17,6 +19,7 @@
 #include "support/fake_server/fake_correction.h"
 #include "support/fake_server/fake_oauth.h"
 #include "support/fake_server/fake_qny.h"
+#include "support/fake_server/fake_rooms.h"
 #include "support/fake_server/fake_server.h"
 #include "support/fake_server/fake_socket_server.h"
 #include "support/fake_server/fake_storage.h"
@@ -137,6 +140,8 @@ int main(int argc, char** argv) {
                      qPrintable(parser.value(socketPortOption)));
     else
         std::printf("Realtime socket on %s\n", qPrintable(socket.url().toString()));
+    // Writing rooms: the room endpoints, and the room packets over the realtime socket.
+    server.addModule<FakeRooms>().attach(&socket);
     if (ServiceConfig::signKey().isEmpty())
         std::printf("QUILL_SIGN_KEY is not set: requests are checked against an empty signing key.\n");
     std::printf("Fake server on %s\n", qPrintable(server.baseUrl()));

@@ -135,7 +135,11 @@ void Socket::onRetryTick() {
         if (connectionState_ == ConnectionState::connecting) {
             abortAttempt();
             connectionState_ = ConnectionState::disconnected;
-            HUDUtil::showToast(QStringLiteral("ws连接失败"));
+            // The heartbeat keeps starting runs while the server is down; the user hears of the
+            // outage once, until a login succeeds again.
+            if (!failureAnnounced_)
+                HUDUtil::showToast(QStringLiteral("ws连接失败"));
+            failureAnnounced_ = true;
             LogUtil::e(QStringLiteral("websocket.重连失败"));
         }
         stopRun();
@@ -288,6 +292,8 @@ void Socket::handlePacket(const Packet& packet) {
     case loginAnswer: {
         const auto it = packet.data.find("success");
         isLoginSuccess_ = it != packet.data.end() && it->is_boolean() && it->get<bool>();
+        if (isLoginSuccess_)
+            failureAnnounced_ = false;
         if (!isLoginSuccess_)
             closeSocket();
         LogUtil::i(isLoginSuccess_ ? QStringLiteral("websocket.登录成功")

@@ -104,6 +104,7 @@ private:
     QUrl url_;
 
     bool isLoginSuccess_ = false;
+    bool failureAnnounced_ = false;
     ConnectionState connectionState_ = ConnectionState::disconnected;
     QPointer<QWebSocket> channel_;
     QPointer<QWebSocket> pending_;

@@ -275,11 +275,23 @@ private Q_SLOTS:
         QCOMPARE(socket->retryCount(), 0);
         QCOMPARE(socket->retryInterval(), 5120);
 
+        // The next run of the same outage fails quietly.
         socket->connectSocket();
         QCOMPARE(state(), text(ConnectionState::connecting));
         QCOMPARE(socket->retryInterval(), 5);
-        QTRY_COMPARE(hud->toasts.size(), 2);
+        QTRY_COMPARE(log->count(QStringLiteral("websocket.重连失败")), 2);
         QCOMPARE(log->count(QStringLiteral("websocket.开始连接")), 22);
+        QCOMPARE(hud->toasts.size(), 1);
+
+        // Once a login has succeeded, the next outage is told again.
+        socket->setUrl(server->url());
+        socket->connectSocket();
+        QTRY_VERIFY(socket->isLoginSuccess());
+        socket->setUrl(urlFor(refusingPort()));
+        server->dropAll();
+        QTRY_COMPARE(state(), text(ConnectionState::disconnected));
+        socket->connectSocket();
+        QTRY_COMPARE(hud->toasts.size(), 2);
     }
 
     void retryIntervalResetsOnSuccess() {

@@ -322,14 +322,16 @@ private Q_SLOTS:
         QTRY_COMPARE(logouts, 1);
         QCOMPARE(host->dialogCount(), 0);
         QVERIFY(!Account::_getInstance().isLogin());
-        // Only the window's own start-up checks (and the sync button's look at the server) talk to
-        // the server; the logout sends nothing.
+        // Only the window's own start-up checks (with the sync button's look at the server and the
+        // room lobby's first load) talk to the server; the logout sends nothing.
         const QStringList startUp = {QStringLiteral("/app/popup"),
                                      QStringLiteral("/app/version"),
                                      noticePath,
                                      QStringLiteral("/app/user/info"),
                                      QStringLiteral("/app/device/check"),
-                                     QStringLiteral("/app/sync/state")};
+                                     QStringLiteral("/app/sync/state"),
+                                     QStringLiteral("/app/room/activeRoom"),
+                                     QStringLiteral("/app/room/list")};
         for (const QString& path : pathsOf(*server))
             QVERIFY2(startUp.contains(path), qPrintable(path));
         QTRY_COMPARE(page->nickname(), QStringLiteral("单机模式·未登录"));

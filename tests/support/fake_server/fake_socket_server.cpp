@@ -60,6 +60,7 @@ void FakeSocketServer::onNewConnection() {
                 [this, client](const QByteArray& frame) { onBinary(client, frame); });
         connect(client, &QWebSocket::disconnected, this, [this, client] {
             clients_.removeAll(client);
+            logins_.removeIf([client](const Login& login) { return login.client == client; });
             client->deleteLater();
             Q_EMIT clientDisconnected();
         });
@@ -81,6 +82,9 @@ void FakeSocketServer::onBinary(QWebSocket* client, const QByteArray& frame) {
         const QString token = textOf(packet.data, "token");
         const QString device = textOf(packet.data, "deviceUuid");
         const bool known = loginCheck_ ? loginCheck_(token, device) : !token.isEmpty();
+        logins_.removeIf([client](const Login& login) { return !login.client || login.client == client; });
+        if (known && loginReply_ != LoginReply::refuse)
+            logins_.append({client, token, device});
         switch (loginReply_) {
         case LoginReply::accept:
             send(client, 1003, {{"success", known}});
@@ -99,6 +103,8 @@ void FakeSocketServer::onBinary(QWebSocket* client, const QByteArray& frame) {
     }
     if (handler_)
         handler_(client, packet);
+    for (const auto& handler : moduleHandlers_)
+        handler(client, packet);
     Q_EMIT packetReceived(packet);
 }
 
@@ -128,6 +134,7 @@ void FakeSocketServer::pushText(const QString& text) {
 void FakeSocketServer::dropAll() {
     const auto clients = clients_;
     clients_.clear();
+    logins_.clear();
     for (const auto& client : clients) {
         if (client) {
             client->disconnect(this);
@@ -158,4 +165,20 @@ QList<Packet> FakeSocketServer::receivedWith(int command) const {
             out.append(p);
     }
     return out;
+}
+
+QString FakeSocketServer::tokenOf(const QWebSocket* client) const {
+    for (const Login& login : logins_) {
+        if (login.client == client)
+            return login.token;
+    }
+    return {};
+}
+
+void FakeSocketServer::sendWhere(const std::function<bool(const QString&, const QString&)>& who, int command,
+                                 const nlohmann::ordered_json& data) {
+    for (const Login& login : logins_) {
+        if (login.client && who(login.token, login.deviceUuid))
+            send(login.client, command, data);
+    }
 }

@@ -45,6 +45,16 @@ public:
     void setPacketHandler(std::function<void(QWebSocket*, const Packet&)> handler) {
         handler_ = std::move(handler);
     }
+    // A further handler beside the one above (modules such as the rooms add theirs here).
+    void addPacketHandler(std::function<void(QWebSocket*, const Packet&)> handler) {
+        moduleHandlers_.append(std::move(handler));
+    }
+
+    // The token a connection logged in with; empty before an accepted login.
+    QString tokenOf(const QWebSocket* client) const;
+    // Sends to every connection whose accepted login passes `who` (token, device).
+    void sendWhere(const std::function<bool(const QString& token, const QString& deviceUuid)>& who,
+                   int command, const nlohmann::ordered_json& data);
 
     // Upgrades stop completing (the TCP connection is made, the handshake never answered) until resumed.
     void pauseAccepting();
@@ -86,6 +96,13 @@ private:
     LoginReply loginReply_ = LoginReply::accept;
     bool answerHeartbeats_ = true;
     std::function<void(QWebSocket*, const Packet&)> handler_;
+    QList<std::function<void(QWebSocket*, const Packet&)>> moduleHandlers_;
+    struct Login {
+        QPointer<QWebSocket> client;
+        QString token;
+        QString deviceUuid;
+    };
+    QList<Login> logins_;
     QList<Packet> received_;
     int undecodable_ = 0;
     int totalConnections_ = 0;

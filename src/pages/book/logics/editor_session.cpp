@@ -12,6 +12,7 @@
 #include "pages/book/logics/editor_top_bar_logic.h"
 #include "pages/book/logics/right_sidebar_logic.h"
 #include "pages/book/logics/text_smart_correction_logic.h"
+#include "pages/spelling/logics/spelling_logic.h"
 
 namespace {
 const QString kLeft = EditorBodyTabManagerLogic::leftTag;
@@ -29,7 +30,11 @@ EditorSession::EditorSession(const BookEntity& book)
     registry_.put(new EditorSensitiveLogic(kLeft), kLeft, kKept);
     registry_.put(new EditorSensitiveLogic(kRight), kRight, kKept);
     registry_.put(new EditorTopBarLogic, {}, kKept);
-    registry_.put(new EditorBottomBarLogic, {}, kKept);
+    auto* bottomBar = registry_.put(new EditorBottomBarLogic, {}, kKept);
+    // Every counted edit also feeds the writing room's contest, when one runs.
+    if (SpellingLogic* spelling = registry_.find<SpellingLogic>())
+        QObject::connect(bottomBar, &EditorBottomBarLogic::counted, spelling,
+                         [spelling](qsizetype delta) { spelling->syncChangedLength(delta); });
     registry_.put(new EditorSearchBoxLogic, {}, kKept);
     registry_.put(new RightSidebarLogic, {}, kKept);
     registry_.put(new BookFullSearchLogic, {}, kKept);

@@ -10,6 +10,7 @@
 #include "pages/main/dialogs/user_info_dialog.h"
 #include "pages/main/logics/main_page_logic.h"
 #include "pages/main/widgets/main_page_dialogs.h"
+#include "pages/spelling/widgets/spelling_page.h"
 #include "pages/statistic/widgets/statistic_page.h"
 #include "platform/pc_screen_util.h"
 #include "platform/platform_util.h"
@@ -38,28 +39,6 @@ constexpr int sideBarWidth = 210;
 constexpr int captionHeight = 26;
 constexpr QRgb selectedInk = 0xFF3A69B6;
 constexpr QRgb hoverInk = 0xFF0099FF;
-
-// Holds a tab whose page comes later.
-class StandInTabPage : public QWidget {
-public:
-    explicit StandInTabPage(const QString& title)
-        : title_(title) {
-        setObjectName(title);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        QFont f = font();
-        f.setPixelSize(22);
-        p.setFont(f);
-        p.setPen(ThemeUtil::subtitleColor());
-        p.drawText(rect(), Qt::AlignCenter, title_);
-    }
-
-private:
-    QString title_;
-};
 
 class AvatarView : public MouseHover {
 public:
@@ -212,10 +191,9 @@ private:
 } // namespace
 
 QList<QWidget*> MainPage::buildTabPages() {
-    // The room lobby takes its place here.
-    // The statistics (charts and a read of every session) wait until their tab is first shown.
-    return {new BookshelfContainerPage, new LazyPage([] { return new StatisticPage; }),
-            new StandInTabPage(QStringLiteral("拼字房间"))};
+    // The statistics (charts and a read of every session) wait until their tab is first shown;
+    // the room lobby loads with the window.
+    return {new BookshelfContainerPage, new LazyPage([] { return new StatisticPage; }), new SpellingPage};
 }
 
 QString MainPage::homePageUrl() {

@@ -15,6 +15,7 @@ struct MainPageDialogs {
     std::function<void()> editUser;                                // EditUserDialog
     std::function<void()> editAccount;                             // EditAccountDialog
     std::function<void(std::function<void()> onVerified)> appLock; // GesturePasswordDialog, verify
+    std::function<void()> room;                                    // SpellingRoomDialog
 
     static MainPageDialogs& instance();
 };

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "entity/room_entity.h"
+
+#include <functional>
+
+// "创建房间": mode, target, size, name, remark, password and automatic start of a new room. On the
+// server's yes the dialog closes and then `callback` gets the room, with its owner seated.
+struct SpellingCreateRoomDialog {
+    std::function<void(const RoomEntity&)> callback;
+
+    quint64 show() const;
+};

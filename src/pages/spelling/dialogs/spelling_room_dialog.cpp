@@ -1,0 +1,606 @@
+#include "pages/spelling/dialogs/spelling_room_dialog.h"
+
+#include "appearance/hud_util.h"
+#include "appearance/theme_util.h"
+#include "base/async.h"
+#include "base/clock.h"
+#include "event/events.h"
+#include "pages/main/dialogs/content_dialog_frame.h"
+#include "pages/spelling/logics/spelling_logic.h"
+#include "pages/spelling/logics/spelling_room_logic.h"
+#include "pages/spelling/widgets/spelling_views.h"
+#include "platform/pc_screen_util.h"
+#include "widget/cached_image.h"
+#include "widget/custom_alert_dialog.h"
+#include "widget/custom_popover_menu.h"
+#include "widget/dialog_card.h"
+#include "widget/mouse_hover.h"
+#include "widget/overlay/overlay_host.h"
+#include "widget/svg_asset_widget.h"
+#include "widget/themed_label.h"
+
+#include <QClipboard>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+QColor blue(int alpha = 255) {
+    QColor c = QColor::fromRgba(ThemeUtil::primaryColor);
+    c.setAlpha(alpha);
+    return c;
+}
+
+QFont pixelFont(const QWidget* w, int size, QFont::Weight weight = QFont::Normal) {
+    QFont f = w->font();
+    f.setPixelSize(size);
+    f.setWeight(weight);
+    return f;
+}
+
+// A rounded pill button with white text.
+class PillButton : public MouseHover {
+public:
+    PillButton(const QString& text, std::function<QColor()> colour, bool active, QWidget* parent = nullptr)
+        : MouseHover(parent)
+        , text_(text)
+        , colour_(std::move(colour)) {
+        setFixedHeight(28);
+        setFixedWidth(QFontMetrics(pixelFont(this, 12)).horizontalAdvance(text) + 28);
+        setAccessibleName(text);
+        setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+    QString text() const { return text_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour_());
+        p.drawRoundedRect(QRectF(rect()), 14, 14);
+        p.setFont(pixelFont(this, 12));
+        p.setPen(Qt::white);
+        p.drawText(rect(), Qt::AlignCenter, text_);
+    }
+
+private:
+    QString text_;
+    std::function<QColor()> colour_;
+};
+
+// A seat of the members panel: avatar (or "+"), badge and name.
+class MemberCell : public MouseHover {
+public:
+    MemberCell(const SpellingRoomLogic::Cell& cell, QWidget* parent = nullptr)
+        : MouseHover(parent)
+        , cell_(cell) {
+        setFixedHeight(int(SpellingRoomLogic::rowHeight));
+        setAccessibleName(cell.member ? cell.name : QStringLiteral("邀请"));
+        if (cell.member) {
+            avatar_ = new CachedImage(cell.member->userAvatar.value_or(QString()), this);
+            avatar_->setImageSize(40, 40);
+            avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        if (cell.kickable || !cell.member)
+            setCursor(Qt::PointingHandCursor);
+    }
+    const SpellingRoomLogic::Cell& cell() const { return cell_; }
+
+protected:
+    QRectF circle() const { return {width() / 2.0 - 20, 14, 40, 40}; }
+    void resizeEvent(QResizeEvent* e) override {
+        MouseHover::resizeEvent(e);
+        if (avatar_) {
+            avatar_->setGeometry(circle().toRect());
+            avatar_->setMask(QRegion(0, 0, 40, 40, QRegion::Ellipse));
+        }
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF c = circle();
+        if (!cell_.member) {
+            p.setPen(QPen(ThemeUtil::containerSeparatorColor(), 1));
+            p.setBrush(ThemeUtil::pageBgColor());
+            p.drawEllipse(c);
+            const QImage plus = SvgAssetWidget::render(QStringLiteral("assets/svgs/plus.svg"), 18,
+                                                       ThemeUtil::subtitleColor(), devicePixelRatioF());
+            p.drawImage(QRectF(c.center().x() - 9, c.center().y() - 9, 18, 18), plus);
+        }
+        const QFont f = pixelFont(this, 10);
+        p.setFont(f);
+        const QFontMetrics fm(f);
+        if (!cell_.badge.isEmpty()) {
+            const qreal w = fm.horizontalAdvance(cell_.badge) + 8;
+            const QRectF badge(c.left() - 5, c.top() - 5 - 8, w, 16);
+            p.setBrush(ThemeUtil::containerColor());
+            p.setPen(QPen(blue(128), 1));
+            p.drawRoundedRect(badge, 5, 5);
+            p.setPen(blue());
+            p.drawText(badge, Qt::AlignCenter, cell_.badge);
+        }
+        p.setPen(cell_.member ? ThemeUtil::titleColor() : ThemeUtil::subtitleColor());
+        const QRectF name(2, c.bottom() + 4, width() - 4, 16);
+        p.drawText(name, Qt::AlignHCenter | Qt::AlignTop,
+                   fm.elidedText(cell_.name, Qt::ElideRight, int(name.width())));
+    }
+
+private:
+    SpellingRoomLogic::Cell cell_;
+    CachedImage* avatar_ = nullptr;
+};
+
+// A chat bubble: the text as plain text on a rounded ground whose top corner on the avatar's side is
+// nearly square.
+class ChatBubble : public QLabel {
+public:
+    ChatBubble(const QString& text, bool own, QWidget* parent = nullptr)
+        : QLabel(parent)
+        , own_(own) {
+        setTextFormat(Qt::PlainText);
+        setText(text);
+        setWordWrap(true);
+        setFont(pixelFont(this, 13));
+        setContentsMargins(10, 7, 10, 7);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, ThemeUtil::titleColor());
+        setPalette(pal);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            const QRectF r = QRectF(rect());
+            const qreal tl = own_ ? 10 : 2;
+            const qreal tr = own_ ? 2 : 10;
+            QPainterPath path;
+            path.moveTo(r.left() + tl, r.top());
+            path.lineTo(r.right() - tr, r.top());
+            path.quadTo(r.right(), r.top(), r.right(), r.top() + tr);
+            path.lineTo(r.right(), r.bottom() - 10);
+            path.quadTo(r.right(), r.bottom(), r.right() - 10, r.bottom());
+            path.lineTo(r.left() + 10, r.bottom());
+            path.quadTo(r.left(), r.bottom(), r.left(), r.bottom() - 10);
+            path.lineTo(r.left(), r.top() + tl);
+            path.quadTo(r.left(), r.top(), r.left() + tl, r.top());
+            p.fillPath(path, own_ ? blue(102) : ThemeUtil::pageBgColor());
+        }
+        QLabel::paintEvent(e);
+    }
+
+private:
+    bool own_;
+};
+
+QWidget* chatRow(const SpellingRoomContent::MessageView& view, const QString& avatarPath) {
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(view.own ? 70 : 15, 0, view.own ? 15 : 70, 0);
+    line->setSpacing(5);
+    auto* avatar = new CachedImage(avatarPath);
+    avatar->setFixedSize(30, 30);
+    avatar->setImageSize(30, 30);
+    avatar->setMask(QRegion(0, 0, 30, 30, QRegion::Ellipse));
+    auto* column = new QVBoxLayout;
+    column->setSpacing(3);
+    auto* name = new ThemedLabel(view.sender, 11, [] { return ThemeUtil::titleColor(); });
+    name->setWeight(QFont::Medium);
+    auto* bubble = new ChatBubble(view.content, view.own);
+    column->addWidget(name, 0, view.own ? Qt::AlignRight : Qt::AlignLeft);
+    column->addWidget(bubble, 0, view.own ? Qt::AlignRight : Qt::AlignLeft);
+    if (view.own) {
+        name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        line->addStretch(1);
+        line->addLayout(column, 0);
+        line->addWidget(avatar, 0, Qt::AlignTop);
+    } else {
+        line->addWidget(avatar, 0, Qt::AlignTop);
+        line->addLayout(column, 0);
+        line->addStretch(1);
+    }
+    return row;
+}
+
+QWidget* noticeRow(const QString& text) {
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(40, 0, 40, 0);
+    auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    QFont f = label->font();
+    f.setPixelSize(11);
+    f.setWeight(QFont::DemiBold);
+    label->setFont(f);
+    label->setContentsMargins(8, 3, 8, 3);
+    label->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: rgba(128,128,128,89); border-radius: 5px; }"));
+    line->addStretch(1);
+    line->addWidget(label);
+    line->addStretch(1);
+    return row;
+}
+
+QWidget* separator() {
+    auto* line = new QWidget;
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, ThemeUtil::containerSeparatorColor());
+    line->setPalette(pal);
+    return line;
+}
+} // namespace
+
+SpellingRoomContent::SpellingRoomContent(SpellingLogic* session, QWidget* parent)
+    : QWidget(parent)
+    , session_(session)
+    , logic_(new SpellingRoomLogic(session, this)) {
+    auto* column = new QVBoxLayout(this);
+    const int m = DialogCard::shadowMargin;
+    column->setContentsMargins(m, m, m, m);
+    column->setSpacing(0);
+
+    auto* closeRow = new QHBoxLayout;
+    closeRow->setContentsMargins(0, 0, 0, 0);
+    closeRow->addStretch(1);
+    auto* cross = new DialogCloseCross;
+    cross->setAccessibleName(QStringLiteral("关闭"));
+    closeRow->addWidget(cross);
+    column->addLayout(closeRow);
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(15, 0, 15, 0);
+    title_ = new ThemedLabel({}, 14, [] { return ThemeUtil::titleColor(); });
+    title_->setWeight(QFont::Medium);
+    title_->setFixedHeight(40);
+    titleRow->addWidget(title_);
+    titleRow->addStretch(1);
+    more_ = new MouseHover(new SvgAssetWidget(QStringLiteral("assets/svgs/more.svg"), 16,
+                                              [] { return ThemeUtil::titleColor(); }),
+                           nullptr);
+    more_->setFixedSize(30, 30);
+    more_->setCursor(Qt::PointingHandCursor);
+    more_->setAccessibleName(QStringLiteral("更多"));
+    more_->setOnTap([this](QWidget*, QPoint) { openMenu(); });
+    titleRow->addWidget(more_);
+    column->addLayout(titleRow);
+
+    membersScroll_ = new QScrollArea;
+    membersScroll_->setFrameShape(QFrame::NoFrame);
+    membersScroll_->setWidgetResizable(true);
+    membersScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    membersGrid_ = new QWidget;
+    cells_ = new QGridLayout(membersGrid_);
+    cells_->setContentsMargins(10, 0, 10, 0);
+    cells_->setSpacing(0);
+    membersScroll_->setWidget(membersGrid_);
+    membersScroll_->viewport()->setAutoFillBackground(false);
+    membersGrid_->setAutoFillBackground(false);
+    column->addWidget(membersScroll_);
+    column->addWidget(separator());
+    auto* summaryBox = new QWidget;
+    summaryBox->setFixedHeight(30);
+    summary_ = new QHBoxLayout(summaryBox);
+    summary_->setContentsMargins(15, 0, 15, 0);
+    summary_->setSpacing(0);
+    column->addWidget(summaryBox);
+
+    chatArea_ = qobject_cast<QScrollArea*>(ContentDialogFrame::scrollingColumn(&chatRows_));
+    chatRows_->setContentsMargins(0, 15, 0, 15);
+    chatRows_->setSpacing(15);
+    chatRows_->addStretch(1);
+    column->addWidget(chatArea_, 1);
+
+    auto* actionBox = new QWidget;
+    actionBox->setFixedHeight(40);
+    actions_ = new QHBoxLayout(actionBox);
+    actions_->setContentsMargins(15, 0, 15, 0);
+    actions_->setSpacing(8);
+    column->addWidget(actionBox);
+
+    auto* inputBox = new QWidget;
+    inputBox->setFixedHeight(50);
+    auto* inputRow = new QHBoxLayout(inputBox);
+    inputRow->setContentsMargins(15, 5, 10, 10);
+    input_ = new QLineEdit;
+    input_->setPlaceholderText(QStringLiteral("请输入消息"));
+    input_->setAccessibleName(QStringLiteral("请输入消息"));
+    input_->setFont(pixelFont(input_, 14));
+    input_->setFrame(false);
+    connect(input_, &QLineEdit::returnPressed, this, &SpellingRoomContent::send);
+    inputRow->addWidget(input_, 1);
+    auto* sendButton = new MouseHover(new SvgAssetWidget(QStringLiteral("assets/svgs/send.svg"), 24,
+                                                         [] { return ThemeUtil::subtitleColor(); }),
+                                      nullptr);
+    sendButton->setFixedSize(34, 34);
+    sendButton->setCursor(Qt::PointingHandCursor);
+    sendButton->setAccessibleName(QStringLiteral("发送"));
+    sendButton->setOnTap([this](QWidget*, QPoint) { send(); });
+    inputRow->addWidget(sendButton);
+    column->addWidget(inputBox);
+
+    connect(logic_, &SpellingRoomLogic::changed, this, &SpellingRoomContent::refresh);
+    roomSub_ = eventBus().on<RoomEvent>([this](const RoomEvent& event) {
+        switch (event.type) {
+        case RoomEventType::updateRoomInfo:
+        case RoomEventType::roomStartPkCountdownStart:
+            refresh();
+            break;
+        case RoomEventType::updateMessageList: {
+            refresh();
+            QPointer<QScrollArea> area = chatArea_;
+            QTimer::singleShot(chatScrollDelayMs, this, [area] {
+                if (area && area->isVisible())
+                    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            });
+            break;
+        }
+        case RoomEventType::roomStartPkCountdownEnd:
+        case RoomEventType::roomExit:
+            SpellingRoomDialog::close();
+            break;
+        }
+    });
+
+    if (session_) {
+        session_->setRoomDialogShowing(true);
+        session_->updateSpellingGlobalEntry();
+    }
+    eventBus().fire(RoomListNeedUpdateEvent{});
+    refresh();
+}
+
+SpellingRoomContent::~SpellingRoomContent() {
+    roomSub_.cancel();
+    if (session_) {
+        session_->setRoomDialogShowing(false);
+        session_->updateSpellingGlobalEntry();
+    }
+    eventBus().fire(RoomListNeedUpdateEvent{});
+}
+
+void SpellingRoomContent::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const int m = DialogCard::shadowMargin;
+    DialogCard::paintCardBackground(p, QRectF(rect()).adjusted(m, m, -m, -m));
+}
+
+void SpellingRoomContent::refresh() {
+    const qint64 id = session_ ? session_->joinedRoomId() : 0;
+    title_->setText(QStringLiteral("房间号:") + QString::number(id));
+    more_->setVisible(session_ && session_->roomInfo());
+    rebuildMembers();
+    syncMessages();
+    rebuildActions();
+}
+
+void SpellingRoomContent::rebuildMembers() {
+    ContentDialogFrame::clear(cells_);
+    const auto cells = logic_->cells();
+    for (int i = 0; i < cells.size(); ++i) {
+        auto* cell = new MemberCell(cells[i]);
+        const SpellingRoomLogic::Cell data = cells[i];
+        cell->setOnTap([this, data](QWidget*, QPoint) {
+            if (!session_)
+                return;
+            if (!data.member) {
+                if (!session_->isRunning())
+                    copyInvitation();
+            } else if (data.kickable) {
+                askKick(data.member->userId.value_or(0));
+            }
+        });
+        cells_->addWidget(cell, i / SpellingRoomLogic::cellsPerRow, i % SpellingRoomLogic::cellsPerRow);
+    }
+    for (int c = 0; c < SpellingRoomLogic::cellsPerRow; ++c)
+        cells_->setColumnStretch(c, 1);
+    membersScroll_->setFixedHeight(int(logic_->panelHeight()));
+
+    ContentDialogFrame::clear(summary_);
+    const auto s = logic_->summary(Clock::now());
+    summary_->addStretch(1);
+    auto grey = [] { return ThemeUtil::subtitleColor(); };
+    summary_->addWidget(new ThemedLabel(s.before, 12, grey));
+    if (!s.time.isEmpty())
+        summary_->addWidget(new ThemedLabel(s.time, 12, [] { return ThemeUtil::titleColor(); }));
+    if (!s.after.isEmpty())
+        summary_->addWidget(new ThemedLabel(s.after, 12, grey));
+    summary_->addStretch(1);
+    if (logic_->rowCount() > 1) {
+        const QString text = logic_->isExpand() ? QStringLiteral("收起 ▴") : QStringLiteral("下拉 ▾");
+        auto* toggle = new MouseHover(new ThemedLabel(text, 10, [] { return blue(); }), nullptr);
+        toggle->setAccessibleName(logic_->isExpand() ? QStringLiteral("收起") : QStringLiteral("下拉"));
+        toggle->setCursor(Qt::PointingHandCursor);
+        toggle->setOnTap([this](QWidget*, QPoint) { logic_->toggleExpand(); });
+        summary_->addWidget(toggle);
+    }
+}
+
+QList<SpellingRoomContent::MessageView> SpellingRoomContent::messageViews() const {
+    return views_;
+}
+
+void SpellingRoomContent::syncMessages() {
+    const QList<RoomMessageEntity> list = session_ ? session_->roomMessageList() : QList<RoomMessageEntity>{};
+    if (list.size() < shownMessages_) {
+        ContentDialogFrame::clear(chatRows_);
+        chatRows_->addStretch(1);
+        views_.clear();
+        shownMessages_ = 0;
+    }
+    for (qsizetype i = shownMessages_; i < list.size(); ++i) {
+        const RoomMessageEntity& message = list[i];
+        MessageView view;
+        view.content = message.content.value_or(QString());
+        view.notice = !SpellingRoomLogic::isChatLine(message);
+        if (!view.notice) {
+            view.sender = SpellingRoomLogic::senderName(message);
+            view.own = logic_->isOwnMessage(message);
+        }
+        const QString avatar = message.fromUser ? message.fromUser->avatar.value_or(QString()) : QString();
+        // Rows go above the closing stretch.
+        chatRows_->insertWidget(chatRows_->count() - 1,
+                                view.notice ? noticeRow(view.content) : chatRow(view, avatar));
+        views_ << view;
+    }
+    shownMessages_ = int(list.size());
+}
+
+void SpellingRoomContent::rebuildActions() {
+    ContentDialogFrame::clear(actions_);
+    const auto a = logic_->actions();
+    if (a.statusText.isEmpty() && !a.start && !a.ready)
+        return;
+    actions_->addWidget(new ThemedLabel(a.statusText, 12, [] { return ThemeUtil::subtitleColor(); }));
+    actions_->addStretch(1);
+    if (a.urge) {
+        auto* urge = new PillButton(
+            QStringLiteral("催促房主"), [] { return QColor(0xFF, 0x98, 0x00); }, true);
+        urge->setOnTap(
+            [this](QWidget*, QPoint) { fireAndForget(logic_->urge(), QStringLiteral("room.urge")); });
+        actions_->addWidget(urge);
+    }
+    if (a.ready) {
+        auto* ready = new PillButton(
+            a.readyText, [] { return blue(); }, true);
+        ready->setOnTap([this](QWidget*, QPoint) {
+            fireAndForget(logic_->toggleReady(), QStringLiteral("room.prepare"));
+        });
+        actions_->addWidget(ready);
+    }
+    if (a.start) {
+        const bool enabled = a.startEnabled;
+        auto* start = new PillButton(
+            QStringLiteral("开始拼字"),
+            [enabled] { return enabled ? blue() : ThemeUtil::containerShadowColor(); }, enabled);
+        start->setOnTap(
+            [this](QWidget*, QPoint) { fireAndForget(logic_->start(), QStringLiteral("room.start")); });
+        actions_->addWidget(start);
+    }
+}
+
+void SpellingRoomContent::send() {
+    if (logic_->sendChat(input_->text()))
+        input_->clear();
+}
+
+void SpellingRoomContent::copyInvitation() {
+    if (auto* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(logic_->invitationText());
+    HUDUtil::showToast(QStringLiteral("已拷贝邀请链接"));
+}
+
+void SpellingRoomContent::askKick(qint64 userId) {
+    CustomAlertDialog alert;
+    alert.content =
+        QStringLiteral("是否要将未准备的用户") + QString::number(userId) + QStringLiteral("踢出房间");
+    QPointer<SpellingRoomLogic> logic = logic_;
+    alert.confirmCallback = [logic, userId] {
+        if (logic)
+            fireAndForget(logic->kickOut(userId), QStringLiteral("room.kickOut"));
+    };
+    alert.show();
+}
+
+void SpellingRoomContent::confirmExit() {
+    CustomAlertDialog alert;
+    alert.title = QStringLiteral("退出房间");
+    alert.content = logic_->exitConfirmText();
+    QPointer<SpellingLogic> session = session_;
+    alert.confirmCallback = [session] {
+        if (!session)
+            return;
+        auto exit = [](QPointer<SpellingLogic> s) -> QCoro::Task<> {
+            SpellingRoomLogic logic(s);
+            auto request = logic.exit();
+            if (co_await std::move(request))
+                SpellingRoomDialog::close();
+        };
+        fireAndForget(exit(session), QStringLiteral("room.exit"));
+    };
+    alert.show();
+}
+
+void SpellingRoomContent::openMenu() {
+    CustomPopoverMenu menu;
+    menu.target = more_;
+    menu.position = [](QPoint corner, QSize) { return corner + QPoint(-52, -20); };
+    QPointer<SpellingRoomContent> self(this);
+    for (const QString& item : logic_->menuItems()) {
+        CustomPopoverMenuItem row;
+        row.text = item;
+        if (item == QLatin1String("修改房间")) {
+            row.action = [self] {
+                if (!self || !self->session_)
+                    return;
+                QPointer<SpellingLogic> session = self->session_;
+                auto edit = [](QPointer<SpellingLogic> s) -> QCoro::Task<> {
+                    if (!s)
+                        co_return;
+                    auto read = s->getRoomInfo(s->joinedRoomId());
+                    const std::optional<RoomEntity> room = co_await std::move(read);
+                    if (!room || !s || !SpellingViews::instance().updateRoom)
+                        co_return;
+                    SpellingViews::instance().updateRoom(*room, [s](RoomEntity updated) {
+                        if (s)
+                            s->updateRoomInfo(std::move(updated));
+                    });
+                };
+                fireAndForget(edit(session), QStringLiteral("room.edit"));
+            };
+        } else if (item == QLatin1String("邀请好友")) {
+            row.action = [self] {
+                if (self)
+                    self->copyInvitation();
+            };
+        } else {
+            row.color = QColor::fromRgba(ThemeUtil::redAccentColor);
+            row.action = [self] {
+                if (self)
+                    self->confirmExit();
+            };
+        }
+        menu.items << row;
+    }
+    menu.show();
+}
+
+quint64 SpellingRoomDialog::show() {
+    OverlayHost* host = OverlayHost::current();
+    SpellingLogic* session = SpellingLogic::find();
+    if (!host || !session)
+        return 0;
+    auto* content = new SpellingRoomContent(session);
+    const int m = DialogCard::shadowMargin;
+    content->setFixedWidth(std::min(400, std::max(300, host->width() - 40)) + 2 * m);
+    const int height = int(PcScreenUtil::instance().dialogMaxHeight());
+    content->setFixedHeight((height > 0 ? height : 560) + 2 * m);
+    DialogOptions options;
+    options.clickMaskDismiss = false;
+    options.backDismiss = true;
+    options.keepSingle = true;
+    options.tag = tag;
+    options.animation = OverlayAnimation::fade;
+    return host->showDialog(content, options);
+}
+
+void SpellingRoomDialog::close() {
+    if (OverlayHost* host = OverlayHost::current())
+        fireAndForget(host->close(tag), QStringLiteral("room.close"));
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "event/event_bus.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class MouseHover;
+class QGridLayout;
+class QHBoxLayout;
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+class SpellingLogic;
+class SpellingRoomLogic;
+class ThemedLabel;
+
+// The window of the joined room: members, chat, ready and start, the chat input and the room menu.
+// Closing it only hides it; the room stays joined.
+struct SpellingRoomDialog {
+    static inline const QString tag = QStringLiteral("roomDialog");
+
+    // The overlay entry, 0 when there is no window to show it on.
+    static quint64 show();
+    static void close();
+};
+
+// The overlay's content (public for the tests that look at it).
+class SpellingRoomContent : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int chatScrollDelayMs = 250;
+
+    explicit SpellingRoomContent(SpellingLogic* session, QWidget* parent = nullptr);
+    ~SpellingRoomContent() override;
+
+    SpellingRoomLogic* logic() const { return logic_; }
+    QLineEdit* input() const { return input_; }
+    QScrollArea* chatArea() const { return chatArea_; }
+    QScrollArea* membersPanel() const { return membersScroll_; }
+    // The chat rows as drawn: sender ("" for a notice), content, own.
+    struct MessageView {
+        QString sender;
+        QString content;
+        bool own = false;
+        bool notice = false;
+    };
+    QList<MessageView> messageViews() const;
+
+    void refresh();
+    void send();
+    void openMenu();
+    void copyInvitation();
+    void confirmExit();
+    void askKick(qint64 userId);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void rebuildMembers();
+    void syncMessages();
+    void rebuildActions();
+
+    QPointer<SpellingLogic> session_;
+    SpellingRoomLogic* logic_;
+    EventBus::Subscription roomSub_;
+    ThemedLabel* title_ = nullptr;
+    MouseHover* more_ = nullptr;
+    QScrollArea* membersScroll_ = nullptr;
+    QWidget* membersGrid_ = nullptr;
+    QGridLayout* cells_ = nullptr;
+    QHBoxLayout* summary_ = nullptr;
+    QScrollArea* chatArea_ = nullptr;
+    QVBoxLayout* chatRows_ = nullptr;
+    int shownMessages_ = 0;
+    QHBoxLayout* actions_ = nullptr;
+    QLineEdit* input_ = nullptr;
+    QList<MessageView> views_;
+};

@@ -1,0 +1,16 @@
+#include "pages/spelling/dialogs/spelling_update_room_dialog.h"
+
+#include "base/clock.h"
+#include "pages/spelling/dialogs/spelling_room_form_view.h"
+#include "platform/device_util.h"
+
+quint64 SpellingUpdateRoomDialog::show() const {
+    const qint64 roomId = room.id.value_or(0);
+    auto* view = new SpellingRoomFormView(
+        SpellingRoomForm::forUpdate(room, Clock::nowMs()), QStringLiteral("更新房间"), API::updateRoom,
+        [roomId](const SpellingRoomForm& form) {
+            return form.updateBody(roomId, DeviceUtil::instance().deviceUuid);
+        },
+        callback);
+    return showSpellingRoomForm(QStringLiteral("修改房间"), view);
+}

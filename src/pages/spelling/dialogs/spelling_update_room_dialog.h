@@ -1,0 +1,15 @@
+#pragma once
+
+#include "entity/room_entity.h"
+
+#include <functional>
+
+// "修改房间": the owner changes target, name, remark, password and automatic start of a waiting
+// room; mode and size stay. On the server's yes the dialog closes and then `callback` gets the
+// updated room.
+struct SpellingUpdateRoomDialog {
+    RoomEntity room;
+    std::function<void(const RoomEntity&)> callback;
+
+    quint64 show() const;
+};

@@ -1,0 +1,406 @@
+#include "pages/spelling/logics/spelling_logic.h"
+
+#include "account/account.h"
+#include "appearance/hud_util.h"
+#include "base/async.h"
+#include "base/log_util.h"
+#include "data/http/api.h"
+#include "data/http/http.h"
+#include "data/socket/packet.h"
+#include "data/socket/socket.h"
+#include "event/events.h"
+#include "logic/controller_registry.h"
+#include "platform/device_util.h"
+
+#include <QTimer>
+
+namespace {
+using json = nlohmann::ordered_json;
+
+std::optional<qint64> signedInUserId() {
+    const Account& account = Account::_getInstance();
+    if (!account.isLogin())
+        return std::nullopt;
+    return account.user->id;
+}
+
+int countWithStatus(const std::optional<RoomEntity>& room, const char* status) {
+    if (!room)
+        return 0;
+    int n = 0;
+    for (const RoomUserEntity& member : room->roomUserList)
+        n += member.status && *member.status == QLatin1String(status) ? 1 : 0;
+    return n;
+}
+
+std::optional<QString> textField(const json& data, const char* key) {
+    if (!data.is_object())
+        return std::nullopt;
+    const auto it = data.find(key);
+    if (it == data.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<RoomEntity> roomFrom(const json& data, const char* what) {
+    QString error;
+    auto room = RoomEntity::fromResponseData(data, &error);
+    if (!room)
+        LogUtil::e(QStringLiteral("spelling.%1: %2").arg(QLatin1String(what), error));
+    return room;
+}
+} // namespace
+
+SpellingLogic::SpellingLogic() = default;
+SpellingLogic::~SpellingLogic() = default;
+
+SpellingLogic* SpellingLogic::find() {
+    return ControllerRegistry::instance().find<SpellingLogic>();
+}
+
+void SpellingLogic::onInit() {
+    packetSubscription_ = eventBus().on<WebSocketReceivedDataEvent>(
+        [this](const WebSocketReceivedDataEvent& event) { onPacket(event.command, event.data); });
+}
+
+void SpellingLogic::setScheduler(Scheduler scheduler) {
+    scheduler_ = std::move(scheduler);
+}
+
+void SpellingLogic::setSocket(Socket* socket) {
+    socket_ = socket;
+}
+
+Socket& SpellingLogic::socket() const {
+    return socket_ ? *socket_ : Socket::_getInstance();
+}
+
+void SpellingLogic::after(int ms, std::function<void()> callback) {
+    if (scheduler_) {
+        scheduler_(ms, std::move(callback));
+        return;
+    }
+    QTimer::singleShot(ms, this, std::move(callback));
+}
+
+QString SpellingLogic::deviceUuid() {
+    return DeviceUtil::instance().deviceUuid;
+}
+
+qint64 SpellingLogic::joinedRoomId() const {
+    return roomInfo_ ? roomInfo_->id.value_or(0) : 0;
+}
+
+// Derived values.
+
+bool SpellingLogic::isRunning() const {
+    return roomInfo_ && roomInfo_->status && *roomInfo_->status == QLatin1String("2");
+}
+
+bool SpellingLogic::isRoomOwnerSelf() const {
+    const auto me = signedInUserId();
+    return roomInfo_ && me && roomInfo_->ownerUserId && *roomInfo_->ownerUserId == *me;
+}
+
+std::optional<RoomUserEntity> SpellingLogic::myRoomUser() const {
+    const auto me = signedInUserId();
+    if (!roomInfo_ || !me)
+        return std::nullopt;
+    for (const RoomUserEntity& member : roomInfo_->roomUserList) {
+        if (member.userId && *member.userId == *me)
+            return member;
+    }
+    return std::nullopt;
+}
+
+bool SpellingLogic::isPreparedSelf() const {
+    const auto me = myRoomUser();
+    return me && me->status && *me->status == QLatin1String("2");
+}
+
+int SpellingLogic::unReadyCount() const {
+    return countWithStatus(roomInfo_, "1");
+}
+
+int SpellingLogic::readyUserCount() const {
+    return countWithStatus(roomInfo_, "2");
+}
+
+int SpellingLogic::runningUserCount() const {
+    return countWithStatus(roomInfo_, "3");
+}
+
+int SpellingLogic::abstainUserCount() const {
+    return countWithStatus(roomInfo_, "6");
+}
+
+bool SpellingLogic::isPreparedAll() const {
+    return readyUserCount() >= 2 && unReadyCount() == 0;
+}
+
+// Server requests.
+
+QCoro::Task<> SpellingLogic::joinRoom(qint64 roomId, bool isJoinPage, QString password) {
+    QPointer<SpellingLogic> self(this);
+    json body = json::object();
+    body["roomId"] = roomId;
+    body["password"] = password.toStdString();
+    body["deviceUuid"] = deviceUuid().toStdString();
+    Http::Request args;
+    args.data = std::move(body);
+    const ResponseEntity reply = co_await Http::_getInstance().request(API::joinRoom, std::move(args));
+    if (!self)
+        co_return;
+    if (reply.status != 200) {
+        HUDUtil::showToast(reply.message);
+        co_return;
+    }
+    auto room = roomFrom(reply.data.value_or(json()), "joinRoom");
+    if (!room) {
+        HUDUtil::showToast(httpFailureMessage(HttpFailureKind::badResponse));
+        co_return;
+    }
+    self->updateRoomInfo(std::move(room));
+    if (isJoinPage) {
+        if (self->presenter_.showRoomDialog)
+            self->presenter_.showRoomDialog();
+    } else {
+        HUDUtil::showToast(QStringLiteral("房间重连成功"));
+    }
+}
+
+QCoro::Task<std::optional<RoomEntity>> SpellingLogic::getRoomInfo(qint64 roomId) {
+    json body = json::object();
+    body["roomId"] = roomId;
+    Http::Request args;
+    args.data = std::move(body);
+    const ResponseEntity reply = co_await Http::_getInstance().request(API::getRoomInfo, std::move(args));
+    if (reply.status != 200) {
+        HUDUtil::showToast(reply.message);
+        co_return std::nullopt;
+    }
+    auto room = roomFrom(reply.data.value_or(json()), "getRoomInfo");
+    if (!room)
+        HUDUtil::showToast(httpFailureMessage(HttpFailureKind::badResponse));
+    co_return room;
+}
+
+QCoro::Task<std::optional<RoomEntity>> SpellingLogic::getActiveRoomInfo() {
+    const ResponseEntity reply = co_await Http::_getInstance().request(API::getActiveRoom);
+    if (reply.status != 200 || !reply.data || reply.data->is_null())
+        co_return std::nullopt;
+    co_return roomFrom(*reply.data, "getActiveRoomInfo");
+}
+
+QCoro::Task<> SpellingLogic::getNotOverRoom() {
+    if (!Account::_getInstance().isLogin())
+        co_return;
+    QPointer<SpellingLogic> self(this);
+    auto query = getActiveRoomInfo();
+    std::optional<RoomEntity> room = co_await std::move(query);
+    if (!self)
+        co_return;
+    self->notOverRoom_ = room;
+    if (!room)
+        co_return;
+    const auto me = signedInUserId();
+    if (!me)
+        co_return;
+    for (const RoomUserEntity& member : room->roomUserList) {
+        if (!member.userId || *member.userId != *me)
+            continue;
+        if (!self->roomInfo_ && member.deviceUuid && *member.deviceUuid == deviceUuid())
+            fireAndForget(self->joinRoom(room->id.value_or(0), false, room->password.value_or(QString())),
+                          QStringLiteral("spelling.rejoin"));
+        break;
+    }
+}
+
+// State changes.
+
+void SpellingLogic::updateRoomInfo(std::optional<RoomEntity> room) {
+    // A held change belongs to the contest it was typed in; another room, or none, drops it.
+    if (held_ && (!room || room->id.value_or(0) != held_->roomId))
+        held_.reset();
+    const bool hasRoom = room.has_value();
+    roomInfo_ = std::move(room);
+    if (hasRoom)
+        eventBus().fire(RoomEvent{RoomEventType::updateRoomInfo});
+    Q_EMIT changed({});
+    updateSpellingGlobalEntry();
+}
+
+void SpellingLogic::addRoomMessage(const RoomMessageEntity& message) {
+    roomMessageList_.append(message);
+    eventBus().fire(RoomEvent{RoomEventType::updateMessageList});
+}
+
+void SpellingLogic::clearRoomInfo() {
+    updateRoomInfo(std::nullopt);
+    roomMessageList_.clear();
+}
+
+void SpellingLogic::clearJoinedRoomAll() {
+    notOverRoom_.reset();
+    // Whatever countdown runs belongs to the room being left.
+    ++countdownSerial_;
+    clearRoomInfo();
+}
+
+void SpellingLogic::updateSpellingGlobalEntry() {
+    if (roomInfo_) {
+        if (presenter_.showGlobalEntry)
+            presenter_.showGlobalEntry();
+    } else if (presenter_.dismissGlobalEntry) {
+        presenter_.dismissGlobalEntry();
+    }
+}
+
+// Packets.
+
+void SpellingLogic::onPacket(int command, const Json& data) {
+    switch (command) {
+    case chatIn:
+        if (data.is_object())
+            addRoomMessage(RoomMessageEntity::fromJson(data));
+        break;
+    case failNotice: {
+        const auto success = data.is_object() ? data.find("success") : data.end();
+        const bool succeeded = success != data.end() && success->is_boolean() && success->get<bool>();
+        const auto message = textField(data, "failMessage");
+        if (!succeeded && message && !message->isEmpty())
+            HUDUtil::showToast(*message);
+        break;
+    }
+    case roomChanged: {
+        auto room = roomFrom(data, "2000");
+        if (!room)
+            break;
+        const auto reason = textField(data, "reason");
+        if (reason && !reason->isEmpty())
+            addRoomMessage(RoomMessageEntity::createMessage(*reason, QStringLiteral("3")));
+        updateRoomInfo(std::move(room));
+        break;
+    }
+    case urged:
+        HUDUtil::showToast(QStringLiteral("有人提醒您开始拼字"));
+        break;
+    case contestStart: {
+        auto room = roomFrom(data, "2002");
+        if (!room)
+            break;
+        updateRoomInfo(std::move(room));
+        startCountdown();
+        break;
+    }
+    case roomLeft: {
+        const auto reason = textField(data, "reason");
+        showRoomExit(reason.value_or(defaultExitReason));
+        break;
+    }
+    case becameOwner:
+        if (presenter_.showNotice)
+            presenter_.showNotice(QStringLiteral("温馨提示"), QStringLiteral("您已成为房主"));
+        break;
+    case roomListChanged:
+        eventBus().fire(RoomListNeedUpdateEvent{});
+        break;
+    case Socket::loginAnswer:
+        if (socketReady())
+            flushHeldChange();
+        break;
+    default:
+        break;
+    }
+}
+
+void SpellingLogic::startCountdown() {
+    const quint64 serial = ++countdownSerial_;
+    const qint64 roomId = joinedRoomId();
+    eventBus().fire(RoomEvent{RoomEventType::roomStartPkCountdownStart});
+    addRoomMessage(RoomMessageEntity::createMessage(
+        QStringLiteral("拼字将在%1秒倒计时结束后开始，请各位做好准备！").arg(countdownSeconds),
+        QStringLiteral("2")));
+    QPointer<SpellingLogic> self(this);
+    after(timing_.countdownLeadMs, [self, serial, roomId] {
+        if (self)
+            self->countdownStep(serial, roomId, countdownSeconds);
+    });
+}
+
+void SpellingLogic::countdownStep(quint64 serial, qint64 roomId, int n) {
+    if (serial != countdownSerial_ || joinedRoomId() != roomId || !roomInfo_)
+        return;
+    if (n == 0) {
+        eventBus().fire(RoomEvent{RoomEventType::roomStartPkCountdownEnd});
+        return;
+    }
+    roomMessageList_.append(RoomMessageEntity::createMessage(QString::number(n), QStringLiteral("2")));
+    eventBus().fire(RoomEvent{RoomEventType::updateMessageList});
+    QPointer<SpellingLogic> self(this);
+    after(timing_.countdownStepMs, [self, serial, roomId, n] {
+        if (self)
+            self->countdownStep(serial, roomId, n - 1);
+    });
+}
+
+void SpellingLogic::showRoomExit(const QString& reason) {
+    if (reason == exitReasonContestEnd && roomInfo_) {
+        if (presenter_.showRankDialog)
+            presenter_.showRankDialog(joinedRoomId());
+        HUDUtil::showToast(QStringLiteral("拼字房拼字结束"));
+    } else {
+        QPointer<SpellingLogic> self(this);
+        after(timing_.exitNoticeDelayMs, [self, reason] {
+            if (self && self->presenter_.showNotice)
+                self->presenter_.showNotice(QStringLiteral("已离开拼字房间"), reason);
+        });
+    }
+    clearJoinedRoomAll();
+    eventBus().fire(RoomEvent{RoomEventType::roomExit});
+    eventBus().fire(RoomListNeedUpdateEvent{});
+}
+
+// Word counts.
+
+bool SpellingLogic::socketReady() const {
+    const Socket& s = socket();
+    return s.connectionState() == ConnectionState::connected && s.isLoginSuccess();
+}
+
+void SpellingLogic::syncChangedLength(qint64 changeValue) {
+    if (!isRunning())
+        return;
+    const qint64 roomId = joinedRoomId();
+    if (!socketReady()) {
+        // Held, not asked to reconnect: the heartbeat brings the connection back, and its login
+        // sends what was typed meanwhile.
+        // A room runs one contest only (waiting, running, closed), so its id names the contest.
+        if (!held_ || held_->roomId != roomId)
+            held_ = HeldChange{roomId, 0};
+        held_->value += changeValue;
+        return;
+    }
+    // A sum still held goes first, so the server sees the changes in the order they were typed.
+    flushHeldChange();
+    sendChange(roomId, changeValue);
+}
+
+void SpellingLogic::flushHeldChange() {
+    if (!held_)
+        return;
+    const HeldChange change = *held_;
+    held_.reset();
+    if (!isRunning() || joinedRoomId() != change.roomId || change.value == 0)
+        return;
+    sendChange(change.roomId, change.value);
+}
+
+void SpellingLogic::sendChange(qint64 roomId, qint64 value) {
+    json data = json::object();
+    data["roomId"] = roomId;
+    data["userId"] = signedInUserId().value_or(0);
+    data["changeValue"] = value;
+    data["deviceUuid"] = deviceUuid().toStdString();
+    socket().sendPacket(Packet::createPacket(std::move(data), wordCountChange));
+}

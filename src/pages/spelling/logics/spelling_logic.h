@@ -1,0 +1,157 @@
+#pragma once
+
+#include "entity/room_entity.h"
+#include "entity/room_message_entity.h"
+#include "event/event_bus.h"
+#include "logic/base_logic.h"
+
+#include <QList>
+#include <QPointer>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Socket;
+struct Packet;
+
+// The writing-room session of this device: the room joined here, the user's unfinished room as the
+// server reports it, and the room's chat. It turns the server's room packets into state, toasts and
+// RoomEvents, joins and re-reads rooms, and sends the editor's counted edits while a contest runs.
+// One per process, registered at start-up and found by type.
+class SpellingLogic : public BaseLogic {
+    Q_OBJECT
+public:
+    // What the session opens on screen. The window installs it at start-up; without one the session
+    // works headless and shows nothing but toasts.
+    struct Presenter {
+        std::function<void()> showRoomDialog;
+        std::function<void()> showGlobalEntry;
+        std::function<void()> dismissGlobalEntry;
+        std::function<void(qint64 roomId)> showRankDialog;
+        // A notice with the single button "我知道了" that neither the mask nor Esc closes.
+        std::function<void(const QString& title, const QString& content)> showNotice;
+    };
+
+    // Runs `callback` once after `ms` milliseconds on the UI thread. Tests install a virtual one.
+    using Scheduler = std::function<void(int ms, std::function<void()> callback)>;
+
+    struct Timing {
+        int countdownLeadMs = 250;
+        int countdownStepMs = 1000;
+        int exitNoticeDelayMs = 250;
+    };
+
+    static constexpr int countdownSeconds = 10;
+
+    // Room packets of the realtime protocol.
+    enum Command {
+        chatOut = 1006,
+        chatIn = 1007,
+        wordCountChange = 1008,
+        failNotice = 1009,
+        roomChanged = 2000,
+        urged = 2001,
+        contestStart = 2002,
+        roomLeft = 2003,
+        becameOwner = 2004,
+        roomListChanged = 2006,
+    };
+
+    SpellingLogic();
+    ~SpellingLogic() override;
+
+    void onInit() override;
+
+    // The process's session when start-up has registered it, else nullptr.
+    static SpellingLogic* find();
+
+    void setPresenter(Presenter presenter) { presenter_ = std::move(presenter); }
+    void setScheduler(Scheduler scheduler);
+    void setTiming(Timing timing) { timing_ = timing; }
+    // The realtime connection the session reads and sends through; the process's by default.
+    void setSocket(Socket* socket);
+    Socket& socket() const;
+
+    // State.
+    const std::optional<RoomEntity>& notOverRoom() const { return notOverRoom_; }
+    const std::optional<RoomEntity>& roomInfo() const { return roomInfo_; }
+    const QList<RoomMessageEntity>& roomMessageList() const { return roomMessageList_; }
+    bool isRoomDialogShowing() const { return isRoomDialogShowing_; }
+    void setRoomDialogShowing(bool showing) { isRoomDialogShowing_ = showing; }
+
+    // Derived from the joined room and the signed-in user; all false or 0 without a room.
+    bool isRunning() const;
+    bool isRoomOwnerSelf() const;
+    std::optional<RoomUserEntity> myRoomUser() const;
+    bool isPreparedSelf() const;
+    int unReadyCount() const;
+    int readyUserCount() const;
+    int runningUserCount() const;
+    int abstainUserCount() const;
+    bool isPreparedAll() const;
+
+    // Joins on the server and stores the room; then the room overlay, or the toast "房间重连成功"
+    // when `isJoinPage` is false. A failure toasts the server's message and changes nothing.
+    QCoro::Task<> joinRoom(qint64 roomId, bool isJoinPage = true, QString password = {});
+    // The room with its members (not stored); a failure toasts and yields nothing.
+    QCoro::Task<std::optional<RoomEntity>> getRoomInfo(qint64 roomId);
+    // The user's unfinished room; nothing, silently, on any failure.
+    QCoro::Task<std::optional<RoomEntity>> getActiveRoomInfo();
+    // Refreshes notOverRoom and rejoins quietly when the user's seat is on this device and no room
+    // is joined here. Nothing happens while nobody is signed in.
+    QCoro::Task<> getNotOverRoom();
+
+    void updateRoomInfo(std::optional<RoomEntity> room);
+    void addRoomMessage(const RoomMessageEntity& message);
+    void clearJoinedRoomAll();
+    // Shows the floating entry while a room is joined, else takes it away.
+    void updateSpellingGlobalEntry();
+
+    // A counted edit of the open chapter. While the contest runs it goes out at once as one 1008
+    // packet; while the connection is down or its login pending it is held, and the held sum goes
+    // out as one change after the next login if the same contest still runs.
+    void syncChangedLength(qint64 changeValue);
+    qint64 heldChangeValue() const { return held_ ? held_->value : 0; }
+
+    // The body keys of the room requests, in their order.
+    static QString deviceUuid();
+    qint64 joinedRoomId() const;
+
+    static inline const QString exitReasonContestEnd = QStringLiteral("房间拼字结束");
+    static inline const QString defaultExitReason = QStringLiteral("退出房间");
+
+private:
+    void onPacket(int command, const Json& data);
+    void startCountdown();
+    void countdownStep(quint64 serial, qint64 roomId, int n);
+    void showRoomExit(const QString& reason);
+    void clearRoomInfo();
+    void flushHeldChange();
+    bool socketReady() const;
+    void sendChange(qint64 roomId, qint64 value);
+    void after(int ms, std::function<void()> callback);
+
+    // The state, in this order.
+    std::optional<RoomEntity> notOverRoom_;
+    bool isRoomDialogShowing_ = false;
+    std::optional<RoomEntity> roomInfo_;
+    QList<RoomMessageEntity> roomMessageList_;
+
+    struct HeldChange {
+        qint64 roomId = 0;
+        qint64 value = 0;
+    };
+    std::optional<HeldChange> held_;
+
+    // A countdown belongs to one start: a newer start or leaving the room moves this on, and an
+    // older countdown stops at its next step.
+    quint64 countdownSerial_ = 0;
+
+    Presenter presenter_;
+    Scheduler scheduler_;
+    Timing timing_;
+    QPointer<Socket> socket_;
+    EventBus::Subscription packetSubscription_;
+};

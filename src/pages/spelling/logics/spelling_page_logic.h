@@ -1,0 +1,113 @@
+#pragma once
+
+#include "entity/room_entity.h"
+#include "event/event_bus.h"
+
+#include <QList>
+#include <QObject>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class SpellingLogic;
+
+// The dialogs the lobby opens; the page installs the real ones, tests record them.
+class SpellingPagePresenter {
+public:
+    virtual ~SpellingPagePresenter() = default;
+    virtual void showLogin() = 0;
+    // The create form; `created` gets the server's room after the form has closed.
+    virtual void showCreateRoom(std::function<void(const RoomEntity&)> created) = 0;
+    virtual void showRecords() = 0;
+    // The overlay of the joined room.
+    virtual void showRoom() = 0;
+    // "搜索房间": the room number typed.
+    virtual void askRoomNumber(std::function<void(const QString&)> confirmed) = 0;
+    // "房间密码": the password typed.
+    virtual void askRoomPassword(std::function<void(const QString&)> confirmed) = 0;
+    // "请选择房间类型": 0 word count, 1 duration.
+    virtual void askRoomMode(std::function<void(int index)> chosen) = 0;
+};
+
+// The lobby of the writing rooms: the server's first page of rooms, or the card of the user's
+// unfinished room, and the top bar's actions. What the user's room is, and the join itself,
+// belong to the room session.
+class SpellingPageLogic : public QObject {
+    Q_OBJECT
+public:
+    enum class Content { signedOut, ownRoom, empty, rooms };
+
+    // `presenter` is not owned and must outlive the controller.
+    explicit SpellingPageLogic(SpellingPagePresenter* presenter, QObject* parent = nullptr);
+    ~SpellingPageLogic() override;
+
+    // Loads once and follows the session events from then on.
+    void start();
+
+    Content content() const;
+    const QList<RoomEntity>& rooms() const { return rooms_; }
+    // The user's unfinished room as the server last reported it.
+    std::optional<RoomEntity> ownRoom() const;
+
+    // The top bar.
+    void createRoom();
+    void searchRoom();
+    void randomMatch();
+    void showRecords();
+    void openRules();
+    QCoro::Task<> refreshButton();
+    // A tap on a room card (only waiting rooms react).
+    QCoro::Task<> tryJoinRoom(const RoomEntity& room);
+    // The own-room card's button.
+    QCoro::Task<> enterOwnRoom();
+
+    // Page 1 again, then the load.
+    QCoro::Task<> refresh();
+    QCoro::Task<> load();
+
+    // What the room cards show.
+    struct CardSummary {
+        QList<RoomUserEntity> members; // the counted members, in join order
+        QString text;
+    };
+    static CardSummary cardSummary(const RoomEntity& room);
+    static QString statusText(const RoomEntity& room);
+    static QString targetText(const RoomEntity& room);
+    static bool isWaiting(const RoomEntity& room);
+    static bool hasPassword(const RoomEntity& room);
+    // The own-room card's strip: the seat's place ("本机" or its device) and the button; nothing
+    // when the user has no seat in the room.
+    struct OwnSeat {
+        QString online;
+        QString button;
+    };
+    static std::optional<OwnSeat> ownSeat(const RoomEntity& room, qint64 userId, const QString& deviceUuid);
+    // Columns of the room grid for a content area `width` wide.
+    static int columnCount(int width);
+
+    static constexpr int pageSize = 20;
+    static inline const QString inRoomToast = QStringLiteral("您已在拼字房间内");
+    static inline const QString noRoomToast = QStringLiteral("房间不存在");
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    SpellingLogic* session() const;
+    bool isInRoom() const;
+    // Refuses when nobody is signed in (login dialog) or the user is in a room (toast).
+    bool mayStartRoomAction();
+    QCoro::Task<> fetchRoomList();
+    QCoro::Task<> searchFor(QString number);
+    QCoro::Task<> matchRandom(QString mode);
+    void runDetached(QCoro::Task<> task, const QString& what);
+
+    SpellingPagePresenter* presenter_;
+    QList<RoomEntity> rooms_;
+    int page_ = 1;
+    EventBus::Subscription login_;
+    EventBus::Subscription logout_;
+    EventBus::Subscription listUpdate_;
+    EventBus::Subscription tabSwitch_;
+};

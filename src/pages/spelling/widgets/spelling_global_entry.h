@@ -1,0 +1,70 @@
+#pragma once
+
+#include "event/event_bus.h"
+#include "pages/spelling/logics/spelling_entry_geometry.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class SpellingLogic;
+
+// The round bubble that floats over the whole window while a room is joined on this device: "排行"
+// while the contest runs, else "等待". A tap leads to the ranking or back into the room; a drag
+// moves it, and on release (and when the window is resized) it glides to the nearer side edge.
+class SpellingEntryBubble : public QWidget {
+    Q_OBJECT
+public:
+    SpellingEntryBubble(SpellingEntryGeometry* geometry, QWidget* parent = nullptr);
+    ~SpellingEntryBubble() override;
+
+    QString text() const;
+    bool isGliding() const { return glide_.isActive(); }
+    // Places the bubble for the overlay's current size.
+    void relayout();
+    // The glide after a drag or a resize.
+    void startGlide();
+    void tap();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    SpellingEntryGeometry* geometry_;
+    QPointer<QWidget> area_;
+    QTimer glide_;
+    EventBus::Subscription roomSub_;
+    QPoint pressGlobal_;
+    bool pressed_ = false;
+    bool dragging_ = false;
+};
+
+// The one floating entry of the process. It keeps its place from one room to the next.
+class SpellingGlobalEntry {
+public:
+    static inline const QString tag = QStringLiteral("spellingGlobalEntry");
+
+    static SpellingGlobalEntry& instance();
+
+    void show();
+    void dismiss();
+    bool isShow() const { return isShow_; }
+    SpellingEntryGeometry& geometry() { return geometry_; }
+    // The bubble on the overlay, null while hidden.
+    SpellingEntryBubble* bubble() const { return bubble_; }
+
+    // What a tap on a running room opens (the ranking of the room).
+    std::function<void(qint64 roomId)> openRanking;
+
+private:
+    SpellingEntryGeometry geometry_;
+    bool isShow_ = false;
+    QPointer<SpellingEntryBubble> bubble_;
+};

@@ -1,0 +1,36 @@
+#include "pages/spelling/widgets/spelling_views.h"
+
+#include "pages/spelling/dialogs/spelling_rank_dialog.h"
+#include "pages/spelling/dialogs/spelling_room_dialog.h"
+#include "pages/spelling/widgets/spelling_global_entry.h"
+#include "widget/custom_alert_dialog.h"
+
+SpellingViews& SpellingViews::instance() {
+    static SpellingViews views;
+    return views;
+}
+
+SpellingLogic::Presenter SpellingViews::presenter() {
+    auto openRanking = [](qint64 roomId) {
+        SpellingRankDialog dialog;
+        dialog.roomId = roomId;
+        dialog.show();
+    };
+    SpellingGlobalEntry::instance().openRanking = openRanking;
+
+    SpellingLogic::Presenter p;
+    p.showRoomDialog = [] { SpellingRoomDialog::show(); };
+    p.showGlobalEntry = [] { SpellingGlobalEntry::instance().show(); };
+    p.dismissGlobalEntry = [] { SpellingGlobalEntry::instance().dismiss(); };
+    p.showRankDialog = openRanking;
+    p.showNotice = [](const QString& title, const QString& content) {
+        CustomAlertDialog dialog;
+        dialog.title = title;
+        dialog.content = content;
+        dialog.confirmText = QStringLiteral("我知道了");
+        dialog.hideCancel = true;
+        dialog.dismissible = false;
+        dialog.show();
+    };
+    return p;
+}

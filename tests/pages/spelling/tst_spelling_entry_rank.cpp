@@ -1,0 +1,286 @@
+#include "base/clock.h"
+#include "pages/main/dialogs/content_dialog_frame.h"
+#include "pages/spelling/dialogs/spelling_rank_dialog.h"
+#include "pages/spelling/logics/spelling_entry_geometry.h"
+#include "pages/spelling/logics/spelling_rank_logic.h"
+#include "pages/spelling/widgets/spelling_global_entry.h"
+#include "pages/spelling/widgets/spelling_views.h"
+#include "support/dialog_host.h"
+#include "support/room_fixture.h"
+#include "support/test_env.h"
+
+using quill_test::awaitTask;
+using quill_test::RoomFixture;
+
+namespace {
+RoomUserEntity member(qint64 id, const QString& status, std::optional<qint64> words) {
+    RoomUserEntity m;
+    m.userId = id;
+    m.userNick = QStringLiteral("u%1").arg(id);
+    m.status = status;
+    m.wordCount = words;
+    return m;
+}
+
+// Drags the bubble from its place so that its left edge ends at `x` pixels.
+void dragTo(SpellingEntryGeometry& g, double x, double y) {
+    const QPointF from = g.topLeft() + QPointF(20, 20);
+    g.panStart(from);
+    g.panUpdate(from + QPointF(x, y) - g.topLeft());
+}
+
+int glideToEnd(SpellingEntryGeometry& g) {
+    if (!g.beginGlide())
+        return 0;
+    int ticks = 1;
+    while (g.glideTick())
+        ++ticks;
+    return ticks;
+}
+} // namespace
+
+// The floating room entry (where it docks, how it follows a drag, what a tap does) and the ranking
+// (order, texts, bars, refresh).
+class TestSpellingEntryRank : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<OverlayHost> host;
+    RoomFixture f;
+
+    // Closes every dialog but the floating entry, which only its tag closes.
+    void closeDialogs() {
+        const int kept = SpellingGlobalEntry::instance().isShow() ? 1 : 0;
+        for (int i = 0; i < 10 && host->dialogCount() > kept; ++i)
+            awaitTask(host->close());
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        host = quill_test::openDialogHost(QStringLiteral("tst_spelling_entry_rank"));
+        QVERIFY(host);
+        RoomFixture::initOnce(QStringLiteral("tst_spelling_entry_rank"), false);
+    }
+    void init() {
+        QVERIFY(f.start());
+        f.logic->setPresenter(SpellingViews::presenter());
+        SpellingRankLogic::setRefreshPeriod(0);
+    }
+    void cleanup() {
+        SpellingGlobalEntry::instance().dismiss();
+        QTRY_VERIFY(host->findChildren<SpellingEntryBubble*>().isEmpty());
+        closeDialogs();
+        f.stop();
+    }
+    void cleanupTestCase() { host.reset(); }
+
+    void glide_data() {
+        QTest::addColumn<double>("x"); // left edge after the drag, in pixels of a 1000-wide area
+        QTest::addColumn<double>("end");
+        QTest::newRow("exactly half way") << 500.0 << 0.95;
+        QTest::newRow("just left of half") << 490.0 << 0.0;
+        QTest::newRow("near the right") << 940.0 << 0.95;
+        QTest::newRow("at the left edge") << 0.0 << 0.0;
+    }
+    void glide() {
+        QFETCH(double, x);
+        QFETCH(double, end);
+        SpellingEntryGeometry g;
+        g.setArea({1000, 600});
+        dragTo(g, x, 300);
+        QCOMPARE(g.positionRatio().x(), x / 1000);
+        const int ticks = glideToEnd(g);
+        QVERIFY2(ticks <= 25, qPrintable(QString::number(ticks)));
+        QCOMPARE(g.positionRatio().x(), end);
+        QCOMPARE(g.positionRatio().y(), 0.5);
+        QCOMPARE(g.restRatio(), g.positionRatio());
+        QCOMPARE(end == 0 ? g.isDockedLeft() : g.isDockedRight(), true);
+    }
+
+    void resizeKeepsTheDockedSide() {
+        SpellingEntryGeometry g;
+        g.setArea({1000, 600});
+        dragTo(g, 700, 100);
+        glideToEnd(g);
+        QCOMPARE(g.positionRatio().x(), 0.95);
+        g.setArea({800, 600});
+        QCOMPARE(glideToEnd(g), 1);
+        QCOMPARE(g.positionRatio().x(), 750.0 / 800);
+        QVERIFY(g.isDockedRight());
+
+        SpellingEntryGeometry left;
+        left.setArea({1000, 600});
+        left.setArea({500, 600});
+        QCOMPARE(glideToEnd(left), 0);
+        QVERIFY(left.isDockedLeft());
+    }
+
+    void dragIsClamped() {
+        SpellingEntryGeometry g;
+        g.setArea({1000, 600});
+        g.panStart({25, 415});
+        g.panUpdate({5000, 9000});
+        QCOMPARE(g.topLeft(), QPointF(950, 550));
+        g.panUpdate({-300, -300});
+        QCOMPARE(g.topLeft(), QPointF(0, 0));
+    }
+
+    // The bubble on the overlay: shown while a room is joined, its text follows the room, only the
+    // bubble takes the pointer, and a tap leads where the room's state says.
+    void entryFollowsTheRoom() {
+        FakeAccount& owner = f.member(QStringLiteral("13900000002"), QStringLiteral("房主"));
+        QVERIFY(!SpellingGlobalEntry::instance().isShow());
+        const qint64 roomId = f.roomWithMe(owner);
+        QVERIFY(SpellingGlobalEntry::instance().isShow());
+        auto* bubble = SpellingGlobalEntry::instance().bubble();
+        QVERIFY(bubble);
+        QCOMPARE(bubble->text(), QStringLiteral("等待"));
+        // Joining opened the overlay: a tap on the bubble does nothing then.
+        QTRY_VERIFY(f.logic->isRoomDialogShowing());
+        f.http->clearRequests();
+        bubble->tap();
+        RoomFixture::settle();
+        QVERIFY(f.http->requestsTo("/app/room/join").isEmpty());
+
+        // With the overlay closed only the bubble takes the pointer; the page gets the rest.
+        closeDialogs();
+        QTRY_VERIFY(!f.logic->isRoomDialogShowing());
+        QVERIFY(SpellingGlobalEntry::instance().isShow());
+        const QPoint inside = bubble->mapTo(host.get(), bubble->rect().center());
+        QVERIFY(host->childAt(inside) == bubble);
+        QWidget* page = host->childAt(QPoint(600, 100));
+        QVERIFY(page == host->content() || host->content()->isAncestorOf(page));
+
+        // A tap then joins again and opens the overlay.
+        bubble->tap();
+        QTRY_COMPARE(int(f.http->requestsTo("/app/room/join").size()), 1);
+        QTRY_VERIFY(f.logic->isRoomDialogShowing());
+
+        // Running: "排行", and a tap opens the ranking instead.
+        closeDialogs();
+        f.rooms->prepare(roomId, f.me->id, true);
+        f.rooms->start(roomId, owner.id);
+        QTRY_COMPARE(bubble->text(), QStringLiteral("排行"));
+        f.http->clearRequests();
+        bubble->tap();
+        QTRY_VERIFY(qobject_cast<ContentDialogFrame*>(host->topDialogContent()));
+        QVERIFY(f.http->requestsTo("/app/room/join").isEmpty());
+        QVERIFY(host->topDialogContent()->findChild<SpellingRankContent*>());
+
+        // Leaving takes the bubble away.
+        f.logic->clearJoinedRoomAll();
+        QVERIFY(!SpellingGlobalEntry::instance().isShow());
+        QTRY_VERIFY(!SpellingGlobalEntry::instance().bubble());
+    }
+
+    void ranking_data() {
+        QTest::addColumn<QList<RoomUserEntity>>("members");
+        QTest::addColumn<QStringList>("order"); // place:nick
+        QTest::newRow("writing by words, then abstained")
+            << QList<RoomUserEntity>{member(1, "3", 300), member(2, "6", 900), member(3, "4", 500)}
+            << QStringList{"1:u3", "2:u1", "弃:u2"};
+        QTest::newRow("joined and ready members are not ranked")
+            << QList<RoomUserEntity>{member(1, "1", 50), member(2, "2", 60), member(3, "3", 0)}
+            << QStringList{"1:u3"};
+        QTest::newRow("members without a count last")
+            << QList<RoomUserEntity>{member(1, "3", std::nullopt), member(2, "3", 0),
+                                     member(3, "6", std::nullopt), member(4, "6", 1)}
+            << QStringList{"1:u2", "2:u1", "弃:u4", "弃:u3"};
+    }
+    void ranking() {
+        QFETCH(QList<RoomUserEntity>, members);
+        QFETCH(QStringList, order);
+        RoomEntity room;
+        room.roomUserList = members;
+        const auto rows = SpellingRankLogic::ranked(room);
+        QStringList got;
+        for (int i = 0; i < rows.size(); ++i)
+            got << SpellingRankLogic::place(rows[i], i) + ":" + rows[i].userNick.value_or("");
+        QCOMPARE(got, order);
+    }
+
+    // The dialog against the fake rooms: texts, bars, the typing dot, a failed read, and the timer
+    // that lives exactly as long as the dialog.
+    void rankDialog() {
+        ManualClock clock(QDateTime::fromString("2026-05-01 20:00:00", "yyyy-MM-dd HH:mm:ss"));
+        FakeAccount& owner = f.member(QStringLiteral("13900000002"), QStringLiteral("房主"));
+        FakeRooms::Room fields;
+        fields.name = QStringLiteral("竞速");
+        fields.target = 200;
+        const qint64 roomId = f.roomWithMe(owner, fields);
+        closeDialogs();
+
+        SpellingRankDialog dialog;
+        dialog.roomId = roomId;
+        dialog.show();
+        auto* content = host->topDialogContent()->findChild<SpellingRankContent*>();
+        QVERIFY(content);
+        // Before the start: no one ranked, and only the target before the dot.
+        QTRY_COMPARE(content->bottomText(), QStringLiteral("目标200字·"));
+        QVERIFY(content->rowViews().isEmpty());
+
+        f.rooms->prepare(roomId, f.me->id, true);
+        f.rooms->start(roomId, owner.id);
+        f.rooms->write(roomId, owner.id, 150);
+        clock.advance(7 * 60'000 + 30'000);
+        f.rooms->write(roomId, f.me->id, 500);
+        awaitTask(content->logic()->refresh());
+        QCOMPARE(content->bottomText(), QStringLiteral("目标200字·已用时7分钟"));
+        auto rows = content->rowViews();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].nick, QStringLiteral("我"));
+        QVERIFY(rows[0].self);
+        QCOMPARE(rows[0].progress, 1.0);
+        QVERIFY(rows[0].typing);
+        QCOMPARE(rows[0].words, QStringLiteral("500字"));
+        QCOMPARE(rows[1].progress, 0.75);
+        QVERIFY(!rows[1].typing);
+        QVERIFY(!rows[1].self);
+
+        // A failed read empties the rows and keeps the texts.
+        f.http->injectFault("/app/room/info",
+                            {FakeFault::Kind::rawBody, 200, R"({"status":500,"message":"读取失败"})", 1});
+        awaitTask(content->logic()->refresh());
+        QVERIFY(content->rowViews().isEmpty());
+        QCOMPARE(content->bottomText(), QStringLiteral("目标200字·已用时7分钟"));
+        QCOMPARE(f.hud->toasts.last(), QStringLiteral("读取失败"));
+    }
+
+    void timeContestBarsAreEmpty() {
+        FakeAccount& owner = f.member(QStringLiteral("13900000002"), QStringLiteral("房主"));
+        FakeRooms::Room fields;
+        fields.name = QStringLiteral("时间赛");
+        fields.mode = QStringLiteral("2");
+        fields.target = 30;
+        const qint64 roomId = f.roomWithMe(owner, fields);
+        f.rooms->prepare(roomId, f.me->id, true);
+        f.rooms->start(roomId, owner.id);
+        f.rooms->write(roomId, owner.id, 80);
+        SpellingRankLogic logic(f.logic, roomId);
+        awaitTask(logic.refresh());
+        QCOMPARE(logic.targetText(), QStringLiteral("目标30分钟"));
+        QCOMPARE(logic.rows().size(), 2);
+        for (const auto& m : logic.rows())
+            QCOMPARE(logic.progress(m), 0.0);
+    }
+
+    void refreshStopsWithTheDialog() {
+        SpellingRankLogic::setRefreshPeriod(30);
+        FakeAccount& owner = f.member(QStringLiteral("13900000002"), QStringLiteral("房主"));
+        const qint64 roomId = f.roomWithMe(owner);
+        closeDialogs();
+        f.http->clearRequests();
+        SpellingRankDialog dialog;
+        dialog.roomId = roomId;
+        dialog.show();
+        QTRY_VERIFY(f.http->requestsTo("/app/room/info").size() >= 3);
+        awaitTask(host->close());
+        QCOMPARE(host->dialogCount(), 0);
+        QTest::qWait(40);
+        f.http->clearRequests();
+        QTest::qWait(100);
+        QVERIFY(f.http->requestsTo("/app/room/info").isEmpty());
+    }
+};
+
+QUILL_TEST_MAIN(TestSpellingEntryRank)
+#include "tst_spelling_entry_rank.moc"

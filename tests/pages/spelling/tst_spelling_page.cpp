@@ -1,0 +1,198 @@
+#include "support/test_env.h"
+
+#include "data/socket/socket.h"
+#include "lobby_server.h"
+#include "logic/controller_registry.h"
+#include "pages/main/widgets/main_page_dialogs.h"
+#include "pages/spelling/dialogs/spelling_room_form_view.h"
+#include "pages/spelling/logics/spelling_logic.h"
+#include "pages/spelling/widgets/spelling_page.h"
+#include "pages/spelling/widgets/spelling_room_card.h"
+#include "platform/device_util.h"
+#include "support/account_flow_fixture.h"
+#include "support/dialog_host.h"
+
+#include <QLineEdit>
+
+using namespace lobby_test;
+
+// The lobby as the main window holds it, on a real overlay against the fake server: what it
+// shows signed out, the grid of cards and their widths, the own-room card, and a room created
+// from the top bar.
+class TestSpellingPage : public QObject {
+    Q_OBJECT
+
+    quill_test::AccountFlowFixture fx;
+    std::unique_ptr<OverlayHost> host;
+    FakeAccount* account = nullptr;
+    LobbyServer rooms;
+    SpellingPage* page = nullptr;
+    int logins = 0;
+    int roomOverlays = 0;
+
+    SpellingPage* openPage(int width) {
+        host->resize(width, 600);
+        page = new SpellingPage;
+        host->setContent(page);
+        return page;
+    }
+    void tap(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+
+private Q_SLOTS:
+    void initTestCase() { quill_test::AccountFlowFixture::initOnce(QStringLiteral("spelling_page_hive")); }
+    void init() {
+        host = quill_test::openDialogHost(QStringLiteral("spelling_page_host"));
+        QVERIFY(host);
+        QVERIFY(fx.start());
+        fx.hud.reset();
+        HUDUtil::setPresenter(host.get());
+        account = &fx.server->accounts().addAccount(QStringLiteral("13812345678"), QStringLiteral("secret1"),
+                                                    QStringLiteral("青简"));
+        DeviceUtil::instance().deviceUuid = QStringLiteral("device");
+        // The lobby asks the socket to connect; nothing listens here.
+        Socket::_getInstance().setUrl(QUrl(QStringLiteral("ws://127.0.0.1:1/chat")));
+        rooms = LobbyServer();
+        rooms.install(*fx.server);
+        ControllerRegistry::instance().put(new SpellingLogic, {}, true);
+        logins = 0;
+        MainPageDialogs::instance().login = [this] { ++logins; };
+        roomOverlays = 0;
+        MainPageDialogs::instance().room = [this] { ++roomOverlays; };
+    }
+    void cleanup() {
+        MainPageDialogs::instance().login = {};
+        MainPageDialogs::instance().room = {};
+        HUDUtil::setPresenter(nullptr);
+        OverlayHost::setCurrent(nullptr);
+        host.reset();
+        ControllerRegistry::instance().reset();
+        fx.stop();
+    }
+
+    void signedOut() {
+        openPage(800);
+        QCOMPARE(page->placeholderText(), QStringLiteral("单机模式不能参加拼字"));
+        const QStringList labels{"创建房间", "搜索房间", "自由匹配", "拼字记录", "拼字规则", "刷新"};
+        QCOMPARE(page->topButtonLabels(), labels);
+        for (const QString& label : labels) {
+            QCOMPARE(page->topButton(label)->accessibleName(), label);
+            QCOMPARE(page->topButton(label)->size(), QSize(98, 44));
+            tap(page->topButton(label));
+        }
+        QTRY_COMPARE(logins, 5);
+        QTest::qWait(50);
+        QCOMPARE(logins, 5);
+        QCOMPARE(host->dialogCount(), 0);
+        QVERIFY(fx.server->requests().isEmpty());
+    }
+
+    // 845 px of content hold two columns, 846 three; only a waiting room's card takes a tap.
+    void roomGrid_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("cardWidth");
+        QTest::newRow("845") << 845 << 2 << 400;
+        QTest::newRow("846") << 846 << 3 << 262;
+    }
+    void roomGrid() {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QFETCH(int, cardWidth);
+        fx.logIn(*account);
+        rooms.listed.push_back(roomReply(
+            101, "1",
+            json::array({member(1, "1", 3), member(2, "2", 1), member(3, "1", 2), member(4, "6", 4)})));
+        rooms.listed.push_back(
+            roomReply(102, "2", json::array({member(1, "3", 1), member(2, "6", 2), member(3, "3", 3)})));
+        rooms.listed.push_back(roomReply(103, "3", json::array({member(1, "4", 1)})));
+        openPage(width);
+        QTRY_COMPARE(page->grid()->cards().size(), 3);
+        QCOMPARE(page->placeholderText(), QString());
+        QCOMPARE(page->grid()->width(), width);
+        QCOMPARE(page->grid()->columns(), columns);
+        const auto cards = page->grid()->cards();
+        QCOMPARE(cards[0]->geometry(), QRect(15, 15, cardWidth, 130));
+        QCOMPARE(cards[1]->geometry(), QRect(15 + cardWidth + 15, 15, cardWidth, 130));
+        QCOMPARE(cards[0]->summary(), QStringLiteral("3位用户正在等待 (3/10)"));
+        QCOMPARE(cards[1]->summary(), QStringLiteral("2位用户正在拼字 (2/3)"));
+        QCOMPARE(cards[2]->summary(), QStringLiteral("1位用户已完成 (1/1)"));
+
+        tap(cards[1]);
+        tap(cards[2]);
+        QTest::qWait(50);
+        QVERIFY(fx.sent(QStringLiteral("/app/room/info")).isEmpty());
+        tap(cards[0]);
+        QTRY_COMPARE(fx.sent(QStringLiteral("/app/room/info")).size(), 1);
+        // Gone meanwhile: told, and the grid is read again.
+        QTRY_COMPARE(host->visibleToast(), LobbyServer::missing);
+        QTRY_COMPARE(fx.sent(QStringLiteral("/app/room/list")).size(), 2);
+    }
+
+    void emptyList() {
+        fx.logIn(*account);
+        openPage(800);
+        QTRY_COMPARE(page->placeholderText(), QStringLiteral("暂无拼字房"));
+    }
+
+    void ownRoomCard_data() {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("online");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("this device") << "device"
+                                     << "在线: 本机"
+                                     << "进入房间";
+        QTest::newRow("another device") << "other"
+                                        << "在线: 书房电脑"
+                                        << "切换至当前设备";
+    }
+    void ownRoomCard() {
+        QFETCH(QString, device);
+        QFETCH(QString, online);
+        QFETCH(QString, button);
+        fx.logIn(*account);
+        rooms.active = roomReply(
+            103, "1", json::array({member(account->id, "1", 1, device.toLatin1().constData(), "书房电脑")}));
+        rooms.byId[103] = *rooms.active;
+        openPage(800);
+        QTRY_VERIFY(page->ownRoomCard());
+        QCOMPARE(page->ownRoomCard()->onlineText(), online);
+        QCOMPARE(page->ownRoomCard()->buttonText(), button);
+        QCOMPARE(page->ownRoomCard()->width(), SpellingOwnRoomCard::maxWidth);
+        QVERIFY(fx.sent(QStringLiteral("/app/room/list")).isEmpty());
+        // A seat on this device has been taken back quietly by now.
+        QTest::qWait(200);
+        const auto joins = fx.sent(QStringLiteral("/app/room/join")).size();
+        tap(page->ownRoomCard()->button());
+        QTRY_COMPARE(fx.sent(QStringLiteral("/app/room/join")).size(), joins + 1);
+        QCOMPARE(fx.bodyOf(fx.sent(QStringLiteral("/app/room/join")).last()),
+                 QStringLiteral(R"({"roomId":103,"password":"","deviceUuid":"device"})"));
+    }
+
+    // From the top bar to the room: the form, the server's room, the overlay, and the lobby
+    // turning to the card of the new room.
+    void createRoom() {
+        fx.logIn(*account);
+        openPage(800);
+        QTRY_COMPARE(page->placeholderText(), QStringLiteral("暂无拼字房"));
+        tap(page->topButton(QStringLiteral("创建房间")));
+        QTRY_VERIFY(host->topDialogContent() && host->topDialogContent()->findChild<SpellingRoomFormView*>());
+        auto* form = host->topDialogContent()->findChild<SpellingRoomFormView*>();
+        QTest::keyClicks(form->field(SpellingRoomForm::Field::target), QStringLiteral("2000"));
+        QTest::keyClicks(form->field(SpellingRoomForm::Field::maxUserCount), QStringLiteral("5"));
+        rooms.created = roomReply(555, "1", json::array({member(account->id, "1", 1)}));
+        rooms.active = rooms.created;
+        tap(form->submitButton());
+        QTRY_COMPARE(roomOverlays, 1);
+        QCOMPARE(host->dialogCount(), 0);
+        QCOMPARE(SpellingLogic::find()->roomInfo()->id.value_or(0), qint64(555));
+        QTRY_VERIFY(page->ownRoomCard());
+        QCOMPARE(page->ownRoomCard()->buttonText(), QStringLiteral("进入房间"));
+        // Now in a room: creating another is refused.
+        tap(page->topButton(QStringLiteral("创建房间")));
+        QTRY_COMPARE(host->visibleToast(), SpellingPageLogic::inRoomToast);
+        QCOMPARE(host->dialogCount(), 0);
+    }
+};
+
+QUILL_TEST_MAIN(TestSpellingPage)
+#include "tst_spelling_page.moc"
