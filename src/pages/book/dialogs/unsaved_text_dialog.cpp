@@ -72,8 +72,8 @@ QCoro::Task<UnsavedChoice> UnsavedTextDialog::ask(UnsavedPrompt prompt) {
     first.confirmText = QStringLiteral("导出或放弃");
     first.dismissible = true;
     auto askFirst = showAndWait(first, keep);
-    const int first = co_await std::move(askFirst);
-    if (first != 1)
+    const int firstAnswer = co_await std::move(askFirst);
+    if (firstAnswer != 1)
         co_return UnsavedChoice::keepEditing;
 
     CustomAlertDialog second;
