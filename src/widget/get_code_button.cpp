@@ -32,7 +32,7 @@ GetCodeButton::GetCodeButton(GetCodeButtonController& controller, std::function<
 QSize GetCodeButton::sizeHint() const {
     // As wide as the widest of its texts, so that neither the prompt nor the countdown is cut.
     const QFontMetrics fm(font());
-    const int text = std::max(fm.horizontalAdvance(GetCodeButtonController::idleText),
+    const int text = std::max(fm.horizontalAdvance(GetCodeButtonState::idleText),
                               fm.horizontalAdvance(QStringLiteral("还剩60秒")));
     return {text + 8, 50};
 }
