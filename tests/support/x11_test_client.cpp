@@ -38,9 +38,13 @@ X11TestClient::~X11TestClient() {
 }
 
 void X11TestClient::focus() {
-    if (!window_)
+    focus(window_);
+}
+
+void X11TestClient::focus(quint32 window) {
+    if (!window || !connection_)
         return;
-    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
     // A round trip: the focus has moved when it returns.
     std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }

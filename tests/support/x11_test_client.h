@@ -21,6 +21,9 @@ public:
     bool isConnected() const { return window_ != 0; }
     // Gives this client's window the keyboard.
     void focus();
+    // Gives another window the keyboard, as a click there would (without a window manager a
+    // program's own activation request carries an older time than this client's and is ignored).
+    void focus(quint32 window);
     // The presses of keys other than modifiers received so far.
     int pressCount();
 

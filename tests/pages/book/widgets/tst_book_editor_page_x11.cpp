@@ -55,7 +55,7 @@ private Q_SLOTS:
         QVERIFY(!editor->isImmersiveMode());
 
         // Back in the studio the keys are ours again.
-        fixture.window()->activateWindow();
+        other.focus(quint32(fixture.window()->winId()));
         QTRY_VERIFY(fixture.window()->isActiveWindow());
         QTRY_VERIFY(HotKeyUtil::instance().isRegistered(HotKeyUtil::getHotKey(HotKeyType::immersiveMode)));
         X11TestClient::type({QStringLiteral("ctrl+k")});
