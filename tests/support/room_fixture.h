@@ -93,6 +93,10 @@ struct RoomFixture {
 
     // Starts the servers and the session; signs in and waits for the socket login when `signIn`.
     bool start(bool signIn = true) {
+        clock = {};
+        screen = {};
+        roomEvents.clear();
+        listUpdates = 0;
         http = std::make_unique<FakeServer>();
         if (http->start() == 0)
             return false;

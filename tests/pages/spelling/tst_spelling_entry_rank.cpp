@@ -274,7 +274,7 @@ private Q_SLOTS:
         dialog.show();
         QTRY_VERIFY(f.http->requestsTo("/app/room/info").size() >= 3);
         awaitTask(host->close());
-        QCOMPARE(host->dialogCount(), 0);
+        QTRY_VERIFY(host->findChildren<SpellingRankContent*>().isEmpty());
         QTest::qWait(40);
         f.http->clearRequests();
         QTest::qWait(100);

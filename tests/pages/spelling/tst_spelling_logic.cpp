@@ -430,8 +430,12 @@ private Q_SLOTS:
             f.rooms->join(roomId, *f.me,
                           seat == "here" ? SpellingLogic::deviceUuid() : QStringLiteral("phone"),
                           QStringLiteral("123456"));
+        // The scripted seat sends this device the room record; only a join made here keeps it.
+        RoomFixture::settle();
         if (joinedHere)
             awaitTask(f.logic->joinRoom(roomId));
+        else
+            f.logic->clearJoinedRoomAll();
         if (!signedIn) {
             awaitTask(f.logic->getNotOverRoom());
             QVERIFY(f.logic->notOverRoom() || seat.isEmpty());

@@ -17,8 +17,7 @@ namespace {
 // Members as (user id, status, join index).
 using Members = QList<std::tuple<qint64, QString, qint64>>;
 
-RoomEntity roomOf(const QString& status, qint64 ownerId, qint64 maxUsers,
-                  const Members& members) {
+RoomEntity roomOf(const QString& status, qint64 ownerId, qint64 maxUsers, const Members& members) {
     RoomEntity r;
     r.id = 246810;
     r.status = status;
@@ -99,8 +98,8 @@ private Q_SLOTS:
             << QStringList{"u5", "u3", "u1"} << QStringList{"已弃权", "拼字中", "房主"} << 1 << 95.0
             << "2/3人·3000字";
         QTest::newRow("sixteen seats expand to the cap")
-            << "1" << qint64(16) << Members{{1, "2", 1}} << QStringList{"u1"} << QStringList{"房主"} << 4 << 332.5
-            << "1/16人·3000字·最晚";
+            << "1" << qint64(16) << Members{{1, "2", 1}} << QStringList{"u1"} << QStringList{"房主"} << 4
+            << 332.5 << "1/16人·3000字·最晚";
     }
     void membersPanel() {
         QFETCH(QString, status);

@@ -581,11 +581,19 @@ void SpellingRoomContent::openMenu() {
     menu.show();
 }
 
+namespace {
+OverlayHost::EntryId openEntry = 0;
+} // namespace
+
 quint64 SpellingRoomDialog::show() {
     OverlayHost* host = OverlayHost::current();
     SpellingLogic* session = SpellingLogic::find();
     if (!host || !session)
         return 0;
+    // One overlay at a time: an open one stays (replacing it would let the old one's close clear
+    // the session's flag after the new one set it).
+    if (openEntry && host->isOpen(openEntry))
+        return openEntry;
     auto* content = new SpellingRoomContent(session);
     const int m = DialogCard::shadowMargin;
     content->setFixedWidth(std::min(400, std::max(300, host->width() - 40)) + 2 * m);
@@ -597,7 +605,8 @@ quint64 SpellingRoomDialog::show() {
     options.keepSingle = true;
     options.tag = tag;
     options.animation = OverlayAnimation::fade;
-    return host->showDialog(content, options);
+    openEntry = host->showDialog(content, options);
+    return openEntry;
 }
 
 void SpellingRoomDialog::close() {
