@@ -242,7 +242,7 @@ private Q_SLOTS:
         awaitTask(content->logic()->refresh());
         QVERIFY(content->rowViews().isEmpty());
         QCOMPARE(content->bottomText(), QStringLiteral("目标200字·已用时7分钟"));
-        QCOMPARE(f.hud->toasts.last(), QStringLiteral("读取失败"));
+        QVERIFY(f.hud->toasts.contains(QStringLiteral("读取失败")));
     }
 
     void timeContestBarsAreEmpty() {

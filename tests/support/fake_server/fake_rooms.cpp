@@ -182,7 +182,8 @@ void FakeRooms::pushRoom(const Room& room, const QString& reason) {
         json data = json::object();
         if (!reason.isEmpty())
             data["reason"] = reason.toStdString();
-        for (auto& [key, value] : reply(room, m.userId).items())
+        const json record = reply(room, m.userId);
+        for (const auto& [key, value] : record.items())
             data[key] = value;
         pushTo(m, 2000, data);
     }
