@@ -423,7 +423,7 @@ private Q_SLOTS:
         if (!change.isEmpty())
             awaitTask(TBBase().rawUpdate(change));
         TrashUtil trash(1h, 1h);
-        QCOMPARE(awaitTask(trash.removeExpiredChapter(QStringLiteral("c"), now - 30 * day)), removed);
+        QCOMPARE(awaitTask(trash.removeExpiredChapter(QStringLiteral("c"), now - 30 * day, false)), removed);
         QCOMPARE(chapterState("c"), after);
     }
 
