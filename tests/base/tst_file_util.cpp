@@ -36,8 +36,10 @@ private Q_SLOTS:
     void roots() {
         QVERIFY(root.startsWith(quill_test::sandboxRoot()));
         QCOMPARE(FileUtil::getAbsolutePathFromSandBox(QString()).path, root);
+        // The temporary root is the user's own folder inside the system's temporary folder.
         QCOMPARE(FileUtil::getAbsolutePathFromSandBox(QString(), DirectoryType::temporary).path,
-                 QDir::cleanPath(QDir::tempPath()));
+                 FileUtil::userTempRoot());
+        QVERIFY(FileUtil::userTempRoot().startsWith(QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/')));
         QCOMPARE(FileUtil::getAbsolutePathFromSandBox(QStringLiteral("quill_images/a.jpg")).path,
                  root + QStringLiteral("/quill_images/a.jpg"));
         const QString bak = FileUtil::getDefaultBakPath();
@@ -63,7 +65,8 @@ private Q_SLOTS:
 
         const auto temp = FileUtil::saveFileToSandBox(
             "t", QStringLiteral("avatar_1.jpg"), QStringLiteral("quill_images"), DirectoryType::temporary);
-        QCOMPARE(read(QDir::tempPath() + QStringLiteral("/quill_images/avatar_1.jpg")), QByteArray("t"));
+        QCOMPARE(read(FileUtil::userTempRoot() + QStringLiteral("/quill_images/avatar_1.jpg")),
+                 QByteArray("t"));
         QVERIFY(temp.ok());
 
         QVERIFY(!FileUtil::getFileFromSandBox(QString()));

@@ -198,12 +198,18 @@ void WriterDB::onOpenFile(SqlExecutor& ex) {
 
 void WriterDB::fillMissingDeletedAt(SqlExecutor& ex) {
     for (const char* table : {"book", "book_volume", "book_chapter"}) {
-        QSqlQuery q = ex.exec(
-            QStringLiteral("UPDATE %1 SET deletedAt = 0 WHERE deletedAt IS NULL").arg(QLatin1String(table)));
-        if (const int fixed = q.numRowsAffected(); fixed > 0)
-            LogUtil::w(
-                QStringLiteral("%1: %2 行没有删除时间，按未删除读取").arg(QLatin1String(table)).arg(fixed));
-        q.finish();
+        try {
+            QSqlQuery q = ex.exec(QStringLiteral("UPDATE %1 SET deletedAt = 0 WHERE deletedAt IS NULL")
+                                      .arg(QLatin1String(table)));
+            if (const int fixed = q.numRowsAffected(); fixed > 0)
+                LogUtil::w(QStringLiteral("%1: %2 行没有删除时间，按未删除读取")
+                               .arg(QLatin1String(table))
+                               .arg(fixed));
+            q.finish();
+        } catch (const SqlError& e) {
+            // A damaged file still opens; its reads report what is wrong with it.
+            LogUtil::e(QStringLiteral("补全删除时间失败: ") + e.message());
+        }
     }
 }
 

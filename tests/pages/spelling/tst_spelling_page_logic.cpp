@@ -234,7 +234,10 @@ private Q_SLOTS:
             presenter.password(QStringLiteral("024680"));
             awaitSettled();
         }
-        QCOMPARE(body("/app/room/join"), joinBody);
+        if (joinBody.isEmpty())
+            QVERIFY(sent("/app/room/join").isEmpty());
+        else
+            QCOMPARE(body("/app/room/join"), joinBody);
         if (!joinBody.isEmpty()) {
             QTRY_COMPARE(session->roomInfo() ? session->roomInfo()->id.value_or(0) : 0, qint64(101));
             QCOMPARE(roomOverlays, 1);
