@@ -1,6 +1,7 @@
 #include "widget/rounded_list_box.h"
 
 #include "appearance/theme_util.h"
+#include "widget/thin_scroll_bar.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -22,6 +23,7 @@ RoundedListBox::RoundedListBox(qreal radius, int sideMargin, QWidget* parent)
     scroll->setStyleSheet(
         QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
+    ThinScrollBar::apply(scroll);
     auto* host = new QWidget;
     host->setAutoFillBackground(false);
     rows_ = new QVBoxLayout(host);
