@@ -1,13 +1,14 @@
 #include "widget/rounded_list_box.h"
 
 #include "appearance/theme_util.h"
+#include "widget/thin_scroll_bar.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 RoundedListBox::RoundedListBox(qreal radius, int sideMargin, QWidget* parent)
     : QWidget(parent)
@@ -22,6 +23,7 @@ RoundedListBox::RoundedListBox(qreal radius, int sideMargin, QWidget* parent)
     scroll->setStyleSheet(
         QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
+    ThinScrollBar::apply(scroll);
     auto* host = new QWidget;
     host->setAutoFillBackground(false);
     rows_ = new QVBoxLayout(host);
@@ -39,20 +41,24 @@ void RoundedListBox::setRows(const QList<QWidget*>& rows) {
         delete item;
     }
     int at = 0;
-    for (QWidget* row : rows)
+    for (QWidget* row : rows) {
         rows_->insertWidget(at++, row);
+        // Shown now rather than after the next turn of the event loop, so the rows take their
+        // place in the next layout pass.
+        row->show();
+    }
 }
 
 void RoundedListBox::ensureRowVisible(int index) {
     const QList<QWidget*> all = rows();
     if (index < 0 || index >= all.size())
         return;
-    // New rows have no place before the next layout pass; scroll after it.
-    QPointer<QWidget> row = all.at(index);
-    QTimer::singleShot(0, scroll_, [scroll = scroll_, row] {
-        if (row)
-            scroll->ensureWidgetVisible(row, 0, 0);
-    });
+    // New rows have no place before the next layout pass: give the list its height and lay the
+    // rows out now, so that the scroll range and the row's place are known.
+    QWidget* host = scroll_->widget();
+    host->resize(host->width(), std::max(host->height(), host->sizeHint().height()));
+    host->layout()->activate();
+    scroll_->ensureWidgetVisible(all.at(index), 0, 0);
 }
 
 QList<QWidget*> RoundedListBox::rows() const {

@@ -12,9 +12,12 @@
 #include "support/test_env.h"
 #include "widget/mouse_hover.h"
 #include "widget/themed_label.h"
+#include "widget/thin_scroll_bar.h"
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using quill_test::awaitTask;
 
@@ -260,6 +263,10 @@ private Q_SLOTS:
             return viewport->rect().contains(inViewport);
         };
         QTRY_VERIFY(shown());
+        // The list scrolls with the studio's thin bar.
+        auto* area = qobject_cast<QScrollArea*>(viewport->parentWidget());
+        QVERIFY(area);
+        QCOMPARE(area->verticalScrollBar()->width(), ThinScrollBar::width);
         QVERIFY(!viewport->rect().contains(
             QRect(listRow(QStringLiteral("书籍目录"))->mapTo(viewport, QPoint(0, 0)), row->size())));
     }

@@ -346,13 +346,13 @@ private Q_SLOTS:
                 QTest::mouseClick(dialogButton(card, QStringLiteral("确定")), Qt::LeftButton);
             }
         };
-        awaitTask(TBBase().rawUpdate(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE %1 ON book_chapter "
+        awaitTask(TBBase().rawUpdate(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON book_chapter "
                                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END")
                                          .arg(blocked)));
         run();
         QTRY_COMPARE(hud.toasts, QStringList{toast});
         QTRY_COMPARE(reads.count(), 1);
-        awaitTask(TBBase().rawUpdate(QStringLiteral("DROP TRIGGER refuse")));
+        awaitTask(TBBase().rawUpdate(QStringLiteral("DROP TRIGGER IF EXISTS refuse")));
         QCOMPARE(stored(bookId + "-l1")->volumeId, QString());
         QCOMPARE(stored(bookId + "-l1")->deletedAt, 0);
 
