@@ -325,7 +325,6 @@ private Q_SLOTS:
                                 << "UPDATE" << BookBatchEditWidget::deleteFailedToast;
     }
     void failedActionLeavesTheViewUsable() {
-        QSKIP("its trigger set-up does not match the database the view uses yet; the case needs reworking");
         QFETCH(QString, action);
         QFETCH(QString, blocked);
         QFETCH(QString, toast);
