@@ -266,7 +266,7 @@ private Q_SLOTS:
         // The list scrolls with the studio's thin bar.
         auto* area = qobject_cast<QScrollArea*>(viewport->parentWidget());
         QVERIFY(area);
-        QCOMPARE(area->verticalScrollBar()->width(), ThinScrollBar::width);
+        QTRY_COMPARE(area->verticalScrollBar()->width(), ThinScrollBar::width);
         QVERIFY(!viewport->rect().contains(
             QRect(listRow(QStringLiteral("书籍目录"))->mapTo(viewport, QPoint(0, 0)), row->size())));
     }

@@ -229,7 +229,7 @@ private Q_SLOTS:
         QScrollBar* side = w->findChild<QScrollArea*>()->verticalScrollBar();
         for (QScrollBar* bar : {side, list}) {
             QTRY_VERIFY(bar->isVisible());
-            QCOMPARE(bar->width(), ThinScrollBar::width);
+            QTRY_COMPARE(bar->width(), ThinScrollBar::width);
             QStyleOptionSlider option;
             option.initFrom(bar);
             option.orientation = Qt::Vertical;
