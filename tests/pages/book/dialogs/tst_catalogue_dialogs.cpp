@@ -248,7 +248,6 @@ private Q_SLOTS:
     // With more volumes than the list shows, the volume created in the dialog is chosen and
     // scrolled into view.
     void createdVolumeShows() {
-        QSKIP("the created row is not always inside the viewport when checked; the case needs reworking");
         for (int i = 1; i <= 4; ++i)
             addVolume(QStringLiteral("卷%1").arg(i), i);
         MoveVolumeDialog(bookId, {}, {}).show();
