@@ -3,6 +3,7 @@
 #include "data/local/tb_base.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
+#include "data/local/tb_volume.h"
 #include "logic/controller_registry.h"
 #include "pages/book/dialogs/font_manage_dialog.h"
 #include "pages/book/logics/book_editor_logic.h"
@@ -11,17 +12,21 @@
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_session.h"
 #include "pages/book/logics/editor_top_bar_logic.h"
+#include "pages/book/widgets/book_menu_widget.h"
 #include "pages/book/widgets/editor_body_widget.h"
 #include "pages/book/widgets/editor_top_bar_widget.h"
+#include "pages/bookshelf/widgets/bookshelf_container_page.h"
 #include "services/hotkeys/hot_key_util.h"
 #include "support/await_task.h"
 #include "support/dialog_host.h"
 #include "support/fake_hot_key_facility.h"
+#include "support/shelf_rows.h"
 #include "support/test_env.h"
 #include "widget/themed_label.h"
 #include "widget/window_title_bar.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -46,6 +51,25 @@ bool showsPicture(QWidget* widget) {
             if (shot.pixel(x, y) == qRgb(255, 0, 0))
                 return true;
     return false;
+}
+
+// No label that guesses rich text, and no tooltip that would be read as markup, holds the text.
+void expectNoMarkupShown(QWidget* root, const QString& text) {
+    for (auto* label : root->findChildren<QLabel*>())
+        if (label->text().contains(text))
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+    for (auto* w : root->findChildren<QWidget*>())
+        if (w->toolTip().contains(text))
+            QVERIFY2(!Qt::mightBeRichText(w->toolTip()), qPrintable(w->toolTip()));
+}
+
+void hostileTexts(const QString& picture) {
+    QTest::addColumn<QString>("text");
+    const QString img = QStringLiteral("<img src=\"file://%1\" width=\"40\" height=\"40\">").arg(picture);
+    QTest::newRow("picture") << img;
+    QTest::newRow("chapter number, then a picture") << QStringLiteral("第1章 ") + img;
+    QTest::newRow("bold") << QStringLiteral("<b>x</b>");
+    QTest::newRow("link") << QStringLiteral("<a href=\"file:///etc/passwd\">链接</a>");
 }
 } // namespace
 
@@ -78,28 +102,29 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    void titlesShowLiterally_data() {
-        QTest::addColumn<QString>("text");
-        const QString img = QStringLiteral("<img src=\"file://%1\" width=\"40\" height=\"40\">").arg(picture);
-        QTest::newRow("picture") << img;
-        QTest::newRow("chapter number, then a picture") << QStringLiteral("第1章 ") + img;
-        QTest::newRow("bold") << QStringLiteral("<b>x</b>");
-        QTest::newRow("link") << QStringLiteral("<a href=\"file:///etc/passwd\">链接</a>");
-    }
+    void titlesShowLiterally_data() { hostileTexts(picture); }
     void titlesShowLiterally() {
         QFETCH(QString, text);
         registry.put(new EditorConfigLogic, {}, true);
         FakeWindowPort window;
-        awaitTask(TBBase().rawDelete(QStringLiteral("DELETE FROM book_chapter")));
+        quill_test::clearShelf();
+        VolumeEntity volume;
+        volume.id = QStringLiteral("v1");
+        volume.bookId = QStringLiteral("b1");
+        volume.title = text;
+        volume.sort = 1;
+        awaitTask(TBVolume().createVolume(volume));
         ChapterEntity chapter;
         chapter.id = QStringLiteral("c1");
         chapter.bookId = QStringLiteral("b1");
+        chapter.volumeId = QStringLiteral("v1");
         chapter.title = text;
         chapter.content = QStringLiteral("正文");
         awaitTask(TBChapter().createChapter(chapter));
         BookEntity book;
         book.id = QStringLiteral("b1");
         book.name = text;
+        awaitTask(TBBook().createBook(book));
         EditorSession session(book);
         QTRY_VERIFY(session.bookEditor()->isReady());
         QTest::qWait(10);
@@ -116,6 +141,18 @@ private Q_SLOTS:
         auto* header = body.findChild<ThemedLabel*>(QStringLiteral("paneHeaderTitle"));
         QVERIFY(header && header->isVisible());
         QVERIFY(!showsPicture(header->parentWidget()));
+        expectNoMarkupShown(&body, text);
+
+        // The catalogue: the volume's and the chapter's rows.
+        awaitTask(session.bookEditor()->getBook());
+        QCOMPARE(session.bookEditor()->book().volumeList.size(), 1);
+        BookMenuWidget catalogue(session.bookMenu(), registry.find<EditorConfigLogic>());
+        catalogue.resize(260, 500);
+        catalogue.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&catalogue));
+        QTest::qWait(50);
+        QVERIFY(!showsPicture(&catalogue));
+        expectNoMarkupShown(&catalogue, text);
 
         // The window caption and the name shown in lock mode.
         EditorTopBarWidget bar;
@@ -148,6 +185,60 @@ private Q_SLOTS:
         QVERIFY2(row, "the imported font's row shows its name literally in its tooltip");
         QVERIFY(!showsPicture(card));
         ThemeUtil::deleteFont(font);
+    }
+
+    // The shelf and its sub-pages show book and group names from sync and imports.
+    void shelfNamesShowLiterally_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("text");
+        const QString img = QStringLiteral("<img src=\"file://%1\" width=\"40\" height=\"40\">").arg(picture);
+        for (const auto& [route, argument] :
+             {std::pair{"/", ""}, std::pair{"/bookGroup", "g1"}, std::pair{"/bookBatchEdit", "g1"},
+              std::pair{"/bookTrash", ""}, std::pair{"/bookSort", ""}}) {
+            QTest::addRow("%s picture", route) << route << argument << img;
+            QTest::addRow("%s bold", route) << route << argument << QStringLiteral("<b>x</b>");
+        }
+    }
+    void shelfNamesShowLiterally() {
+        QFETCH(QString, route);
+        QFETCH(QString, argument);
+        QFETCH(QString, text);
+        quill_test::clearShelf();
+        GroupEntity group;
+        group.id = QStringLiteral("g1");
+        group.name = text;
+        awaitTask(TBGroup().createGroup(group));
+        for (const auto& [id, groupId, trashed] :
+             {std::tuple{"b1", "", false}, std::tuple{"b2", "g1", false}, std::tuple{"b3", "", true}}) {
+            BookEntity book;
+            book.id = QLatin1String(id);
+            book.name = text;
+            book.groupId = QLatin1String(groupId);
+            awaitTask(TBBook().createBook(book));
+            if (trashed)
+                awaitTask(TBBook().softDeleteBook(book.id));
+        }
+        auto* page = BookshelfContainerPage::buildRoute(route, argument);
+        host->setContent(page);
+        host->resize(1080, 728);
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        // The page shows the name (its tiles and rows are named after what they show) ...
+        const auto named = [&] {
+            for (auto* w : page->findChildren<QWidget*>())
+                if (w->accessibleName() == text && w->isVisible())
+                    return true;
+            return false;
+        };
+        if (route != QLatin1String("/bookSort"))
+            QTRY_VERIFY(named());
+        else
+            QTest::qWait(100);
+        // ... as the characters they are.
+        QVERIFY(!showsPicture(page));
+        expectNoMarkupShown(page, text);
+        host->setContent(new QWidget);
     }
 };
 
