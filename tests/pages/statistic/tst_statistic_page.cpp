@@ -12,10 +12,13 @@
 #include "support/await_task.h"
 #include "support/test_env.h"
 #include "widget/mouse_hover.h"
+#include "widget/thin_scroll_bar.h"
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include <ctime>
@@ -61,6 +64,13 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(ground.width() / 2, 3), expected); // strip above
         QCOMPARE(image.pixelColor(ground.width() / 2, StatisticPage::topGap + 60),
                  expected); // between columns
+
+        // Too low for its cards, the page scrolls with the studio's slim bar, not the platform's.
+        ground.resize(1080, 400);
+        page->setGeometry(ground.rect());
+        QScrollBar* bar = page->findChild<QScrollArea*>()->verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible());
+        QTRY_COMPARE(bar->width(), ThinScrollBar::width);
     }
 
     // At the default window size (1080 x 728: the page gets 870 px beside the side bar) the period

@@ -6,6 +6,7 @@
 #include "pages/statistic/widgets/statistic_cards.h"
 #include "pages/statistic/widgets/statistic_chart_card.h"
 #include "widget/themed_label.h"
+#include "widget/thin_scroll_bar.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -43,6 +44,7 @@ StatisticPage::StatisticPage(QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    ThinScrollBar::apply(scroll);
     auto* content = new QWidget;
     auto* columns = new QHBoxLayout(content);
     columns->setContentsMargins(gap, 0, gap, gap);
