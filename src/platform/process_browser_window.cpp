@@ -193,7 +193,7 @@ QString ProcessBrowserWindowFactory::engineProcessPath() {
 QStringList ProcessBrowserWindowFactory::helperArguments(uint euid) {
     if (euid != 0)
         return {};
-    return {noSandboxSwitch};
+    return {engineArgumentsMarker, noSandboxSwitch};
 }
 
 void ProcessBrowserWindowFactory::installDefault() {

@@ -67,7 +67,9 @@ public:
     // The helper's arguments for a studio running with the effective user id `euid`. The browser
     // engine refuses to run as root inside its sandbox, so root starts it with the engine's own
     // switch to go without (the factory logs it at each start); everyone else keeps the sandbox.
+    // Qt WebEngine hands the engine only the arguments that follow `engineArgumentsMarker`.
     static QStringList helperArguments(uint euid);
+    static inline const QString engineArgumentsMarker = QStringLiteral("--webEngineArgs");
     static inline const QString noSandboxSwitch = QStringLiteral("--no-sandbox");
     // Installs the process-wide factory of the login browser (once).
     static void installDefault();

@@ -281,7 +281,9 @@ private slots:
     void sandboxSwitchOnlyForRoot_data() {
         QTest::addColumn<uint>("euid");
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("root") << 0u << QStringList{QStringLiteral("--no-sandbox")};
+        QTest::newRow("root") << 0u
+                              << QStringList{QStringLiteral("--webEngineArgs"),
+                                             QStringLiteral("--no-sandbox")};
         QTest::newRow("user") << 1000u << QStringList{};
     }
     void sandboxSwitchOnlyForRoot() {

@@ -1,5 +1,6 @@
 #include "account/tencent_util.h"
 #include "config/service_config.h"
+#include "platform/browser_channel.h"
 #include "platform/process_browser_window.h"
 #include "support/fake_server/fake_oauth.h"
 #include "support/fake_server/fake_server.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <unistd.h>
 
@@ -46,6 +48,42 @@ private slots:
             QStringList{ProcessBrowserWindowFactory::engineProcessPath()});
         if (!factory->isAvailable())
             QSKIP("Qt WebEngine's helper process is not installed here");
+    }
+
+    // As root the engine refuses to start inside its sandbox; the studio starts the helper with the
+    // switch the engine reads (none of the test's own switches here), and a page loads.
+    void rootStartsTheEngineWithoutItsSandbox() {
+        if (::geteuid() != 0)
+            QSKIP("only root starts the helper without the engine's sandbox");
+        FakeServer server;
+        QVERIFY(server.start() != 0);
+        server.addModule<FakeOAuth>().configureClient();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+        environment.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
+        QProcess helper;
+        helper.setProcessEnvironment(environment);
+        helper.start(QStringLiteral(QUILL_LOGIN_BROWSER), ProcessBrowserWindowFactory::helperArguments(0));
+        QVERIFY(helper.waitForStarted());
+        BrowserWindowOptions options;
+        options.size = QSize(400, 300);
+        helper.write(BrowserChannel::openLine(options));
+        helper.write(
+            BrowserChannel::loadLine(QUrl(server.baseUrl() + QStringLiteral("/oauth2.0/authorize"))));
+        QByteArray out;
+        QByteArray err;
+        const auto refused = [&] { return err.contains("Running as root without --no-sandbox"); };
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (out += helper.readAllStandardOutput(), err += helper.readAllStandardError(),
+             out.contains("\"navigated\"") || refused() || helper.state() == QProcess::NotRunning),
+            30000);
+        helper.write(BrowserChannel::closeLine());
+        helper.closeWriteChannel();
+        if (!helper.waitForFinished(10000))
+            helper.kill();
+        QVERIFY2(!refused(), err.constData());
+        if (!out.contains("\"navigated\""))
+            QSKIP("Qt WebEngine cannot start headless here");
     }
 
     void qqLoginThroughRealWindow() {
