@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace journeys {
 
@@ -72,10 +73,10 @@ QList<QWidget*> reachable(const QString& accessibleName, QWidget* within) {
             found << w;
     }
     // A named control may hold a part with the same name (a row and its title line): the author
-    // clicks the control.
+    // clicks the control. (QWidget::isAncestorOf counts a widget as its own ancestor.)
     found.removeIf([&found](QWidget* w) {
         return std::any_of(found.cbegin(), found.cend(),
-                           [w](QWidget* other) { return other->isAncestorOf(w); });
+                           [w](QWidget* other) { return other != w && other->isAncestorOf(w); });
     });
     return found;
 }
@@ -147,7 +148,16 @@ void type(const QString& text) {
     QWidget* focus = QApplication::focusWidget();
     if (!focus)
         return;
-    QTest::keyClicks(focus, text);
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(focus, c.toLatin1());
+            continue;
+        }
+        // A key the keyboard map has no Qt key for (a CJK layout, a compose key) still carries its
+        // text, as the platform hands it over.
+        QTest::sendKeyEvent(QTest::Press, focus, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, focus, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 void key(Qt::Key k, Qt::KeyboardModifiers modifiers) {
@@ -178,7 +188,7 @@ bool fill(const QString& accessibleName, const QString& text, QWidget* within) {
         return false;
     QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(focus, Qt::Key_Backspace);
-    QTest::keyClicks(focus, text);
+    type(text);
     return true;
 }
 
@@ -231,7 +241,47 @@ QString describeScreen() {
                      .arg(coversItself(w) ? QString() : QStringLiteral(" (covered)"));
     }
     lines.sort();
+    if (QWidget* focus = QApplication::focusWidget())
+        lines << QStringLiteral("  focus: %1 name=\"%2\"")
+                     .arg(QString::fromLatin1(focus->metaObject()->className()), focus->accessibleName());
+    else
+        lines << QStringLiteral("  focus: none (active window: %1)")
+                     .arg(QApplication::activeWindow() ? QStringLiteral("yes") : QStringLiteral("none"));
     return lines.join(QLatin1Char('\n'));
+}
+
+namespace {
+class StrayWindowWatch : public QObject {
+public:
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() != QEvent::Show || !object->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(object);
+        if (!w->isWindow() || w == window())
+            return false;
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop)
+            return false;
+        seen << QString::fromLatin1(w->metaObject()->className());
+        return false;
+    }
+};
+StrayWindowWatch* strayWatch = nullptr;
+} // namespace
+
+void watchStrayWindows() {
+    if (strayWatch)
+        return;
+    strayWatch = new StrayWindowWatch;
+    strayWatch->setParent(qApp);
+    qApp->installEventFilter(strayWatch);
+}
+
+QStringList takeStrayWindows() {
+    return strayWatch ? std::exchange(strayWatch->seen, {}) : QStringList();
 }
 
 // ---- parent side ----

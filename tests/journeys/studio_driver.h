@@ -49,6 +49,12 @@ void commitInputMethod(const QString& text);
 // Gives the field the focus with a click and replaces its text by typing.
 [[nodiscard]] bool fill(const QString& accessibleName, const QString& text, QWidget* within = nullptr);
 
+// Starts noting every window the studio shows besides its main window, menus and tips: such a
+// window flashes on the desktop and takes the keyboard from the author.
+void watchStrayWindows();
+// What was noted so far (class names), emptied.
+QStringList takeStrayWindows();
+
 // The first visible widget of type T whose accessible name is `name` (any when empty).
 template <typename T>
 T* visible(const QString& name = {}) {

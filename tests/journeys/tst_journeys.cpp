@@ -210,6 +210,15 @@ private Q_SLOTS:
     void init() {
         QTRY_VERIFY_WITH_TIMEOUT(window() && static_cast<AppWindow*>(window())->root(), 60000);
         QVERIFY(QTest::qWaitForWindowExposed(window()));
+        // A desktop's window manager gives the new window the keyboard; offscreen nobody does.
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+    }
+
+    // Nothing but the studio's window showed on the desktop during the run.
+    void cleanup() {
+        const QStringList stray = takeStrayWindows();
+        QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("windows of their own: ") + stray.join(u", ")));
     }
 
     // Follows the lines of QUILL_JOURNEY_SCRIPT ("click NAME", "type TEXT", "key HEX", "dump",
@@ -698,6 +707,7 @@ int studioMain(int argc, char** argv, const QString& run) {
     LogUtil::installPrintHook();
     ErrorHooks::installTerminateHandler();
     QuillApplication app(argc, argv);
+    watchStrayWindows();
     AppStartupEnvironment env;
     int exitCode = -1;
     auto task = startStudio({}, env, exitCode);
