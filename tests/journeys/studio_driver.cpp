@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -299,8 +300,9 @@ QProcessEnvironment Home::env() const {
     e.remove(QStringLiteral("QUILL_API_BASE_URL"));
     e.remove(QStringLiteral("QUILL_SIGN_KEY"));
     e.remove(QStringLiteral("QUILL_SOCKET_URL"));
-    if (e.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty())
-        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Offscreen on the screen of an author's laptop rather than the plugin's 800 by 600 (the caller
+    // may ask for a real X server instead).
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + file(QStringLiteral("screen.json")));
     return e;
 }
 
@@ -323,6 +325,10 @@ Home makeHome(const QString& name) {
                 QUuid::createUuid().toString(QUuid::Id128).left(8);
     for (const char* sub : {"home/.local/share", "home/.config", "home/.cache", "tmp"})
         QDir().mkpath(home.root + QLatin1Char('/') + QLatin1String(sub));
+    QFile screen(home.file(QStringLiteral("screen.json")));
+    if (screen.open(QIODevice::WriteOnly))
+        screen.write(R"({"windowFrameMargins": false, "screens": [{"name": "journey", "x": 0, "y": 0,
+            "width": 1366, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
     return home;
 }
 
