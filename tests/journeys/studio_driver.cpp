@@ -59,9 +59,11 @@ bool isShown(QWidget* w) {
 bool isControl(QWidget* w) {
     QWidget* surface = clickSurface(w);
     // A part that lets clicks through is a control only as the named stand-in of an unnamed
-    // surface (a painted row); an icon inside a named button is just its picture.
+    // surface (a painted row); an icon inside a named button is just its picture, and a line of
+    // text over a panel (its title) is read, not clicked.
     if (surface != w)
-        return surface->accessibleName().isEmpty() || surface->accessibleName() == w->accessibleName();
+        return !qobject_cast<QLabel*>(w) && !w->inherits("ThemedLabel") &&
+               (surface->accessibleName().isEmpty() || surface->accessibleName() == w->accessibleName());
     return (surface->focusPolicy() & Qt::ClickFocus) || surface->inherits("MouseHover") ||
            surface->inherits("QAbstractButton");
 }

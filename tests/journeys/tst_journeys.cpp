@@ -178,10 +178,17 @@ double contrast(QRgb a, QRgb b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// The ground of the pane (its most frequent colour) and the strongest contrast any pixel of the
-// text area has against it: the text an author reads.
+// The ground of the pane (its most frequent colour) and the contrast that the strongest text
+// pixels have against it, taken from the window as the author sees it (the field itself lets the
+// page's background through).
 std::pair<QRgb, double> textContrast(QWidget* field) {
-    const QImage image = field->grab().toImage();
+    const QRect area(field->mapTo(field->window(), QPoint()), field->size());
+    const QImage image = field->window()->grab(area).toImage();
+    // QUILL_GRAB_DIR keeps the pictures, to be looked at.
+    if (const QString dir = qEnvironmentVariable("QUILL_GRAB_DIR"); !dir.isEmpty()) {
+        static int shot = 0;
+        image.save(QStringLiteral("%1/journey-text-%2.png").arg(dir).arg(++shot));
+    }
     QHash<QRgb, int> counts;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -193,11 +200,17 @@ std::pair<QRgb, double> textContrast(QWidget* field) {
             most = it.value();
             ground = it.key();
         }
-    double best = 1;
+    // Antialiased glyphs spread over many shades: the text reaches the contrast that at least a
+    // stroke's worth of pixels reach (a few stray pixels of a cursor or a rule are no text).
+    QList<std::pair<double, int>> shades;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() >= 20) // a few stray pixels of a cursor or a rule are no text
-            best = std::max(best, contrast(it.key(), ground));
-    return {ground, best};
+        shades.append({contrast(it.key(), ground), it.value()});
+    std::sort(shades.begin(), shades.end(), std::greater<>());
+    int pixels = 0;
+    for (const auto& [value, count] : shades)
+        if ((pixels += count) >= 60)
+            return {ground, value};
+    return {ground, 1};
 }
 } // namespace
 
