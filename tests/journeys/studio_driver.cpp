@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -125,7 +126,14 @@ bool hasControl(const QString& accessibleName) {
     return !reachable(accessibleName).isEmpty();
 }
 
-void clickWidget(QWidget* widget, Qt::MouseButton button) {
+bool clickWidget(QWidget* widget, Qt::MouseButton button) {
+    if (!isShown(widget) || !coversItself(widget)) {
+        QTest::qFail(qPrintable(QStringLiteral("a click on a %1 \"%2\" the author cannot reach; on screen:\n%3")
+                                    .arg(QString::fromLatin1(widget->metaObject()->className()),
+                                         widget->accessibleName(), describeScreen())),
+                     __FILE__, __LINE__);
+        return false;
+    }
     // The press goes where a pointer at the control's centre would land: the deepest widget there
     // that takes clicks (a text field's viewport, a wrapper rather than its content).
     QWidget* top = widget->window();
@@ -135,16 +143,29 @@ void clickWidget(QWidget* widget, Qt::MouseButton button) {
     if (!target || !(target == surface || surface->isAncestorOf(target)))
         target = surface;
     const QPoint at = target->mapFrom(top, centre);
+    // Moving the pointer runs the event loop: a view that rebuilds itself then (a shelf after a
+    // sync) may take the control away under the pointer, as it would from the author.
+    const QPointer<QWidget> alive(target);
     QTest::mouseMove(target, at);
-    QTest::mouseClick(target, button, Qt::NoModifier, at);
+    if (alive)
+        QTest::mousePress(target, button, Qt::NoModifier, at);
+    if (alive)
+        QTest::mouseRelease(target, button, Qt::NoModifier, at);
+    return bool(alive);
 }
 
 bool click(const QString& accessibleName, Qt::MouseButton button, QWidget* within) {
-    QWidget* w = control(accessibleName, within);
-    if (!w)
-        return false;
-    clickWidget(w, button);
-    return true;
+    // The author clicks again when the control was replaced under the pointer.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QWidget* w = control(accessibleName, within);
+        if (!w)
+            return false;
+        if (clickWidget(w, button))
+            return true;
+    }
+    QTest::qFail(qPrintable(QStringLiteral("\"%1\" went away under every click").arg(accessibleName)), __FILE__,
+                 __LINE__);
+    return false;
 }
 
 void type(const QString& text) {
@@ -183,9 +204,8 @@ void commitInputMethod(const QString& text) {
 
 bool fill(const QString& accessibleName, const QString& text, QWidget* within) {
     QWidget* w = control(accessibleName, within);
-    if (!w)
+    if (!w || !clickWidget(w))
         return false;
-    clickWidget(w);
     QWidget* focus = QApplication::focusWidget();
     if (!focus)
         return false;

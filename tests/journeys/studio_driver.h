@@ -40,7 +40,8 @@ QWidget* named(const QString& accessibleName, int timeoutMs = 5000);
 // Waits for the control and clicks its centre; false when it never appeared.
 [[nodiscard]] bool click(const QString& accessibleName, Qt::MouseButton button = Qt::LeftButton,
                          QWidget* within = nullptr);
-void clickWidget(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
+// Clicks the widget's centre; false when it went away under the pointer (a view rebuilt itself).
+bool clickWidget(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
 // Keys into the focus widget.
 void type(const QString& text);
 void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

@@ -27,6 +27,7 @@
 
 #include <QHash>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 
@@ -70,9 +71,8 @@ bool createChapter(const QString& title) {
             return item != nullptr;
         },
         5000));
-    if (!item)
+    if (!item || !clickWidget(item))
         return false;
-    clickWidget(item);
     return fill(QStringLiteral("请输入章节名称"), title) && click(QStringLiteral("确定")) && click(title);
 }
 
@@ -81,11 +81,18 @@ QString written(QString text) {
     return text.remove(QChar(0x3000));
 }
 
+// The editor's "返回": true once the editor page has gone (it slides away first) and the shelf
+// is the author's again.
+bool backToShelf() {
+    return click(QStringLiteral("返回")) &&
+           QTest::qWaitFor([] { return !visible<QTextEdit>(QStringLiteral("正文")); }, 10000);
+}
+
 // The caption's close button on the shelf, as the author ends the day; with data not yet in the
 // cloud the studio asks, and the author closes anyway.
 void quitStudio() {
     if (hasControl(QStringLiteral("返回")))
-        QVERIFY(click(QStringLiteral("返回")));
+        QVERIFY(backToShelf());
     QVERIFY(click(QStringLiteral("关闭")));
     const auto closed = [] { return !window() || !window()->isVisible(); };
     QVERIFY(QTest::qWaitFor([&] { return closed() || hasControl(QStringLiteral("直接关闭")); }, 5000));
@@ -142,12 +149,11 @@ SyncHandleWidget* syncButton() {
 
 // A sync from the button in reach, waited for until the button rests.
 bool syncNow() {
-    SyncHandleWidget* button = syncButton();
-    if (!button)
+    QPointer<SyncHandleWidget> button = syncButton();
+    if (!button || !clickWidget(button))
         return false;
-    clickWidget(button);
-    static_cast<void>(QTest::qWaitFor([button] { return button->isSpinning(); }, 2000));
-    return QTest::qWaitFor([button] { return !button->isSpinning(); }, 20000);
+    static_cast<void>(QTest::qWaitFor([button] { return !button || button->isSpinning(); }, 2000));
+    return QTest::qWaitFor([button] { return !button || !button->isSpinning(); }, 20000) && button;
 }
 
 // Milliseconds on the monotonic clock every process of this machine shares.
@@ -266,7 +272,7 @@ private Q_SLOTS:
         QVERIFY(createChapter(chapterTitle));
         QTextEdit* content = contentField();
         QVERIFY(content);
-        clickWidget(content);
+        QVERIFY(clickWidget(content));
         QTRY_COMPARE(QApplication::focusWidget(), content);
         // Typing sounds listen to the keyboard and know the pane's fields as theirs.
         QVERIFY(KeyboardSoundManager::instance().isInitialized());
@@ -277,7 +283,7 @@ private Q_SLOTS:
         type(secondLine);
         QTRY_VERIFY(
             written(content->toPlainText()).contains(typedKeys + committed + QLatin1Char('\n') + secondLine));
-        QVERIFY(click(QStringLiteral("返回")));
+        QVERIFY(backToShelf());
         QTRY_VERIFY(hasControl(bookName));
         quitStudio();
     }
@@ -289,7 +295,7 @@ private Q_SLOTS:
         QVERIFY(createChapter(chapterTitle));
         QTextEdit* content = contentField();
         QVERIFY(content);
-        clickWidget(content);
+        QVERIFY(clickWidget(content));
         QTRY_COMPARE(QApplication::focusWidget(), content);
         const QString pattern = typingPattern(2000);
         for (int i = 0; i < pattern.size(); ++i) {
@@ -314,7 +320,7 @@ private Q_SLOTS:
         QVERIFY(createChapter(chapterTitle));
         QTextEdit* content = contentField();
         QVERIFY(content);
-        clickWidget(content);
+        QVERIFY(clickWidget(content));
         for (int line = 0; line < 4; ++line) {
             type(QStringLiteral("MWMWMWMWMWMWMWMWMWMW MWMWMWMWMWMW"));
             key(Qt::Key_Return);
@@ -341,9 +347,9 @@ private Q_SLOTS:
         QVERIFY(createChapter(chapterTitle));
         QTextEdit* content = contentField();
         QVERIFY(content);
-        clickWidget(content);
+        QVERIFY(clickWidget(content));
         type(typedKeys);
-        QVERIFY(click(QStringLiteral("返回")));
+        QVERIFY(backToShelf());
         QVERIFY(logInBySms());
         QTRY_VERIFY(hasControl(bookName));
         QVERIFY(syncNow());
@@ -360,35 +366,53 @@ private Q_SLOTS:
         QTextEdit* content = contentField();
         QVERIFY(content);
         QTRY_COMPARE(written(content->toPlainText()), typedKeys);
-        clickWidget(content);
+        QVERIFY(clickWidget(content));
         QTest::keyClick(content, Qt::Key_End, Qt::ControlModifier);
         type(QStringLiteral(" from B"));
-        QVERIFY(click(QStringLiteral("返回")));
+        QVERIFY(backToShelf());
         QVERIFY(syncNow());
         quitStudio();
     }
 
-    // Back on the first computer the same chapter gets another line; the sync meets B's line,
-    // and the author keeps this one.
-    void editAndKeepLocal() {
+    // Back on the first computer, with the server out of reach, the same chapter gets another
+    // line; the author closes the studio with it unsynced.
+    void editWhileSyncFails() {
         QVERIFY(click(bookName));
         QTextEdit* content = contentField();
         QVERIFY(content);
         QTRY_COMPARE(written(content->toPlainText()), typedKeys);
-        clickWidget(content);
+        QVERIFY(clickWidget(content));
         QTest::keyClick(content, Qt::Key_End, Qt::ControlModifier);
         type(QStringLiteral(" from A"));
+        QTRY_COMPARE(written(content->toPlainText()), typedKeys + QStringLiteral(" from A"));
+        quitStudio();
+    }
+
+    // The server answers again: the sync meets B's line, the conflict list shows the chapter, and
+    // the author keeps the local version.
+    void keepLocalVersion() {
         QVERIFY(syncNow());
         SyncHandleWidget* sync = syncButton();
         QVERIFY(sync);
         QTRY_COMPARE(sync->label(), SyncHandleWidget::conflictLabel);
-        clickWidget(sync);
+        // The list of conflicts, then the chapter's comparison (it reads both versions first).
+        QVERIFY(clickWidget(sync));
         QVERIFY(click(chapterTitle));
+        QVERIFY(named(QStringLiteral("同步冲突")));
+        QVERIFY(screenShows(QStringLiteral(" from B")));
         QVERIFY(click(QStringLiteral("保留本地版本")));
         QVERIFY(click(QStringLiteral("确定")));
+        // The comparison closes and the chapter leaves the list, which the author closes.
+        QTRY_VERIFY(!screenShows(QStringLiteral("同步冲突")));
+        QTRY_VERIFY(!hasControl(chapterTitle));
+        QVERIFY(click(QStringLiteral("关闭")));
+        QTRY_VERIFY(!screenShows(QStringLiteral("章节冲突列表")));
+        // The resolution starts a sync of its own, which ends the conflict.
+        QTRY_COMPARE_WITH_TIMEOUT(sync->label(), SyncHandleWidget::syncLabel, 20000);
+        QVERIFY(click(bookName));
+        QTextEdit* content = contentField();
+        QVERIFY(content);
         QTRY_COMPARE(written(content->toPlainText()), typedKeys + QStringLiteral(" from A"));
-        QVERIFY(syncNow());
-        QCOMPARE(syncButton()->label(), SyncHandleWidget::syncLabel);
         quitStudio();
     }
 
@@ -441,7 +465,7 @@ private Q_SLOTS:
         QVERIFY(createChapter(chapterTitle));
         QTextEdit* content = contentField();
         QVERIFY(content);
-        clickWidget(content);
+        QVERIFY(clickWidget(content));
         const QString first = QStringLiteral("风吹过山岗。风停了。");
         type(first);
         QTRY_COMPARE(written(content->toPlainText()), first);
@@ -462,7 +486,7 @@ private Q_SLOTS:
 
         QVERIFY(createChapter(QStringLiteral("第二章 晨光")));
         QTRY_VERIFY(written(content->toPlainText()).isEmpty());
-        clickWidget(content);
+        QVERIFY(clickWidget(content));
         type(QStringLiteral("晨光照在河面上。"));
         QVERIFY(click(QStringLiteral("全文搜索")));
         QTRY_VERIFY(visible<BookFullSearchWidget>());
@@ -476,7 +500,7 @@ private Q_SLOTS:
             control(QStringLiteral("要查找的内容"), visible<EditorSearchBoxWidget>()));
         QVERIFY(find);
         QCOMPARE(find->text(), QStringLiteral("山岗"));
-        QVERIFY(click(QStringLiteral("返回")));
+        QVERIFY(backToShelf());
         QTRY_VERIFY(hasControl(bookName));
         quitStudio();
     }
@@ -493,7 +517,7 @@ private Q_SLOTS:
         QTRY_VERIFY2(
             screenShows(QStringLiteral("本章字数: %1").arg(qEnvironmentVariable("QUILL_JOURNEY_WORDS"))),
             qPrintable(visibleTexts().join(QLatin1Char('|'))));
-        QVERIFY(click(QStringLiteral("返回")));
+        QVERIFY(backToShelf());
         QVERIFY(click(QStringLiteral("数据统计")));
         QWidget* today = named(QStringLiteral("今日"));
         QVERIFY(today);
@@ -638,7 +662,12 @@ private Q_SLOTS:
 
         QCOMPARE(runStudio(b, QStringLiteral("logInAndPull"), online), 0);
         QCOMPARE(serverChapter(), typedKeys + QStringLiteral(" from B"));
-        QCOMPARE(runStudio(a, QStringLiteral("editAndKeepLocal"), online), 0);
+        // A writes while the server is out of reach, then meets B's line when it answers again.
+        server.injectFault(QStringLiteral("/app/sync/state"), FakeFault{FakeFault::Kind::httpStatus, 503, {}, -1});
+        QCOMPARE(runStudio(a, QStringLiteral("editWhileSyncFails"), online), 0);
+        QCOMPARE(serverChapter(), typedKeys + QStringLiteral(" from B"));
+        server.clearFaults();
+        QCOMPARE(runStudio(a, QStringLiteral("keepLocalVersion"), online), 0);
         QCOMPARE(serverChapter(), typedKeys + QStringLiteral(" from A"));
         QCOMPARE(runStudio(b, QStringLiteral("pullKeptVersion"), online), 0);
         QCOMPARE(runStudio(a, QStringLiteral("userMenuThenLogOut"), online), 0);
