@@ -288,7 +288,7 @@ protected:
         const Qt::WindowType type = w->windowType();
         if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop)
             return false;
-        seen << QString::fromLatin1(w->metaObject()->className());
+        seen << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), w->accessibleName());
         return false;
     }
 };

@@ -429,18 +429,29 @@ private Q_SLOTS:
     // Logged in, the user menu's dialogs open and close; logging out leaves the offline books.
     void userMenuThenLogOut() {
         QTRY_VERIFY(screenShows(authorNick));
+        // The window's own close button is in reach exactly when no dialog's mask (nor a loading
+        // layer) lies over the page.
+        const auto pageInReach = [] {
+            const auto found = reachable(QStringLiteral("关闭"));
+            return std::any_of(found.cbegin(), found.cend(), [](QWidget* w) {
+                return w->objectName() == QLatin1String("captionClose");
+            });
+        };
         for (const QString& row : {QStringLiteral("编辑资料"), QStringLiteral("账号管理")}) {
             QVERIFY(click(QStringLiteral("头像")));
             QVERIFY(click(row));
+            QTRY_VERIFY(!pageInReach());
             QVERIFY(click(QStringLiteral("关闭")));
-            QTRY_VERIFY(!hasControl(QStringLiteral("关闭")));
+            QTRY_VERIFY(pageInReach());
         }
         QVERIFY(click(QStringLiteral("头像")));
         QVERIFY(click(QStringLiteral("退出登录")));
         if (hasControl(QStringLiteral("确定")))
             QVERIFY(click(QStringLiteral("确定")));
         QTRY_VERIFY(screenShows(QStringLiteral("单机模式·未登录")));
-        QTRY_VERIFY(hasControl(bookName));
+        // The shelf reloads from the offline store, which the login merged into the account's.
+        QTRY_VERIFY(hasControl(QStringLiteral("点击新建书籍")));
+        QVERIFY(!hasControl(bookName));
         quitStudio();
     }
 
@@ -671,8 +682,12 @@ private Q_SLOTS:
         QCOMPARE(serverChapter(), typedKeys + QStringLiteral(" from A"));
         QCOMPARE(runStudio(b, QStringLiteral("pullKeptVersion"), online), 0);
         QCOMPARE(runStudio(a, QStringLiteral("userMenuThenLogOut"), online), 0);
-        // The logged-out studio writes to the offline file again, which still holds the book.
-        QCOMPARE(queryOne(a.database(), QStringLiteral("SELECT name FROM book")).toString(), bookName);
+        // The book stays in the account's file for the next login; the offline file is empty.
+        QCOMPARE(queryOne(a.database(QStringLiteral("writer_database_%1.db").arg(author.id)),
+                          QStringLiteral("SELECT name FROM book"))
+                     .toString(),
+                 bookName);
+        QCOMPARE(queryOne(a.database(), QStringLiteral("SELECT count(*) FROM book")).toInt(), 0);
     }
 
     // Hot keys as the X server delivers them: a studio on its own Xvfb, keys from xdotool.
