@@ -128,10 +128,11 @@ bool hasControl(const QString& accessibleName) {
 
 bool clickWidget(QWidget* widget, Qt::MouseButton button) {
     if (!isShown(widget) || !coversItself(widget)) {
-        QTest::qFail(qPrintable(QStringLiteral("a click on a %1 \"%2\" the author cannot reach; on screen:\n%3")
-                                    .arg(QString::fromLatin1(widget->metaObject()->className()),
-                                         widget->accessibleName(), describeScreen())),
-                     __FILE__, __LINE__);
+        QTest::qFail(
+            qPrintable(QStringLiteral("a click on a %1 \"%2\" the author cannot reach; on screen:\n%3")
+                           .arg(QString::fromLatin1(widget->metaObject()->className()),
+                                widget->accessibleName(), describeScreen())),
+            __FILE__, __LINE__);
         return false;
     }
     // The press goes where a pointer at the control's centre would land: the deepest widget there
@@ -163,8 +164,8 @@ bool click(const QString& accessibleName, Qt::MouseButton button, QWidget* withi
         if (clickWidget(w, button))
             return true;
     }
-    QTest::qFail(qPrintable(QStringLiteral("\"%1\" went away under every click").arg(accessibleName)), __FILE__,
-                 __LINE__);
+    QTest::qFail(qPrintable(QStringLiteral("\"%1\" went away under every click").arg(accessibleName)),
+                 __FILE__, __LINE__);
     return false;
 }
 
@@ -288,7 +289,8 @@ protected:
         const Qt::WindowType type = w->windowType();
         if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop)
             return false;
-        seen << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), w->accessibleName());
+        seen << QStringLiteral("%1 \"%2\"")
+                    .arg(QString::fromLatin1(w->metaObject()->className()), w->accessibleName());
         return false;
     }
 };
@@ -324,7 +326,8 @@ QProcessEnvironment Home::env() const {
     e.remove(QStringLiteral("QUILL_SOCKET_URL"));
     // Offscreen on the screen of an author's laptop rather than the plugin's 800 by 600 (the caller
     // may ask for a real X server instead).
-    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + file(QStringLiteral("screen.json")));
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"),
+             QStringLiteral("offscreen:configfile=") + file(QStringLiteral("screen.json")));
     return e;
 }
 

@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QUuid>
+#include <QWindow>
 
 #include <QHash>
 #include <QLineEdit>
@@ -258,6 +259,9 @@ private Q_SLOTS:
                 key(Qt::Key(arg.toInt(nullptr, 16)));
             else if (verb == QLatin1String("wait"))
                 QTest::qWait(arg.toInt());
+            else if (verb == QLatin1String("state"))
+                std::printf("---- window minimised=%d states=%d active=%d\n", int(window()->isMinimized()),
+                            int(window()->windowHandle()->windowStates()), int(window()->isActiveWindow()));
             else if (verb == QLatin1String("dump"))
                 std::printf("---- screen\n%s\n", qPrintable(describeScreen()));
             else if (verb == QLatin1String("grab"))
@@ -433,9 +437,8 @@ private Q_SLOTS:
         // layer) lies over the page.
         const auto pageInReach = [] {
             const auto found = reachable(QStringLiteral("关闭"));
-            return std::any_of(found.cbegin(), found.cend(), [](QWidget* w) {
-                return w->objectName() == QLatin1String("captionClose");
-            });
+            return std::any_of(found.cbegin(), found.cend(),
+                               [](QWidget* w) { return w->objectName() == QLatin1String("captionClose"); });
         };
         for (const QString& row : {QStringLiteral("编辑资料"), QStringLiteral("账号管理")}) {
             QVERIFY(click(QStringLiteral("头像")));
@@ -460,9 +463,13 @@ private Q_SLOTS:
     void bossKeyUnderX() {
         QVERIFY(createBookAndOpenIt(bookName));
         report(QStringLiteral("xsteps"), QStringLiteral("ready"));
-        for (int press = 0; press < 3; ++press) {
-            const bool minimised = press % 2 == 0;
-            QTRY_VERIFY2_WITH_TIMEOUT(window()->isMinimized() == minimised,
+        // Xvfb runs no window manager to confirm the change: the window's state is what the
+        // studio asked the X server for.
+        const auto minimised = [] {
+            return bool(window()->windowHandle()->windowStates() & Qt::WindowMinimized);
+        };
+        for (int press = 0; press < 4; ++press) {
+            QTRY_VERIFY2_WITH_TIMEOUT(minimised() == (press % 2 == 0),
                                       qPrintable(QStringLiteral("press %1").arg(press + 1)), 10000);
             report(QStringLiteral("xsteps"), QStringLiteral("pressed"));
         }
@@ -674,7 +681,8 @@ private Q_SLOTS:
         QCOMPARE(runStudio(b, QStringLiteral("logInAndPull"), online), 0);
         QCOMPARE(serverChapter(), typedKeys + QStringLiteral(" from B"));
         // A writes while the server is out of reach, then meets B's line when it answers again.
-        server.injectFault(QStringLiteral("/app/sync/state"), FakeFault{FakeFault::Kind::httpStatus, 503, {}, -1});
+        server.injectFault(QStringLiteral("/app/sync/state"),
+                           FakeFault{FakeFault::Kind::httpStatus, 503, {}, -1});
         QCOMPARE(runStudio(a, QStringLiteral("editWhileSyncFails"), online), 0);
         QCOMPARE(serverChapter(), typedKeys + QStringLiteral(" from B"));
         server.clearFaults();
@@ -737,7 +745,7 @@ private Q_SLOTS:
             return n;
         };
         QTRY_VERIFY_WITH_TIMEOUT(lines() >= 1 || child->state() == QProcess::NotRunning, 120000);
-        for (int press = 0; press < 3 && child->state() != QProcess::NotRunning; ++press) {
+        for (int press = 0; press < 4 && child->state() != QProcess::NotRunning; ++press) {
             QTest::qWait(200);
             QVERIFY(xdotool(QStringLiteral("ctrl+b")));
             QTRY_VERIFY_WITH_TIMEOUT(lines() >= press + 2 || child->state() == QProcess::NotRunning, 12000);
