@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QUuid>
 
 #include <cstdio>
@@ -274,6 +276,29 @@ QString describeScreen() {
     return lines.join(QLatin1Char('\n'));
 }
 
+void answerNextFileDialog(const QString& path) {
+    // The dialog runs its own event loop inside the click that opened it: the answer waits on a
+    // timer of the application, not in the journey's code.
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
+        auto* dialog = visible<QFileDialog>();
+        if (!dialog || !dialog->isActiveWindow())
+            return;
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!field || !field->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        type(path);
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    poll->start();
+}
+
 namespace {
 class StrayWindowWatch : public QObject {
 public:
@@ -287,7 +312,8 @@ protected:
         if (!w->isWindow() || w == window())
             return false;
         const Qt::WindowType type = w->windowType();
-        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop)
+        // Menus, tips and the system's file dialogs are windows of their own on every desktop.
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop || w->inherits("QFileDialog"))
             return false;
         seen << QStringLiteral("%1 \"%2\"")
                     .arg(QString::fromLatin1(w->metaObject()->className()), w->accessibleName());
@@ -324,6 +350,8 @@ QProcessEnvironment Home::env() const {
     e.remove(QStringLiteral("QUILL_API_BASE_URL"));
     e.remove(QStringLiteral("QUILL_SIGN_KEY"));
     e.remove(QStringLiteral("QUILL_SOCKET_URL"));
+    // Qt's own file dialog, which the journeys can fill in, rather than a desktop's.
+    e.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
     // Offscreen on the screen of an author's laptop rather than the plugin's 800 by 600 (the caller
     // may ask for a real X server instead).
     e.insert(QStringLiteral("QT_QPA_PLATFORM"),

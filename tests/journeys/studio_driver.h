@@ -50,6 +50,10 @@ void commitInputMethod(const QString& text);
 // Gives the field the focus with a click and replaces its text by typing.
 [[nodiscard]] bool fill(const QString& accessibleName, const QString& text, QWidget* within = nullptr);
 
+// Answers the next file dialog the studio opens (the system's open or save dialog) by typing
+// `path` into its file name field and pressing Return, as the author would.
+void answerNextFileDialog(const QString& path);
+
 // Starts noting every window the studio shows besides its main window, menus and tips: such a
 // window flashes on the desktop and takes the keyboard from the author.
 void watchStrayWindows();

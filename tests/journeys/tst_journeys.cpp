@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextEdit>
@@ -523,6 +524,37 @@ private Q_SLOTS:
         quitStudio();
     }
 
+    // The book goes out as a TXT file and as a DOCX file, and both come back in as books.
+    void exportAndImport() {
+        const QString folder = qEnvironmentVariable("QUILL_JOURNEY_HOME");
+        for (const QString& type : {QStringLiteral("txt"), QStringLiteral("docx")}) {
+            const QString path = folder + QStringLiteral("/exported.") + type;
+            QVERIFY(click(bookName, Qt::RightButton));
+            QVERIFY(click(QStringLiteral("导出书籍")));
+            QVERIFY(click(type));
+            answerNextFileDialog(path);
+            QVERIFY(click(QStringLiteral("确定")));
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 20000);
+            QTRY_VERIFY(!screenShows(QStringLiteral("导出格式")));
+        }
+        int books = 1;
+        for (const QString& type : {QStringLiteral("txt"), QStringLiteral("docx")}) {
+            QVERIFY(click(QStringLiteral("更多操作")));
+            answerNextFileDialog(folder + QStringLiteral("/exported.") + type);
+            QVERIFY(click(QStringLiteral("导入书籍")));
+            ++books;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    const auto shelf = QApplication::allWidgets();
+                    return std::count_if(shelf.cbegin(), shelf.cend(), [](QWidget* w) {
+                               return w->inherits("ShelfCell") && w->isVisible();
+                           }) == books;
+                }(),
+                20000);
+        }
+        quitStudio();
+    }
+
     // The second start on the same home: the book opens on the recent chapter with its text, the
     // status bar counts its words, and the statistics show what was typed today.
     void reopenAfterRestart() {
@@ -762,6 +794,32 @@ private Q_SLOTS:
         QCOMPARE(chapters.size(), 2);
         QCOMPARE(written(chapters[0][1].toString()), QStringLiteral("雨吹过山岗。雨停了。"));
         QCOMPARE(written(chapters[1][1].toString()), QStringLiteral("晨光照在河面上。"));
+
+        // Exported as TXT and as DOCX and imported back: three books of the same volumes,
+        // chapters and text.
+        QCOMPARE(runStudio(home, QStringLiteral("exportAndImport")), 0);
+        const QString db = home.database();
+        const auto books = queryRows(db, QStringLiteral("SELECT id, name FROM book ORDER BY createdAt"));
+        QCOMPARE(books.size(), 3);
+        // Each book as its volumes and chapters in order, with their text.
+        const auto outline = [&db](const QString& bookId) {
+            QStringList lines;
+            const auto rows = queryRows(
+                db, QStringLiteral(
+                        "SELECT v.title, c.title, c.content FROM book_chapter c LEFT JOIN book_volume v "
+                        "ON v.id = c.volumeId WHERE c.bookId = '%1' AND c.type = 0 ORDER BY v.sort, c.sort")
+                        .arg(bookId));
+            for (const auto& row : rows)
+                lines << row[0].toString().trimmed() + QLatin1Char('|') + row[1].toString().trimmed() +
+                             QLatin1Char('|') + written(row[2].toString());
+            return lines.join(QLatin1Char('\n'));
+        };
+        const QString original = outline(books[0][0].toString());
+        QVERIFY2(original.contains(QStringLiteral("雨吹过山岗。雨停了。")) &&
+                     original.contains(QStringLiteral("晨光照在河面上。")),
+                 qPrintable(original));
+        QCOMPARE(outline(books[1][0].toString()), original);
+        QCOMPARE(outline(books[2][0].toString()), original);
     }
 };
 
