@@ -4,7 +4,9 @@
 #include "app/quill_application.h"
 #include "app/studio_start.h"
 #include "base/log_util.h"
+#include "data/local/writer_db.h"
 #include "journeys/studio_driver.h"
+#include "pages/book/logics/editor_intervals.h"
 #include "pages/book/widgets/book_full_search_widget.h"
 #include "pages/book/widgets/editor_search_box_widget.h"
 #include "services/sounds/keyboard_sound_manager.h"
@@ -31,6 +33,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <cmath>
@@ -480,6 +483,8 @@ private Q_SLOTS:
     // The editor's tools on one book: undo and redo, find and replace in the chapter, and a
     // full-book search whose result opens in the pane with the find box filled.
     void editorTools() {
+        // The pane keeps a version of the chapter every step; a short step instead of a minute.
+        EditorIntervals::historyMs = 300;
         QVERIFY(createBookAndOpenIt(bookName));
         QVERIFY(createChapter(chapterTitle));
         QTextEdit* content = contentField();
@@ -493,6 +498,17 @@ private Q_SLOTS:
         QVERIFY(first.startsWith(written(content->toPlainText())));
         QVERIFY(click(QStringLiteral("重做")));
         QTRY_COMPARE(written(content->toPlainText()), first);
+        // The first full sentence is among the chapter's versions before it changes.
+        const QString db = WriterDB::instance().currentPath();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const auto& row :
+                     queryRows(db, QStringLiteral("SELECT content FROM book_chapter_history")))
+                    if (written(row[0].toString()) == first)
+                        return true;
+                return false;
+            }(),
+            10000);
 
         QVERIFY(click(QStringLiteral("查找替换")));
         QVERIFY(fill(QStringLiteral("要查找的内容"), QStringLiteral("风")));
@@ -519,6 +535,29 @@ private Q_SLOTS:
             control(QStringLiteral("要查找的内容"), visible<EditorSearchBoxWidget>()));
         QVERIFY(find);
         QCOMPARE(find->text(), QStringLiteral("山岗"));
+
+        // The oldest version of the chapter (the list's last row) overwrites the pane.
+        QVERIFY(click(QStringLiteral("章节历史")));
+        QVERIFY(named(QStringLiteral("历史版本")));
+        const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} "));
+        QWidget* oldest = nullptr;
+        QTRY_VERIFY([&] {
+            for (QWidget* w : QApplication::allWidgets())
+                if (stamp.match(w->accessibleName()).hasMatch() && w->inherits("MouseHover") &&
+                    !reachable(w->accessibleName()).isEmpty() &&
+                    (!oldest || w->mapToGlobal(QPoint()).y() > oldest->mapToGlobal(QPoint()).y()))
+                    oldest = w;
+            return oldest != nullptr;
+        }());
+        QVERIFY(clickWidget(oldest));
+        QVERIFY(click(QStringLiteral("更多")));
+        QVERIFY(click(QStringLiteral("恢复选中备份")));
+        QVERIFY(click(QStringLiteral("确定")));
+        QTRY_VERIFY(written(content->toPlainText()) != replaced);
+        QVERIFY2(first.startsWith(written(content->toPlainText())), qPrintable(content->toPlainText()));
+        if (hasControl(QStringLiteral("关闭")) && screenShows(QStringLiteral("历史版本")))
+            QVERIFY(click(QStringLiteral("关闭")));
+        QTRY_VERIFY(!screenShows(QStringLiteral("历史版本")));
         QVERIFY(backToShelf());
         QTRY_VERIFY(hasControl(bookName));
         quitStudio();
@@ -792,7 +831,14 @@ private Q_SLOTS:
             queryRows(home.database(), QStringLiteral("SELECT title, content FROM book_chapter "
                                                       "WHERE type = 0 ORDER BY sort, id"));
         QCOMPARE(chapters.size(), 2);
-        QCOMPARE(written(chapters[0][1].toString()), QStringLiteral("雨吹过山岗。雨停了。"));
+        // The first chapter holds its oldest version again; the replaced text is a version too.
+        const QString restored = written(chapters[0][1].toString());
+        QVERIFY2(!restored.isEmpty() && QStringLiteral("风吹过山岗。风停了。").startsWith(restored),
+                 qPrintable(restored));
+        QVERIFY(queryOne(home.database(),
+                         QStringLiteral("SELECT count(*) FROM book_chapter_history WHERE content "
+                                        "LIKE '%雨吹过山岗。雨停了。%'"))
+                    .toInt() > 0);
         QCOMPARE(written(chapters[1][1].toString()), QStringLiteral("晨光照在河面上。"));
 
         // Exported as TXT and as DOCX and imported back: three books of the same volumes,
@@ -815,8 +861,7 @@ private Q_SLOTS:
             return lines.join(QLatin1Char('\n'));
         };
         const QString original = outline(books[0][0].toString());
-        QVERIFY2(original.contains(QStringLiteral("雨吹过山岗。雨停了。")) &&
-                     original.contains(QStringLiteral("晨光照在河面上。")),
+        QVERIFY2(original.contains(restored) && original.contains(QStringLiteral("晨光照在河面上。")),
                  qPrintable(original));
         QCOMPARE(outline(books[1][0].toString()), original);
         QCOMPARE(outline(books[2][0].toString()), original);
