@@ -245,9 +245,9 @@ private Q_SLOTS:
         QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("windows of their own: ") + stray.join(u", ")));
     }
 
-    // Follows the lines of QUILL_JOURNEY_SCRIPT ("click NAME", "type TEXT", "key HEX", "dump",
-    // "wait MS", "grab FILE"): a way to walk the studio while writing a journey, started by hand as
-    // `tst_journeys --studio explore` with HOME and the XDG folders in a sandbox.
+    // Follows the lines of QUILL_JOURNEY_SCRIPT ("click NAME", "rclick NAME", "type TEXT", "key HEX",
+    // "dump", "state" (the window's state), "wait MS", "grab FILE"): a way to walk the studio while writing a
+    // journey, started by hand as `tst_journeys --studio explore` with HOME and the XDG folders in a sandbox.
     void explore() {
         const QStringList lines = qEnvironmentVariable("QUILL_JOURNEY_SCRIPT").split(QLatin1Char('\n'));
         for (const QString& line : lines) {
