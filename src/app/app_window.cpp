@@ -75,7 +75,11 @@ void AppWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         if (closeRequest_)
             closeRequest_();
-        return;
+        // A handler that decides at once calls destroyWindow() inside this close, where Qt refuses
+        // a second close: this one goes through instead.
+        if (!destroying_)
+            return;
+        event->accept();
     }
     QWidget::closeEvent(event);
 }

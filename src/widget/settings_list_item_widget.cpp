@@ -48,7 +48,8 @@ SettingsListItemWidget::SettingsListItemWidget(Fields fields, QWidget* parent)
     row->addSpacing(20);
     if (fields.element)
         row->addWidget(fields.element);
-    value_ = new ThemedLabel(fields.value, 12, valueColor);
+    // Parented before it is shown: a shown widget without a parent is a window of its own.
+    value_ = new ThemedLabel(fields.value, 12, valueColor, this);
     value_->setVisible(!fields.value.isEmpty());
     row->addWidget(value_);
     row->addStretch(1);

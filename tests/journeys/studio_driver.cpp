@@ -5,10 +5,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -16,10 +19,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QUuid>
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace journeys {
 
@@ -57,9 +62,11 @@ bool isShown(QWidget* w) {
 bool isControl(QWidget* w) {
     QWidget* surface = clickSurface(w);
     // A part that lets clicks through is a control only as the named stand-in of an unnamed
-    // surface (a painted row); an icon inside a named button is just its picture.
+    // surface (a painted row); an icon inside a named button is just its picture, and a line of
+    // text over a panel (its title) is read, not clicked.
     if (surface != w)
-        return surface->accessibleName().isEmpty() || surface->accessibleName() == w->accessibleName();
+        return !qobject_cast<QLabel*>(w) && !w->inherits("ThemedLabel") &&
+               (surface->accessibleName().isEmpty() || surface->accessibleName() == w->accessibleName());
     return (surface->focusPolicy() & Qt::ClickFocus) || surface->inherits("MouseHover") ||
            surface->inherits("QAbstractButton");
 }
@@ -72,10 +79,10 @@ QList<QWidget*> reachable(const QString& accessibleName, QWidget* within) {
             found << w;
     }
     // A named control may hold a part with the same name (a row and its title line): the author
-    // clicks the control.
+    // clicks the control. (QWidget::isAncestorOf counts a widget as its own ancestor.)
     found.removeIf([&found](QWidget* w) {
         return std::any_of(found.cbegin(), found.cend(),
-                           [w](QWidget* other) { return other->isAncestorOf(w); });
+                           [w](QWidget* other) { return other != w && other->isAncestorOf(w); });
     });
     return found;
 }
@@ -121,7 +128,15 @@ bool hasControl(const QString& accessibleName) {
     return !reachable(accessibleName).isEmpty();
 }
 
-void clickWidget(QWidget* widget, Qt::MouseButton button) {
+bool clickWidget(QWidget* widget, Qt::MouseButton button) {
+    if (!isShown(widget) || !coversItself(widget)) {
+        QTest::qFail(
+            qPrintable(QStringLiteral("a click on a %1 \"%2\" the author cannot reach; on screen:\n%3")
+                           .arg(QString::fromLatin1(widget->metaObject()->className()),
+                                widget->accessibleName(), describeScreen())),
+            __FILE__, __LINE__);
+        return false;
+    }
     // The press goes where a pointer at the control's centre would land: the deepest widget there
     // that takes clicks (a text field's viewport, a wrapper rather than its content).
     QWidget* top = widget->window();
@@ -131,23 +146,45 @@ void clickWidget(QWidget* widget, Qt::MouseButton button) {
     if (!target || !(target == surface || surface->isAncestorOf(target)))
         target = surface;
     const QPoint at = target->mapFrom(top, centre);
+    // Moving the pointer runs the event loop: a view that rebuilds itself then (a shelf after a
+    // sync) may take the control away under the pointer, as it would from the author.
+    const QPointer<QWidget> alive(target);
     QTest::mouseMove(target, at);
-    QTest::mouseClick(target, button, Qt::NoModifier, at);
+    if (alive)
+        QTest::mousePress(target, button, Qt::NoModifier, at);
+    if (alive)
+        QTest::mouseRelease(target, button, Qt::NoModifier, at);
+    return bool(alive);
 }
 
 bool click(const QString& accessibleName, Qt::MouseButton button, QWidget* within) {
-    QWidget* w = control(accessibleName, within);
-    if (!w)
-        return false;
-    clickWidget(w, button);
-    return true;
+    // The author clicks again when the control was replaced under the pointer.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QWidget* w = control(accessibleName, within);
+        if (!w)
+            return false;
+        if (clickWidget(w, button))
+            return true;
+    }
+    QTest::qFail(qPrintable(QStringLiteral("\"%1\" went away under every click").arg(accessibleName)),
+                 __FILE__, __LINE__);
+    return false;
 }
 
 void type(const QString& text) {
     QWidget* focus = QApplication::focusWidget();
     if (!focus)
         return;
-    QTest::keyClicks(focus, text);
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(focus, c.toLatin1());
+            continue;
+        }
+        // A key the keyboard map has no Qt key for (a CJK layout, a compose key) still carries its
+        // text, as the platform hands it over.
+        QTest::sendKeyEvent(QTest::Press, focus, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, focus, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 void key(Qt::Key k, Qt::KeyboardModifiers modifiers) {
@@ -170,15 +207,14 @@ void commitInputMethod(const QString& text) {
 
 bool fill(const QString& accessibleName, const QString& text, QWidget* within) {
     QWidget* w = control(accessibleName, within);
-    if (!w)
+    if (!w || !clickWidget(w))
         return false;
-    clickWidget(w);
     QWidget* focus = QApplication::focusWidget();
     if (!focus)
         return false;
     QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(focus, Qt::Key_Backspace);
-    QTest::keyClicks(focus, text);
+    type(text);
     return true;
 }
 
@@ -231,7 +267,72 @@ QString describeScreen() {
                      .arg(coversItself(w) ? QString() : QStringLiteral(" (covered)"));
     }
     lines.sort();
+    if (QWidget* focus = QApplication::focusWidget())
+        lines << QStringLiteral("  focus: %1 name=\"%2\"")
+                     .arg(QString::fromLatin1(focus->metaObject()->className()), focus->accessibleName());
+    else
+        lines << QStringLiteral("  focus: none (active window: %1)")
+                     .arg(QApplication::activeWindow() ? QStringLiteral("yes") : QStringLiteral("none"));
     return lines.join(QLatin1Char('\n'));
+}
+
+void answerNextFileDialog(const QString& path) {
+    // The dialog runs its own event loop inside the click that opened it: the answer waits on a
+    // timer of the application, not in the journey's code.
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
+        auto* dialog = visible<QFileDialog>();
+        if (!dialog || !dialog->isActiveWindow())
+            return;
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!field || !field->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        type(path);
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    poll->start();
+}
+
+namespace {
+class StrayWindowWatch : public QObject {
+public:
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() != QEvent::Show || !object->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(object);
+        if (!w->isWindow() || w == window())
+            return false;
+        const Qt::WindowType type = w->windowType();
+        // Menus, tips and the system's file dialogs are windows of their own on every desktop.
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop || w->inherits("QFileDialog"))
+            return false;
+        seen << QStringLiteral("%1 \"%2\"")
+                    .arg(QString::fromLatin1(w->metaObject()->className()), w->accessibleName());
+        return false;
+    }
+};
+StrayWindowWatch* strayWatch = nullptr;
+} // namespace
+
+void watchStrayWindows() {
+    if (strayWatch)
+        return;
+    strayWatch = new StrayWindowWatch;
+    strayWatch->setParent(qApp);
+    qApp->installEventFilter(strayWatch);
+}
+
+QStringList takeStrayWindows() {
+    return strayWatch ? std::exchange(strayWatch->seen, {}) : QStringList();
 }
 
 // ---- parent side ----
@@ -249,8 +350,12 @@ QProcessEnvironment Home::env() const {
     e.remove(QStringLiteral("QUILL_API_BASE_URL"));
     e.remove(QStringLiteral("QUILL_SIGN_KEY"));
     e.remove(QStringLiteral("QUILL_SOCKET_URL"));
-    if (e.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty())
-        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Qt's own file dialog, which the journeys can fill in, rather than a desktop's.
+    e.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
+    // Offscreen on the screen of an author's laptop rather than the plugin's 800 by 600 (the caller
+    // may ask for a real X server instead).
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"),
+             QStringLiteral("offscreen:configfile=") + file(QStringLiteral("screen.json")));
     return e;
 }
 
@@ -273,6 +378,10 @@ Home makeHome(const QString& name) {
                 QUuid::createUuid().toString(QUuid::Id128).left(8);
     for (const char* sub : {"home/.local/share", "home/.config", "home/.cache", "tmp"})
         QDir().mkpath(home.root + QLatin1Char('/') + QLatin1String(sub));
+    QFile screen(home.file(QStringLiteral("screen.json")));
+    if (screen.open(QIODevice::WriteOnly))
+        screen.write(R"({"windowFrameMargins": false, "screens": [{"name": "journey", "x": 0, "y": 0,
+            "width": 1366, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
     return home;
 }
 

@@ -40,7 +40,8 @@ QWidget* named(const QString& accessibleName, int timeoutMs = 5000);
 // Waits for the control and clicks its centre; false when it never appeared.
 [[nodiscard]] bool click(const QString& accessibleName, Qt::MouseButton button = Qt::LeftButton,
                          QWidget* within = nullptr);
-void clickWidget(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
+// Clicks the widget's centre; false when it went away under the pointer (a view rebuilt itself).
+bool clickWidget(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
 // Keys into the focus widget.
 void type(const QString& text);
 void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -48,6 +49,16 @@ void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void commitInputMethod(const QString& text);
 // Gives the field the focus with a click and replaces its text by typing.
 [[nodiscard]] bool fill(const QString& accessibleName, const QString& text, QWidget* within = nullptr);
+
+// Answers the next file dialog the studio opens (the system's open or save dialog) by typing
+// `path` into its file name field and pressing Return, as the author would.
+void answerNextFileDialog(const QString& path);
+
+// Starts noting every window the studio shows besides its main window, menus and tips: such a
+// window flashes on the desktop and takes the keyboard from the author.
+void watchStrayWindows();
+// What was noted so far (class names), emptied.
+QStringList takeStrayWindows();
 
 // The first visible widget of type T whose accessible name is `name` (any when empty).
 template <typename T>

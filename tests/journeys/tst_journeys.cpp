@@ -4,7 +4,9 @@
 #include "app/quill_application.h"
 #include "app/studio_start.h"
 #include "base/log_util.h"
+#include "data/local/writer_db.h"
 #include "journeys/studio_driver.h"
+#include "pages/book/logics/editor_intervals.h"
 #include "pages/book/widgets/book_full_search_widget.h"
 #include "pages/book/widgets/editor_search_box_widget.h"
 #include "services/sounds/keyboard_sound_manager.h"
@@ -20,14 +22,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextEdit>
 #include <QUuid>
+#include <QWindow>
 
 #include <QHash>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <cmath>
@@ -70,9 +76,8 @@ bool createChapter(const QString& title) {
             return item != nullptr;
         },
         5000));
-    if (!item)
+    if (!item || !clickWidget(item))
         return false;
-    clickWidget(item);
     return fill(QStringLiteral("请输入章节名称"), title) && click(QStringLiteral("确定")) && click(title);
 }
 
@@ -81,11 +86,18 @@ QString written(QString text) {
     return text.remove(QChar(0x3000));
 }
 
+// The editor's "返回": true once the editor page has gone (it slides away first) and the shelf
+// is the author's again.
+bool backToShelf() {
+    return click(QStringLiteral("返回")) &&
+           QTest::qWaitFor([] { return !visible<QTextEdit>(QStringLiteral("正文")); }, 10000);
+}
+
 // The caption's close button on the shelf, as the author ends the day; with data not yet in the
 // cloud the studio asks, and the author closes anyway.
 void quitStudio() {
     if (hasControl(QStringLiteral("返回")))
-        QVERIFY(click(QStringLiteral("返回")));
+        QVERIFY(backToShelf());
     QVERIFY(click(QStringLiteral("关闭")));
     const auto closed = [] { return !window() || !window()->isVisible(); };
     QVERIFY(QTest::qWaitFor([&] { return closed() || hasControl(QStringLiteral("直接关闭")); }, 5000));
@@ -142,12 +154,11 @@ SyncHandleWidget* syncButton() {
 
 // A sync from the button in reach, waited for until the button rests.
 bool syncNow() {
-    SyncHandleWidget* button = syncButton();
-    if (!button)
+    QPointer<SyncHandleWidget> button = syncButton();
+    if (!button || !clickWidget(button))
         return false;
-    clickWidget(button);
-    static_cast<void>(QTest::qWaitFor([button] { return button->isSpinning(); }, 2000));
-    return QTest::qWaitFor([button] { return !button->isSpinning(); }, 20000);
+    static_cast<void>(QTest::qWaitFor([button] { return !button || button->isSpinning(); }, 2000));
+    return QTest::qWaitFor([button] { return !button || !button->isSpinning(); }, 20000) && button;
 }
 
 // Milliseconds on the monotonic clock every process of this machine shares.
@@ -178,10 +189,17 @@ double contrast(QRgb a, QRgb b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// The ground of the pane (its most frequent colour) and the strongest contrast any pixel of the
-// text area has against it: the text an author reads.
+// The ground of the pane (its most frequent colour) and the contrast that the strongest text
+// pixels have against it, taken from the window as the author sees it (the field itself lets the
+// page's background through).
 std::pair<QRgb, double> textContrast(QWidget* field) {
-    const QImage image = field->grab().toImage();
+    const QRect area(field->mapTo(field->window(), QPoint()), field->size());
+    const QImage image = field->window()->grab(area).toImage();
+    // QUILL_GRAB_DIR keeps the pictures, to be looked at.
+    if (const QString dir = qEnvironmentVariable("QUILL_GRAB_DIR"); !dir.isEmpty()) {
+        static int shot = 0;
+        image.save(QStringLiteral("%1/journey-text-%2.png").arg(dir).arg(++shot));
+    }
     QHash<QRgb, int> counts;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -193,11 +211,17 @@ std::pair<QRgb, double> textContrast(QWidget* field) {
             most = it.value();
             ground = it.key();
         }
-    double best = 1;
+    // Antialiased glyphs spread over many shades: the text reaches the contrast that at least a
+    // stroke's worth of pixels reach (a few stray pixels of a cursor or a rule are no text).
+    QList<std::pair<double, int>> shades;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() >= 20) // a few stray pixels of a cursor or a rule are no text
-            best = std::max(best, contrast(it.key(), ground));
-    return {ground, best};
+        shades.append({contrast(it.key(), ground), it.value()});
+    std::sort(shades.begin(), shades.end(), std::greater<>());
+    int pixels = 0;
+    for (const auto& [value, count] : shades)
+        if ((pixels += count) >= 60)
+            return {ground, value};
+    return {ground, 1};
 }
 } // namespace
 
@@ -210,11 +234,20 @@ private Q_SLOTS:
     void init() {
         QTRY_VERIFY_WITH_TIMEOUT(window() && static_cast<AppWindow*>(window())->root(), 60000);
         QVERIFY(QTest::qWaitForWindowExposed(window()));
+        // A desktop's window manager gives the new window the keyboard; offscreen nobody does.
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
     }
 
-    // Follows the lines of QUILL_JOURNEY_SCRIPT ("click NAME", "type TEXT", "key HEX", "dump",
-    // "wait MS", "grab FILE"): a way to walk the studio while writing a journey, started by hand as
-    // `tst_journeys --studio explore` with HOME and the XDG folders in a sandbox.
+    // Nothing but the studio's window showed on the desktop during the run.
+    void cleanup() {
+        const QStringList stray = takeStrayWindows();
+        QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("windows of their own: ") + stray.join(u", ")));
+    }
+
+    // Follows the lines of QUILL_JOURNEY_SCRIPT ("click NAME", "rclick NAME", "type TEXT", "key HEX",
+    // "dump", "state" (the window's state), "wait MS", "grab FILE"): a way to walk the studio while writing a
+    // journey, started by hand as `tst_journeys --studio explore` with HOME and the XDG folders in a sandbox.
     void explore() {
         const QStringList lines = qEnvironmentVariable("QUILL_JOURNEY_SCRIPT").split(QLatin1Char('\n'));
         for (const QString& line : lines) {
@@ -230,6 +263,9 @@ private Q_SLOTS:
                 key(Qt::Key(arg.toInt(nullptr, 16)));
             else if (verb == QLatin1String("wait"))
                 QTest::qWait(arg.toInt());
+            else if (verb == QLatin1String("state"))
+                std::printf("---- window minimised=%d states=%d active=%d\n", int(window()->isMinimized()),
+                            int(window()->windowHandle()->windowStates()), int(window()->isActiveWindow()));
             else if (verb == QLatin1String("dump"))
                 std::printf("---- screen\n%s\n", qPrintable(describeScreen()));
             else if (verb == QLatin1String("grab"))
@@ -244,7 +280,7 @@ private Q_SLOTS:
         QVERIFY(createChapter(chapterTitle));
         QTextEdit* content = contentField();
         QVERIFY(content);
-        clickWidget(content);
+        QVERIFY(clickWidget(content));
         QTRY_COMPARE(QApplication::focusWidget(), content);
         // Typing sounds listen to the keyboard and know the pane's fields as theirs.
         QVERIFY(KeyboardSoundManager::instance().isInitialized());
@@ -255,7 +291,7 @@ private Q_SLOTS:
         type(secondLine);
         QTRY_VERIFY(
             written(content->toPlainText()).contains(typedKeys + committed + QLatin1Char('\n') + secondLine));
-        QVERIFY(click(QStringLiteral("返回")));
+        QVERIFY(backToShelf());
         QTRY_VERIFY(hasControl(bookName));
         quitStudio();
     }
@@ -267,7 +303,7 @@ private Q_SLOTS:
         QVERIFY(createChapter(chapterTitle));
         QTextEdit* content = contentField();
         QVERIFY(content);
-        clickWidget(content);
+        QVERIFY(clickWidget(content));
         QTRY_COMPARE(QApplication::focusWidget(), content);
         const QString pattern = typingPattern(2000);
         for (int i = 0; i < pattern.size(); ++i) {
@@ -292,7 +328,7 @@ private Q_SLOTS:
         QVERIFY(createChapter(chapterTitle));
         QTextEdit* content = contentField();
         QVERIFY(content);
-        clickWidget(content);
+        QVERIFY(clickWidget(content));
         for (int line = 0; line < 4; ++line) {
             type(QStringLiteral("MWMWMWMWMWMWMWMWMWMW MWMWMWMWMWMW"));
             key(Qt::Key_Return);
@@ -319,9 +355,9 @@ private Q_SLOTS:
         QVERIFY(createChapter(chapterTitle));
         QTextEdit* content = contentField();
         QVERIFY(content);
-        clickWidget(content);
+        QVERIFY(clickWidget(content));
         type(typedKeys);
-        QVERIFY(click(QStringLiteral("返回")));
+        QVERIFY(backToShelf());
         QVERIFY(logInBySms());
         QTRY_VERIFY(hasControl(bookName));
         QVERIFY(syncNow());
@@ -338,35 +374,53 @@ private Q_SLOTS:
         QTextEdit* content = contentField();
         QVERIFY(content);
         QTRY_COMPARE(written(content->toPlainText()), typedKeys);
-        clickWidget(content);
+        QVERIFY(clickWidget(content));
         QTest::keyClick(content, Qt::Key_End, Qt::ControlModifier);
         type(QStringLiteral(" from B"));
-        QVERIFY(click(QStringLiteral("返回")));
+        QVERIFY(backToShelf());
         QVERIFY(syncNow());
         quitStudio();
     }
 
-    // Back on the first computer the same chapter gets another line; the sync meets B's line,
-    // and the author keeps this one.
-    void editAndKeepLocal() {
+    // Back on the first computer, with the server out of reach, the same chapter gets another
+    // line; the author closes the studio with it unsynced.
+    void editWhileSyncFails() {
         QVERIFY(click(bookName));
         QTextEdit* content = contentField();
         QVERIFY(content);
         QTRY_COMPARE(written(content->toPlainText()), typedKeys);
-        clickWidget(content);
+        QVERIFY(clickWidget(content));
         QTest::keyClick(content, Qt::Key_End, Qt::ControlModifier);
         type(QStringLiteral(" from A"));
+        QTRY_COMPARE(written(content->toPlainText()), typedKeys + QStringLiteral(" from A"));
+        quitStudio();
+    }
+
+    // The server answers again: the sync meets B's line, the conflict list shows the chapter, and
+    // the author keeps the local version.
+    void keepLocalVersion() {
         QVERIFY(syncNow());
         SyncHandleWidget* sync = syncButton();
         QVERIFY(sync);
         QTRY_COMPARE(sync->label(), SyncHandleWidget::conflictLabel);
-        clickWidget(sync);
+        // The list of conflicts, then the chapter's comparison (it reads both versions first).
+        QVERIFY(clickWidget(sync));
         QVERIFY(click(chapterTitle));
+        QVERIFY(named(QStringLiteral("同步冲突")));
+        QVERIFY(screenShows(QStringLiteral(" from B")));
         QVERIFY(click(QStringLiteral("保留本地版本")));
         QVERIFY(click(QStringLiteral("确定")));
+        // The comparison closes and the chapter leaves the list, which the author closes.
+        QTRY_VERIFY(!screenShows(QStringLiteral("同步冲突")));
+        QTRY_VERIFY(!hasControl(chapterTitle));
+        QVERIFY(click(QStringLiteral("关闭")));
+        QTRY_VERIFY(!screenShows(QStringLiteral("章节冲突列表")));
+        // The resolution starts a sync of its own, which ends the conflict.
+        QTRY_COMPARE_WITH_TIMEOUT(sync->label(), SyncHandleWidget::syncLabel, 20000);
+        QVERIFY(click(bookName));
+        QTextEdit* content = contentField();
+        QVERIFY(content);
         QTRY_COMPARE(written(content->toPlainText()), typedKeys + QStringLiteral(" from A"));
-        QVERIFY(syncNow());
-        QCOMPARE(syncButton()->label(), SyncHandleWidget::syncLabel);
         quitStudio();
     }
 
@@ -383,18 +437,28 @@ private Q_SLOTS:
     // Logged in, the user menu's dialogs open and close; logging out leaves the offline books.
     void userMenuThenLogOut() {
         QTRY_VERIFY(screenShows(authorNick));
+        // The window's own close button is in reach exactly when no dialog's mask (nor a loading
+        // layer) lies over the page.
+        const auto pageInReach = [] {
+            const auto found = reachable(QStringLiteral("关闭"));
+            return std::any_of(found.cbegin(), found.cend(),
+                               [](QWidget* w) { return w->objectName() == QLatin1String("captionClose"); });
+        };
         for (const QString& row : {QStringLiteral("编辑资料"), QStringLiteral("账号管理")}) {
             QVERIFY(click(QStringLiteral("头像")));
             QVERIFY(click(row));
+            QTRY_VERIFY(!pageInReach());
             QVERIFY(click(QStringLiteral("关闭")));
-            QTRY_VERIFY(!hasControl(QStringLiteral("关闭")));
+            QTRY_VERIFY(pageInReach());
         }
         QVERIFY(click(QStringLiteral("头像")));
         QVERIFY(click(QStringLiteral("退出登录")));
         if (hasControl(QStringLiteral("确定")))
             QVERIFY(click(QStringLiteral("确定")));
         QTRY_VERIFY(screenShows(QStringLiteral("单机模式·未登录")));
-        QTRY_VERIFY(hasControl(bookName));
+        // The shelf reloads from the offline store, which the login merged into the account's.
+        QTRY_VERIFY(hasControl(QStringLiteral("点击新建书籍")));
+        QVERIFY(!hasControl(bookName));
         quitStudio();
     }
 
@@ -403,9 +467,13 @@ private Q_SLOTS:
     void bossKeyUnderX() {
         QVERIFY(createBookAndOpenIt(bookName));
         report(QStringLiteral("xsteps"), QStringLiteral("ready"));
-        for (int press = 0; press < 3; ++press) {
-            const bool minimised = press % 2 == 0;
-            QTRY_VERIFY2_WITH_TIMEOUT(window()->isMinimized() == minimised,
+        // Xvfb runs no window manager to confirm the change: the window's state is what the
+        // studio asked the X server for.
+        const auto minimised = [] {
+            return bool(window()->windowHandle()->windowStates() & Qt::WindowMinimized);
+        };
+        for (int press = 0; press < 4; ++press) {
+            QTRY_VERIFY2_WITH_TIMEOUT(minimised() == (press % 2 == 0),
                                       qPrintable(QStringLiteral("press %1").arg(press + 1)), 10000);
             report(QStringLiteral("xsteps"), QStringLiteral("pressed"));
         }
@@ -415,11 +483,13 @@ private Q_SLOTS:
     // The editor's tools on one book: undo and redo, find and replace in the chapter, and a
     // full-book search whose result opens in the pane with the find box filled.
     void editorTools() {
+        // The pane keeps a version of the chapter every step; a short step instead of a minute.
+        EditorIntervals::historyMs = 300;
         QVERIFY(createBookAndOpenIt(bookName));
         QVERIFY(createChapter(chapterTitle));
         QTextEdit* content = contentField();
         QVERIFY(content);
-        clickWidget(content);
+        QVERIFY(clickWidget(content));
         const QString first = QStringLiteral("风吹过山岗。风停了。");
         type(first);
         QTRY_COMPARE(written(content->toPlainText()), first);
@@ -428,6 +498,17 @@ private Q_SLOTS:
         QVERIFY(first.startsWith(written(content->toPlainText())));
         QVERIFY(click(QStringLiteral("重做")));
         QTRY_COMPARE(written(content->toPlainText()), first);
+        // The first full sentence is among the chapter's versions before it changes.
+        const QString db = WriterDB::instance().currentPath();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const auto& row :
+                     queryRows(db, QStringLiteral("SELECT content FROM book_chapter_history")))
+                    if (written(row[0].toString()) == first)
+                        return true;
+                return false;
+            }(),
+            10000);
 
         QVERIFY(click(QStringLiteral("查找替换")));
         QVERIFY(fill(QStringLiteral("要查找的内容"), QStringLiteral("风")));
@@ -440,7 +521,7 @@ private Q_SLOTS:
 
         QVERIFY(createChapter(QStringLiteral("第二章 晨光")));
         QTRY_VERIFY(written(content->toPlainText()).isEmpty());
-        clickWidget(content);
+        QVERIFY(clickWidget(content));
         type(QStringLiteral("晨光照在河面上。"));
         QVERIFY(click(QStringLiteral("全文搜索")));
         QTRY_VERIFY(visible<BookFullSearchWidget>());
@@ -454,8 +535,62 @@ private Q_SLOTS:
             control(QStringLiteral("要查找的内容"), visible<EditorSearchBoxWidget>()));
         QVERIFY(find);
         QCOMPARE(find->text(), QStringLiteral("山岗"));
-        QVERIFY(click(QStringLiteral("返回")));
+
+        // The oldest version of the chapter (the list's last row) overwrites the pane.
+        QVERIFY(click(QStringLiteral("章节历史")));
+        QVERIFY(named(QStringLiteral("历史版本")));
+        const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} "));
+        QWidget* oldest = nullptr;
+        QTRY_VERIFY([&] {
+            for (QWidget* w : QApplication::allWidgets())
+                if (stamp.match(w->accessibleName()).hasMatch() && w->inherits("MouseHover") &&
+                    !reachable(w->accessibleName()).isEmpty() &&
+                    (!oldest || w->mapToGlobal(QPoint()).y() > oldest->mapToGlobal(QPoint()).y()))
+                    oldest = w;
+            return oldest != nullptr;
+        }());
+        QVERIFY(clickWidget(oldest));
+        QVERIFY(click(QStringLiteral("更多")));
+        QVERIFY(click(QStringLiteral("恢复选中备份")));
+        QVERIFY(click(QStringLiteral("确定")));
+        QTRY_VERIFY(written(content->toPlainText()) != replaced);
+        QVERIFY2(first.startsWith(written(content->toPlainText())), qPrintable(content->toPlainText()));
+        if (hasControl(QStringLiteral("关闭")) && screenShows(QStringLiteral("历史版本")))
+            QVERIFY(click(QStringLiteral("关闭")));
+        QTRY_VERIFY(!screenShows(QStringLiteral("历史版本")));
+        QVERIFY(backToShelf());
         QTRY_VERIFY(hasControl(bookName));
+        quitStudio();
+    }
+
+    // The book goes out as a TXT file and as a DOCX file, and both come back in as books.
+    void exportAndImport() {
+        const QString folder = qEnvironmentVariable("QUILL_JOURNEY_HOME");
+        for (const QString& type : {QStringLiteral("txt"), QStringLiteral("docx")}) {
+            const QString path = folder + QStringLiteral("/exported.") + type;
+            QVERIFY(click(bookName, Qt::RightButton));
+            QVERIFY(click(QStringLiteral("导出书籍")));
+            QVERIFY(click(type));
+            answerNextFileDialog(path);
+            QVERIFY(click(QStringLiteral("确定")));
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 20000);
+            QTRY_VERIFY(!screenShows(QStringLiteral("导出格式")));
+        }
+        int books = 1;
+        for (const QString& type : {QStringLiteral("txt"), QStringLiteral("docx")}) {
+            QVERIFY(click(QStringLiteral("更多操作")));
+            answerNextFileDialog(folder + QStringLiteral("/exported.") + type);
+            QVERIFY(click(QStringLiteral("导入书籍")));
+            ++books;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    const auto shelf = QApplication::allWidgets();
+                    return std::count_if(shelf.cbegin(), shelf.cend(), [](QWidget* w) {
+                               return w->inherits("ShelfCell") && w->isVisible();
+                           }) == books;
+                }(),
+                20000);
+        }
         quitStudio();
     }
 
@@ -471,7 +606,7 @@ private Q_SLOTS:
         QTRY_VERIFY2(
             screenShows(QStringLiteral("本章字数: %1").arg(qEnvironmentVariable("QUILL_JOURNEY_WORDS"))),
             qPrintable(visibleTexts().join(QLatin1Char('|'))));
-        QVERIFY(click(QStringLiteral("返回")));
+        QVERIFY(backToShelf());
         QVERIFY(click(QStringLiteral("数据统计")));
         QWidget* today = named(QStringLiteral("今日"));
         QVERIFY(today);
@@ -616,12 +751,22 @@ private Q_SLOTS:
 
         QCOMPARE(runStudio(b, QStringLiteral("logInAndPull"), online), 0);
         QCOMPARE(serverChapter(), typedKeys + QStringLiteral(" from B"));
-        QCOMPARE(runStudio(a, QStringLiteral("editAndKeepLocal"), online), 0);
+        // A writes while the server is out of reach, then meets B's line when it answers again.
+        server.injectFault(QStringLiteral("/app/sync/state"),
+                           FakeFault{FakeFault::Kind::httpStatus, 503, {}, -1});
+        QCOMPARE(runStudio(a, QStringLiteral("editWhileSyncFails"), online), 0);
+        QCOMPARE(serverChapter(), typedKeys + QStringLiteral(" from B"));
+        server.clearFaults();
+        QCOMPARE(runStudio(a, QStringLiteral("keepLocalVersion"), online), 0);
         QCOMPARE(serverChapter(), typedKeys + QStringLiteral(" from A"));
         QCOMPARE(runStudio(b, QStringLiteral("pullKeptVersion"), online), 0);
         QCOMPARE(runStudio(a, QStringLiteral("userMenuThenLogOut"), online), 0);
-        // The logged-out studio writes to the offline file again, which still holds the book.
-        QCOMPARE(queryOne(a.database(), QStringLiteral("SELECT name FROM book")).toString(), bookName);
+        // The book stays in the account's file for the next login; the offline file is empty.
+        QCOMPARE(queryOne(a.database(QStringLiteral("writer_database_%1.db").arg(author.id)),
+                          QStringLiteral("SELECT name FROM book"))
+                     .toString(),
+                 bookName);
+        QCOMPARE(queryOne(a.database(), QStringLiteral("SELECT count(*) FROM book")).toInt(), 0);
     }
 
     // Hot keys as the X server delivers them: a studio on its own Xvfb, keys from xdotool.
@@ -671,7 +816,7 @@ private Q_SLOTS:
             return n;
         };
         QTRY_VERIFY_WITH_TIMEOUT(lines() >= 1 || child->state() == QProcess::NotRunning, 120000);
-        for (int press = 0; press < 3 && child->state() != QProcess::NotRunning; ++press) {
+        for (int press = 0; press < 4 && child->state() != QProcess::NotRunning; ++press) {
             QTest::qWait(200);
             QVERIFY(xdotool(QStringLiteral("ctrl+b")));
             QTRY_VERIFY_WITH_TIMEOUT(lines() >= press + 2 || child->state() == QProcess::NotRunning, 12000);
@@ -686,8 +831,40 @@ private Q_SLOTS:
             queryRows(home.database(), QStringLiteral("SELECT title, content FROM book_chapter "
                                                       "WHERE type = 0 ORDER BY sort, id"));
         QCOMPARE(chapters.size(), 2);
-        QCOMPARE(written(chapters[0][1].toString()), QStringLiteral("雨吹过山岗。雨停了。"));
+        // The first chapter holds its oldest version again; the replaced text is a version too.
+        const QString restored = written(chapters[0][1].toString());
+        QVERIFY2(!restored.isEmpty() && QStringLiteral("风吹过山岗。风停了。").startsWith(restored),
+                 qPrintable(restored));
+        QVERIFY(queryOne(home.database(),
+                         QStringLiteral("SELECT count(*) FROM book_chapter_history WHERE content "
+                                        "LIKE '%雨吹过山岗。雨停了。%'"))
+                    .toInt() > 0);
         QCOMPARE(written(chapters[1][1].toString()), QStringLiteral("晨光照在河面上。"));
+
+        // Exported as TXT and as DOCX and imported back: three books of the same volumes,
+        // chapters and text.
+        QCOMPARE(runStudio(home, QStringLiteral("exportAndImport")), 0);
+        const QString db = home.database();
+        const auto books = queryRows(db, QStringLiteral("SELECT id, name FROM book ORDER BY createdAt"));
+        QCOMPARE(books.size(), 3);
+        // Each book as its volumes and chapters in order, with their text.
+        const auto outline = [&db](const QString& bookId) {
+            QStringList lines;
+            const auto rows = queryRows(
+                db, QStringLiteral(
+                        "SELECT v.title, c.title, c.content FROM book_chapter c LEFT JOIN book_volume v "
+                        "ON v.id = c.volumeId WHERE c.bookId = '%1' AND c.type = 0 ORDER BY v.sort, c.sort")
+                        .arg(bookId));
+            for (const auto& row : rows)
+                lines << row[0].toString().trimmed() + QLatin1Char('|') + row[1].toString().trimmed() +
+                             QLatin1Char('|') + written(row[2].toString());
+            return lines.join(QLatin1Char('\n'));
+        };
+        const QString original = outline(books[0][0].toString());
+        QVERIFY2(original.contains(restored) && original.contains(QStringLiteral("晨光照在河面上。")),
+                 qPrintable(original));
+        QCOMPARE(outline(books[1][0].toString()), original);
+        QCOMPARE(outline(books[2][0].toString()), original);
     }
 };
 
@@ -698,6 +875,7 @@ int studioMain(int argc, char** argv, const QString& run) {
     LogUtil::installPrintHook();
     ErrorHooks::installTerminateHandler();
     QuillApplication app(argc, argv);
+    watchStrayWindows();
     AppStartupEnvironment env;
     int exitCode = -1;
     auto task = startStudio({}, env, exitCode);

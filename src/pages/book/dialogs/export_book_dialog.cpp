@@ -175,6 +175,7 @@ public:
         : text_(text)
         , selected_(std::move(selected)) {
         setObjectName(QStringLiteral("exportOption:") + text);
+        setAccessibleName(text);
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(44);
         QFont f = font();
@@ -363,6 +364,7 @@ quint64 ExportBookDialog::show() const {
     nameLine->addWidget(rowLabel(QStringLiteral("文件名称")));
     auto* field = new QLineEdit;
     field->setObjectName(QStringLiteral("exportFileName"));
+    field->setAccessibleName(QStringLiteral("文件名称"));
     field->setFrame(false);
     field->setPlaceholderText(QStringLiteral("输入文件名称"));
     field->setStyleSheet(

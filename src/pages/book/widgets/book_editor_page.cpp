@@ -134,7 +134,9 @@ BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(new BookMenuWidget(session_->bookMenu(), config));
+    // Born inside the page: these show or hide themselves while they are built, and a widget
+    // without a parent that shows itself is a window of its own.
+    row->addWidget(new BookMenuWidget(session_->bookMenu(), config, content_));
     auto* middle = new QVBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
@@ -143,7 +145,7 @@ BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
     panesRow_->setSpacing(0);
     panesRow_->addWidget(new EditorBodyWidget(EditorBodyTabManagerLogic::leftTag), 1);
     middle->addLayout(panesRow_, 1);
-    middle->addWidget(new EditorBottomBarWidget);
+    middle->addWidget(new EditorBottomBarWidget(content_));
     row->addLayout(middle, 1);
     EditorSettingWidget::themeListFactory = [](EditorConfigLogic* config, QWidget* parent) -> QWidget* {
         return new EditorThemeSettingList(config, parent);

@@ -161,7 +161,10 @@ SpellingPage::SpellingPage(QWidget* parent)
     bar->addStretch(1);
     column->addLayout(bar);
 
+    // In the page's layout before any widget goes in: a widget added to a layout without a parent
+    // is shown as a window of its own.
     stack_ = new QStackedLayout;
+    column->addLayout(stack_, 1);
     signedOut_ = new EmptyDataPlaceholder(QStringLiteral("单机模式不能参加拼字"));
     stack_->addWidget(signedOut_);
     ownArea_ = new QWidget;
@@ -174,7 +177,6 @@ SpellingPage::SpellingPage(QWidget* parent)
     stack_->addWidget(empty_);
     grid_ = new SpellingRoomGrid;
     stack_->addWidget(bareScroll(grid_));
-    column->addLayout(stack_, 1);
 
     connect(logic_, &SpellingPageLogic::changed, this, &SpellingPage::redraw);
     redraw();
