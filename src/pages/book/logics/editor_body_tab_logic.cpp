@@ -218,7 +218,6 @@ QCoro::Task<> EditorBodyTabLogic::updateEditChapterInfo(std::optional<QString> c
         sameChapter && ((isSync && focused && hasUnsavedTyping()) || typedMeanwhile || hasUnsavedText());
     if (!sameChapter) {
         // Whatever failed to store belonged to the chapter left (stored or let go by now).
-        inFlight_.clear();
         retryDelayMs_ = 0;
         retryTimer_->stop();
         setSaveFailure({});
@@ -632,13 +631,21 @@ QCoro::Task<> EditorBodyTabLogic::saveChapter() {
     LogUtil::d(QStringLiteral("保存章节内容"));
     QPointer<EditorBodyTabLogic> self(this);
     ChapterEntity copy = *chapter_;
-    // Saves of a pane reach the worker in order, so the row holds what the pane last stored or
-    // what one of its saves still on the way writes. The transaction is posted before the first
-    // suspension: a save started by a closing pane is written even when the pane is gone by the
-    // time it completes.
-    QList<Texts> expected = inFlight_;
+    // Saves of a pane reach the worker in the order they start, so the row holds what the pane
+    // last stored or what one of its saves still on the way writes. The transaction is posted
+    // before the first suspension: a save started by a closing pane is written even when the pane
+    // is gone by the time it completes.
+    struct Texts {
+        QString title;
+        QString content;
+    };
+    QList<Texts> expected;
+    for (const PendingSave& s : std::as_const(inFlight_))
+        if (s.chapterId == copy.id)
+            expected.append(Texts{s.title, s.content});
     expected.append(Texts{baseTitle_, baseContent_});
-    inFlight_.append(Texts{copy.title, copy.content});
+    const quint64 serial = ++saveSerial_;
+    inFlight_.append(PendingSave{serial, copy.id, copy.title, copy.content});
     QPointer<BookEditorLogic> editor(find<BookEditorLogic>());
     const QString bookId = editor ? QString(editor->book().id) : QString();
     const bool recordRecent = editor && editor->book().recentChapterId != copy.id;
@@ -677,11 +684,7 @@ QCoro::Task<> EditorBodyTabLogic::saveChapter() {
     }
     if (!self)
         co_return;
-    if (const auto it =
-            std::find_if(inFlight_.begin(), inFlight_.end(),
-                         [&](const Texts& t) { return t.title == copy.title && t.content == copy.content; });
-        it != inFlight_.end())
-        inFlight_.erase(it);
+    inFlight_.removeIf([serial](const PendingSave& s) { return s.serial == serial; });
     if (committed && outcome->saved) {
         // The catalogue shows what is stored, also when the pane has moved on meanwhile.
         if (editor) {
@@ -714,6 +717,11 @@ QCoro::Task<> EditorBodyTabLogic::saveChapter() {
         }
         co_return;
     }
+    // Saves come back in the order they started; should an older one come back late, the base
+    // already holds newer texts.
+    if (serial < baseSerial_)
+        co_return;
+    baseSerial_ = serial;
     // Stored, unchanged, or the chapter is gone: nothing of this text is left to store here.
     baseTitle_ = copy.title;
     baseContent_ = copy.content;
@@ -742,7 +750,16 @@ bool EditorBodyTabLogic::changedByOtherPane(const ChapterEntity& stored) const {
 }
 
 bool EditorBodyTabLogic::hasUnsavedText() const {
-    return chapter_ && (chapter_->title != baseTitle_ || chapter_->content != baseContent_);
+    return chapter_ &&
+           (chapter_->title != baseTitle_ || chapter_->content != baseContent_ || isOlderSaveOnItsWay());
+}
+
+bool EditorBodyTabLogic::isOlderSaveOnItsWay() const {
+    // Typed and erased again while the typed text was being written: what is stored now is the
+    // shown text, but that save still lands on top of it.
+    return std::any_of(inFlight_.cbegin(), inFlight_.cend(), [this](const PendingSave& s) {
+        return s.chapterId == chapter_->id && (s.title != chapter_->title || s.content != chapter_->content);
+    });
 }
 
 void EditorBodyTabLogic::setSaveFailure(const QString& notice) {
@@ -790,6 +807,9 @@ QCoro::Task<bool> EditorBodyTabLogic::storeBeforeLeaving() {
         setSaveFailure({});
         break;
     }
+    // A trailing save still in the throttle could only write the same texts again, or, once the
+    // pane shows another chapter, that one's unchanged copy.
+    TimingUtil::cancel({this, QStringLiteral("saveChapter")});
     co_return true;
 }
 

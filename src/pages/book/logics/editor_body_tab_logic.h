@@ -101,7 +101,8 @@ public:
     QCoro::Task<> savePending();
     QCoro::Task<> saveChapter();
 
-    // True while the pane holds text of its chapter that is not known to be stored.
+    // True while the pane holds text of its chapter that is not known to be stored, also while an
+    // older save is still on its way to overwrite it.
     bool hasUnsavedText() const;
     // The notice while a save failed and the text is still unsaved ("保存失败：…"), else empty.
     // Failed saves are retried with a growing pause until one succeeds.
@@ -141,6 +142,8 @@ private:
     void restartHistoryTimer();
     void refreshBars();
     bool hasUnsavedTyping() const;
+    // A save of other texts than the pane's is still on its way to the chapter's row.
+    bool isOlderSaveOnItsWay() const;
     void takeBase(const ChapterEntity& stored);
     void setSaveFailure(const QString& notice);
     // The other pane shows this chapter and wrote that text.
@@ -174,11 +177,19 @@ private:
     QString baseTitle_;
     QString baseContent_;
     qint64 baseUpdatedAt_ = 0;
-    struct Texts {
+    // The pane's saves still on their way, oldest first. Each writes a copy taken when it started
+    // and the worker runs them in that order, so the newest text is the last one written; until
+    // then the row may still change under the pane.
+    struct PendingSave {
+        quint64 serial = 0;
+        QString chapterId;
         QString title;
         QString content;
     };
-    QList<Texts> inFlight_;
+    QList<PendingSave> inFlight_;
+    quint64 saveSerial_ = 0;
+    // The save whose texts the base holds: an older one coming back never moves the base back.
+    quint64 baseSerial_ = 0;
     // Counts the edits taken into the chapter: what changed while the pane awaited something.
     quint64 editSerial_ = 0;
     QString saveFailure_;

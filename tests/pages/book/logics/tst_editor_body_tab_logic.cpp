@@ -1,5 +1,6 @@
 #include "base/clock.h"
 #include "base/timing_util.h"
+#include "data/local/db_worker.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_chapter_history.h"
@@ -19,6 +20,7 @@
 #include "support/test_env.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -50,18 +52,54 @@ ChapterPtr stored(const QString& id) {
     return awaitTask(TBChapter().findChapter(id));
 }
 
-// Types as the content field does: the formatter, the model, the change callback.
-void type(EditorBodyTabLogic* pane, const QString& text, std::optional<int> at = std::nullopt) {
+// Edits as the content field does: the formatter, the model, the change callback.
+void edit(EditorBodyTabLogic* pane, const TextEditingValue& next) {
     auto* model = pane->contentController();
-    const TextEditingValue old = model->value();
-    const int b =
-        at.value_or(old.selection.baseOffset >= 0 ? old.selection.baseOffset : int(old.text.size()));
-    TextEditingValue next{
-        old.text.left(b) + text + old.text.mid(b), TextSelection::collapsed(b + int(text.size())), {}};
-    pane->contentWillChange(old, next);
+    pane->contentWillChange(model->value(), next);
     model->setValue(next);
     pane->contentDidChangeByUser();
 }
+
+int caretOf(const TextEditingValue& value) {
+    return value.selection.baseOffset >= 0 ? value.selection.baseOffset : int(value.text.size());
+}
+
+void type(EditorBodyTabLogic* pane, const QString& text, std::optional<int> at = std::nullopt) {
+    const TextEditingValue old = pane->contentController()->value();
+    const int b = at.value_or(caretOf(old));
+    edit(pane,
+         {old.text.left(b) + text + old.text.mid(b), TextSelection::collapsed(b + int(text.size())), {}});
+}
+
+// Backspace, `count` times.
+void erase(EditorBodyTabLogic* pane, int count) {
+    const TextEditingValue old = pane->contentController()->value();
+    const int b = caretOf(old);
+    edit(pane, {old.text.left(b - count) + old.text.mid(b), TextSelection::collapsed(b - count), {}});
+}
+
+// Keeps the database worker busy until released: every job posted meanwhile waits behind it, so
+// a save is still on its way for as long as the test needs it to be.
+class HeldWorker {
+public:
+    HeldWorker()
+        : gate_(std::make_shared<QSemaphore>(0))
+        , job_(DbWorker::run([gate = gate_] { gate->acquire(); })) {}
+    ~HeldWorker() { release(); }
+    HeldWorker(const HeldWorker&) = delete;
+    HeldWorker& operator=(const HeldWorker&) = delete;
+    void release() {
+        if (!job_)
+            return;
+        gate_->release();
+        awaitTask(std::move(*job_));
+        job_.reset();
+    }
+
+private:
+    std::shared_ptr<QSemaphore> gate_;
+    std::optional<QCoro::Task<>> job_;
+};
 } // namespace
 
 class TestEditorBodyTabLogic : public QObject {
@@ -528,21 +566,20 @@ private Q_SLOTS:
         QFETCH(QString, target);
         QFETCH(bool, isSync);
         QFETCH(QString, shown);
-        // Under load an older save can still land after the newer one when the pane is emptied
-        // with a save on the way; the row is set aside until that ordering is mended.
-        if (target.isEmpty())
-            QSKIP("a late save of older text can overwrite the newer one when the pane is emptied");
+        ManualClock clock(start); // later typing waits in the throttle until flushed
         create(makeChapter("c1", QStringLiteral("　　原文")));
         create(makeChapter("c2", QStringLiteral("　　第二")));
         auto session = startSession();
         auto* p = pane();
         awaitTask(p->updateEditChapterInfo(QStringLiteral("c1")));
         p->setContentFocused(true);
+        HeldWorker worker;
         type(p, QStringLiteral("甲")); // its save is still on the way
 
         auto pending = target.isEmpty() ? p->updateEditChapterInfo(std::nullopt)
                                         : p->updateEditChapterInfo(target, false, isSync);
         type(p, QStringLiteral("乙")); // while the pane awaits the database
+        worker.release();
         awaitTask(std::move(pending));
         QCOMPARE(p->chapter() ? QString(p->chapter()->id) : QString(), shown);
         if (shown == QLatin1String("c1"))
@@ -552,6 +589,67 @@ private Q_SLOTS:
         session.reset();
         QTest::qWait(20);
         QCOMPARE(stored("c1")->content, QStringLiteral("　　原文甲乙"));
+        QCOMPARE(stored("c2")->content, QStringLiteral("　　第二"));
+    }
+
+    // Leaving waits for the saves still on their way. The author types "甲" and erases it again
+    // while "甲" is being written: the older save must not outlive the text the author left.
+    void olderSaveNeverOutlivesLeaving_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("switch chapter") << "switch";
+        QTest::newRow("empty the pane") << "empty";
+        QTest::newRow("close the right pane") << "closeRight";
+        QTest::newRow("back") << "back";
+        QTest::newRow("close the window") << "window";
+        QTest::newRow("reload") << "reload";
+    }
+    void olderSaveNeverOutlivesLeaving() {
+        QFETCH(QString, action);
+        ManualClock clock(start); // the erase waits in the throttle
+        create(makeChapter("c1", QStringLiteral("　　原文")));
+        create(makeChapter("c2", QStringLiteral("　　第二")));
+        auto session = startSession();
+        auto* manager = session->tabManager();
+        auto* editor = session->bookEditor();
+        const QString tag = action == QLatin1String("closeRight") ? QStringLiteral("2") : QStringLiteral("1");
+        if (tag == QLatin1String("2"))
+            manager->openDoubleTab();
+        auto* p = pane(tag);
+        awaitTask(p->updateEditChapterInfo(QStringLiteral("c1")));
+
+        HeldWorker worker;
+        type(p, QStringLiteral("甲"));
+        erase(p, 1);
+        QCOMPARE(p->contentController()->text(), QStringLiteral("　　原文"));
+        QVERIFY(p->hasUnsavedText()); // "甲" is still being written over it
+        std::optional<QCoro::Task<>> leaving;
+        if (action == QLatin1String("switch"))
+            leaving = p->updateEditChapterInfo(QStringLiteral("c2"));
+        else if (action == QLatin1String("empty"))
+            leaving = p->updateEditChapterInfo(std::nullopt);
+        else if (action == QLatin1String("back"))
+            leaving = editor->leaveEditor();
+        else if (action == QLatin1String("window"))
+            leaving = editor->onWindowClose();
+        else if (action == QLatin1String("reload"))
+            leaving = p->reloadChapter();
+        else
+            manager->closeDoubleTab();
+        worker.release();
+        if (leaving)
+            awaitTask(std::move(*leaving));
+        else
+            QTRY_VERIFY(!p->chapter());
+
+        // Stored when the pane has let go (or the studio is about to), not only later.
+        QCOMPARE(stored("c1")->content, QStringLiteral("　　原文"));
+        QCOMPARE(journal, action == QLatin1String("back")     ? QStringList{"back"}
+                          : action == QLatin1String("window") ? QStringList{"destroy"}
+                                                              : QStringList{});
+        QVERIFY(!p->hasUnsavedText());
+        session.reset();
+        QTest::qWait(20);
+        QCOMPARE(stored("c1")->content, QStringLiteral("　　原文"));
         QCOMPARE(stored("c2")->content, QStringLiteral("　　第二"));
     }
 
