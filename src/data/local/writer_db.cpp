@@ -199,6 +199,14 @@ void WriterDB::onOpenFile(SqlExecutor& ex) {
 void WriterDB::fillMissingDeletedAt(SqlExecutor& ex) {
     for (const char* table : {"book", "book_volume", "book_chapter"}) {
         try {
+            // Looked up first (an index search), so that a file opened read-only, as after a
+            // failed save, is not written to at all when nothing needs repair.
+            QSqlQuery found = ex.exec(
+                QStringLiteral("SELECT 1 FROM %1 WHERE deletedAt IS NULL LIMIT 1").arg(QLatin1String(table)));
+            const bool any = found.next();
+            found.finish();
+            if (!any)
+                continue;
             QSqlQuery q = ex.exec(QStringLiteral("UPDATE %1 SET deletedAt = 0 WHERE deletedAt IS NULL")
                                       .arg(QLatin1String(table)));
             if (const int fixed = q.numRowsAffected(); fixed > 0)
