@@ -376,8 +376,11 @@ private Q_SLOTS:
         rooms.byId[103] = *rooms.active;
         RecordingPresenter presenter;
         auto lobby = startedLobby(presenter);
+        // Under load the active room may answer after the requests looked settled.
+        QTRY_VERIFY(lobby->ownRoom());
         const auto seat =
             SpellingPageLogic::ownSeat(*lobby->ownRoom(), account->id, QStringLiteral("device"));
+        QVERIFY(seat);
         QCOMPARE(seat->online, QStringLiteral("书房电脑"));
         QCOMPARE(seat->button, QStringLiteral("切换至当前设备"));
         quill_test::awaitTask(lobby->enterOwnRoom());
