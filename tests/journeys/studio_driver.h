@@ -32,11 +32,14 @@ QWidget* window();
 // covered by another widget at its centre (a dialog's mask covers the page under it). Lines of
 // text are no controls, so a dialog's title does not hide the button with the same words.
 QList<QWidget*> reachable(const QString& accessibleName, QWidget* within = nullptr);
+// How long a journey waits for the studio at most: whole studios run on busy two-core machines.
+constexpr int waitMs = 20000;
+
 // Waits until exactly one reachable control has the name; null (and a failed check) if none.
-QWidget* control(const QString& accessibleName, QWidget* within = nullptr, int timeoutMs = 5000);
+QWidget* control(const QString& accessibleName, QWidget* within = nullptr, int timeoutMs = waitMs);
 bool hasControl(const QString& accessibleName);
 // Anything shown with the name (a card, a line of text), waited for; null if nothing shows.
-QWidget* named(const QString& accessibleName, int timeoutMs = 5000);
+QWidget* named(const QString& accessibleName, int timeoutMs = waitMs);
 // Waits for the control and clicks its centre; false when it never appeared.
 [[nodiscard]] bool click(const QString& accessibleName, Qt::MouseButton button = Qt::LeftButton,
                          QWidget* within = nullptr);

@@ -42,6 +42,15 @@
 
 using namespace journeys;
 
+// Every wait of the checks is as generous as the driver's.
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, journeys::waitMs)
+#undef QTRY_VERIFY2
+#define QTRY_VERIFY2(expr, messageExpression)                                                                \
+    QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, journeys::waitMs)
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, journeys::waitMs)
+
 namespace {
 const QString bookName = QStringLiteral("长夜行");
 const QString chapterTitle = QStringLiteral("第一章 夜路");
@@ -75,7 +84,7 @@ bool createChapter(const QString& title) {
                     item = w;
             return item != nullptr;
         },
-        5000));
+        waitMs));
     if (!item || !clickWidget(item))
         return false;
     return fill(QStringLiteral("请输入章节名称"), title) && click(QStringLiteral("确定")) && click(title);
@@ -90,7 +99,7 @@ QString written(QString text) {
 // is the author's again.
 bool backToShelf() {
     return click(QStringLiteral("返回")) &&
-           QTest::qWaitFor([] { return !visible<QTextEdit>(QStringLiteral("正文")); }, 10000);
+           QTest::qWaitFor([] { return !visible<QTextEdit>(QStringLiteral("正文")); }, waitMs);
 }
 
 // The caption's close button on the shelf, as the author ends the day; with data not yet in the
@@ -100,7 +109,7 @@ void quitStudio() {
         QVERIFY(backToShelf());
     QVERIFY(click(QStringLiteral("关闭")));
     const auto closed = [] { return !window() || !window()->isVisible(); };
-    QVERIFY(QTest::qWaitFor([&] { return closed() || hasControl(QStringLiteral("直接关闭")); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return closed() || hasControl(QStringLiteral("直接关闭")); }, waitMs));
     if (!closed())
         QVERIFY(click(QStringLiteral("直接关闭")));
     QTRY_VERIFY(closed());
@@ -130,7 +139,7 @@ QString waitForSmsCode() {
             }
             return !code.isEmpty();
         },
-        10000);
+        waitMs);
     file.remove();
     return arrived ? code : QString();
 }
@@ -144,7 +153,7 @@ bool logInBySms() {
     if (code.isEmpty() || !fill(QStringLiteral("请输入验证码"), code) || !click(QStringLiteral("同意协议")) ||
         !click(QStringLiteral("确定")))
         return false;
-    return QTest::qWaitFor([] { return hasControl(authorNick) || screenShows(authorNick); }, 10000);
+    return QTest::qWaitFor([] { return hasControl(authorNick) || screenShows(authorNick); }, waitMs);
 }
 
 // The sync button in reach (shelf or editor).
@@ -474,7 +483,7 @@ private Q_SLOTS:
         };
         for (int press = 0; press < 4; ++press) {
             QTRY_VERIFY2_WITH_TIMEOUT(minimised() == (press % 2 == 0),
-                                      qPrintable(QStringLiteral("press %1").arg(press + 1)), 10000);
+                                      qPrintable(QStringLiteral("press %1").arg(press + 1)), waitMs);
             report(QStringLiteral("xsteps"), QStringLiteral("pressed"));
         }
         quitStudio();
@@ -508,7 +517,7 @@ private Q_SLOTS:
                         return true;
                 return false;
             }(),
-            10000);
+            waitMs);
 
         QVERIFY(click(QStringLiteral("查找替换")));
         QVERIFY(fill(QStringLiteral("要查找的内容"), QStringLiteral("风")));
@@ -819,7 +828,7 @@ private Q_SLOTS:
         for (int press = 0; press < 4 && child->state() != QProcess::NotRunning; ++press) {
             QTest::qWait(200);
             QVERIFY(xdotool(QStringLiteral("ctrl+b")));
-            QTRY_VERIFY_WITH_TIMEOUT(lines() >= press + 2 || child->state() == QProcess::NotRunning, 12000);
+            QTRY_VERIFY_WITH_TIMEOUT(lines() >= press + 2 || child->state() == QProcess::NotRunning, 30000);
         }
         QCOMPARE(finishStudio(*child), 0);
     }
