@@ -545,7 +545,7 @@ void SpellingRoomContent::openMenu() {
     for (const QString& item : logic_->menuItems()) {
         CustomPopoverMenuItem row;
         row.text = item;
-        if (item == QLatin1String("修改房间")) {
+        if (item == QStringLiteral("修改房间")) {
             row.action = [self] {
                 if (!self || !self->session_)
                     return;
@@ -564,7 +564,7 @@ void SpellingRoomContent::openMenu() {
                 };
                 fireAndForget(edit(session), QStringLiteral("room.edit"));
             };
-        } else if (item == QLatin1String("邀请好友")) {
+        } else if (item == QStringLiteral("邀请好友")) {
             row.action = [self] {
                 if (self)
                     self->copyInvitation();
