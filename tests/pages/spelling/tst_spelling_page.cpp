@@ -100,11 +100,11 @@ private Q_SLOTS:
         QFETCH(int, cardWidth);
         fx.logIn(*account);
         rooms.listed.push_back(roomReply(
-            101, "1",
+            100101, "1",
             json::array({member(1, "1", 3), member(2, "2", 1), member(3, "1", 2), member(4, "6", 4)})));
         rooms.listed.push_back(
-            roomReply(102, "2", json::array({member(1, "3", 1), member(2, "6", 2), member(3, "3", 3)})));
-        rooms.listed.push_back(roomReply(103, "3", json::array({member(1, "4", 1)})));
+            roomReply(100102, "2", json::array({member(1, "3", 1), member(2, "6", 2), member(3, "3", 3)})));
+        rooms.listed.push_back(roomReply(100103, "3", json::array({member(1, "4", 1)})));
         openPage(width);
         QTRY_COMPARE(page->grid()->cards().size(), 3);
         QCOMPARE(page->placeholderText(), QString());
@@ -116,6 +116,30 @@ private Q_SLOTS:
         QCOMPARE(cards[0]->summary(), QStringLiteral("3位用户正在等待 (3/10)"));
         QCOMPARE(cards[1]->summary(), QStringLiteral("2位用户正在拼字 (2/3)"));
         QCOMPARE(cards[2]->summary(), QStringLiteral("1位用户已完成 (1/1)"));
+        // The head is filled down to the strip, and its bottom line never draws one text over
+        // another; the status always shows, the target gives way first.
+        const QList<QRgb> grounds{0xFF0099FF, 0xFF9AA3AE, 0xFF9AA3AE};
+        const QStringList statuses{"等待开赛", "已开赛", "已关闭"};
+        for (int i = 0; i < 3; ++i) {
+            auto* head = cards[i]->findChild<SpellingRoomHead*>();
+            QVERIFY(head);
+            QCOMPARE(head->width(), cardWidth);
+            const QImage image = head->grab().toImage();
+            const qreal dpr = image.devicePixelRatio();
+            for (int x : {20, cardWidth / 2, cardWidth - 20})
+                QCOMPARE(image.pixel(int(x * dpr), int((SpellingRoomHead::headHeight - 4) * dpr)),
+                         grounds[i]);
+            const auto line = head->infoLine();
+            QCOMPARE(line.number, QStringLiteral("房间号:%1").arg(100101 + i));
+            QCOMPARE(line.status, statuses[i]);
+            QVERIFY(line.numberBox.right() < line.targetBox.left());
+            QVERIFY(line.targetBox.right() < line.statusBox.left());
+            QVERIFY(line.statusBox.right() <= cardWidth - 15);
+            const QFontMetrics fm(SpellingRoomHead::infoFont(head->font()));
+            QVERIFY(fm.horizontalAdvance(line.target) <= line.targetBox.width());
+            if (cardWidth == 400)
+                QCOMPARE(line.target, QStringLiteral("1000字"));
+        }
 
         tap(cards[1]);
         tap(cards[2]);
