@@ -1,6 +1,7 @@
 #include "support/test_env.h"
 
 #include "data/socket/socket.h"
+#include "event/events.h"
 #include "lobby_server.h"
 #include "logic/controller_registry.h"
 #include "pages/main/widgets/main_page_dialogs.h"
@@ -11,8 +12,10 @@
 #include "platform/device_util.h"
 #include "support/account_flow_fixture.h"
 #include "support/dialog_host.h"
+#include "widget/overlay/overlay_settings.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 
 using namespace lobby_test;
 
@@ -205,10 +208,24 @@ private Q_SLOTS:
         QTest::keyClicks(form->field(SpellingRoomForm::Field::maxUserCount), QStringLiteral("5"));
         rooms.created = roomReply(555, "1", json::array({member(account->id, "1", 1)}));
         rooms.active = rooms.created;
+        rooms.byId[555] = *rooms.created;
+        QStringList toasts;
+        connect(host.get(), &OverlayHost::toastShown, this, [&toasts](const QString& msg) { toasts << msg; });
+        // The server tells every lobby of the new room before its owner's form has closed: the
+        // lobby reloads meanwhile and learns of the owner's unfinished room, which is the one
+        // arriving here, not one to rejoin quietly.
+        OverlaySettings::current().animationMs = 200;
+        auto fast = qScopeGuard([] { OverlaySettings::current().animationMs = 0; });
         tap(form->submitButton());
+        QTRY_COMPARE(fx.sent(QStringLiteral("/app/room/create")).size(), 1);
+        eventBus().fire(RoomListNeedUpdateEvent{});
         QTRY_COMPARE(roomOverlays, 1);
-        QCOMPARE(host->dialogCount(), 0);
+        QTRY_COMPARE(host->dialogCount(), 0);
         QCOMPARE(SpellingLogic::find()->roomInfo()->id.value_or(0), qint64(555));
+        QTRY_COMPARE(fx.sent(QStringLiteral("/app/room/activeRoom")).size(), 3);
+        QTest::qWait(50);
+        QVERIFY(fx.sent(QStringLiteral("/app/room/join")).isEmpty());
+        QVERIFY2(!toasts.contains(QStringLiteral("房间重连成功")), qPrintable(toasts.join(',')));
         QTRY_VERIFY(page->ownRoomCard());
         QCOMPARE(page->ownRoomCard()->buttonText(), QStringLiteral("进入房间"));
         // Now in a room: creating another is refused.
