@@ -351,6 +351,18 @@ private Q_SLOTS:
         QCOMPARE(content->messageViews().last().sender, QStringLiteral("房间管理员"));
         QVERIFY(!content->messageViews().last().own);
         QVERIFY(content->messageViews()[0].notice); // "我加入了房间"
+
+        // A long line takes the width the row leaves it before it wraps.
+        const QString longLine = QStringLiteral("拼字将在10秒倒计时结束后开始，请各位做好准备！");
+        f.logic->addRoomMessage(RoomMessageEntity::createMessage(longLine, QStringLiteral("2")));
+        QLabel* bubble = nullptr;
+        QTRY_VERIFY((bubble = [&]() -> QLabel* {
+            for (auto* label : content->findChildren<QLabel*>())
+                if (label->text() == longLine && label->isVisible())
+                    return label;
+            return nullptr;
+        }()));
+        QTRY_VERIFY2(bubble->width() >= 250, qPrintable(QString::number(bubble->width())));
     }
 
     void invitation() {

@@ -14,6 +14,11 @@ constexpr QRgb grey = 0xFF9AA3AE;
 constexpr int stripHeight = 40;
 constexpr int avatarSize = 20;
 constexpr int avatarStep = 15;
+// The head: the mode badge, then the texts; the bottom line's top, height and gaps.
+constexpr QRect infoLineBox{0, 62, 0, 18};
+constexpr QMargins badgeBox{15, 0, 10, 0}; // left edge, then the gap after its 50 px
+constexpr int badgeWidth = 50;
+constexpr int infoGap = 6;
 
 QFont pixelFont(const QFont& base, int px, QFont::Weight weight = QFont::Normal) {
     QFont f = base;
@@ -78,21 +83,12 @@ QStringList SpellingRoomHead::texts() const {
             SpellingPageLogic::statusText(room_)};
 }
 
-namespace {
-constexpr int badgeLeft = 15;
-constexpr int badgeWidth = 54;
-constexpr int badgeGap = 12;
-constexpr int infoGap = 8;
-constexpr int infoTop = 62;
-constexpr int infoHeight = 18;
-} // namespace
-
 QFont SpellingRoomHead::infoFont(const QFont& base) {
     return pixelFont(base, 12);
 }
 
 QRect SpellingRoomHead::textColumn() const {
-    const int left = badgeLeft + badgeWidth + badgeGap;
+    const int left = badgeBox.left() + badgeWidth + badgeBox.right();
     return {left, 0, std::max(0, width() - 15 - left), height()};
 }
 
@@ -103,18 +99,20 @@ SpellingRoomHead::InfoLine SpellingRoomHead::infoLine() const {
     InfoLine line;
     line.status = t[5];
     const int statusWidth = std::min(column.width(), fm.horizontalAdvance(line.status));
-    line.statusBox = QRect(column.right() + 1 - statusWidth, infoTop, statusWidth, infoHeight);
+    line.statusBox =
+        QRect(column.right() + 1 - statusWidth, infoLineBox.top(), statusWidth, infoLineBox.height());
     // What is left of the status, less the gap before it.
     const int room = std::max(0, column.width() - (statusWidth > 0 ? statusWidth + infoGap : 0));
     line.number = fm.elidedText(t[3], Qt::ElideRight, room);
     const int numberWidth = std::min(room, fm.horizontalAdvance(line.number));
-    line.numberBox = QRect(column.left(), infoTop, numberWidth, infoHeight);
+    line.numberBox = QRect(column.left(), infoLineBox.top(), numberWidth, infoLineBox.height());
     const int targetRoom = std::max(0, room - numberWidth - infoGap);
     line.target = fm.elidedText(t[4], Qt::ElideRight, targetRoom);
     if (line.target == QStringLiteral("…"))
         line.target.clear();
     const int targetWidth = std::min(targetRoom, fm.horizontalAdvance(line.target));
-    line.targetBox = QRect(column.left() + numberWidth + infoGap, infoTop, targetWidth, infoHeight);
+    line.targetBox =
+        QRect(column.left() + numberWidth + infoGap, infoLineBox.top(), targetWidth, infoLineBox.height());
     return line;
 }
 
@@ -133,7 +131,7 @@ void SpellingRoomHead::paintEvent(QPaintEvent*) {
     const QStringList t = texts();
     const QColor white(Qt::white);
     // The mode badge.
-    const QRect badge(badgeLeft, 14, badgeWidth, height() - 28);
+    const QRect badge(badgeBox.left(), 14, badgeWidth, height() - 28);
     QColor badgeGround = white;
     badgeGround.setAlphaF(0.18f);
     QPainterPath badgePath;
