@@ -165,7 +165,12 @@ struct RoomFixture {
             fields.name = owner.nick + QStringLiteral("的房间");
         qint64 id = 0;
         rooms->create(owner, deviceOf(owner), fields, &id);
+        const auto lines = logic->roomMessageList().size();
         awaitTask(logic->joinRoom(id));
+        // The server's "joined" notice follows the reply over the socket; a case that counts what
+        // arrives afterwards must not see it arrive late.
+        (void)QTest::qWaitFor([&] { return logic->roomMessageList().size() > lines; }, 2000);
+        settle(10);
         return id;
     }
 

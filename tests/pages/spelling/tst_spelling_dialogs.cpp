@@ -9,6 +9,7 @@
 #include "support/account_flow_fixture.h"
 #include "support/dialog_host.h"
 
+#include <QInputMethodEvent>
 #include <QLineEdit>
 
 using json = nlohmann::ordered_json;
@@ -32,6 +33,16 @@ class TestSpellingDialogs : public QObject {
     FakeAccount* account = nullptr;
     // What the room endpoints answer next.
     FakeReply next = FakeReply::ok();
+    // The toasts shown since the last expectToast().
+    QStringList toasts;
+
+    // Waits for `text` among the toasts shown, then starts a new record.
+    bool expectToast(const QString& text) {
+        if (!QTest::qWaitFor([&] { return toasts.contains(text); }))
+            return false;
+        toasts.clear();
+        return true;
+    }
 
     SpellingRoomFormView* form() const {
         return host->topDialogContent()->findChild<SpellingRoomFormView*>();
@@ -40,7 +51,16 @@ class TestSpellingDialogs : public QObject {
         QLineEdit* edit = form()->field(field);
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(edit, char(c.unicode()));
+                continue;
+            }
+            // Chinese arrives from the input method as committed text, not as key presses.
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QCoreApplication::sendEvent(edit, &commit);
+        }
     }
     void send() { QTest::mouseClick(form()->submitButton(), Qt::LeftButton); }
 
@@ -52,6 +72,10 @@ private Q_SLOTS:
         QVERIFY(fx.start());
         fx.hud.reset();
         HUDUtil::setPresenter(host.get());
+        OverlaySettings::current().toastDisplayMs = 30;
+        OverlaySettings::current().toastGapMs = 10;
+        toasts.clear();
+        connect(host.get(), &OverlayHost::toastShown, this, [this](const QString& msg) { toasts << msg; });
         account = &fx.server->accounts().addAccount(QStringLiteral("13812345678"), QStringLiteral("secret1"),
                                                     QStringLiteral("青简"));
         DeviceUtil::instance().deviceUuid = QStringLiteral("device");
@@ -72,7 +96,6 @@ private Q_SLOTS:
     // order, a refusal of the server keeps everything as typed, and the room arrives after the
     // dialog has closed.
     void createRoom() {
-        QSKIP("the second refusal toast is not the one this case expects yet; the case needs reworking");
         QList<std::pair<QString, int>> created; // room name, dialogs open at the callback
         SpellingCreateRoomDialog dialog;
         dialog.callback = [&](const RoomEntity& room) {
@@ -90,15 +113,17 @@ private Q_SLOTS:
         QTest::mouseClick(form()->modeChip(2), Qt::LeftButton);
         QCOMPARE(form()->field(Field::target)->placeholderText(), QStringLiteral("30-1440分钟"));
         send();
-        QCOMPARE(host->visibleToast(), QStringLiteral("请输入最大人数"));
+        QVERIFY(expectToast(QStringLiteral("请输入最大人数")));
         type(Field::maxUserCount, QStringLiteral("1234"));
         QCOMPARE(form()->field(Field::maxUserCount)->text(), QStringLiteral("123"));
+        // 500 minutes is a duration target, so the room size is the first fault now.
         send();
-        QTRY_COMPARE(host->visibleToast(), QStringLiteral("拼字目标30-1440分钟"));
-        // The typed target stays when the mode changes back; the word-count range applies.
+        QVERIFY(expectToast(QStringLiteral("最大人数2-100人")));
+        // The typed target stays when the mode changes back; the word-count range applies and is
+        // checked before the room size.
         QTest::mouseClick(form()->modeChip(1), Qt::LeftButton);
         send();
-        QTRY_COMPARE(host->visibleToast(), QStringLiteral("拼字目标1000-20000字"));
+        QVERIFY(expectToast(QStringLiteral("拼字目标1000-20000字")));
         type(Field::target, QStringLiteral("3000"));
         type(Field::maxUserCount, QStringLiteral("8"));
         type(Field::name, QStringLiteral("夜 读"));
@@ -108,7 +133,7 @@ private Q_SLOTS:
 
         next = FakeReply::fail(500, QStringLiteral("创建失败"));
         send();
-        QTRY_COMPARE(host->visibleToast(), QStringLiteral("创建失败"));
+        QVERIFY(expectToast(QStringLiteral("创建失败")));
         QCOMPARE(host->dialogCount(), 1);
         QCOMPARE(form()->field(Field::name)->text(), QStringLiteral("夜读"));
         QCOMPARE(fx.bodyOf(fx.sent(QStringLiteral("/app/room/create")).first()),
@@ -162,7 +187,7 @@ private Q_SLOTS:
 
         type(Field::autoStart, QStringLiteral("41"));
         send();
-        QTRY_COMPARE(host->visibleToast(), QStringLiteral("自动开始5-40分钟"));
+        QVERIFY(expectToast(QStringLiteral("自动开始5-40分钟")));
         type(Field::autoStart, QStringLiteral("40"));
         next = FakeReply::ok(roomReply(654321, QStringLiteral("夜读")));
         send();
@@ -214,7 +239,7 @@ private Q_SLOTS:
     void recordsFailure() {
         next = FakeReply::fail(500, QStringLiteral("服务繁忙"));
         SpellingRecordDialog().show();
-        QTRY_COMPARE(host->visibleToast(), QStringLiteral("服务繁忙"));
+        QVERIFY(expectToast(QStringLiteral("服务繁忙")));
         QVERIFY(host->topDialogContent()->findChild<SpellingRecordList*>()->rowTexts().isEmpty());
     }
 };

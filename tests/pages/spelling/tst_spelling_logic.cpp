@@ -419,17 +419,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("joinedHere");
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<bool>("rejoins");
-        QTest::newRow("seat here, no room") << "here" << false << true << true;
-        QTest::newRow("seat elsewhere") << "elsewhere" << false << true << false;
-        QTest::newRow("already joined") << "here" << true << true << false;
-        QTest::newRow("no seat") << "" << false << true << false;
-        QTest::newRow("signed out") << "elsewhere" << false << false << false;
+        QTest::addColumn<bool>("seatComing"); // this device is taking its seat itself meanwhile
+        QTest::newRow("seat here, no room") << "here" << false << true << true << false;
+        QTest::newRow("seat here, on its way") << "here" << false << true << false << true;
+        QTest::newRow("seat elsewhere") << "elsewhere" << false << true << false << false;
+        QTest::newRow("already joined") << "here" << true << true << false << false;
+        QTest::newRow("no seat") << "" << false << true << false << false;
+        QTest::newRow("signed out") << "elsewhere" << false << false << false << false;
     }
     void getNotOverRoom() {
         QFETCH(QString, seat);
         QFETCH(bool, joinedHere);
         QFETCH(bool, signedIn);
         QFETCH(bool, rejoins);
+        QFETCH(bool, seatComing);
         FakeAccount& owner = f.member(QStringLiteral("13900000002"), QStringLiteral("房主"));
         qint64 roomId = 0;
         FakeRooms::Room fields;
@@ -455,7 +458,12 @@ private Q_SLOTS:
         f.http->clearRequests();
         const bool hadNotOver = f.logic->notOverRoom().has_value();
 
-        awaitTask(f.logic->getNotOverRoom());
+        {
+            std::optional<SpellingLogic::SeatComing> coming;
+            if (seatComing)
+                coming.emplace(*f.logic);
+            awaitTask(f.logic->getNotOverRoom());
+        }
         QTRY_COMPARE(int(f.http->requestsTo("/app/room/join").size()), rejoins ? 1 : 0);
         RoomFixture::settle(100);
         QCOMPARE(int(f.http->requestsTo("/app/room/join").size()), rejoins ? 1 : 0);

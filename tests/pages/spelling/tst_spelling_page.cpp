@@ -1,6 +1,7 @@
 #include "support/test_env.h"
 
 #include "data/socket/socket.h"
+#include "event/events.h"
 #include "lobby_server.h"
 #include "logic/controller_registry.h"
 #include "pages/main/widgets/main_page_dialogs.h"
@@ -11,8 +12,10 @@
 #include "platform/device_util.h"
 #include "support/account_flow_fixture.h"
 #include "support/dialog_host.h"
+#include "widget/overlay/overlay_settings.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 
 using namespace lobby_test;
 
@@ -100,11 +103,11 @@ private Q_SLOTS:
         QFETCH(int, cardWidth);
         fx.logIn(*account);
         rooms.listed.push_back(roomReply(
-            101, "1",
+            100101, "1",
             json::array({member(1, "1", 3), member(2, "2", 1), member(3, "1", 2), member(4, "6", 4)})));
         rooms.listed.push_back(
-            roomReply(102, "2", json::array({member(1, "3", 1), member(2, "6", 2), member(3, "3", 3)})));
-        rooms.listed.push_back(roomReply(103, "3", json::array({member(1, "4", 1)})));
+            roomReply(100102, "2", json::array({member(1, "3", 1), member(2, "6", 2), member(3, "3", 3)})));
+        rooms.listed.push_back(roomReply(100103, "3", json::array({member(1, "4", 1)})));
         openPage(width);
         QTRY_COMPARE(page->grid()->cards().size(), 3);
         QCOMPARE(page->placeholderText(), QString());
@@ -116,6 +119,30 @@ private Q_SLOTS:
         QCOMPARE(cards[0]->summary(), QStringLiteral("3位用户正在等待 (3/10)"));
         QCOMPARE(cards[1]->summary(), QStringLiteral("2位用户正在拼字 (2/3)"));
         QCOMPARE(cards[2]->summary(), QStringLiteral("1位用户已完成 (1/1)"));
+        // The head is filled down to the strip, and its bottom line never draws one text over
+        // another; the status always shows, the target gives way first.
+        const QList<QRgb> grounds{0xFF0099FF, 0xFF9AA3AE, 0xFF9AA3AE};
+        const QStringList statuses{"等待开赛", "已开赛", "已关闭"};
+        for (int i = 0; i < 3; ++i) {
+            auto* head = cards[i]->findChild<SpellingRoomHead*>();
+            QVERIFY(head);
+            QCOMPARE(head->width(), cardWidth);
+            const QImage image = head->grab().toImage();
+            const qreal dpr = image.devicePixelRatio();
+            for (int x : {20, cardWidth / 2, cardWidth - 20})
+                QCOMPARE(image.pixel(int(x * dpr), int((SpellingRoomHead::headHeight - 4) * dpr)),
+                         grounds[i]);
+            const auto line = head->infoLine();
+            QCOMPARE(line.number, QStringLiteral("房间号:%1").arg(100101 + i));
+            QCOMPARE(line.status, statuses[i]);
+            QVERIFY(line.numberBox.right() < line.targetBox.left());
+            QVERIFY(line.targetBox.right() < line.statusBox.left());
+            QVERIFY(line.statusBox.right() <= cardWidth - 15);
+            const QFontMetrics fm(SpellingRoomHead::infoFont(head->font()));
+            QVERIFY(fm.horizontalAdvance(line.target) <= line.targetBox.width());
+            if (cardWidth == 400)
+                QCOMPARE(line.target, QStringLiteral("1000字"));
+        }
 
         tap(cards[1]);
         tap(cards[2]);
@@ -181,10 +208,24 @@ private Q_SLOTS:
         QTest::keyClicks(form->field(SpellingRoomForm::Field::maxUserCount), QStringLiteral("5"));
         rooms.created = roomReply(555, "1", json::array({member(account->id, "1", 1)}));
         rooms.active = rooms.created;
+        rooms.byId[555] = *rooms.created;
+        QStringList toasts;
+        connect(host.get(), &OverlayHost::toastShown, this, [&toasts](const QString& msg) { toasts << msg; });
+        // The server tells every lobby of the new room before its owner's form has closed: the
+        // lobby reloads meanwhile and learns of the owner's unfinished room, which is the one
+        // arriving here, not one to rejoin quietly.
+        OverlaySettings::current().animationMs = 200;
+        auto fast = qScopeGuard([] { OverlaySettings::current().animationMs = 0; });
         tap(form->submitButton());
+        QTRY_COMPARE(fx.sent(QStringLiteral("/app/room/create")).size(), 1);
+        eventBus().fire(RoomListNeedUpdateEvent{});
         QTRY_COMPARE(roomOverlays, 1);
-        QCOMPARE(host->dialogCount(), 0);
+        QTRY_COMPARE(host->dialogCount(), 0);
         QCOMPARE(SpellingLogic::find()->roomInfo()->id.value_or(0), qint64(555));
+        QTRY_COMPARE(fx.sent(QStringLiteral("/app/room/activeRoom")).size(), 3);
+        QTest::qWait(50);
+        QVERIFY(fx.sent(QStringLiteral("/app/room/join")).isEmpty());
+        QVERIFY2(!toasts.contains(QStringLiteral("房间重连成功")), qPrintable(toasts.join(',')));
         QTRY_VERIFY(page->ownRoomCard());
         QCOMPARE(page->ownRoomCard()->buttonText(), QStringLiteral("进入房间"));
         // Now in a room: creating another is refused.

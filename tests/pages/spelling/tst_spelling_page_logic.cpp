@@ -114,7 +114,7 @@ private Q_SLOTS:
     void signedOut() {
         QFETCH(QString, button);
         QFETCH(QString, opened);
-        ServiceConfig::setValue(ServiceConfig::webHostName, QStringLiteral("https://www.example.com"));
+        ServiceConfig::setValue(ServiceConfig::webHostName, QStringLiteral("www.example.com"));
         FakeUrlOpener urls;
         session->updateRoomInfo(entity(roomReply(5, "1")));
         RecordingPresenter presenter;
@@ -135,7 +135,7 @@ private Q_SLOTS:
         awaitSettled();
         QCOMPARE(presenter.opened.join(QLatin1Char(',')), opened);
         QVERIFY(fx.server->requests().isEmpty());
-        if (button == QLatin1String("拼字规则"))
+        if (button == QStringLiteral("拼字规则"))
             QCOMPARE(urls.opened,
                      (QList<QUrl>{QUrl(QStringLiteral("https://www.example.com/ys/guizhe.html"))}));
     }
@@ -267,11 +267,11 @@ private Q_SLOTS:
             quill_test::awaitTask(session->getNotOverRoom());
         const auto lists = sent("/app/room/list").size();
         fx.hud->toasts.clear();
-        if (button == QLatin1String("创建房间"))
+        if (button == QStringLiteral("创建房间"))
             lobby->createRoom();
-        else if (button == QLatin1String("搜索房间"))
+        else if (button == QStringLiteral("搜索房间"))
             lobby->searchRoom();
-        else if (button == QLatin1String("自由匹配"))
+        else if (button == QStringLiteral("自由匹配"))
             lobby->randomMatch();
         else
             quill_test::awaitTask(lobby->refreshButton());

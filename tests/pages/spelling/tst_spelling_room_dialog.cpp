@@ -1,5 +1,6 @@
 #include "pages/spelling/dialogs/spelling_room_dialog.h"
 #include "pages/spelling/logics/spelling_room_logic.h"
+#include "pages/spelling/widgets/spelling_views.h"
 #include "support/dialog_host.h"
 #include "support/room_fixture.h"
 #include "support/test_env.h"
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 
 using quill_test::awaitTask;
 using quill_test::RoomFixture;
@@ -46,6 +48,18 @@ MouseHover* tapTarget(QWidget* root, const QString& name) {
 
 void tap(QWidget* w) {
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// Whether a menu row draws its text in the red of destructive rows.
+bool drawnRed(QWidget* row) {
+    const QImage image = row->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 150 && c.blue() < 150)
+                return true;
+        }
+    return false;
 }
 } // namespace
 
@@ -268,6 +282,39 @@ private Q_SLOTS:
         QCOMPARE(content->logic()->menuItems(), (QStringList{"修改房间", "邀请好友", "退出房间"}));
     }
 
+    // The owner's more menu: each row runs its own action, and only leaving is drawn in red.
+    void moreMenu() {
+        qint64 roomId = 0;
+        FakeRooms::Room fields;
+        fields.name = QStringLiteral("我的房间");
+        QVERIFY(f.rooms->create(*f.me, SpellingLogic::deviceUuid(), fields, &roomId).isEmpty());
+        awaitTask(f.logic->joinRoom(roomId));
+        auto* content = openOverlay();
+        QVERIFY(content);
+        QList<qint64> edited;
+        SpellingViews::instance().updateRoom = [&](const RoomEntity& room, std::function<void(RoomEntity)>) {
+            edited << room.id.value_or(0);
+        };
+        auto restore = qScopeGuard([] { SpellingViews::instance().updateRoom = {}; });
+
+        tap(tapTarget(content, "更多"));
+        QTRY_VERIFY(tapTarget(host.get(), "退出房间"));
+        QVERIFY(!drawnRed(tapTarget(host.get(), "修改房间")));
+        QVERIFY(!drawnRed(tapTarget(host.get(), "邀请好友")));
+        QVERIFY(drawnRed(tapTarget(host.get(), "退出房间")));
+
+        tap(tapTarget(host.get(), "邀请好友"));
+        QTRY_VERIFY(f.hud->toasts.contains(QStringLiteral("已拷贝邀请链接")));
+        QVERIFY(QGuiApplication::clipboard()->text().contains(QString::number(roomId)));
+        QCOMPARE(host->topDialogContent(), content);
+
+        tap(tapTarget(content, "更多"));
+        QTRY_VERIFY(tapTarget(host.get(), "修改房间"));
+        tap(tapTarget(host.get(), "修改房间"));
+        QTRY_COMPARE(edited, QList<qint64>{roomId});
+        QCOMPARE(host->topDialogContent(), content);
+    }
+
     void chat() {
         FakeAccount& owner = f.member(QStringLiteral("13900000002"), QStringLiteral("<i>房主</i>"));
         const qint64 roomId = f.roomWithMe(owner);
@@ -304,6 +351,18 @@ private Q_SLOTS:
         QCOMPARE(content->messageViews().last().sender, QStringLiteral("房间管理员"));
         QVERIFY(!content->messageViews().last().own);
         QVERIFY(content->messageViews()[0].notice); // "我加入了房间"
+
+        // A long line takes the width the row leaves it before it wraps.
+        const QString longLine = QStringLiteral("拼字将在10秒倒计时结束后开始，请各位做好准备！");
+        f.logic->addRoomMessage(RoomMessageEntity::createMessage(longLine, QStringLiteral("2")));
+        QLabel* bubble = nullptr;
+        QTRY_VERIFY((bubble = [&]() -> QLabel* {
+            for (auto* label : content->findChildren<QLabel*>())
+                if (label->text() == longLine && label->isVisible())
+                    return label;
+            return nullptr;
+        }()));
+        QTRY_VERIFY2(bubble->width() >= 250, qPrintable(QString::number(bubble->width())));
     }
 
     void invitation() {

@@ -156,6 +156,19 @@ public:
         QPalette pal = palette();
         pal.setColor(QPalette::WindowText, ThemeUtil::titleColor());
         setPalette(pal);
+        setMaximumWidth(maxWidth);
+    }
+
+    // A row leaves 15 and 70 px beside it and holds the 30 px avatar 5 px away.
+    static constexpr int maxWidth = 400 - 15 - 70 - 30 - 5;
+
+    // As wide as the text on one line, up to the row's room; a wrapping label would otherwise
+    // settle on a narrow column.
+    QSize sizeHint() const override {
+        const QMargins m = contentsMargins();
+        const int natural = fontMetrics().horizontalAdvance(text()) + m.left() + m.right() + 2;
+        const int w = std::min(natural, maximumWidth());
+        return {w, heightForWidth(w)};
     }
 
 protected:
@@ -545,7 +558,7 @@ void SpellingRoomContent::openMenu() {
     for (const QString& item : logic_->menuItems()) {
         CustomPopoverMenuItem row;
         row.text = item;
-        if (item == QLatin1String("修改房间")) {
+        if (item == QStringLiteral("修改房间")) {
             row.action = [self] {
                 if (!self || !self->session_)
                     return;
@@ -564,7 +577,7 @@ void SpellingRoomContent::openMenu() {
                 };
                 fireAndForget(edit(session), QStringLiteral("room.edit"));
             };
-        } else if (item == QLatin1String("邀请好友")) {
+        } else if (item == QStringLiteral("邀请好友")) {
             row.action = [self] {
                 if (self)
                     self->copyInvitation();

@@ -138,10 +138,21 @@ bool SpellingLogic::isPreparedAll() const {
     return readyUserCount() >= 2 && unReadyCount() == 0;
 }
 
+SpellingLogic::SeatComing::SeatComing(SpellingLogic& session)
+    : session_(&session) {
+    ++session.seatsComing_;
+}
+
+SpellingLogic::SeatComing::~SeatComing() {
+    if (session_)
+        --session_->seatsComing_;
+}
+
 // Server requests.
 
 QCoro::Task<> SpellingLogic::joinRoom(qint64 roomId, bool isJoinPage, QString password) {
     QPointer<SpellingLogic> self(this);
+    SeatComing seat(*this);
     json body = json::object();
     body["roomId"] = roomId;
     body["password"] = password.toStdString();
@@ -209,7 +220,8 @@ QCoro::Task<> SpellingLogic::getNotOverRoom() {
     for (const RoomUserEntity& member : room->roomUserList) {
         if (!member.userId || *member.userId != *me)
             continue;
-        if (!self->roomInfo_ && member.deviceUuid && *member.deviceUuid == deviceUuid())
+        if (!self->roomInfo_ && self->seatsComing_ == 0 && member.deviceUuid &&
+            *member.deviceUuid == deviceUuid())
             fireAndForget(self->joinRoom(room->id.value_or(0), false, room->password.value_or(QString())),
                           QStringLiteral("spelling.rejoin"));
         break;

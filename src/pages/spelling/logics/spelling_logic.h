@@ -103,6 +103,20 @@ public:
     // is joined here. Nothing happens while nobody is signed in.
     QCoro::Task<> getNotOverRoom();
 
+    // Held while this device is itself taking a seat (a join or a new room on its way): the
+    // user's unfinished room that the server reports meanwhile is that seat, not one to take back
+    // quietly.
+    class SeatComing {
+    public:
+        explicit SeatComing(SpellingLogic& session);
+        ~SeatComing();
+        SeatComing(const SeatComing&) = delete;
+        SeatComing& operator=(const SeatComing&) = delete;
+
+    private:
+        QPointer<SpellingLogic> session_;
+    };
+
     void updateRoomInfo(std::optional<RoomEntity> room);
     void addRoomMessage(const RoomMessageEntity& message);
     void clearJoinedRoomAll();
@@ -144,6 +158,8 @@ private:
         qint64 value = 0;
     };
     std::optional<HeldChange> held_;
+
+    int seatsComing_ = 0;
 
     // A countdown belongs to one start: a newer start or leaving the room moves this on, and an
     // older countdown stops at its next step.

@@ -14,6 +14,11 @@ constexpr QRgb grey = 0xFF9AA3AE;
 constexpr int stripHeight = 40;
 constexpr int avatarSize = 20;
 constexpr int avatarStep = 15;
+// The head: the mode badge, then the texts; the bottom line's top, height and gaps.
+constexpr QRect infoLineBox{0, 62, 0, 18};
+constexpr QMargins badgeBox{15, 0, 10, 0}; // left edge, then the gap after its 50 px
+constexpr int badgeWidth = 50;
+constexpr int infoGap = 6;
 
 QFont pixelFont(const QFont& base, int px, QFont::Weight weight = QFont::Normal) {
     QFont f = base;
@@ -78,12 +83,47 @@ QStringList SpellingRoomHead::texts() const {
             SpellingPageLogic::statusText(room_)};
 }
 
+QFont SpellingRoomHead::infoFont(const QFont& base) {
+    return pixelFont(base, 12);
+}
+
+QRect SpellingRoomHead::textColumn() const {
+    const int left = badgeBox.left() + badgeWidth + badgeBox.right();
+    return {left, 0, std::max(0, width() - 15 - left), height()};
+}
+
+SpellingRoomHead::InfoLine SpellingRoomHead::infoLine() const {
+    const QStringList t = texts();
+    const QFontMetrics fm(infoFont(font()));
+    const QRect column = textColumn();
+    InfoLine line;
+    line.status = t[5];
+    const int statusWidth = std::min(column.width(), fm.horizontalAdvance(line.status));
+    line.statusBox =
+        QRect(column.right() + 1 - statusWidth, infoLineBox.top(), statusWidth, infoLineBox.height());
+    // What is left of the status, less the gap before it.
+    const int room = std::max(0, column.width() - (statusWidth > 0 ? statusWidth + infoGap : 0));
+    line.number = fm.elidedText(t[3], Qt::ElideRight, room);
+    const int numberWidth = std::min(room, fm.horizontalAdvance(line.number));
+    line.numberBox = QRect(column.left(), infoLineBox.top(), numberWidth, infoLineBox.height());
+    const int targetRoom = std::max(0, room - numberWidth - infoGap);
+    line.target = fm.elidedText(t[4], Qt::ElideRight, targetRoom);
+    if (line.target == QStringLiteral("…"))
+        line.target.clear();
+    const int targetWidth = std::min(targetRoom, fm.horizontalAdvance(line.target));
+    line.targetBox =
+        QRect(column.left() + numberWidth + infoGap, infoLineBox.top(), targetWidth, infoLineBox.height());
+    return line;
+}
+
 void SpellingRoomHead::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor ground = QColor::fromRgba(SpellingPageLogic::isWaiting(room_) ? blue : grey);
-    // Rounded at the top only: the strip below closes the card.
+    // Rounded at the top only: the strip below closes the card. The two shapes overlap, so the
+    // path fills by winding (an even-odd fill would leave the overlap empty).
     QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
     path.addRoundedRect(QRectF(rect()), 8, 8);
     path.addRect(QRectF(0, height() - 10, width(), 10));
     p.fillPath(path.simplified(), ground);
@@ -91,7 +131,7 @@ void SpellingRoomHead::paintEvent(QPaintEvent*) {
     const QStringList t = texts();
     const QColor white(Qt::white);
     // The mode badge.
-    const QRect badge(15, 14, 60, height() - 28);
+    const QRect badge(badgeBox.left(), 14, badgeWidth, height() - 28);
     QColor badgeGround = white;
     badgeGround.setAlphaF(0.18f);
     QPainterPath badgePath;
@@ -108,9 +148,9 @@ void SpellingRoomHead::paintEvent(QPaintEvent*) {
     p.drawText(QRect(badge.left(), badge.top() + 38, badge.width(), 16), Qt::AlignCenter, t[0]);
 
     // The texts on the right.
-    const int left = badge.right() + 15;
-    const int right = width() - 15;
-    const int textWidth = std::max(0, right - left);
+    const QRect column = textColumn();
+    const int left = column.left();
+    const int textWidth = column.width();
     const bool locked = SpellingPageLogic::hasPassword(room_);
     p.setFont(pixelFont(font(), 15, QFont::Medium));
     const int lockRoom = locked ? 20 : 0;
@@ -130,12 +170,11 @@ void SpellingRoomHead::paintEvent(QPaintEvent*) {
     QColor rule = white;
     rule.setAlphaF(0.35f);
     p.fillRect(QRectF(left, 58.5, textWidth, 0.8), rule);
-    const QRect bottom(left, 62, textWidth, 18);
-    const QString number = t[3];
-    p.drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter, number);
-    p.drawText(bottom.adjusted(p.fontMetrics().horizontalAdvance(number) + 12, 0, 0, 0),
-               Qt::AlignLeft | Qt::AlignVCenter, t[4]);
-    p.drawText(bottom, Qt::AlignRight | Qt::AlignVCenter, t[5]);
+    const InfoLine line = infoLine();
+    p.setFont(infoFont(font()));
+    p.drawText(line.numberBox, Qt::AlignLeft | Qt::AlignVCenter, line.number);
+    p.drawText(line.targetBox, Qt::AlignLeft | Qt::AlignVCenter, line.target);
+    p.drawText(line.statusBox, Qt::AlignRight | Qt::AlignVCenter, line.status);
 }
 
 SpellingAvatarStack::SpellingAvatarStack(const QList<RoomUserEntity>& members, QWidget* parent)

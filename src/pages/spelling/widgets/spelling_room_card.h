@@ -18,10 +18,21 @@ public:
     // Every text the head shows, top to bottom, for tests and accessibility.
     QStringList texts() const;
 
+    // The bottom line as drawn: the room number, the target and the status pushed to the right,
+    // each in its own box; the target gives way (elided) when the three do not fit.
+    struct InfoLine {
+        QString number, target, status;
+        QRect numberBox, targetBox, statusBox;
+    };
+    InfoLine infoLine() const;
+    static QFont infoFont(const QFont& base);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QRect textColumn() const;
+
     RoomEntity room_;
 };
 
