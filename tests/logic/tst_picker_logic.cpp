@@ -81,7 +81,7 @@ private Q_SLOTS:
         QCOMPARE(logic.province(), province);
         QCOMPARE(logic.city(), city);
         QVERIFY(logic.canConfirm());
-        if (province == QLatin1String("火星")) {
+        if (province == QStringLiteral("火星")) {
             QVERIFY(logic.cities().isEmpty());
             QCOMPARE(logic.result(), QStringLiteral("火星-一号基地"));
         }
