@@ -619,11 +619,18 @@ private Q_SLOTS:
         QVERIFY(click(QStringLiteral("数据统计")));
         QWidget* today = named(QStringLiteral("今日"));
         QVERIFY(today);
-        QStringList lines;
-        for (QWidget* w : today->findChildren<QWidget*>())
-            lines << w->accessibleName();
+        // The page reads the figures after it is shown: they may arrive a moment later.
         const QString words = QStringLiteral("字数: %1 字").arg(qEnvironmentVariable("QUILL_JOURNEY_TODAY"));
-        QVERIFY2(lines.contains(words), qPrintable(lines.join(QLatin1Char('|'))));
+        QStringList lines;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                lines.clear();
+                for (QWidget* w : today->findChildren<QWidget*>())
+                    lines << w->accessibleName();
+                return lines.contains(words);
+            },
+            waitMs);
+        QVERIFY2(shown, qPrintable(lines.join(QLatin1Char('|'))));
         quitStudio();
     }
 };

@@ -444,6 +444,9 @@ private Q_SLOTS:
                           seat == "here" ? SpellingLogic::deviceUuid() : QStringLiteral("phone"),
                           QStringLiteral("123456"));
         // The scripted seat sends this device the room record; only a join made here keeps it.
+        // Under load it may come late, and must not land after the clearing below.
+        if (!seat.isEmpty())
+            (void)QTest::qWaitFor([&] { return f.logic->roomInfo().has_value(); }, 2000);
         RoomFixture::settle();
         if (joinedHere)
             awaitTask(f.logic->joinRoom(roomId));
