@@ -84,10 +84,14 @@ public:
         pane_ = registry.find<EditorBodyTabLogic>(QStringLiteral("1"));
         // Until the catalogue holds the book's tree and the pane its chapter.
         auto* menu = registry.find<BookMenuLogic>();
+        // (A book opened without a recent chapter only waits for the editor.)
         const auto loaded = [&] {
+            if (!editor->isReady())
+                return false;
+            if (chapterId_.isEmpty())
+                return true;
             const BookEntity& tree = menu->book();
-            return editor->isReady() && (!tree.volumeList.isEmpty() || !tree.chapterList.isEmpty()) &&
-                   (chapterId_.isEmpty() || pane_->chapter());
+            return (!tree.volumeList.isEmpty() || !tree.chapterList.isEmpty()) && pane_->chapter();
         };
         while (!loaded())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
