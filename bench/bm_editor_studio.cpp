@@ -71,8 +71,13 @@ public:
         HiveUtil::close();
     }
 
+    // As a click on the shelf does: the book is read with its tree, then the page opens on it.
     void openPage(const BookEntity& book) {
-        book_ = book;
+        BookFindOptions options;
+        options.isDeleted = false;
+        const BookPtr stored = bench::awaitTask(TBBook().findBook(book.id, true, options));
+        book_ = stored ? *stored : book;
+        book_.recentChapterId = book.recentChapterId;
         chapterId_ = book.recentChapterId;
         OverlayHost::setCurrent(&host_);
         auto& registry = ControllerRegistry::instance();
