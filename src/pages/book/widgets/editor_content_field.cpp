@@ -229,12 +229,16 @@ void EditorContentField::showWholeText(const QString& text) {
     if (multiLine_)
         c.setBlockFormat(lineFormat_);
     c.insertText(text);
-    c.endEditBlock();
-    // The field's caret moved along with the insertion to the end of the text, where showing
-    // it would lay out everything: it stays where it was.
+    // The field's caret moved along with the insertion to the end of the text: it goes back
+    // while the edit is still open, because showing it later would lay out the text down to it.
     QTextCursor kept(document());
     kept.setPosition(std::min<int>(caret, int(text.size())));
     setTextCursor(kept);
+    c.endEditBlock();
+    // The last block is the one the cleared document was laid out with: its old lines would
+    // claim the whole text is laid out until Qt reaches it.
+    if (text.size() > wholeTextThreshold)
+        document()->lastBlock().layout()->clearLayout();
     guard_ = wasGuarded;
 }
 
@@ -382,6 +386,7 @@ void EditorContentField::pasteWholeText(const QString& text) {
     // Inserted through a cursor, Qt would lay out all of the pasted text before the next paint.
     // The model takes the edit directly and the document is rebuilt in one step; the loading
     // layer covers the time until the caret's page is laid out.
+    const bool focused = hasFocus();
     HUDUtil::showLoading();
     if (QWidget* top = window())
         top->repaint();
@@ -406,6 +411,9 @@ void EditorContentField::pasteWholeText(const QString& text) {
     guard_ = wasGuarded;
     onCursorMoved();
     HUDUtil::dismiss();
+    // The loading layer took the keyboard: the author goes on typing after the pasted text.
+    if (focused)
+        setFocus(Qt::OtherFocusReason);
 }
 
 void EditorContentField::showEvent(QShowEvent* event) {
