@@ -80,12 +80,7 @@ void EditorContentField::applyStyle(const EditorTextStyle& style) {
         lineFormat_.setLineHeight(style.fontSize * style.lineHeight, QTextBlockFormat::FixedHeight);
         if (document()->characterCount() > wholeTextThreshold) {
             // Merging the format into every block would lay out the whole text at once.
-            const QTextCursor caret = textCursor();
             showWholeText(plainFromDocument(toPlainTextExact()));
-            const bool wasGuarded = guard_;
-            guard_ = true;
-            setTextCursor(caret);
-            guard_ = wasGuarded;
         } else {
             const bool wasGuarded = guard_;
             guard_ = true;
@@ -222,6 +217,7 @@ void EditorContentField::showWholeText(const QString& text) {
     // once, and merging the line format into every block afterwards lays it out again.
     const bool wasGuarded = guard_;
     guard_ = true;
+    const int anchor = textCursor().anchor();
     const int caret = textCursor().position();
     QTextCursor c(document());
     c.beginEditBlock();
@@ -229,10 +225,12 @@ void EditorContentField::showWholeText(const QString& text) {
     if (multiLine_)
         c.setBlockFormat(lineFormat_);
     c.insertText(text);
-    // The field's caret moved along with the insertion to the end of the text: it goes back
-    // while the edit is still open, because showing it later would lay out the text down to it.
+    // The field's caret and selection moved along with the insertion to the end of the text:
+    // they go back while the edit is still open, because showing the caret afterwards would lay
+    // out the text down to it.
     QTextCursor kept(document());
-    kept.setPosition(std::min<int>(caret, int(text.size())));
+    kept.setPosition(std::min<int>(anchor, int(text.size())));
+    kept.setPosition(std::min<int>(caret, int(text.size())), QTextCursor::KeepAnchor);
     setTextCursor(kept);
     c.endEditBlock();
     // The last block is the one the cleared document was laid out with: its old lines would

@@ -332,6 +332,17 @@ private Q_SLOTS:
         QCOMPARE(view->scrollArea()->widget()->height(),
                  EditorBodyTabLogic::titleHeight + field->height() + view->bottomSpace());
 
+        // A new font size reaches every paragraph without laying the text out at once; the
+        // selection stays.
+        caretAt(20, 10);
+        auto* config = registry.find<EditorConfigLogic>();
+        config->setFontSizeIndex(config->fontSizeIndex() + 2);
+        QVERIFY(!field->isLaidOut());
+        QVERIFY(everyBlockHasLineHeight(field->document(), view->lineHeight()));
+        QCOMPARE(field->textCursor().anchor(), 10);
+        QCOMPARE(field->textCursor().position(), 20);
+        QCOMPARE(field->toPlainText(), text);
+
         field->moveCursor(QTextCursor::End);
         typeText(field, QStringLiteral("尾"));
         QCOMPARE(pane()->contentController()->text(), text + QStringLiteral("尾"));
