@@ -71,8 +71,13 @@ public:
         HiveUtil::close();
     }
 
+    // As a click on the shelf does: the book is read with its tree, then the page opens on it.
     void openPage(const BookEntity& book) {
-        book_ = book;
+        BookFindOptions options;
+        options.isDeleted = false;
+        const BookPtr stored = bench::awaitTask(TBBook().findBook(book.id, true, options));
+        book_ = stored ? *stored : book;
+        book_.recentChapterId = book.recentChapterId;
         chapterId_ = book.recentChapterId;
         OverlayHost::setCurrent(&host_);
         auto& registry = ControllerRegistry::instance();
@@ -84,10 +89,14 @@ public:
         pane_ = registry.find<EditorBodyTabLogic>(QStringLiteral("1"));
         // Until the catalogue holds the book's tree and the pane its chapter.
         auto* menu = registry.find<BookMenuLogic>();
+        // (A book opened without a recent chapter only waits for the editor.)
         const auto loaded = [&] {
+            if (!editor->isReady())
+                return false;
+            if (chapterId_.isEmpty())
+                return true;
             const BookEntity& tree = menu->book();
-            return editor->isReady() && (!tree.volumeList.isEmpty() || !tree.chapterList.isEmpty()) &&
-                   (chapterId_.isEmpty() || pane_->chapter());
+            return (!tree.volumeList.isEmpty() || !tree.chapterList.isEmpty()) && pane_->chapter();
         };
         while (!loaded())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -28,7 +28,7 @@ fi
 
 # rollup <pid>: "rss file anon" in MB from smaps_rollup
 rollup() {
-    awk '/^Rss:/ {r=$2} /^Anonymous:/ {a=$2} END {printf "%.0f %.0f %.0f", r/1024, (r-a)/1024, a/1024}' \
+    awk '/^Rss:/ {r=$2} /^Anonymous:/ {a=$2} END {printf "%.0f %.0f %.0f\n", r/1024, (r-a)/1024, a/1024}' \
         "/proc/$1/smaps_rollup"
 }
 

@@ -85,14 +85,15 @@ QList<RichTextAnnotation> RichTextAnnotation::rematchWordList(const QString& old
     const qsizetype delta = newLength - oldLength;
     const qsizetype oldEnd = newEnd - delta;
 
+    const auto hits = WordMatcher::forWords(words)->findKept(QStringView(newText).mid(from, newEnd - from));
     QList<RichTextAnnotation> out;
-    out.reserve(oldHits.size() + 8);
+    // A long chapter holds hundreds of thousands of hits: the list never grows in steps.
+    out.reserve(oldHits.size() + qsizetype(hits.size()));
     for (const RichTextAnnotation& a : oldHits) {
         if (a.range.start >= from)
             break;
         out.push_back({type, a.range, style, 0});
     }
-    const auto hits = WordMatcher::forWords(words)->findKept(QStringView(newText).mid(from, newEnd - from));
     for (const auto& hit : hits)
         out.push_back({type, {int(from) + hit.start, int(from) + hit.start + hit.length}, style, 0});
     for (const RichTextAnnotation& a : oldHits) {

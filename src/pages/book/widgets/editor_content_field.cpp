@@ -1,5 +1,6 @@
 #include "pages/book/widgets/editor_content_field.h"
 
+#include "appearance/hud_util.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 #include "widget/text_editor_controller/text_undo_stack.h"
@@ -8,8 +9,10 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 
 namespace {
 // The document holds one separator for "\r\n"; everything else maps one to one.
@@ -73,15 +76,19 @@ void EditorContentField::applyStyle(const EditorTextStyle& style) {
     p.setColor(QPalette::PlaceholderText, QColor::fromRgba(0xFFA2A8B3));
     setPalette(p);
     if (multiLine_) {
-        const bool wasGuarded = guard_;
-        guard_ = true;
-        QTextCursor all(document());
-        all.select(QTextCursor::Document);
-        QTextBlockFormat format;
         // Rows exactly font size x line height apart, so the ruled lines meet them.
-        format.setLineHeight(style.fontSize * style.lineHeight, QTextBlockFormat::FixedHeight);
-        all.mergeBlockFormat(format);
-        guard_ = wasGuarded;
+        lineFormat_.setLineHeight(style.fontSize * style.lineHeight, QTextBlockFormat::FixedHeight);
+        if (document()->characterCount() > wholeTextThreshold) {
+            // Merging the format into every block would lay out the whole text at once.
+            showWholeText(plainFromDocument(toPlainTextExact()));
+        } else {
+            const bool wasGuarded = guard_;
+            guard_ = true;
+            QTextCursor all(document());
+            all.select(QTextCursor::Document);
+            all.mergeBlockFormat(lineFormat_);
+            guard_ = wasGuarded;
+        }
     }
     updateHeight();
 }
@@ -142,6 +149,11 @@ void EditorContentField::onContentsChange(int position, int removed, int added) 
     hasCarriageReturn_ = newValue.text.contains(u'\r');
     const int caret = toModel(textCursor().position());
     newValue.selection = TextSelection::collapsed(std::min<int>(caret, int(newValue.text.size())));
+    storeUserEdit(oldValue, std::move(newValue));
+}
+
+void EditorContentField::storeUserEdit(const TextEditingValue& oldValue, TextEditingValue newValue) {
+    hasCarriageReturn_ = newValue.text.contains(u'\r');
     if (formatter_)
         formatter_(oldValue, newValue, inputMethodCommit_);
     guard_ = true;
@@ -179,10 +191,14 @@ void EditorContentField::syncFromModel() {
         if (wanted != shown) {
             // Only the changed stretch is replaced: the layout of the rest stays.
             const auto splice = TextUndoStack::diff({shown, {}, {}}, {wanted, {}, {}});
-            QTextCursor c(document());
-            c.setPosition(splice.position);
-            c.setPosition(splice.position + splice.removedLength, QTextCursor::KeepAnchor);
-            c.insertText(splice.inserted);
+            if (splice.removedLength + splice.inserted.size() > wholeTextThreshold) {
+                showWholeText(wanted);
+            } else {
+                QTextCursor c(document());
+                c.setPosition(splice.position);
+                c.setPosition(splice.position + splice.removedLength, QTextCursor::KeepAnchor);
+                c.insertText(splice.inserted);
+            }
         }
         const TextSelection& s = model_->selection();
         if (s.isValid() && s.end() <= text.size()) {
@@ -193,6 +209,35 @@ void EditorContentField::syncFromModel() {
         }
         guard_ = false;
     }
+}
+
+void EditorContentField::showWholeText(const QString& text) {
+    // Cleared and filled in one edit block, Qt counts the change as a new document: it lays out
+    // what is painted and the rest in the background. A splice of the same size is laid out at
+    // once, and merging the line format into every block afterwards lays it out again.
+    const bool wasGuarded = guard_;
+    guard_ = true;
+    const int anchor = textCursor().anchor();
+    const int caret = textCursor().position();
+    QTextCursor c(document());
+    c.beginEditBlock();
+    document()->clear();
+    if (multiLine_)
+        c.setBlockFormat(lineFormat_);
+    c.insertText(text);
+    // The field's caret and selection moved along with the insertion to the end of the text:
+    // they go back while the edit is still open, because showing the caret afterwards would lay
+    // out the text down to it.
+    QTextCursor kept(document());
+    kept.setPosition(std::min<int>(anchor, int(text.size())));
+    kept.setPosition(std::min<int>(caret, int(text.size())), QTextCursor::KeepAnchor);
+    setTextCursor(kept);
+    c.endEditBlock();
+    // The last block is the one the cleared document was laid out with: its old lines would
+    // claim the whole text is laid out until Qt reaches it.
+    if (text.size() > wholeTextThreshold)
+        document()->lastBlock().layout()->clearLayout();
+    guard_ = wasGuarded;
 }
 
 QString EditorContentField::toPlainTextExact() const {
@@ -245,8 +290,36 @@ void EditorContentField::applyHighlights() {
     setExtraSelections(selections);
 }
 
+bool EditorContentField::isLaidOut() const {
+    // Qt lays a document out from its start; the last block is laid out last.
+    return document()->lastBlock().layout()->lineCount() > 0;
+}
+
 int EditorContentField::contentHeight() const {
-    return int(std::ceil(document()->documentLayout()->documentSize().height()));
+    QTextDocument* doc = document();
+    if (isLaidOut() || doc->characterCount() <= wholeTextThreshold)
+        return int(std::ceil(doc->documentLayout()->documentSize().height()));
+    // The laid-out blocks are a prefix of the document: find its last block.
+    int low = 0;
+    int high = doc->blockCount() - 1;
+    if (doc->firstBlock().layout()->lineCount() == 0)
+        return 0;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (doc->findBlockByNumber(middle).layout()->lineCount() > 0)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    const QTextBlock last = doc->findBlockByNumber(low);
+    const QTextLayout* layout = last.layout();
+    const QTextLine line = layout->lineAt(layout->lineCount() - 1);
+    const qreal rowHeight = multiLine_ && lineFormat_.lineHeightType() == QTextBlockFormat::FixedHeight
+                                ? std::max(line.height(), lineFormat_.lineHeight())
+                                : line.height();
+    const qreal laidHeight = layout->position().y() + line.y() + rowHeight;
+    const qreal laidCharacters = last.position() + last.length();
+    return int(std::ceil(laidHeight * doc->characterCount() / laidCharacters));
 }
 
 void EditorContentField::updateHeight() {
@@ -300,7 +373,45 @@ void EditorContentField::insertFromMimeData(const QMimeData* source) {
     QString text = source->text();
     if (!multiLine_)
         text = text.section(QLatin1Char('\n'), 0, 0);
+    if (multiLine_ && text.size() > wholeTextThreshold) {
+        pasteWholeText(text);
+        return;
+    }
     textCursor().insertText(text);
+}
+
+void EditorContentField::pasteWholeText(const QString& text) {
+    // Inserted through a cursor, Qt would lay out all of the pasted text before the next paint.
+    // The model takes the edit directly and the document is rebuilt in one step; the loading
+    // layer covers the time until the caret's page is laid out.
+    const bool focused = hasFocus();
+    HUDUtil::showLoading();
+    if (QWidget* top = window())
+        top->repaint();
+    const QTextCursor cursor = textCursor();
+    const TextEditingValue oldValue = model_->value();
+    const int from = toModel(cursor.selectionStart());
+    const int to = toModel(cursor.selectionEnd());
+    // What the document would have stored: every line break becomes "\n".
+    const QString inserted = plainFromDocument(documentText(text));
+    TextEditingValue newValue;
+    newValue.text = oldValue.text.left(from) + inserted + oldValue.text.mid(to);
+    newValue.selection = TextSelection::collapsed(int(from + inserted.size()));
+    const TextSelection caret = newValue.selection;
+    storeUserEdit(oldValue, std::move(newValue));
+    // The formatter or a listener may have changed the text again: show what the model holds.
+    showWholeText(documentText(model_->text()));
+    const bool wasGuarded = guard_;
+    guard_ = true;
+    QTextCursor c(document());
+    c.setPosition(toDocument(std::min<int>(caret.baseOffset, int(model_->text().size()))));
+    setTextCursor(c);
+    guard_ = wasGuarded;
+    onCursorMoved();
+    HUDUtil::dismiss();
+    // The loading layer took the keyboard: the author goes on typing after the pasted text.
+    if (focused)
+        setFocus(Qt::OtherFocusReason);
 }
 
 void EditorContentField::showEvent(QShowEvent* event) {
@@ -309,6 +420,15 @@ void EditorContentField::showEvent(QShowEvent* event) {
 }
 
 void EditorContentField::resizeEvent(QResizeEvent* event) {
+    if (multiLine_ && event->oldSize().width() != event->size().width() &&
+        document()->characterCount() > wholeTextThreshold) {
+        // QTextEdit lays out everything down to the bottom of its viewport when the width
+        // changes, and this field's viewport is as tall as the text. The new width alone lets Qt
+        // lay out what is painted first and the rest in the background.
+        document()->setPageSize(QSizeF(viewport()->width(), -1));
+        refreshHighlights();
+        return;
+    }
     QTextEdit::resizeEvent(event);
     refreshHighlights();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTextBlockFormat>
 #include <QTextEdit>
 
 #include <functional>
@@ -29,8 +30,14 @@ public:
     // Document position <-> model offset (they differ only where the model holds "\r\n").
     int toModel(int documentPosition) const;
     int toDocument(int modelOffset) const;
-    // Height of the laid-out text.
+    // Height of the text. While a long text is still being laid out in the background, the part
+    // not laid out yet is estimated from the part that is, so asking never lays out the whole text.
     int contentHeight() const;
+    // Whether the whole text is laid out.
+    bool isLaidOut() const;
+    // Edits touching more characters than this rebuild the document as a whole; Qt then lays out
+    // what is seen first and the rest in the background instead of all of it at once.
+    static constexpr int wholeTextThreshold = 100'000;
 
     // Draws the model's highlights over the visible part when the event loop comes back.
     void refreshHighlights();
@@ -60,6 +67,11 @@ private:
     void onContentsChange(int position, int removed, int added);
     void onCursorMoved();
     void syncFromModel();
+    // Replaces the document's text in one step (every block gets the line format).
+    void showWholeText(const QString& text);
+    // Stores a user edit in the model: formatter first, then the model, then `userEdited`.
+    void storeUserEdit(const TextEditingValue& oldValue, TextEditingValue newValue);
+    void pasteWholeText(const QString& text);
     void applyHighlights();
     void updateHeight();
     QString toPlainTextExact() const;
@@ -73,6 +85,8 @@ private:
     bool hasCarriageReturn_ = false;
     bool highlightPending_ = false;
     int lastHeight_ = -1;
+    // The fixed line height every block of a multi-line field carries.
+    QTextBlockFormat lineFormat_;
     // The model text the document shows.
     QString mirrored_;
 };

@@ -13,13 +13,17 @@
 #include "pages/book/widgets/editor_content_field.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
+#include "support/recording_hud.h"
 #include "support/test_env.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTextBlock>
 
 using quill_test::awaitTask;
 
@@ -32,6 +36,29 @@ void typeText(QWidget* widget, const QString& text) {
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QCoreApplication::sendEvent(widget, &release);
     }
+}
+
+// Paragraphs of Chinese text, about `length` characters, each line ended by `lineBreak`.
+QString longText(int length, const QString& lineBreak = QStringLiteral("\n")) {
+    QString text;
+    text.reserve(length + length / 50);
+    for (int i = 0; text.size() < length; ++i) {
+        text += QStringLiteral("　　");
+        for (int j = 0; j < 120; ++j)
+            text += QChar(0x4E00 + (i * 131 + j * 7) % 2000);
+        text += lineBreak;
+    }
+    return text;
+}
+
+// Every paragraph keeps the rows the ruled lines follow.
+bool everyBlockHasLineHeight(const QTextDocument* document, qreal lineHeight) {
+    for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
+        const QTextBlockFormat f = b.blockFormat();
+        if (f.lineHeightType() != QTextBlockFormat::FixedHeight || f.lineHeight() != lineHeight)
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -284,6 +311,71 @@ private Q_SLOTS:
         QCOMPARE(badge->text(), QStringLiteral("敏感词: 3个"));
         config->setIsSensitiveHighlight(false);
         QCOMPARE(badge->count(), 0);
+    }
+
+    // A chapter of hundreds of thousands of characters is shown without laying out all of it:
+    // the page's height is estimated until Qt has laid out the rest, then it is exact; every
+    // paragraph keeps its line height and typing at the end still lands in the model.
+    void bigChapterIsLaidOutLazily() {
+        open(QStringLiteral("　　短"));
+        auto* field = view->contentField();
+        const QString text = longText(300'000);
+        pane()->contentController()->setText(text);
+        QVERIFY(!field->isLaidOut());
+        QCOMPARE(field->toPlainText(), text);
+        QVERIFY(everyBlockHasLineHeight(field->document(), view->lineHeight()));
+        const int rows = int(field->document()->blockCount());
+        QVERIFY(field->contentHeight() > rows * view->lineHeight());
+        QTRY_VERIFY_WITH_TIMEOUT(field->isLaidOut(), 30000);
+        const int laidOut = int(std::ceil(field->document()->documentLayout()->documentSize().height()));
+        QTRY_COMPARE(field->height(), laidOut + 3);
+        QCOMPARE(view->scrollArea()->widget()->height(),
+                 EditorBodyTabLogic::titleHeight + field->height() + view->bottomSpace());
+
+        // A new font size reaches every paragraph without laying the text out at once; the
+        // selection stays.
+        caretAt(20, 10);
+        auto* config = registry.find<EditorConfigLogic>();
+        config->setFontSizeIndex(config->fontSizeIndex() + 2);
+        QVERIFY(!field->isLaidOut());
+        QVERIFY(everyBlockHasLineHeight(field->document(), view->lineHeight()));
+        QCOMPARE(field->textCursor().anchor(), 10);
+        QCOMPARE(field->textCursor().position(), 20);
+        QCOMPARE(field->toPlainText(), text);
+
+        field->moveCursor(QTextCursor::End);
+        typeText(field, QStringLiteral("尾"));
+        QCOMPARE(pane()->contentController()->text(), text + QStringLiteral("尾"));
+    }
+
+    // Pasting a long text is one user edit (one undo step, the exact text in the model with its
+    // line breaks made "\n", the caret after it) done under the loading layer; the document
+    // is rebuilt as a whole and keeps the line height on every paragraph.
+    void bigPasteIsOneEditUnderTheLoadingLayer() {
+        RecordingHud hud;
+        open(QStringLiteral("　　前文\n　　后文"));
+        auto* field = view->contentField();
+        caretAt(4);
+        // (A paste ending in a line break would get the typing aid's indent after it.)
+        const QString pasted = longText(150'000, QStringLiteral("\r\n")).chopped(2);
+        QString stored = pasted;
+        stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        bool loadingWhileStored = false;
+        connect(pane()->contentController(), &RichTextEditingController::valueChanged, this,
+                [&] { loadingWhileStored = loadingWhileStored || hud.loading; });
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        const QString expected = QStringLiteral("　　前文") + stored + QStringLiteral("\n　　后文");
+        QCOMPARE(pane()->contentController()->text().size(), expected.size());
+        QCOMPARE(pane()->contentController()->text(), expected);
+        QCOMPARE(field->toPlainText(), expected);
+        QCOMPARE(field->textCursor().position(), 4 + stored.size());
+        QCOMPARE(pane()->contentController()->selection().baseOffset, 4 + stored.size());
+        QCOMPARE(pane()->undoCount(), 1);
+        QVERIFY(everyBlockHasLineHeight(field->document(), view->lineHeight()));
+        QVERIFY(loadingWhileStored);
+        QVERIFY(!hud.loading);
+        QTRY_COMPARE(awaitTask(TBChapter().findChapter(QStringLiteral("c1")))->content, expected);
     }
 };
 
