@@ -73,3 +73,10 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// The controller of type T registered under `tag`, or null: the short form for code that looks its
+// controllers up where it needs them.
+template <typename T>
+T* findController(const QString& tag = {}) {
+    return ControllerRegistry::instance().find<T>(tag);
+}

@@ -65,7 +65,7 @@ BookQuickInputContent::BookQuickInputContent(QString bookId, std::function<void(
     entry_->setPlaceholderText(QStringLiteral("请输入快捷短语内容，按回车添加"));
     entry_->setFrame(false);
     entry_->setTextMargins(0, 0, 0, 0);
-    entry_->setFont(catalogue_mode::pixelFont(14));
+    entry_->setFont(pixelFont(14));
     entry_->setFixedHeight(40);
     QPalette palette = entry_->palette();
     palette.setColor(QPalette::Text, ThemeUtil::titleColor());

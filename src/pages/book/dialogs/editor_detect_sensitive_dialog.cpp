@@ -8,6 +8,7 @@
 #include "widget/dialog_card.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/pixel_font.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
 
@@ -19,13 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QFont pixelFont(int px, int weight = 400) {
-    QFont f;
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(weight));
-    return f;
-}
-
 // A check row: the box (ticked in the accent colour, empty in the subtitle colour) and the label.
 class CheckRow : public MouseHover {
 public:

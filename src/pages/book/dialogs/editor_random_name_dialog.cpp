@@ -8,6 +8,7 @@
 #include "widget/dialog_card.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/pixel_font.h"
 
 #include <QClipboard>
 #include <QGridLayout>
@@ -30,13 +31,6 @@ constexpr int tabBarHeight = 40;
 QColor withOpacity(QColor c, double opacity) {
     c.setAlphaF(float(c.alphaF() * opacity));
     return c;
-}
-
-QFont pixelFont(int px, int weight = 400) {
-    QFont f;
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(weight));
-    return f;
 }
 
 QLabel* rowLabel(const QString& text) {

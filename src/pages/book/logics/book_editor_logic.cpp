@@ -17,11 +17,6 @@
 #include <QPointer>
 
 namespace {
-template <typename T>
-T* find(const QString& tag = {}) {
-    return ControllerRegistry::instance().find<T>(tag);
-}
-
 const QString kEditorRoute = QStringLiteral("/bookEditor");
 } // namespace
 
@@ -96,15 +91,15 @@ QCoro::Task<> BookEditorLogic::getBook(bool isInit) {
                     volume->isExpanded = true;
             }
         }
-        auto* menu = find<BookMenuLogic>();
-        auto* config = find<EditorConfigLogic>();
+        auto* menu = findController<BookMenuLogic>();
+        auto* config = findController<EditorConfigLogic>();
         if (menu && config && config->isJumpToRecentChapter() && !recent.isEmpty()) {
             if (ChapterPtr chapter = loaded->getChapterEntity(recent))
                 menu->autoScrollToChapter(chapter);
         }
         if (menu)
             menu->updateActiveChapter(recent.isEmpty() ? std::nullopt : std::optional<QString>(recent));
-        if (auto* manager = find<EditorBodyTabManagerLogic>()) {
+        if (auto* manager = findController<EditorBodyTabManagerLogic>()) {
             if (auto* pane = manager->getActiveTabLogic())
                 fireAndForget(pane->updateEditChapterInfo(recent, true),
                               QStringLiteral("open recent chapter"));
@@ -139,7 +134,7 @@ QCoro::Task<> BookEditorLogic::getQuickInputList() {
         co_return;
     quickInputList_ = phrases;
     book_.quickInput = phrases.join(QLatin1Char(';'));
-    if (auto* bottom = find<EditorBottomBarLogic>())
+    if (auto* bottom = findController<EditorBottomBarLogic>())
         bottom->refresh();
     // In the background the keys wait for the next focus: they would be taken from the program
     // the user is in.
@@ -172,7 +167,7 @@ void BookEditorLogic::unregisterEditorHotKey() {
 
 void BookEditorLogic::onEditorHotKey(std::optional<HotKeyType> hotKeyType,
                                      std::optional<int> quickInputIndex) {
-    auto* manager = find<EditorBodyTabManagerLogic>();
+    auto* manager = findController<EditorBodyTabManagerLogic>();
     EditorBodyTabLogic* pane = manager ? manager->getActiveTabLogic() : nullptr;
     const bool contentFocus = pane && pane->hasContentFocus();
     if (quickInputIndex) {
@@ -203,11 +198,11 @@ void BookEditorLogic::onEditorHotKey(std::optional<HotKeyType> hotKeyType,
             windowPort().toast(QStringLiteral("排版完成"));
         break;
     case HotKeyType::currentChapterFindReplace:
-        if (auto* search = find<EditorSearchBoxLogic>())
+        if (auto* search = findController<EditorSearchBoxLogic>())
             search->switchSearchBarDisplay();
         break;
     case HotKeyType::fullBookFindReplace:
-        if (auto* full = find<BookFullSearchLogic>())
+        if (auto* full = findController<BookFullSearchLogic>())
             full->switchFullSearchPanel();
         break;
     case HotKeyType::immersiveMode:
@@ -231,7 +226,7 @@ void BookEditorLogic::onWindowBlur() {
 }
 
 QCoro::Task<> BookEditorLogic::saveStatistic() {
-    if (auto* bottom = find<EditorBottomBarLogic>()) {
+    if (auto* bottom = findController<EditorBottomBarLogic>()) {
         auto save = bottom->saveStatistic();
         co_await std::move(save);
     }
@@ -274,7 +269,7 @@ QCoro::Task<> BookEditorLogic::onWindowClose() {
 QCoro::Task<bool> BookEditorLogic::storePanes() {
     QPointer<BookEditorLogic> self(this);
     for (const QString& tag : {EditorBodyTabManagerLogic::leftTag, EditorBodyTabManagerLogic::rightTag}) {
-        QPointer<EditorBodyTabLogic> pane(find<EditorBodyTabLogic>(tag));
+        QPointer<EditorBodyTabLogic> pane(findController<EditorBodyTabLogic>(tag));
         if (!pane)
             continue;
         auto store = pane->storeBeforeLeaving();

@@ -16,11 +16,6 @@
 #include <QtConcurrent>
 
 namespace {
-template <typename T>
-T* find(const QString& tag = {}) {
-    return ControllerRegistry::instance().find<T>(tag);
-}
-
 HighlightStyle resultStyle() {
     HighlightStyle style;
     QColor blue = RichTextEditingController::searchColor();
@@ -30,7 +25,7 @@ HighlightStyle resultStyle() {
 }
 
 QCoro::Task<BookPtr> readOpenBook() {
-    auto* editor = find<BookEditorLogic>();
+    auto* editor = findController<BookEditorLogic>();
     if (!editor)
         co_return BookPtr{};
     BookFindOptions options;
@@ -148,7 +143,7 @@ QCoro::Task<> BookFullSearchLogic::startLoadData() {
 }
 
 void BookFullSearchLogic::switchFullSearchPanel() {
-    auto* sidebar = find<RightSidebarLogic>();
+    auto* sidebar = findController<RightSidebarLogic>();
     if (sidebar && sidebar->currentPanelType() == FeaturePanelType::fullSearch)
         resetFullSearchPanel();
     else
@@ -174,27 +169,27 @@ QCoro::Task<> BookFullSearchLogic::onClickResultItem(ChapterPtr chapter) {
         co_return;
     const QString id = chapter->id;
     const QString word = searchController_->text();
-    auto* manager = find<EditorBodyTabManagerLogic>();
+    auto* manager = findController<EditorBodyTabManagerLogic>();
     QString openIn;
     for (const QString& tag : {EditorBodyTabManagerLogic::leftTag, EditorBodyTabManagerLogic::rightTag}) {
-        auto* pane = find<EditorBodyTabLogic>(tag);
+        auto* pane = findController<EditorBodyTabLogic>(tag);
         if (pane && pane->chapter() && QString(pane->chapter()->id) == id)
             openIn = tag;
     }
     if (!openIn.isEmpty()) {
         if (manager)
             manager->switchTab(openIn);
-    } else if (auto* left = find<EditorBodyTabLogic>(EditorBodyTabManagerLogic::leftTag)) {
+    } else if (auto* left = findController<EditorBodyTabLogic>(EditorBodyTabManagerLogic::leftTag)) {
         if (manager)
             manager->switchTab(EditorBodyTabManagerLogic::leftTag);
         auto open = left->updateEditChapterInfo(id, true);
         co_await std::move(open);
     }
-    if (auto* menu = find<BookMenuLogic>()) {
+    if (auto* menu = findController<BookMenuLogic>()) {
         menu->updateActiveChapter(id);
         menu->autoScrollToChapter(chapter);
     }
-    if (auto* box = find<EditorSearchBoxLogic>())
+    if (auto* box = findController<EditorSearchBoxLogic>())
         box->fullSearchHandle(word);
     selectedChapterId_ = id;
     Q_EMIT changed({});

@@ -33,13 +33,8 @@
 namespace {
 const QString kIndent = QStringLiteral("　　");
 
-template <typename T>
-T* find(const QString& tag = {}) {
-    return ControllerRegistry::instance().find<T>(tag);
-}
-
 EditorConfigLogic* config() {
-    return find<EditorConfigLogic>();
+    return findController<EditorConfigLogic>();
 }
 
 bool isFormatIntent() {
@@ -99,7 +94,7 @@ EditorBodyTabLogic::EditorBodyTabLogic(QString tag, QObject* parent)
     connect(contentController_, &RichTextEditingController::textChange, this, [](const TextChange& change) {
         if (!change.oldText)
             return;
-        if (auto* correction = find<TextSmartCorrectionLogic>())
+        if (auto* correction = findController<TextSmartCorrectionLogic>())
             correction->adjustCorrectedFragmentPositions(*change.oldText, change.newText);
     });
     connect(historyTimer_, &QTimer::timeout, this,
@@ -206,7 +201,7 @@ QCoro::Task<> EditorBodyTabLogic::updateEditChapterInfo(std::optional<QString> c
         co_return;
     }
 
-    if (auto* correction = find<TextSmartCorrectionLogic>())
+    if (auto* correction = findController<TextSmartCorrectionLogic>())
         correction->closeCorrectionPanel();
 
     const std::optional<QString> previousId = chapter_ ? std::optional<QString>(chapter_->id) : std::nullopt;
@@ -264,7 +259,7 @@ QCoro::Task<> EditorBodyTabLogic::updateEditChapterInfo(std::optional<QString> c
     }
     if (auto* c = config(); c && c->isSensitiveHighlight())
         detectAllSensitive();
-    if (auto* search = find<EditorSearchBoxLogic>())
+    if (auto* search = findController<EditorSearchBoxLogic>())
         search->detectSearchAnnotations(true);
     refreshBars();
     Q_EMIT changed({});
@@ -332,11 +327,11 @@ void EditorBodyTabLogic::onContentChanged() {
             chapter_->wordCount = StringUtil::getTextContentCount(text);
             scheduleSave();
         }
-        if (auto* sensitive = find<EditorSensitiveLogic>(tag_))
+        if (auto* sensitive = findController<EditorSensitiveLogic>(tag_))
             sensitive->detectSensitive(contentController_);
-        if (auto* search = find<EditorSearchBoxLogic>())
+        if (auto* search = findController<EditorSearchBoxLogic>())
             search->detectSearchAnnotations(true);
-        if (auto* top = find<EditorTopBarLogic>())
+        if (auto* top = findController<EditorTopBarLogic>())
             top->refresh();
     }
     // Layer changes notify too; only a caret move without an edit picks the current hit (an edit
@@ -345,12 +340,12 @@ void EditorBodyTabLogic::onContentChanged() {
     const bool caretMoved = !textChanged && !(selection == lastContentSelection_);
     lastContentSelection_ = selection;
     if (caretMoved) {
-        if (auto* sensitive = find<EditorSensitiveLogic>(tag_))
+        if (auto* sensitive = findController<EditorSensitiveLogic>(tag_))
             sensitive->onCursorChangedUpdateIndex(contentController_);
-        if (auto* search = find<EditorSearchBoxLogic>())
+        if (auto* search = findController<EditorSearchBoxLogic>())
             search->onCursorChangedUpdateIndex(selection);
     }
-    if (auto* bottom = find<EditorBottomBarLogic>())
+    if (auto* bottom = findController<EditorBottomBarLogic>())
         bottom->refresh();
 }
 
@@ -363,23 +358,23 @@ void EditorBodyTabLogic::onTitleChanged() {
             chapter_->title = text;
             scheduleSave();
         }
-        if (auto* sensitive = find<EditorSensitiveLogic>(tag_))
+        if (auto* sensitive = findController<EditorSensitiveLogic>(tag_))
             sensitive->detectSensitive(titleController_);
     }
     const TextSelection selection = titleController_->selection();
     const bool caretMoved = !textChanged && !(selection == lastTitleSelection_);
     lastTitleSelection_ = selection;
     if (caretMoved)
-        if (auto* sensitive = find<EditorSensitiveLogic>(tag_))
+        if (auto* sensitive = findController<EditorSensitiveLogic>(tag_))
             sensitive->onCursorChangedUpdateIndex(titleController_);
 }
 
 void EditorBodyTabLogic::contentWillChange(const TextEditingValue& oldValue, const TextEditingValue& newValue,
                                            bool isInputMethodCommit) {
-    if (auto* bottom = find<EditorBottomBarLogic>())
+    if (auto* bottom = findController<EditorBottomBarLogic>())
         bottom->onContentWillChanged(oldValue.text, newValue.text, isInputMethodCommit);
     undoList_.push(oldValue);
-    if (auto* top = find<EditorTopBarLogic>())
+    if (auto* top = findController<EditorTopBarLogic>())
         top->refresh();
 }
 
@@ -488,7 +483,7 @@ void EditorBodyTabLogic::insertTextAtCurrentCursor(const QString& text) {
     const QString next = current.text.left(b) + text + current.text.mid(b);
     const int caret = b + int(text.size());
     setContent(next, caret <= next.size() ? std::optional<int>(caret) : std::nullopt);
-    if (auto* bottom = find<EditorBottomBarLogic>())
+    if (auto* bottom = findController<EditorBottomBarLogic>())
         bottom->addTypedCount(text.size());
 }
 
@@ -646,7 +641,7 @@ QCoro::Task<> EditorBodyTabLogic::saveChapter() {
     expected.append(Texts{baseTitle_, baseContent_});
     const quint64 serial = ++saveSerial_;
     inFlight_.append(PendingSave{serial, copy.id, copy.title, copy.content});
-    QPointer<BookEditorLogic> editor(find<BookEditorLogic>());
+    QPointer<BookEditorLogic> editor(findController<BookEditorLogic>());
     const QString bookId = editor ? QString(editor->book().id) : QString();
     const bool recordRecent = editor && editor->book().recentChapterId != copy.id;
 
@@ -739,7 +734,7 @@ QCoro::Task<> EditorBodyTabLogic::saveChapter() {
 bool EditorBodyTabLogic::changedByOtherPane(const ChapterEntity& stored) const {
     const QString otherTag = tag_ == EditorBodyTabManagerLogic::leftTag ? EditorBodyTabManagerLogic::rightTag
                                                                         : EditorBodyTabManagerLogic::leftTag;
-    const auto* other = find<EditorBodyTabLogic>(otherTag);
+    const auto* other = findController<EditorBodyTabLogic>(otherTag);
     if (!other || other == this || !other->chapter_ || other->chapter_->id != stored.id)
         return false;
     const auto wrote = [&](const QString& title, const QString& content) {
@@ -897,21 +892,21 @@ void EditorBodyTabLogic::restartHistoryTimer() {
 }
 
 void EditorBodyTabLogic::refreshBars() {
-    if (auto* top = find<EditorTopBarLogic>())
+    if (auto* top = findController<EditorTopBarLogic>())
         top->refresh();
-    if (auto* bottom = find<EditorBottomBarLogic>())
+    if (auto* bottom = findController<EditorBottomBarLogic>())
         bottom->refresh();
 }
 
 void EditorBodyTabLogic::detectAllSensitive() {
-    if (auto* sensitive = find<EditorSensitiveLogic>(tag_)) {
+    if (auto* sensitive = findController<EditorSensitiveLogic>(tag_)) {
         sensitive->detectSensitive(titleController_);
         sensitive->detectSensitive(contentController_);
     }
 }
 
 void EditorBodyTabLogic::switchCurrentTab() {
-    auto* manager = find<EditorBodyTabManagerLogic>();
+    auto* manager = findController<EditorBodyTabManagerLogic>();
     if (manager && manager->isDoubleTab())
         manager->switchTab(tag_);
 }

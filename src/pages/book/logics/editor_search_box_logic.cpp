@@ -6,13 +6,6 @@
 
 #include <QTimer>
 
-namespace {
-template <typename T>
-T* find(const QString& tag = {}) {
-    return ControllerRegistry::instance().find<T>(tag);
-}
-} // namespace
-
 EditorSearchBoxLogic::EditorSearchBoxLogic(QObject* parent)
     : BaseLogic(parent)
     , searchController_(new RichTextEditingController({}, this))
@@ -36,8 +29,8 @@ QString EditorSearchBoxLogic::positionText() const {
 }
 
 EditorBodyTabLogic* EditorSearchBoxLogic::activePane() const {
-    auto* manager = find<EditorBodyTabManagerLogic>();
-    return find<EditorBodyTabLogic>(manager ? manager->activeTag() : QStringLiteral("1"));
+    auto* manager = findController<EditorBodyTabManagerLogic>();
+    return findController<EditorBodyTabLogic>(manager ? manager->activeTag() : QStringLiteral("1"));
 }
 
 void EditorSearchBoxLogic::handLayerToPane() {

@@ -21,18 +21,13 @@
 namespace {
 constexpr int diffTimeoutMs = 1000;
 
-template <typename T>
-T* find(const QString& tag = {}) {
-    return ControllerRegistry::instance().find<T>(tag);
-}
-
 std::function<void()>& loginOpener() {
     static std::function<void()> opener;
     return opener;
 }
 
 bool isPanelShown() {
-    auto* side = find<RightSidebarLogic>();
+    auto* side = findController<RightSidebarLogic>();
     return side && side->currentPanelType() == FeaturePanelType::smartCorrection;
 }
 
@@ -69,7 +64,7 @@ std::optional<int> TextSmartCorrectionLogic::goldForCorrection() const {
 }
 
 EditorBodyTabLogic* TextSmartCorrectionLogic::pane() const {
-    return find<EditorBodyTabLogic>(EditorBodyTabManagerLogic::leftTag);
+    return findController<EditorBodyTabLogic>(EditorBodyTabManagerLogic::leftTag);
 }
 
 void TextSmartCorrectionLogic::switchTextSmartCorrectionPanel() {
@@ -88,7 +83,7 @@ void TextSmartCorrectionLogic::switchTextSmartCorrectionPanel() {
         closeTextSmartCorrectionPanel();
         return;
     }
-    auto* manager = find<EditorBodyTabManagerLogic>();
+    auto* manager = findController<EditorBodyTabManagerLogic>();
     if (manager && manager->isDoubleTab()) {
         HUDUtil::showToast(QStringLiteral("双屏编辑不能使用智能纠错"));
         return;
@@ -97,7 +92,7 @@ void TextSmartCorrectionLogic::switchTextSmartCorrectionPanel() {
 }
 
 void TextSmartCorrectionLogic::openTextSmartCorrectionPanel() {
-    if (auto* side = find<RightSidebarLogic>(); side && !isPanelShown())
+    if (auto* side = findController<RightSidebarLogic>(); side && !isPanelShown())
         side->togglePanel(FeaturePanelType::smartCorrection);
     isOpen_ = true;
     _resetData();
@@ -105,7 +100,7 @@ void TextSmartCorrectionLogic::openTextSmartCorrectionPanel() {
 }
 
 void TextSmartCorrectionLogic::closeTextSmartCorrectionPanel() {
-    if (auto* side = find<RightSidebarLogic>(); side && isPanelShown())
+    if (auto* side = findController<RightSidebarLogic>(); side && isPanelShown())
         side->togglePanel(FeaturePanelType::smartCorrection);
     isOpen_ = false;
     _resetData();

@@ -19,6 +19,7 @@
 #include "pages/book/logics/editor_config_logic.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/mouse_hover.h"
+#include "widget/pixel_font.h"
 #include "widget/single_field_dialog.h"
 #include "widget/svg_asset_widget.h"
 
@@ -41,13 +42,6 @@ void drawIcon(QPainter& p, const QString& asset, qreal size, const QColor& color
         return;
     const QSizeF logical = QSizeF(icon.size()) / icon.devicePixelRatio();
     p.drawImage(centre - QPointF(logical.width() / 2, logical.height() / 2), icon);
-}
-
-QFont pixelFont(const QFont& base, int px, QFont::Weight weight = QFont::Normal) {
-    QFont f = base;
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    return f;
 }
 
 // The header's hint, cut with an ellipsis when the sidebar is narrow.

@@ -4,6 +4,7 @@
 #include "data/local/tb_book.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/editor_config_logic.h"
+#include "widget/pixel_font.h"
 #include "widget/reorderable_list.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
@@ -26,15 +27,7 @@ bool isNormalBgStyle() {
     return !config || config->isNormalBgStyle();
 }
 
-QFont pixelFont(int px, int weight) {
-    QFont f;
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(weight));
-    return f;
-}
 } // namespace catalogue_mode
-
-using catalogue_mode::pixelFont;
 
 CataloguePillButton::CataloguePillButton(const QString& text, std::function<void()> onClick, QWidget* parent)
     : QWidget(parent)

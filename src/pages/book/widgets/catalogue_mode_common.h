@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entity/book_entity.h"
+#include "widget/pixel_font.h"
 
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -103,7 +104,6 @@ namespace catalogue_mode {
 // The hover colour of the editor configuration (the page colour without one).
 QColor hoverColor();
 bool isNormalBgStyle();
-QFont pixelFont(int px, int weight = 400);
 
 // The body both sort views share: the header with the drag hint and "完成" (running `onClose`),
 // then `list` with rows of `rowHeight` that move only by their drag handles. Returns the header.

@@ -12,8 +12,9 @@
 
 namespace EditorBars {
 EditorBodyTabLogic* activePane() {
-    auto* manager = lookup<EditorBodyTabManagerLogic>();
-    return lookup<EditorBodyTabLogic>(manager ? manager->activeTag() : EditorBodyTabManagerLogic::leftTag);
+    auto* manager = findController<EditorBodyTabManagerLogic>();
+    return findController<EditorBodyTabLogic>(manager ? manager->activeTag()
+                                                      : EditorBodyTabManagerLogic::leftTag);
 }
 
 QColor separatorColor(EditorConfigLogic* config) {

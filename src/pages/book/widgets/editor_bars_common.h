@@ -15,10 +15,6 @@ class QPainter;
 
 // What the editor's top and bottom bars share: the band's ground and rule, and the icon buttons.
 namespace EditorBars {
-template <typename T>
-T* lookup(const QString& tag = {}) {
-    return ControllerRegistry::instance().find<T>(tag);
-}
 // The pane the bars act on: the active one of the pane manager.
 EditorBodyTabLogic* activePane();
 // The container colour at the sidebar opacity, with a 1-px rule at the top or bottom edge.

@@ -22,7 +22,6 @@
 #include <QVBoxLayout>
 
 using EditorBars::activePane;
-using EditorBars::lookup;
 
 namespace {
 QString labelStyle() {
@@ -33,7 +32,7 @@ QString labelStyle() {
 
 EditorBottomBarWidget::EditorBottomBarWidget(QWidget* parent)
     : QWidget(parent) {
-    auto* config = lookup<EditorConfigLogic>();
+    auto* config = findController<EditorConfigLogic>();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 1, 0, 0);
     column->setSpacing(0);
@@ -63,7 +62,7 @@ EditorBottomBarWidget::EditorBottomBarWidget(QWidget* parent)
         dialog.hint = QStringLiteral("请输入快捷短语内容");
         dialog.maxLength = 40;
         dialog.callback = [](const QString& text) {
-            if (auto* editor = lookup<BookEditorLogic>())
+            if (auto* editor = findController<BookEditorLogic>())
                 fireAndForget(editor->addQuickInputText(text), QStringLiteral("add quick input"));
         };
         dialog.show();
@@ -72,7 +71,7 @@ EditorBottomBarWidget::EditorBottomBarWidget(QWidget* parent)
     add->setAccessibleName(QStringLiteral("添加快捷输入"));
     quick->addWidget(add);
     manageButton_ = new EditorBarButton(QStringLiteral("assets/svgs/more.svg"), config, [] {
-        if (auto* bottom = lookup<EditorBottomBarLogic>())
+        if (auto* bottom = findController<EditorBottomBarLogic>())
             bottom->showBookQuickInputDialog();
     });
     auto* manage = manageButton_;
@@ -111,7 +110,7 @@ EditorBottomBarWidget::EditorBottomBarWidget(QWidget* parent)
     themeButton_->setAccessibleName(QStringLiteral("切换主题"));
     status->addWidget(themeButton_);
     quickButton_ = new EditorBarButton(QStringLiteral("assets/svgs/article_quick.svg"), config, [] {
-        if (auto* c = lookup<EditorConfigLogic>())
+        if (auto* c = findController<EditorConfigLogic>())
             c->setIsShowQuickInput(!c->isShowQuickInput());
     });
     quickButton_->setIconOnly(true);
@@ -119,9 +118,9 @@ EditorBottomBarWidget::EditorBottomBarWidget(QWidget* parent)
     status->addWidget(quickButton_);
     column->addWidget(statusRow_);
 
-    for (BaseLogic* logic :
-         std::initializer_list<BaseLogic*>{config, lookup<EditorBottomBarLogic>(),
-                                           lookup<EditorBodyTabManagerLogic>(), lookup<BookEditorLogic>()})
+    for (BaseLogic* logic : std::initializer_list<BaseLogic*>{config, findController<EditorBottomBarLogic>(),
+                                                              findController<EditorBodyTabManagerLogic>(),
+                                                              findController<BookEditorLogic>()})
         if (logic)
             connect(logic, &BaseLogic::changed, this, &EditorBottomBarWidget::refresh);
     refresh();
@@ -148,8 +147,8 @@ QWidget* EditorBottomBarWidget::quickInputManageButton() const {
 }
 
 void EditorBottomBarWidget::refresh() {
-    auto* config = lookup<EditorConfigLogic>();
-    auto* bottom = lookup<EditorBottomBarLogic>();
+    auto* config = findController<EditorConfigLogic>();
+    auto* bottom = findController<EditorBottomBarLogic>();
     if (config && config->isHideBottomToolBar()) {
         setFixedHeight(0);
         hide();
@@ -205,14 +204,14 @@ void EditorBottomBarWidget::refresh() {
 }
 
 void EditorBottomBarWidget::rebuildPhrases() {
-    auto* editor = lookup<BookEditorLogic>();
+    auto* editor = findController<BookEditorLogic>();
     const QStringList phrases = editor ? editor->quickInputList() : QStringList();
     if (phrases == shownPhrases_ && phraseCells_.size() == phrases.size())
         return;
     shownPhrases_ = phrases;
     qDeleteAll(phraseCells_);
     phraseCells_.clear();
-    auto* config = lookup<EditorConfigLogic>();
+    auto* config = findController<EditorConfigLogic>();
     for (int i = 0; i < phrases.size(); ++i) {
         auto* label = new ThemedLabel(phrases[i], 12, [] { return ThemeUtil::titleColor(); });
         label->setAlignment(Qt::AlignCenter);
@@ -221,7 +220,7 @@ void EditorBottomBarWidget::rebuildPhrases() {
         cell->setFixedSize(label->sizeHint().width() + 20, 44);
         // The phrase at this position when clicked: the list may have changed since.
         cell->setOnTap([i](QWidget*, QPoint) {
-            auto* editor = lookup<BookEditorLogic>();
+            auto* editor = findController<BookEditorLogic>();
             auto* pane = activePane();
             if (!editor || !pane || i >= editor->quickInputList().size())
                 return;
@@ -234,10 +233,10 @@ void EditorBottomBarWidget::rebuildPhrases() {
 
 void EditorBottomBarWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    EditorBars::paintBand(p, rect(), lookup<EditorConfigLogic>(), true);
+    EditorBars::paintBand(p, rect(), findController<EditorConfigLogic>(), true);
     if (quickRow_->isVisible())
         p.fillRect(QRect(0, quickRow_->geometry().bottom(), width(), 1),
-                   EditorBars::separatorColor(lookup<EditorConfigLogic>()));
+                   EditorBars::separatorColor(findController<EditorConfigLogic>()));
 }
 
 void EditorBottomBarWidget::resizeEvent(QResizeEvent*) {

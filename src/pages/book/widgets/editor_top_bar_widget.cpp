@@ -27,7 +27,6 @@
 #include <QVBoxLayout>
 
 using EditorBars::activePane;
-using EditorBars::lookup;
 
 namespace {
 const QColor grey = [] {
@@ -56,12 +55,12 @@ private:
 
 EditorTopBarWidget::EditorTopBarWidget(QWidget* parent)
     : QWidget(parent) {
-    auto* config = lookup<EditorConfigLogic>();
+    auto* config = findController<EditorConfigLogic>();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* editor = lookup<BookEditorLogic>();
+    auto* editor = findController<BookEditorLogic>();
     titleStrip_ = new QWidget;
     auto* strip = new QVBoxLayout(titleStrip_);
     strip->setContentsMargins(0, 0, 0, 0);
@@ -92,14 +91,14 @@ EditorTopBarWidget::EditorTopBarWidget(QWidget* parent)
     };
     add(back, QStringLiteral("arrow_left"), QStringLiteral("返回"), [this] { exitEditor(); });
     add(catalogue, QStringLiteral("article_menu"), QStringLiteral("目录"), [] {
-        if (auto* menu = lookup<BookMenuLogic>())
+        if (auto* menu = findController<BookMenuLogic>())
             menu->updateCollapseStatus();
     });
     row->addWidget(new Divider(config));
     sync_ = new SyncHandleWidget(
         2,
         [](const SyncStateUpdateEvent& event) {
-            if (auto* top = lookup<EditorTopBarLogic>())
+            if (auto* top = findController<EditorTopBarLogic>())
                 top->onSyncCallback(event);
         },
         EditorBars::coverColor(config));
@@ -118,7 +117,7 @@ EditorTopBarWidget::EditorTopBarWidget(QWidget* parent)
     });
     add(findReplace, QStringLiteral("article_search"), QStringLiteral("查找替换"), {});
     add(fullSearch, QStringLiteral("full_search"), QStringLiteral("全文搜索"), [] {
-        if (auto* search = lookup<BookFullSearchLogic>())
+        if (auto* search = findController<BookFullSearchLogic>())
             search->switchFullSearchPanel();
     });
     add(history, QStringLiteral("article_history"), QStringLiteral("章节历史"), [] {
@@ -138,7 +137,7 @@ EditorTopBarWidget::EditorTopBarWidget(QWidget* parent)
     row->addWidget(new Divider(config));
     const auto panel = [](FeaturePanelType type) {
         return [type] {
-            if (auto* side = lookup<RightSidebarLogic>())
+            if (auto* side = findController<RightSidebarLogic>())
                 side->togglePanel(type);
         };
     };
@@ -157,20 +156,20 @@ EditorTopBarWidget::EditorTopBarWidget(QWidget* parent)
     };
     listen(config);
     listen(editor);
-    listen(lookup<BookMenuLogic>());
-    listen(lookup<EditorBodyTabManagerLogic>());
-    listen(lookup<RightSidebarLogic>());
-    listen(lookup<EditorTopBarLogic>());
-    listen(lookup<EditorSearchBoxLogic>());
-    listen(lookup<BookFullSearchLogic>());
+    listen(findController<BookMenuLogic>());
+    listen(findController<EditorBodyTabManagerLogic>());
+    listen(findController<RightSidebarLogic>());
+    listen(findController<EditorTopBarLogic>());
+    listen(findController<EditorSearchBoxLogic>());
+    listen(findController<BookFullSearchLogic>());
     refresh();
 }
 
 void EditorTopBarWidget::refresh() {
-    auto* editor = lookup<BookEditorLogic>();
-    auto* top = lookup<EditorTopBarLogic>();
-    auto* side = lookup<RightSidebarLogic>();
-    auto* search = lookup<EditorSearchBoxLogic>();
+    auto* editor = findController<BookEditorLogic>();
+    auto* top = findController<EditorTopBarLogic>();
+    auto* side = findController<RightSidebarLogic>();
+    auto* search = findController<EditorSearchBoxLogic>();
     auto* pane = activePane();
     const bool locked = top && top->isKioskMode();
     const bool hasChapter = pane && pane->chapter();
@@ -196,7 +195,7 @@ void EditorTopBarWidget::refresh() {
     look(undo, !(hasChapter && pane->isCanUndo()));
     look(redo, !(hasChapter && pane->isCanCancelUndo()));
     look(format, !hasChapter);
-    const auto* menu = lookup<BookMenuLogic>();
+    const auto* menu = findController<BookMenuLogic>();
     look(catalogue, false, menu && !menu->isCollapsed());
     look(findReplace, !hasChapter, search && search->isShow());
     look(fullSearch, false, open == FeaturePanelType::fullSearch);
@@ -208,12 +207,12 @@ void EditorTopBarWidget::refresh() {
     look(more, false, open == FeaturePanelType::settingMore);
     // Without a chapter the find box and proofreading have nothing to act on.
     buttons_[findReplace]->setAction(hasChapter ? std::function<void()>([] {
-        if (auto* s = lookup<EditorSearchBoxLogic>())
+        if (auto* s = findController<EditorSearchBoxLogic>())
             s->switchSearchBarDisplay();
     })
                                                 : std::function<void()>());
     buttons_[smartCorrection]->setAction(hasChapter ? std::function<void()>([] {
-        if (auto* correction = lookup<TextSmartCorrectionLogic>())
+        if (auto* correction = findController<TextSmartCorrectionLogic>())
             correction->switchTextSmartCorrectionPanel();
     })
                                                     : std::function<void()>());
@@ -222,7 +221,7 @@ void EditorTopBarWidget::refresh() {
     lockLook.labelColor =
         locked ? std::optional<QColor>(QColor::fromRgba(ThemeUtil::redAccentColor)) : std::nullopt;
     buttons_[lock]->setLook(lockLook);
-    const EditorBars::BandLook band = EditorBars::bandLook(lookup<EditorConfigLogic>());
+    const EditorBars::BandLook band = EditorBars::bandLook(findController<EditorConfigLogic>());
     if (band != band_) {
         band_ = band;
         update();
@@ -230,7 +229,7 @@ void EditorTopBarWidget::refresh() {
 }
 
 void EditorTopBarWidget::exitEditor() {
-    auto* top = lookup<EditorTopBarLogic>();
+    auto* top = findController<EditorTopBarLogic>();
     if (top && top->isKioskMode()) {
         CustomAlertDialog dialog;
         dialog.content = lockAlert;
@@ -239,19 +238,19 @@ void EditorTopBarWidget::exitEditor() {
         dialog.show();
         return;
     }
-    if (auto* editor = lookup<BookEditorLogic>())
+    if (auto* editor = findController<BookEditorLogic>())
         fireAndForget(editor->leaveEditor(), QStringLiteral("leave editor"));
     else if (BookEditorLogic::windowPort().back)
         BookEditorLogic::windowPort().back();
 }
 
 void EditorTopBarWidget::showLockAppDialog() {
-    auto* top = lookup<EditorTopBarLogic>();
+    auto* top = findController<EditorTopBarLogic>();
     if (!top || top->isKioskMode())
         return;
     LockAppDialog dialog;
     dialog.callback = [](const LockAppModel& model) {
-        if (auto* t = lookup<EditorTopBarLogic>())
+        if (auto* t = findController<EditorTopBarLogic>())
             t->startLock(model);
     };
     dialog.show();
@@ -259,5 +258,5 @@ void EditorTopBarWidget::showLockAppDialog() {
 
 void EditorTopBarWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    EditorBars::paintBand(p, rect(), lookup<EditorConfigLogic>(), false);
+    EditorBars::paintBand(p, rect(), findController<EditorConfigLogic>(), false);
 }

@@ -16,6 +16,7 @@
 #include "widget/dialog_card.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/pixel_font.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
 
@@ -40,13 +41,6 @@ QColor blue(int alpha = 255) {
     return c;
 }
 
-QFont pixelFont(const QWidget* w, int size, QFont::Weight weight = QFont::Normal) {
-    QFont f = w->font();
-    f.setPixelSize(size);
-    f.setWeight(weight);
-    return f;
-}
-
 // A rounded pill button with white text.
 class PillButton : public MouseHover {
 public:
@@ -55,7 +49,7 @@ public:
         , text_(text)
         , colour_(std::move(colour)) {
         setFixedHeight(28);
-        setFixedWidth(QFontMetrics(pixelFont(this, 12)).horizontalAdvance(text) + 28);
+        setFixedWidth(QFontMetrics(pixelFont(font(), 12)).horizontalAdvance(text) + 28);
         setAccessibleName(text);
         setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
@@ -68,7 +62,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(colour_());
         p.drawRoundedRect(QRectF(rect()), 14, 14);
-        p.setFont(pixelFont(this, 12));
+        p.setFont(pixelFont(font(), 12));
         p.setPen(Qt::white);
         p.drawText(rect(), Qt::AlignCenter, text_);
     }
@@ -117,7 +111,7 @@ protected:
                                                        ThemeUtil::subtitleColor(), devicePixelRatioF());
             p.drawImage(QRectF(c.center().x() - 9, c.center().y() - 9, 18, 18), plus);
         }
-        const QFont f = pixelFont(this, 10);
+        const QFont f = pixelFont(font(), 10);
         p.setFont(f);
         const QFontMetrics fm(f);
         if (!cell_.badge.isEmpty()) {
@@ -150,7 +144,7 @@ public:
         setTextFormat(Qt::PlainText);
         setText(text);
         setWordWrap(true);
-        setFont(pixelFont(this, 13));
+        setFont(pixelFont(font(), 13));
         setContentsMargins(10, 7, 10, 7);
         setTextInteractionFlags(Qt::TextSelectableByMouse);
         QPalette pal = palette();
@@ -334,7 +328,7 @@ SpellingRoomContent::SpellingRoomContent(SpellingLogic* session, QWidget* parent
     input_ = new QLineEdit;
     input_->setPlaceholderText(QStringLiteral("请输入消息"));
     input_->setAccessibleName(QStringLiteral("请输入消息"));
-    input_->setFont(pixelFont(input_, 14));
+    input_->setFont(pixelFont(input_->font(), 14));
     input_->setFrame(false);
     connect(input_, &QLineEdit::returnPressed, this, &SpellingRoomContent::send);
     inputRow->addWidget(input_, 1);

@@ -3,6 +3,7 @@
 #include "appearance/theme_util.h"
 #include "pages/spelling/logics/spelling_page_logic.h"
 #include "widget/cached_image.h"
+#include "widget/pixel_font.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QPainter>
@@ -19,13 +20,6 @@ constexpr QRect infoLineBox{0, 62, 0, 18};
 constexpr QMargins badgeBox{15, 0, 10, 0}; // left edge, then the gap after its 50 px
 constexpr int badgeWidth = 50;
 constexpr int infoGap = 6;
-
-QFont pixelFont(const QFont& base, int px, QFont::Weight weight = QFont::Normal) {
-    QFont f = base;
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    return f;
-}
 
 // A card's whole outline: rounded 8 px.
 QPainterPath cardPath(const QRectF& box) {

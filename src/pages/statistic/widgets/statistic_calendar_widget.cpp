@@ -2,6 +2,7 @@
 
 #include "appearance/theme_util.h"
 #include "pages/statistic/widgets/statistic_cards.h"
+#include "widget/pixel_font.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,13 +16,6 @@ namespace {
 const QStringList weekdayNames = {QStringLiteral("周一"), QStringLiteral("周二"), QStringLiteral("周三"),
                                   QStringLiteral("周四"), QStringLiteral("周五"), QStringLiteral("周六"),
                                   QStringLiteral("周日")};
-
-QFont pixelFont(const QFont& base, int pixelSize, QFont::Weight weight = QFont::Normal) {
-    QFont f = base;
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    return f;
-}
 
 } // namespace
 
