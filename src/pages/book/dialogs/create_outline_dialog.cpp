@@ -12,6 +12,7 @@
 #include "widget/dropdown_dialog.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/ruled_row.h"
 #include "widget/single_field_dialog.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
@@ -24,18 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// A 50-px row with the separator rule along its bottom.
-class RuledRow : public QWidget {
-public:
-    RuledRow() { setFixedHeight(50); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(QRect(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
-    }
-};
-
 class KindSelector : public MouseHover {
 public:
     explicit KindSelector(int index)
@@ -82,7 +71,7 @@ public:
         selector_->setOnTap([this](QWidget*, QPoint) { openKinds(); });
         column->addWidget(selector_);
 
-        auto* titleRow = new RuledRow;
+        auto* titleRow = new RuledRow(50);
         auto* row = new QHBoxLayout(titleRow);
         row->setContentsMargins(0, 0, 0, 1);
         field_ = new QLineEdit;

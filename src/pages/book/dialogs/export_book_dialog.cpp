@@ -10,6 +10,7 @@
 #include "widget/dialog_card.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/ruled_row.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
 
@@ -229,15 +230,6 @@ QWidget* choiceRow(const QString& label, ExportOption* first, ExportOption* seco
     return row;
 }
 
-// The file-name row draws its own bottom rule.
-class RuledRow : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(QRect(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
-    }
-};
-
 // Typing may make the name at most 20 characters long; a longer preset is cut only when it is
 // edited.
 void limitEdits(QLineEdit* field) {
@@ -356,8 +348,7 @@ quint64 ExportBookDialog::show() const {
     column->addWidget(choiceRow(QStringLiteral("导出格式"), txt, docx));
     options << txt << docx;
 
-    auto* nameRow = new RuledRow;
-    nameRow->setFixedHeight(44);
+    auto* nameRow = new RuledRow(44);
     auto* nameLine = new QHBoxLayout(nameRow);
     nameLine->setContentsMargins(0, 0, 0, 1);
     nameLine->setSpacing(0);
