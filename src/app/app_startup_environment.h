@@ -8,8 +8,9 @@ class AppWindow;
 class QWidget;
 class SingleInstance;
 
-// The program's own start-up steps. Subsystems that are not built yet have a small stand-in
-// here, each marked, which their own code replaces.
+// The program's own start-up steps, as the studio's `main` (through `startStudio`) runs them: the
+// toolkit and platform, the database and logging, settings, device and account, the services and
+// global controllers, and the first window.
 class AppStartupEnvironment : public StartupEnvironment {
 public:
     AppStartupEnvironment();

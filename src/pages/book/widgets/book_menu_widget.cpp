@@ -809,8 +809,8 @@ void BookMenuWidget::showMoreMenu(QWidget* anchor) {
                   std::optional<QColor> color = std::nullopt) {
         return CustomPopoverMenuItem{text, color, QStringLiteral("assets/svgs/") + icon, std::move(action)};
     };
-    // Rows without an action open screens that come later; each is wired where its screen lands.
-    menu.items << row(QStringLiteral("修改信息"), QStringLiteral("edit.svg"))
+    menu.items << row(QStringLiteral("修改信息"), QStringLiteral("edit.svg"),
+                      [logic] { modifyBookInfo(logic); })
                << row(logic->isDescOrder() ? QStringLiteral("章节正序") : QStringLiteral("章节倒序"),
                       QStringLiteral("sort.svg"), [logic] { logic->switchOrder(); })
                << row(QStringLiteral("大纲排序"), QStringLiteral("outline_sort.svg"),
@@ -822,8 +822,10 @@ void BookMenuWidget::showMoreMenu(QWidget* anchor) {
                           if (batchEditViewFactory)
                               logic->setMenuMode(BookMenuLogic::batchEdit);
                       })
-               << row(QStringLiteral("导入章节"), QStringLiteral("article_import.svg"))
-               << row(QStringLiteral("全书排版"), QStringLiteral("format.svg"))
+               << row(QStringLiteral("导入章节"), QStringLiteral("article_import.svg"),
+                      [logic] { importChapter(logic); })
+               << row(QStringLiteral("全书排版"), QStringLiteral("format.svg"),
+                      [logic] { fireAndForget(logic->formatAllChapter(), QStringLiteral("format book")); })
                << row(QStringLiteral("导出书籍"), QStringLiteral("article_export.svg"),
                       [logic] {
                           ExportBookDialog dialog;
@@ -833,19 +835,9 @@ void BookMenuWidget::showMoreMenu(QWidget* anchor) {
                       })
                << row(QStringLiteral("回收站"), QStringLiteral("trash_stroke.svg"),
                       [logic] { logic->setMenuMode(BookMenuLogic::trash); })
-               << row(QStringLiteral("删除书籍"), QStringLiteral("article_delete.svg"), {},
-                      QColor::fromRgba(ThemeUtil::redAccentColor));
-    // The book's own operations.
-    const auto wire = [&menu](const QString& text, std::function<void()> action) {
-        for (auto& item : menu.items)
-            if (item.text == text)
-                item.action = std::move(action);
-    };
-    wire(QStringLiteral("修改信息"), [logic] { modifyBookInfo(logic); });
-    wire(QStringLiteral("导入章节"), [logic] { importChapter(logic); });
-    wire(QStringLiteral("全书排版"),
-         [logic] { fireAndForget(logic->formatAllChapter(), QStringLiteral("format book")); });
-    wire(QStringLiteral("删除书籍"), [logic] { showDeleteBookDialog(logic); });
+               << row(
+                      QStringLiteral("删除书籍"), QStringLiteral("article_delete.svg"),
+                      [logic] { showDeleteBookDialog(logic); }, QColor::fromRgba(ThemeUtil::redAccentColor));
     menu.show();
 }
 

@@ -15,8 +15,8 @@ class QTimer;
 class MainPageLogic : public BaseLogic {
     Q_OBJECT
 public:
-    // What the main window needs of the window, the navigation and services that come later. The
-    // application installs the real ones; tests install fakes. Unset entries do nothing.
+    // What the main window needs of the window, the navigation and the services. The application
+    // installs the real ones; tests install fakes. Unset entries do nothing.
     struct Environment {
         std::function<bool()> isPreventClose;
         std::function<void(bool)> setPreventClose;
