@@ -9,6 +9,7 @@
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/pixel_font.h"
+#include "widget/rounded_fill.h"
 
 #include <QClipboard>
 #include <QGridLayout>
@@ -130,10 +131,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 5, 5);
-        p.fillPath(path, withOpacity(ThemeUtil::placeholderColor(), 0.2));
+        fillRoundedRect(p, QRectF(rect()), 5, withOpacity(ThemeUtil::placeholderColor(), 0.2));
         QFont font = pixelFont(13);
         const int room = width() - 8;
         const int textWidth = QFontMetrics(font).horizontalAdvance(text_);
@@ -159,10 +157,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 5, 5);
-        p.fillPath(path, ThemeUtil::titleColor());
+        fillRoundedRect(p, QRectF(rect()), 5, ThemeUtil::titleColor());
         p.setFont(pixelFont(12));
         p.setPen(ThemeUtil::containerColor());
         p.drawText(rect(), Qt::AlignCenter, QStringLiteral("生成"));

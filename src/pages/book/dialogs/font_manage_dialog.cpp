@@ -10,6 +10,7 @@
 #include "widget/dialog_card.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/rounded_fill.h"
 #include "widget/single_field_dialog.h"
 #include "widget/themed_label.h"
 #include "widget/thin_scroll_bar.h"
@@ -78,10 +79,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 5, 5);
-        p.fillPath(path, QColor::fromRgba(0xFF22252B));
+        fillRoundedRect(p, QRectF(rect()), 5, QColor::fromRgba(0xFF22252B));
         QFont f = font();
         f.setPixelSize(12);
         p.setFont(f);
@@ -133,10 +131,7 @@ class FontListBox : public QWidget {
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 5, 5);
-        p.fillPath(path, ThemeUtil::containerColor());
+        fillRoundedRect(p, QRectF(rect()), 5, ThemeUtil::containerColor());
     }
 };
 

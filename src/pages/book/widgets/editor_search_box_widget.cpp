@@ -5,6 +5,7 @@
 #include "pages/book/widgets/search_text_field.h"
 #include "widget/dialog_card.h"
 #include "widget/mouse_hover.h"
+#include "widget/rounded_fill.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
 
@@ -64,10 +65,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 5, 5);
-        p.fillPath(path, isActive() ? ThemeUtil::titleColor() : ThemeUtil::subtitleColor());
+        fillRoundedRect(p, QRectF(rect()), 5,
+                        isActive() ? ThemeUtil::titleColor() : ThemeUtil::subtitleColor());
         p.setPen(Qt::white);
         p.drawText(rect(), Qt::AlignCenter, text_);
     }

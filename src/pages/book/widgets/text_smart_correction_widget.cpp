@@ -8,6 +8,7 @@
 #include "pages/book/logics/text_smart_correction_logic.h"
 #include "pages/book/widgets/editor_bars_common.h"
 #include "widget/mouse_hover.h"
+#include "widget/rounded_fill.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 #include "widget/themed_label.h"
@@ -51,10 +52,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 5, 5);
-        p.fillPath(path, title());
+        fillRoundedRect(p, QRectF(rect()), 5, title());
         p.setPen(ThemeUtil::isDarkMode() ? QColor(0xFF292C33) : QColor(Qt::white));
         p.drawText(rect(), Qt::AlignCenter, label);
     }

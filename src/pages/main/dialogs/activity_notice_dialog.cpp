@@ -8,6 +8,7 @@
 #include "widget/cached_image.h"
 #include "widget/empty_data_placeholder.h"
 #include "widget/mouse_hover.h"
+#include "widget/rounded_fill.h"
 #include "widget/themed_label.h"
 
 #include <QPainter>
@@ -38,10 +39,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        p.fillPath(path, ThemeUtil::pageBgColor());
+        fillRoundedRect(p, QRectF(rect()), 8, ThemeUtil::pageBgColor());
     }
 };
 
