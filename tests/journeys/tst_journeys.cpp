@@ -90,6 +90,14 @@ bool createChapter(const QString& title) {
     return fill(QStringLiteral("请输入章节名称"), title) && click(QStringLiteral("确定")) && click(title);
 }
 
+// A new book with one chapter, open in the pane with a click in its text; null when a step fails.
+QTextEdit* openNewChapter() {
+    if (!createBookAndOpenIt(bookName) || !createChapter(chapterTitle))
+        return nullptr;
+    QTextEdit* content = contentField();
+    return content && clickWidget(content) ? content : nullptr;
+}
+
 // The text as written, without the paragraph indent the editor puts in (U+3000).
 QString written(QString text) {
     return text.remove(QChar(0x3000));
@@ -285,11 +293,8 @@ private Q_SLOTS:
     // First start, offline: a book from the empty shelf, a chapter, typing, back to the shelf.
     void writeFirstChapter() {
         QVERIFY(screenShows(QStringLiteral("单机模式·未登录")));
-        QVERIFY(createBookAndOpenIt(bookName));
-        QVERIFY(createChapter(chapterTitle));
-        QTextEdit* content = contentField();
+        QTextEdit* content = openNewChapter();
         QVERIFY(content);
-        QVERIFY(clickWidget(content));
         QTRY_COMPARE(QApplication::focusWidget(), content);
         // Typing sounds listen to the keyboard and know the pane's fields as theirs.
         QVERIFY(KeyboardSoundManager::instance().isInitialized());
@@ -308,11 +313,8 @@ private Q_SLOTS:
     // Types letters at an author's pace, telling the journey after each key how many are in,
     // until the journey kills this process.
     void typeUntilKilled() {
-        QVERIFY(createBookAndOpenIt(bookName));
-        QVERIFY(createChapter(chapterTitle));
-        QTextEdit* content = contentField();
+        QTextEdit* content = openNewChapter();
         QVERIFY(content);
-        QVERIFY(clickWidget(content));
         QTRY_COMPARE(QApplication::focusWidget(), content);
         const QString pattern = typingPattern(2000);
         for (int i = 0; i < pattern.size(); ++i) {
@@ -333,11 +335,8 @@ private Q_SLOTS:
 
     // The pane's text stays readable across theme switches with the chapter open.
     void switchThemeWithChapterOpen() {
-        QVERIFY(createBookAndOpenIt(bookName));
-        QVERIFY(createChapter(chapterTitle));
-        QTextEdit* content = contentField();
+        QTextEdit* content = openNewChapter();
         QVERIFY(content);
-        QVERIFY(clickWidget(content));
         for (int line = 0; line < 4; ++line) {
             type(QStringLiteral("MWMWMWMWMWMWMWMWMWMW MWMWMWMWMWMW"));
             key(Qt::Key_Return);
@@ -360,11 +359,8 @@ private Q_SLOTS:
 
     // Writes offline, then logs in: the offline book joins the account and goes up.
     void writeOfflineThenLogIn() {
-        QVERIFY(createBookAndOpenIt(bookName));
-        QVERIFY(createChapter(chapterTitle));
-        QTextEdit* content = contentField();
+        QTextEdit* content = openNewChapter();
         QVERIFY(content);
-        QVERIFY(clickWidget(content));
         type(typedKeys);
         QVERIFY(backToShelf());
         QVERIFY(logInBySms());
@@ -494,11 +490,8 @@ private Q_SLOTS:
     void editorTools() {
         // The pane keeps a version of the chapter every step; a short step instead of a minute.
         EditorIntervals::historyMs = 300;
-        QVERIFY(createBookAndOpenIt(bookName));
-        QVERIFY(createChapter(chapterTitle));
-        QTextEdit* content = contentField();
+        QTextEdit* content = openNewChapter();
         QVERIFY(content);
-        QVERIFY(clickWidget(content));
         const QString first = QStringLiteral("风吹过山岗。风停了。");
         type(first);
         QTRY_COMPARE(written(content->toPlainText()), first);
