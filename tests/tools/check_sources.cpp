@@ -3,6 +3,8 @@
 //  2. The core and the headless controllers include no widget headers.
 //  3. No co_await operand builds a lambda or a braced temporary: g++ 12 destroys such temporaries
 //     twice (a use after free under AddressSanitizer). Name the task or its arguments first.
+//  4. Views (pages/<page>/widgets/ and pages/<page>/dialogs/) include nothing from data/local/:
+//     they ask a controller or a service, which read and write the database for them.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +77,11 @@ int rankOf(const std::string& path) {
 
 bool headless(int rank) {
     return rank >= 0 && rank <= rankOf("pages/x/logics/x.h");
+}
+
+// A page's widgets or dialogs: "pages/<page>/widgets/..." or "pages/<page>/dialogs/...".
+bool isView(const std::string& path) {
+    return matches(path, "pages/*/widgets/") || matches(path, "pages/*/dialogs/");
 }
 
 // Comments and the contents of string and character literals become spaces (line breaks kept), so
@@ -219,6 +226,11 @@ int main(int argc, char** argv) {
                                            ": includes the higher folder of " + target);
                     if (!quoted && headless(rank) && std::regex_search(target, widgetHeader))
                         failures.push_back(shown + ": a headless layer includes <" + target + ">");
+                    if (quoted && isView(path) && target.rfind("data/local/", 0) == 0)
+                        failures.push_back(shown + ":" +
+                                           std::to_string(lineOf(text, size_t(it->position()))) +
+                                           ": a view includes " + target +
+                                           "; move the database work into a controller under logics/");
                 }
             }
 

@@ -4,7 +4,6 @@
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "base/log_util.h"
-#include "data/local/tb_book.h"
 #include "pages/book/widgets/catalogue_mode_common.h"
 #include "widget/custom_popover_menu.h"
 #include "widget/dialog_card.h"
@@ -51,8 +50,7 @@ quint64 BookQuickInputDialog::show() const {
 
 BookQuickInputContent::BookQuickInputContent(QString bookId, std::function<void()> onChanged, QWidget* parent)
     : QWidget(parent)
-    , bookId_(std::move(bookId))
-    , onChanged_(std::move(onChanged))
+    , logic_(new BookQuickInputLogic(std::move(bookId), std::move(onChanged), this))
     , entry_(new QLineEdit)
     , list_(new ReorderableList) {
     // The card's content area already keeps 30 px at the sides; the box adds its inner 10.
@@ -95,8 +93,8 @@ BookQuickInputContent::BookQuickInputContent(QString bookId, std::function<void(
             auto* row = new CatalogueModeRow(
                 [this, key] {
                     CatalogueRowLook look;
-                    const qsizetype i = indexOf(key);
-                    look.title = i >= 0 ? items_[i].text : QString();
+                    const qsizetype i = logic_->indexOf(key);
+                    look.title = i >= 0 ? logic_->phrases()[i].text : QString();
                     look.titlePx = 12;
                     look.leftInset = 10;
                     look.handle = true;
@@ -117,7 +115,7 @@ BookQuickInputContent::BookQuickInputContent(QString bookId, std::function<void(
             return row && row->isOnHandle(pos);
         });
     connect(list_, &ReorderableList::reorderDone, this,
-            [this] { fireAndForget(storeDraggedOrder(), QStringLiteral("quick input drag")); });
+            [this] { fireAndForget(reloadAfter(logic_->storeOrder()), QStringLiteral("quick input drag")); });
     connect(entry_, &QLineEdit::returnPressed, this, [this] {
         const QString text = entry_->text();
         if (const auto reason = BookQuickInputDialog::refusal(text)) {
@@ -130,20 +128,6 @@ BookQuickInputContent::BookQuickInputContent(QString bookId, std::function<void(
     fireAndForget(getBookQuickInputList(), QStringLiteral("quick input load"));
 }
 
-QStringList BookQuickInputContent::texts() const {
-    QStringList out;
-    for (const QuickInput& item : items_)
-        out << item.text;
-    return out;
-}
-
-qsizetype BookQuickInputContent::indexOf(const QString& key) const {
-    for (qsizetype i = 0; i < items_.size(); ++i)
-        if (items_[i].key == key)
-            return i;
-    return -1;
-}
-
 void BookQuickInputContent::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -154,77 +138,49 @@ void BookQuickInputContent::paintEvent(QPaintEvent*) {
 
 QCoro::Task<> BookQuickInputContent::getBookQuickInputList() {
     QPointer<BookQuickInputContent> self(this);
-    auto read = TBBook().findBookQuickInputList(bookId_);
+    auto read = logic_->read();
     const QStringList phrases = co_await std::move(read);
     if (!self)
         co_return;
     // A drag in progress keeps its rows; the next change reads again.
     if (list_->isDragging())
         co_return;
-    items_.clear();
-    for (const QString& phrase : phrases)
-        items_.append({phrase, newKey()});
-    QStringList keys;
-    for (const QuickInput& item : std::as_const(items_))
-        keys << item.key;
-    list_->setKeys(keys);
+    logic_->take(phrases);
+    list_->setKeys(logic_->keys());
     ++loads_;
     Q_EMIT reloaded();
 }
 
-QCoro::Task<bool> BookQuickInputContent::saveQuickInputList(QStringList texts) {
+QCoro::Task<> BookQuickInputContent::reloadAfter(QCoro::Task<bool> store) {
     QPointer<BookQuickInputContent> self(this);
-    const std::function<void()> onChanged = onChanged_;
-    auto store = TBBook().updateBookQuickInputList(bookId_, texts);
-    co_await std::move(store);
-    // The phrases changed whether or not the dialog is still open.
-    if (onChanged)
-        onChanged();
-    co_return bool(self);
-}
-
-QCoro::Task<> BookQuickInputContent::storeDraggedOrder() {
-    auto store = saveQuickInputList(texts());
-    if (co_await std::move(store))
-        fireAndForget(getBookQuickInputList(), QStringLiteral("quick input load"));
+    const bool stored = co_await std::move(store);
+    if (stored && self)
+        fireAndForget(self->getBookQuickInputList(), QStringLiteral("quick input load"));
 }
 
 QCoro::Task<> BookQuickInputContent::addQuickInputText(QString text) {
-    QStringList next = texts();
-    next << text;
-    auto store = saveQuickInputList(next);
-    if (co_await std::move(store))
-        fireAndForget(getBookQuickInputList(), QStringLiteral("quick input load"));
+    auto store = reloadAfter(logic_->add(std::move(text)));
+    co_await std::move(store);
 }
 
 QCoro::Task<> BookQuickInputContent::modifyQuickInputText(QString key, QString text) {
-    const qsizetype i = indexOf(key);
-    if (i < 0)
-        co_return;
-    items_[i].text = text;
-    auto store = saveQuickInputList(texts());
-    if (co_await std::move(store))
-        fireAndForget(getBookQuickInputList(), QStringLiteral("quick input load"));
+    auto store = reloadAfter(logic_->modify(std::move(key), std::move(text)));
+    co_await std::move(store);
 }
 
 QCoro::Task<> BookQuickInputContent::deleteQuickInputText(QString key) {
-    const qsizetype i = indexOf(key);
-    if (i < 0)
-        co_return;
-    items_.removeAt(i);
-    auto store = saveQuickInputList(texts());
-    if (co_await std::move(store))
-        fireAndForget(getBookQuickInputList(), QStringLiteral("quick input load"));
+    auto store = reloadAfter(logic_->remove(std::move(key)));
+    co_await std::move(store);
 }
 
 void BookQuickInputContent::showModifyQuickInputTextDialog(const QString& key) {
-    const qsizetype i = indexOf(key);
+    const qsizetype i = logic_->indexOf(key);
     if (i < 0)
         return;
     QPointer<BookQuickInputContent> self(this);
     SingleFieldDialog dialog;
     dialog.title = QStringLiteral("修改快捷输入");
-    dialog.initialText = items_[i].text;
+    dialog.initialText = logic_->phrases()[i].text;
     dialog.hint = QStringLiteral("请输入快捷短语内容");
     dialog.maxLength = BookQuickInputDialog::editLimit;
     dialog.refuse = [](const QString& text) { return BookQuickInputDialog::refusal(text); };
@@ -253,14 +209,8 @@ void BookQuickInputContent::showRowMenu(const QString& key, QPoint windowPos) {
 }
 
 bool BookQuickInputContent::onReorder(const QString& dragged, const QString& target) {
-    const qsizetype i = indexOf(dragged);
-    const qsizetype j = indexOf(target);
-    if (i < 0 || j < 0 || i == j)
+    if (!logic_->move(dragged, target))
         return false;
-    items_.move(i, j);
-    QStringList keys;
-    for (const QuickInput& item : std::as_const(items_))
-        keys << item.key;
-    list_->setKeys(keys);
+    list_->setKeys(logic_->keys());
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/book/logics/book_quick_input_logic.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -34,16 +36,12 @@ struct BookQuickInputDialog {
 class BookQuickInputContent : public QWidget {
     Q_OBJECT
 public:
-    struct QuickInput {
-        QString text;
-        // Unique per row, so that equal phrases stay apart while dragged.
-        QString key;
-    };
+    using QuickInput = BookQuickInputLogic::Phrase;
 
     BookQuickInputContent(QString bookId, std::function<void()> onChanged, QWidget* parent = nullptr);
 
-    const QList<QuickInput>& items() const { return items_; }
-    QStringList texts() const;
+    const QList<QuickInput>& items() const { return logic_->phrases(); }
+    QStringList texts() const { return logic_->texts(); }
     QLineEdit* entry() const { return entry_; }
     ReorderableList* list() const { return list_; }
 
@@ -64,17 +62,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QCoro::Task<bool> saveQuickInputList(QStringList texts);
-    QCoro::Task<> storeDraggedOrder();
+    // Reads the list again once a store ran and this card still exists.
+    QCoro::Task<> reloadAfter(QCoro::Task<bool> store);
     bool onReorder(const QString& dragged, const QString& target);
-    QString newKey() { return QStringLiteral("q%1").arg(++keySerial_); }
-    qsizetype indexOf(const QString& key) const;
 
-    QString bookId_;
-    std::function<void()> onChanged_;
-    QList<QuickInput> items_;
+    BookQuickInputLogic* logic_;
     QLineEdit* entry_;
     ReorderableList* list_;
-    quint64 keySerial_ = 0;
     int loads_ = 0;
 };

@@ -6,9 +6,8 @@
 #include "base/log_util.h"
 #include "base/text_diff.h"
 #include "base/time_util.h"
-#include "data/local/tb_chapter_history.h"
 #include "pages/book/dialogs/diff_text_view.h"
-#include "pages/book/logics/editor_body_tab_logic.h"
+#include "pages/book/logics/chapter_history_versions.h"
 #include "platform/pc_screen_util.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/custom_popover_menu.h"
@@ -200,7 +199,7 @@ void ChapterHistoryDialogContent::selectVersion(int index) {
 
 QCoro::Task<> ChapterHistoryDialogContent::getChapterAndHistoryList() {
     QPointer<ChapterHistoryDialogContent> self(this);
-    auto read = TBChapterHistory().findHistoryListByChapterId(chapter_->id);
+    auto read = ChapterHistoryVersions::list(chapter_->id);
     QList<HistoryEntity> list = co_await std::move(read);
     if (!self)
         co_return;
@@ -290,28 +289,13 @@ QCoro::Task<> ChapterHistoryDialogContent::overwriteLocalVersion() {
 }
 
 QCoro::Task<> ChapterHistoryDialogContent::autoSaveLocalChapter() {
-    const ChapterEntity local = *chapter_;
-    auto read = TBChapterHistory().findLatestHistoryByChapterId(local.id);
-    const std::optional<HistoryEntity> latest = co_await std::move(read);
-    if (latest && latest->title == local.title && latest->content == local.content &&
-        latest->wordCount == local.wordCount)
-        co_return;
-    HistoryEntity snapshot;
-    snapshot.chapterId = local.id;
-    snapshot.title = local.title;
-    snapshot.content = local.content;
-    snapshot.wordCount = local.wordCount;
-    auto write = TBChapterHistory().createHistory(snapshot);
-    co_await std::move(write);
-    // The same bound as the pane's periodic snapshots: a restore must not throw away the older
-    // versions the author may still be looking for.
-    auto trim = TBChapterHistory().clearExcessHistory(local.id, EditorBodyTabLogic::maxHistoryCount);
-    co_await std::move(trim);
+    auto keep = ChapterHistoryVersions::keepLocal(*chapter_);
+    co_await std::move(keep);
 }
 
 QCoro::Task<> ChapterHistoryDialogContent::clearHistory() {
     QPointer<ChapterHistoryDialogContent> self(this);
-    auto clear = TBChapterHistory().clearExcessHistory(chapter_->id, 0);
+    auto clear = ChapterHistoryVersions::clear(chapter_->id);
     co_await std::move(clear);
     if (self)
         fireAndForget(self->getChapterAndHistoryList(),

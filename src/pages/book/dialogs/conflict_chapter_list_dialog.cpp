@@ -5,8 +5,6 @@
 #include "base/async.h"
 #include "base/log_util.h"
 #include "base/time_util.h"
-#include "data/local/tb_chapter.h"
-#include "data/local/tb_chapter_conflict.h"
 #include "event/events.h"
 #include "pages/book/logics/chapter_conflict_resolver.h"
 #include "services/sync/sync_util.h"
@@ -148,7 +146,7 @@ ConflictChapterListDialogContent::ConflictChapterListDialogContent(QWidget* pare
 
 QCoro::Task<> ConflictChapterListDialogContent::getChapterList() {
     QPointer<ConflictChapterListDialogContent> self(this);
-    auto read = TBChapter().findChapterList({.isConflict = true});
+    auto read = ChapterConflictResolver::conflictChapters();
     QList<ChapterPtr> list = co_await std::move(read);
     if (!self)
         co_return;
@@ -174,11 +172,9 @@ void ConflictChapterListDialogContent::rebuildRows() {
 
 QCoro::Task<> ConflictChapterListDialogContent::showChapterConflictDialog(QString id) {
     QPointer<ConflictChapterListDialogContent> self(this);
-    auto readLocal = TBChapter().findChapter(id);
-    const ChapterPtr local = co_await std::move(readLocal);
-    auto readCloud = TBChapterConflict().findChapter(id);
-    const ChapterPtr cloud = co_await std::move(readCloud);
-    if (!local || !cloud) {
+    auto read = ChapterConflictResolver::versionsOf(id);
+    const std::optional<ChapterConflictResolver::Versions> versions = co_await std::move(read);
+    if (!versions) {
         LogUtil::e(ChapterConflictResolver::brokenDataPrefix + id);
         HUDUtil::showToast(ChapterConflictResolver::brokenDataPrefix + id);
         co_return;
@@ -186,8 +182,8 @@ QCoro::Task<> ConflictChapterListDialogContent::showChapterConflictDialog(QStrin
     if (!self)
         co_return;
     ConflictChapterDialog dialog;
-    dialog.localChapter = *local;
-    dialog.cloudChapter = *cloud;
+    dialog.localChapter = versions->local;
+    dialog.cloudChapter = versions->cloud;
     dialog.onResolved = [self] {
         if (self)
             fireAndForget(self->getChapterList(),

@@ -4,8 +4,6 @@
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "base/log_util.h"
-#include "data/local/tb_book.h"
-#include "data/local/tb_chapter.h"
 #include "services/book_io/book_ie_util.h"
 #include "widget/dialog_card.h"
 #include "widget/mouse_hover.h"
@@ -41,7 +39,7 @@ ExportBookDialog::DocxBuilder& docxBuilder() {
 struct ExportState {
     ExportMode mode = ExportMode::book;
     QString bookId;
-    // Copies: the contents read for the export go into these, never into the caller's tree.
+    // Copies of the caller's entries.
     QList<ChapterPtr> chapters;
     ExportType type = ExportType::txt;
     int format = ExportBookDialog::markerFormat;
@@ -56,42 +54,6 @@ QString withoutPathCharacters(QString name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
             c = QLatin1Char('_');
     return name;
-}
-
-// The text to export, read from the store now.
-QCoro::Task<QString> loadText(std::shared_ptr<ExportState> s) {
-    const TBChapter chapters;
-    switch (s->mode) {
-    case ExportMode::multiChapter: {
-        for (const ChapterPtr& entry : std::as_const(s->chapters)) {
-            auto read = chapters.findChapter(entry->id);
-            const ChapterPtr stored = co_await std::move(read);
-            if (stored)
-                entry->content = stored->content;
-        }
-        co_return BookIEUtil::generateExportMultiChapterContent(s->chapters,
-                                                                s->format == ExportBookDialog::markerFormat);
-    }
-    case ExportMode::singleChapter: {
-        if (s->chapters.isEmpty())
-            co_return QString();
-        auto read = chapters.findChapter(s->chapters.first()->id);
-        const ChapterPtr stored = co_await std::move(read);
-        co_return stored ? stored->content : QString();
-    }
-    case ExportMode::book: {
-        BookFindOptions options;
-        options.containsContent = true;
-        options.isDeleted = false;
-        options.isExpunged = false;
-        auto read = TBBook().findBook(s->bookId, true, options);
-        const BookPtr book = co_await std::move(read);
-        co_return book
-            ? BookIEUtil::generateExportBookContent(*book, s->format == ExportBookDialog::markerFormat)
-            : QString();
-    }
-    }
-    co_return QString();
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes, QString* error) {
@@ -121,7 +83,8 @@ QCoro::Task<> runExport(std::shared_ptr<ExportState> s, QString name) {
     if (name.isEmpty()) {
         HUDUtil::showToast(ExportBookDialog::emptyNameToast);
     } else {
-        auto load = loadText(s);
+        auto load = ExportBookText::load(s->mode, s->bookId, s->chapters,
+                                         s->format == ExportBookDialog::markerFormat);
         text = co_await std::move(load);
     }
     if (!text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entity/book_entity.h"
+#include "pages/book/logics/export_book_text.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,9 +10,6 @@
 
 #include <functional>
 #include <optional>
-
-enum class ExportMode { book, singleChapter, multiChapter };
-enum class ExportType { txt, docx };
 
 // Saves a whole book, one chapter or outline entry, or a list of chapters as a UTF-8 text file or
 // a Word document where the user chooses. Fill the fields and call show(); it returns at once.

@@ -2,6 +2,7 @@
 
 #include "base/async.h"
 #include "base/log_util.h"
+#include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_volume.h"
 #include "logic/controller_registry.h"
@@ -324,4 +325,12 @@ void SortOrderStore::reloadPanesShowing(const QStringList& chapterIds) {
             continue;
         fireAndForget(pane->reloadChapter(), QStringLiteral("reload sorted chapter"));
     }
+}
+
+QCoro::Task<BookPtr> SortOrderStore::readBook(QString bookId) {
+    BookFindOptions options;
+    options.isDeleted = false;
+    options.isExpunged = false;
+    auto read = TBBook().findBook(bookId, true, options);
+    co_return co_await std::move(read);
 }

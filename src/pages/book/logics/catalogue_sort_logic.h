@@ -104,6 +104,9 @@ public:
     static QCoro::Task<Result> write(QList<SortPlacement> placements);
     // Panes that show one of these chapters take their stored columns again.
     static void reloadPanesShowing(const QStringList& chapterIds);
+    // The book as the sort views read it: live, with its volumes, chapters and outline entries
+    // (without their texts); null when there is no such live book.
+    static QCoro::Task<BookPtr> readBook(QString bookId);
 
 Q_SIGNALS:
     // After each write (the records' stamps can be taken from it).

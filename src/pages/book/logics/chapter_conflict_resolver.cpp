@@ -9,6 +9,21 @@
 
 namespace ChapterConflictResolver {
 
+QCoro::Task<QList<ChapterPtr>> conflictChapters() {
+    auto read = TBChapter().findChapterList({.isConflict = true});
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<std::optional<Versions>> versionsOf(QString id) {
+    auto readLocal = TBChapter().findChapter(id);
+    const ChapterPtr local = co_await std::move(readLocal);
+    auto readCloud = TBChapterConflict().findChapter(id);
+    const ChapterPtr cloud = co_await std::move(readCloud);
+    if (!local || !cloud)
+        co_return std::nullopt;
+    co_return Versions{*local, *cloud};
+}
+
 QCoro::Task<bool> resolve(ChapterEntity& chosen) {
     chosen.conflict = 0;
     const QString id = chosen.id;

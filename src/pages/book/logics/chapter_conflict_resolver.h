@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+#include <optional>
+
 // Resolution of chapters in sync conflict. A chapter in conflict is a row of book_chapter with
 // conflict 1 (the local version) and a row of the same id in book_chapter_conflict (the cloud
 // version as pulled). Resolving writes the chosen version into book_chapter with conflict 0 (dirty,
@@ -14,6 +16,18 @@
 namespace ChapterConflictResolver {
 
 inline const QString brokenDataPrefix = QStringLiteral("冲突章节数据异常: ");
+
+// Every chapter in conflict, of every book and the trash included, without its text.
+QCoro::Task<QList<ChapterPtr>> conflictChapters();
+
+// The two versions of one chapter in conflict, with their texts.
+struct Versions {
+    ChapterEntity local;
+    ChapterEntity cloud;
+};
+// None when the local row or the cloud copy is missing (the data is broken, or the conflict was
+// resolved meanwhile).
+QCoro::Task<std::optional<Versions>> versionsOf(QString id);
 
 // Writes `chosen` (the local row or the cloud copy of one chapter) and drops the cloud copy. False
 // when the transaction failed; then nothing was written. `chosen` gets conflict 0 either way.

@@ -41,7 +41,7 @@ BookChapterSortWidget::BookChapterSortWidget(QString bookId, std::function<void(
 
 QCoro::Task<> BookChapterSortWidget::getBook() {
     QPointer<BookChapterSortWidget> self(this);
-    auto read = catalogue_mode::readSortBook(bookId_);
+    auto read = SortOrderStore::readBook(bookId_);
     const BookPtr book = co_await std::move(read);
     if (!self)
         co_return;

@@ -40,7 +40,7 @@ BookOutlineSortWidget::BookOutlineSortWidget(QString bookId, std::function<void(
 
 QCoro::Task<> BookOutlineSortWidget::getBook() {
     QPointer<BookOutlineSortWidget> self(this);
-    auto read = catalogue_mode::readSortBook(bookId_);
+    auto read = SortOrderStore::readBook(bookId_);
     const BookPtr book = co_await std::move(read);
     if (!self)
         co_return;

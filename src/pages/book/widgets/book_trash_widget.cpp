@@ -3,8 +3,8 @@
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
-#include "data/local/tb_volume.h"
 #include "pages/book/logics/book_menu_logic.h"
+#include "pages/book/logics/book_trash_logic.h"
 #include "pages/book/widgets/catalogue_mode_common.h"
 #include "services/trash/trash_util.h"
 #include "widget/custom_alert_dialog.h"
@@ -46,8 +46,8 @@ protected:
 
 BookTrashWidget::BookTrashWidget(QString bookId, std::function<void()> onClose, QWidget* parent)
     : QWidget(parent)
-    , bookId_(std::move(bookId))
-    , onClose_(std::move(onClose)) {
+    , onClose_(std::move(onClose))
+    , logic_(new BookTrashLogic(std::move(bookId), this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -74,6 +74,11 @@ BookTrashWidget::BookTrashWidget(QString bookId, std::function<void()> onClose, 
     rowsColumn_->addStretch(1);
     scroll_->setWidget(rowsBox_);
     column->addWidget(scroll_, 1);
+    connect(logic_, &BookTrashLogic::changed, this, [this] {
+        rebuild();
+        ++reads_;
+        Q_EMIT reloaded();
+    });
     fireAndForget(getData(), QStringLiteral("chapter trash read"));
 }
 
@@ -85,30 +90,17 @@ QList<QWidget*> BookTrashWidget::rows() const {
     return out;
 }
 
+const QList<ChapterPtr>& BookTrashWidget::deletedList() const {
+    return logic_->deletedList();
+}
+
 QString BookTrashWidget::volumeTitle(const QString& volumeId) const {
-    for (const VolumePtr& v : volumes_)
-        if (v->id == volumeId)
-            return v->title;
-    return {};
+    return logic_->volumeTitle(volumeId);
 }
 
 QCoro::Task<> BookTrashWidget::getData() {
-    QPointer<BookTrashWidget> self(this);
-    VolumeListFilter filter;
-    filter.bookId = bookId_;
-    auto volumesRead = TBVolume().findVolumeList(filter);
-    QList<VolumePtr> volumes = co_await std::move(volumesRead);
-    if (!self)
-        co_return;
-    auto deletedRead = TrashUtil::instance().getDeletedChaptersByBookId(bookId_);
-    QList<ChapterPtr> deleted = co_await std::move(deletedRead);
-    if (!self)
-        co_return;
-    volumes_ = std::move(volumes);
-    deleted_ = std::move(deleted);
-    rebuild();
-    ++reads_;
-    Q_EMIT reloaded();
+    auto read = logic_->load();
+    co_await std::move(read);
 }
 
 void BookTrashWidget::rebuild() {
@@ -119,7 +111,7 @@ void BookTrashWidget::rebuild() {
     while (rowsColumn_->count() > 1)
         delete rowsColumn_->takeAt(0);
     int at = 0;
-    for (const ChapterPtr& chapter : std::as_const(deleted_)) {
+    for (const ChapterPtr& chapter : logic_->deletedList()) {
         auto* row = new CatalogueModeRow(
             [this, chapter] {
                 CatalogueRowLook look;
@@ -162,13 +154,8 @@ void BookTrashWidget::showRowMenu(const ChapterPtr& chapter, QPoint windowPos) {
 }
 
 QCoro::Task<> BookTrashWidget::restoreChapter(ChapterPtr chapter) {
-    QPointer<BookTrashWidget> self(this);
-    auto restore = TrashUtil::instance().restoreChapter(*chapter);
-    const bool ok = co_await std::move(restore);
-    if (!self || !ok)
-        co_return;
-    auto reload = getData();
-    co_await std::move(reload);
+    auto restore = logic_->restoreChapter(std::move(chapter));
+    co_await std::move(restore);
 }
 
 void BookTrashWidget::showHardDeleteDialog(const ChapterPtr& chapter) {
@@ -184,13 +171,8 @@ void BookTrashWidget::showHardDeleteDialog(const ChapterPtr& chapter) {
 }
 
 QCoro::Task<> BookTrashWidget::hardDeleteChapter(ChapterPtr chapter) {
-    QPointer<BookTrashWidget> self(this);
-    auto remove = TrashUtil::instance().hardDeleteChapter(*chapter);
+    auto remove = logic_->hardDeleteChapter(std::move(chapter));
     co_await std::move(remove);
-    if (!self)
-        co_return;
-    auto reload = getData();
-    co_await std::move(reload);
 }
 
 void BookTrashWidget::showCleanTrashDialog() {
@@ -206,24 +188,9 @@ void BookTrashWidget::showCleanTrashDialog() {
 }
 
 QCoro::Task<> BookTrashWidget::cleanTrash() {
-    QPointer<BookTrashWidget> self(this);
     HUDUtil::showLoading();
-    const QList<ChapterPtr> records = deleted_;
-    int failed = 0;
-    for (const ChapterPtr& record : records) {
-        auto remove = TrashUtil::instance().hardDeleteChapter(*record);
-        if (!co_await std::move(remove))
-            ++failed;
-    }
-    if (self) {
-        try {
-            auto reload = getData();
-            co_await std::move(reload);
-        } catch (const std::exception& e) {
-            // The mapper has logged it; the toast below still closes the loading layer.
-            Q_UNUSED(e);
-        }
-    }
+    auto clean = logic_->cleanTrash();
+    const int failed = co_await std::move(clean);
     // A failed deletion keeps its row, and the toast says so instead of claiming success.
     HUDUtil::showToast(failed == 0 ? cleanedToast : QStringLiteral("有%1条记录未能删除").arg(failed));
 }

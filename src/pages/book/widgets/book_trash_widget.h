@@ -1,13 +1,13 @@
 #pragma once
 
 #include "entity/chapter_entity.h"
-#include "entity/volume_entity.h"
 
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
 
+class BookTrashLogic;
 class CatalogueModeHeader;
 class QScrollArea;
 class QVBoxLayout;
@@ -22,7 +22,7 @@ public:
 
     BookTrashWidget(QString bookId, std::function<void()> onClose, QWidget* parent = nullptr);
 
-    const QList<ChapterPtr>& deletedList() const { return deleted_; }
+    const QList<ChapterPtr>& deletedList() const;
     CatalogueModeHeader* header() const { return header_; }
     QWidget* clearButton() const { return clear_; }
     // The rows, in list order.
@@ -49,10 +49,8 @@ Q_SIGNALS:
 private:
     void rebuild();
 
-    QString bookId_;
     std::function<void()> onClose_;
-    QList<ChapterPtr> deleted_;
-    QList<VolumePtr> volumes_;
+    BookTrashLogic* logic_;
     CatalogueModeHeader* header_;
     QWidget* clear_;
     QScrollArea* scroll_;

@@ -1,7 +1,6 @@
 #include "pages/book/widgets/catalogue_mode_common.h"
 
 #include "appearance/theme_util.h"
-#include "data/local/tb_book.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "widget/pixel_font.h"
@@ -229,11 +228,4 @@ buildSortView(QWidget* view, ReorderableList* list, int rowHeight, std::function
     return header;
 }
 
-QCoro::Task<BookPtr> readSortBook(QString bookId) {
-    BookFindOptions options;
-    options.isDeleted = false;
-    options.isExpunged = false;
-    auto read = TBBook().findBook(bookId, true, options);
-    co_return co_await std::move(read);
-}
 } // namespace catalogue_mode

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "entity/book_entity.h"
 #include "widget/pixel_font.h"
 
 #include <QWidget>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
@@ -111,6 +109,4 @@ CatalogueModeHeader*
 buildSortView(QWidget* view, ReorderableList* list, int rowHeight, std::function<void()> onClose,
               std::function<QWidget*(const QString& key)> makeRow,
               std::function<bool(const QString& dragged, const QString& target)> passOver);
-// The book as the sort views read it: live, with its volumes, chapters and outline entries.
-QCoro::Task<BookPtr> readSortBook(QString bookId);
 } // namespace catalogue_mode
