@@ -6,6 +6,7 @@
 #include "pages/book/dialogs/diff_text_view.h"
 #include "support/await_task.h"
 #include "support/dialog_host.h"
+#include "support/history_versions.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
 #include "widget/custom_switch.h"
@@ -32,20 +33,8 @@ ChapterPtr makeChapter(const QString& title, const QString& content) {
     return c;
 }
 
-// Versions of a chapter one minute apart from `start`; the last one is the newest. Written in one
-// transaction with explicit times.
-void seedVersions(const QString& chapterId, int count,
-                  const QString& contentPrefix = QStringLiteral("版本")) {
-    QVERIFY(awaitTask(TBBase::runTransaction([=](SqlExecutor& ex) {
-        for (int i = 0; i < count; ++i) {
-            const qint64 at = start.toMSecsSinceEpoch() + qint64(i) * 60'000;
-            const QString content = contentPrefix + QString::number(i);
-            TBBase::rawInsert(ex,
-                              QStringLiteral("INSERT INTO book_chapter_history(chapterId, title, content, "
-                                             "wordCount, createdAt, updatedAt) VALUES(?, ?, ?, ?, ?, ?)"),
-                              {chapterId, QStringLiteral("第一章"), content, content.size(), at, at});
-        }
-    })));
+void seedVersions(const QString& chapterId, int count) {
+    quill_test::seedHistoryVersions(chapterId, count, start.toMSecsSinceEpoch());
 }
 
 QList<HistoryEntity> stored(const QString& chapterId) {

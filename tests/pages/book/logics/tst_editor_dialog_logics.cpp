@@ -9,6 +9,7 @@
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
+#include "support/history_versions.h"
 #include "support/test_env.h"
 
 #include <QTemporaryDir>
@@ -19,19 +20,9 @@ namespace {
 
 const QDateTime start(QDate(2026, 5, 1), QTime(9, 0));
 
-// `count` versions of the chapter one minute apart from `start`, titled "第一章" with the contents
-// "版本0" (oldest) ... "版本<count-1>" (newest).
+// Versions "版本0" (oldest) ... "版本<count-1>" (newest), one minute apart from `start`.
 void seedVersions(const QString& chapterId, int count) {
-    QVERIFY(awaitTask(TBBase::runTransaction([=](SqlExecutor& ex) {
-        for (int i = 0; i < count; ++i) {
-            const qint64 at = start.toMSecsSinceEpoch() + qint64(i) * 60'000;
-            const QString content = QStringLiteral("版本") + QString::number(i);
-            TBBase::rawInsert(ex,
-                              QStringLiteral("INSERT INTO book_chapter_history(chapterId, title, content, "
-                                             "wordCount, createdAt, updatedAt) VALUES(?, ?, ?, ?, ?, ?)"),
-                              {chapterId, QStringLiteral("第一章"), content, content.size(), at, at});
-        }
-    })));
+    quill_test::seedHistoryVersions(chapterId, count, start.toMSecsSinceEpoch());
 }
 
 QStringList versionContents(const QString& chapterId) {
