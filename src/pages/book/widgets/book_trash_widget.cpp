@@ -4,7 +4,7 @@
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "pages/book/logics/book_menu_logic.h"
-#include "pages/book/logics/book_trash_logic.h"
+#include "pages/book/logics/chapter_trash_logic.h"
 #include "pages/book/widgets/catalogue_mode_common.h"
 #include "services/trash/trash_util.h"
 #include "widget/custom_alert_dialog.h"
@@ -47,7 +47,7 @@ protected:
 BookTrashWidget::BookTrashWidget(QString bookId, std::function<void()> onClose, QWidget* parent)
     : QWidget(parent)
     , onClose_(std::move(onClose))
-    , logic_(new BookTrashLogic(std::move(bookId), this)) {
+    , logic_(new ChapterTrashLogic(std::move(bookId), this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -74,7 +74,7 @@ BookTrashWidget::BookTrashWidget(QString bookId, std::function<void()> onClose, 
     rowsColumn_->addStretch(1);
     scroll_->setWidget(rowsBox_);
     column->addWidget(scroll_, 1);
-    connect(logic_, &BookTrashLogic::changed, this, [this] {
+    connect(logic_, &ChapterTrashLogic::changed, this, [this] {
         rebuild();
         ++reads_;
         Q_EMIT reloaded();

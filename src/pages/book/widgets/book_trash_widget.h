@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class BookTrashLogic;
+class ChapterTrashLogic;
 class CatalogueModeHeader;
 class QScrollArea;
 class QVBoxLayout;
@@ -50,7 +50,7 @@ private:
     void rebuild();
 
     std::function<void()> onClose_;
-    BookTrashLogic* logic_;
+    ChapterTrashLogic* logic_;
     CatalogueModeHeader* header_;
     QWidget* clear_;
     QScrollArea* scroll_;

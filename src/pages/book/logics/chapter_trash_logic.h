@@ -11,10 +11,10 @@
 // The chapter trash of one book: its trashed chapters and outline entries, newest deletion first,
 // and the titles of all of the book's volumes (a trashed chapter names the volume it came from,
 // which may be in the trash too). Restoring and deleting for good read the list again.
-class BookTrashLogic : public QObject {
+class ChapterTrashLogic : public QObject {
     Q_OBJECT
 public:
-    explicit BookTrashLogic(QString bookId, QObject* parent = nullptr);
+    explicit ChapterTrashLogic(QString bookId, QObject* parent = nullptr);
 
     const QString& bookId() const { return bookId_; }
     const QList<ChapterPtr>& deletedList() const { return deleted_; }

@@ -1,23 +1,23 @@
-#include "pages/book/logics/book_trash_logic.h"
+#include "pages/book/logics/chapter_trash_logic.h"
 
 #include "data/local/tb_volume.h"
 #include "services/trash/trash_util.h"
 
 #include <QPointer>
 
-BookTrashLogic::BookTrashLogic(QString bookId, QObject* parent)
+ChapterTrashLogic::ChapterTrashLogic(QString bookId, QObject* parent)
     : QObject(parent)
     , bookId_(std::move(bookId)) {}
 
-QString BookTrashLogic::volumeTitle(const QString& volumeId) const {
+QString ChapterTrashLogic::volumeTitle(const QString& volumeId) const {
     for (const VolumePtr& v : volumes_)
         if (v->id == volumeId)
             return v->title;
     return {};
 }
 
-QCoro::Task<bool> BookTrashLogic::load() {
-    QPointer<BookTrashLogic> self(this);
+QCoro::Task<bool> ChapterTrashLogic::load() {
+    QPointer<ChapterTrashLogic> self(this);
     const QString bookId = bookId_;
     VolumeListFilter filter;
     filter.bookId = bookId;
@@ -35,8 +35,8 @@ QCoro::Task<bool> BookTrashLogic::load() {
     co_return true;
 }
 
-QCoro::Task<bool> BookTrashLogic::restoreChapter(ChapterPtr chapter) {
-    QPointer<BookTrashLogic> self(this);
+QCoro::Task<bool> ChapterTrashLogic::restoreChapter(ChapterPtr chapter) {
+    QPointer<ChapterTrashLogic> self(this);
     auto restore = TrashUtil::instance().restoreChapter(*chapter);
     const bool ok = co_await std::move(restore);
     if (self && ok) {
@@ -46,8 +46,8 @@ QCoro::Task<bool> BookTrashLogic::restoreChapter(ChapterPtr chapter) {
     co_return ok;
 }
 
-QCoro::Task<bool> BookTrashLogic::hardDeleteChapter(ChapterPtr chapter) {
-    QPointer<BookTrashLogic> self(this);
+QCoro::Task<bool> ChapterTrashLogic::hardDeleteChapter(ChapterPtr chapter) {
+    QPointer<ChapterTrashLogic> self(this);
     auto remove = TrashUtil::instance().hardDeleteChapter(*chapter);
     const bool ok = co_await std::move(remove);
     if (self) {
@@ -57,8 +57,8 @@ QCoro::Task<bool> BookTrashLogic::hardDeleteChapter(ChapterPtr chapter) {
     co_return ok;
 }
 
-QCoro::Task<int> BookTrashLogic::cleanTrash() {
-    QPointer<BookTrashLogic> self(this);
+QCoro::Task<int> ChapterTrashLogic::cleanTrash() {
+    QPointer<ChapterTrashLogic> self(this);
     const QList<ChapterPtr> records = deleted_;
     int failed = 0;
     for (const ChapterPtr& record : records) {
