@@ -163,7 +163,8 @@ private Q_SLOTS:
 
         reload();
         QCOMPARE(logic.texts(), (QStringList{"一", "二", "三", "三"}));
-        QCOMPARE(QSet<QString>(logic.keys().begin(), logic.keys().end()).size(), 4);
+        const QStringList keys = logic.keys();
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 4);
 
         QVERIFY(awaitTask(logic.add(QStringLiteral(" 四 "))));
         reload();
