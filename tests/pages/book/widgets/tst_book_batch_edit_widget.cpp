@@ -318,11 +318,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("blocked"); // the statement the failing trigger stops
         QTest::addColumn<QString>("toast");
         QTest::newRow("move") << "移至分卷"
-                              << "UPDATE" << BookBatchEditWidget::moveFailedToast;
+                              << "UPDATE" << ChapterBatchEditLogic::moveFailedToast;
         QTest::newRow("merge") << "合并章节"
-                               << "INSERT" << BookBatchEditWidget::mergeFailedToast;
+                               << "INSERT" << ChapterBatchEditLogic::mergeFailedToast;
         QTest::newRow("delete") << "删除"
-                                << "UPDATE" << BookBatchEditWidget::deleteFailedToast;
+                                << "UPDATE" << ChapterBatchEditLogic::deleteFailedToast;
     }
     void failedActionLeavesTheViewUsable() {
         QFETCH(QString, action);
