@@ -2,7 +2,6 @@
 #include "data/local/tb_base.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
-#include "data/local/tb_volume.h"
 #include "event/event_bus.h"
 #include "event/events.h"
 #include "logic/controller_registry.h"
@@ -12,61 +11,18 @@
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_session.h"
 #include "support/await_task.h"
+#include "support/batch_chapters.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
 
 #include <QSignalSpy>
 
 using quill_test::awaitTask;
+using quill_test::shortIds;
+using quill_test::storeBatchBook;
+using quill_test::storedChapter;
 
 namespace {
-// Volume A (a1, a2), volume B (b1 and the trashed x, sorted 7), loose l1 and l2; every id is
-// prefixed with the book's id; a1 is the book's recent chapter.
-void seed(const QString& bookId) {
-    BookEntity book;
-    book.id = bookId;
-    book.name = bookId;
-    book.recentChapterId = bookId + "-a1";
-    awaitTask(TBBook().createBook(book));
-    int volumeSort = 0;
-    for (const char* v : {"A", "B"}) {
-        VolumeEntity volume;
-        volume.id = bookId + "-" + v;
-        volume.bookId = bookId;
-        volume.title = QStringLiteral("卷") + v;
-        volume.sort = ++volumeSort;
-        awaitTask(TBVolume().createVolume(volume));
-    }
-    struct Row {
-        const char* id;
-        const char* volume;
-        qint64 sort;
-    };
-    for (const Row& r : {Row{"a1", "A", 1}, Row{"a2", "A", 2}, Row{"b1", "B", 1}, Row{"x", "B", 7},
-                         Row{"l1", "", 1}, Row{"l2", "", 2}}) {
-        ChapterEntity c;
-        c.id = bookId + "-" + r.id;
-        c.bookId = bookId;
-        c.volumeId = *r.volume ? bookId + "-" + r.volume : QString();
-        c.title = QStringLiteral("标题") + r.id;
-        c.content = QStringLiteral("内容") + r.id;
-        c.wordCount = 4;
-        c.sort = r.sort;
-        awaitTask(TBChapter().createChapter(c));
-    }
-    awaitTask(TBChapter().softDeleteChapter(bookId + "-x"));
-}
-
-ChapterPtr stored(const QString& id) {
-    return awaitTask(TBChapter().findChapter(id));
-}
-
-QStringList ids(const QList<ChapterPtr>& chapters, const QString& bookId) {
-    QStringList out;
-    for (const auto& c : chapters)
-        out << QString(c->id).remove(bookId + "-");
-    return out;
-}
 
 // The chapter of the mode's copy with this short id ("a1", "l2", ...).
 ChapterPtr chapterOf(const ChapterBatchEditLogic& logic, const QString& shortId) {
@@ -82,8 +38,8 @@ ChapterPtr chapterOf(const ChapterBatchEditLogic& logic, const QString& shortId)
 }
 
 // Selects those of the chapters that the copy still holds.
-void select(ChapterBatchEditLogic& logic, const QStringList& shortIds) {
-    for (const QString& id : shortIds)
+void selectChapters(ChapterBatchEditLogic& logic, const QStringList& chapters) {
+    for (const QString& id : chapters)
         if (const ChapterPtr chapter = chapterOf(logic, id))
             logic.toggleChapter(chapter);
 }
@@ -108,7 +64,7 @@ class TestChapterBatchEditLogic : public QObject {
 
     // The mode over a freshly seeded book, read.
     static std::unique_ptr<ChapterBatchEditLogic> open(const QString& bookId) {
-        seed(bookId);
+        storeBatchBook(bookId);
         auto logic = std::make_unique<ChapterBatchEditLogic>(bookId);
         awaitTask(logic->reload());
         return logic;
@@ -133,26 +89,26 @@ private Q_SLOTS:
         QSignalSpy changes(logic.get(), &BaseLogic::changed);
         QVERIFY(!logic->canStartAction());
 
-        select(*logic, {"l2"});
+        selectChapters(*logic, {"l2"});
         logic->toggleVolumeSelection(b);
-        QCOMPARE(ids(logic->selectedChapters(), "sel"), (QStringList{"b1", "l2"}));
-        select(*logic, {"a2"});
-        QCOMPARE(ids(logic->selectedChapters(), "sel"), (QStringList{"a2", "b1", "l2"}));
+        QCOMPARE(shortIds(logic->selectedChapters(), "sel"), (QStringList{"b1", "l2"}));
+        selectChapters(*logic, {"a2"});
+        QCOMPARE(shortIds(logic->selectedChapters(), "sel"), (QStringList{"a2", "b1", "l2"}));
         logic->toggleVolumeSelection(a);
-        QCOMPARE(ids(logic->selectedChapters(), "sel"), (QStringList{"a1", "a2", "b1", "l2"}));
+        QCOMPARE(shortIds(logic->selectedChapters(), "sel"), (QStringList{"a1", "a2", "b1", "l2"}));
         logic->toggleVolumeSelection(a);
-        QCOMPARE(ids(logic->selectedChapters(), "sel"), (QStringList{"b1", "l2"}));
+        QCOMPARE(shortIds(logic->selectedChapters(), "sel"), (QStringList{"b1", "l2"}));
         QVERIFY(logic->canStartAction());
         QVERIFY(!logic->isAllSelected());
         logic->selectAll();
-        QCOMPARE(ids(logic->selectedChapters(), "sel"), (QStringList{"a1", "a2", "b1", "l1", "l2"}));
+        QCOMPARE(shortIds(logic->selectedChapters(), "sel"), (QStringList{"a1", "a2", "b1", "l1", "l2"}));
         QVERIFY(logic->isAllSelected());
         logic->selectAll();
         QVERIFY(!logic->isSomethingSelected());
         QCOMPARE(changes.count(), 7); // the view redraws after each
 
         logic->toggleExpand(a);
-        select(*logic, {"l1"});
+        selectChapters(*logic, {"l1"});
         awaitTask(logic->reload());
         QVERIFY(logic->book()->volumeList.at(0)->isExpanded);
         QVERIFY(!logic->book()->volumeList.at(1)->isExpanded);
@@ -189,10 +145,10 @@ private Q_SLOTS:
         const QString bookId = QStringLiteral("mrg ") + QTest::currentDataTag();
         auto logic = open(bookId);
         // Saved by a pane after the mode read the book.
-        ChapterPtr l1 = stored(bookId + "-l1");
+        ChapterPtr l1 = storedChapter(bookId + "-l1");
         l1->content = QStringLiteral("改过l1");
         awaitTask(TBChapter().updateChapter(*l1));
-        select(*logic, selection);
+        selectChapters(*logic, selection);
         QSignalSpy reads(logic.get(), &ChapterBatchEditLogic::reloaded);
 
         awaitTask(logic->mergeSelected(QStringLiteral("合集")));
@@ -209,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(merged->sort, sort);
         QCOMPARE(merged->content, content);
         QCOMPARE(merged->wordCount, StringUtil::getTextContentCount(content));
-        QCOMPARE(merged->type, ChapterEntity::chapterType);
+        QCOMPARE(merged->type, qint64(ChapterEntity::chapterType));
         QCOMPARE(merged->dirty, 1);
         QVERIFY(!logic->isSomethingSelected());
     }
@@ -218,19 +174,19 @@ private Q_SLOTS:
     // keeping what a pane stored meanwhile; a chapter already there is not touched. A pane showing
     // a moved chapter takes its new columns. While it stores, no other action starts.
     void moveAppendsAndRefreshesPanes() {
-        seed(QStringLiteral("mov"));
+        storeBatchBook(QStringLiteral("mov"));
         BookEntity routeBook;
         routeBook.id = QStringLiteral("mov");
         routeBook.name = QStringLiteral("mov");
         EditorSession session(routeBook);
         QTRY_VERIFY(session.bookEditor()->isReady());
         awaitTask(session.pane("1")->updateEditChapterInfo(QStringLiteral("mov-a2"), true));
-        const ChapterPtr before = stored(QStringLiteral("mov-b1"));
+        const ChapterPtr before = storedChapter(QStringLiteral("mov-b1"));
 
         ChapterBatchEditLogic logic(QStringLiteral("mov"));
         awaitTask(logic.reload());
-        select(logic, {"l2", "b1", "a2", "a1"});
-        ChapterPtr a2 = stored(QStringLiteral("mov-a2"));
+        selectChapters(logic, {"l2", "b1", "a2", "a1"});
+        ChapterPtr a2 = storedChapter(QStringLiteral("mov-a2"));
         a2->content = QStringLiteral("窗格存过");
         awaitTask(TBChapter().updateChapter(*a2));
 
@@ -239,15 +195,15 @@ private Q_SLOTS:
         awaitTask(logic.mergeSelected(QStringLiteral("合集")));
         awaitTask(std::move(move));
 
-        QCOMPARE(ids(logic.book()->volumeList.at(1)->chapterList, "mov"),
+        QCOMPARE(shortIds(logic.book()->volumeList.at(1)->chapterList, "mov"),
                  (QStringList{"b1", "a1", "a2", "l2"}));
         QVERIFY(logic.book()->volumeList.at(0)->chapterList.isEmpty());
-        QVERIFY(logic.book()->chapterList.size() == 1); // l1; no merged chapter
-        QCOMPARE(stored("mov-a1")->sort, 8);
-        QCOMPARE(stored("mov-a2")->sort, 9);
-        QCOMPARE(stored("mov-l2")->sort, 10);
-        QCOMPARE(stored("mov-a2")->content, QStringLiteral("窗格存过"));
-        const ChapterPtr after = stored(QStringLiteral("mov-b1"));
+        QCOMPARE(shortIds(logic.book()->chapterList, "mov"), QStringList{"l1"}); // no merged chapter
+        QCOMPARE(storedChapter("mov-a1")->sort, 8);
+        QCOMPARE(storedChapter("mov-a2")->sort, 9);
+        QCOMPARE(storedChapter("mov-l2")->sort, 10);
+        QCOMPARE(storedChapter("mov-a2")->content, QStringLiteral("窗格存过"));
+        const ChapterPtr after = storedChapter(QStringLiteral("mov-b1"));
         QCOMPARE(after->sort, before->sort);
         QCOMPARE(after->updatedAt, before->updatedAt);
         QVERIFY(!logic.isSomethingSelected());
@@ -266,16 +222,16 @@ private Q_SLOTS:
             return awaitTask(TBBook().findBook(QStringLiteral("del"), false))->recentChapterId;
         };
 
-        select(*logic, {"l1"});
+        selectChapters(*logic, {"l1"});
         awaitTask(logic->deleteSelected());
         QCOMPARE(recent(), QStringLiteral("del-a1"));
-        select(*logic, {"l2", "a1"});
+        selectChapters(*logic, {"l2", "a1"});
         awaitTask(logic->deleteSelected());
         QTRY_COMPARE(deleted, (QStringList{"del-l1", "del-a1", "del-l2"}));
         for (const char* id : {"del-l1", "del-a1", "del-l2"})
-            QVERIFY(stored(id)->deletedAt > 0);
+            QVERIFY(storedChapter(id)->deletedAt > 0);
         QCOMPARE(recent(), QString());
-        QCOMPARE(ids(logic->book()->volumeList.first()->chapterList, "del"), QStringList{"a2"});
+        QCOMPARE(shortIds(logic->book()->volumeList.first()->chapterList, "del"), QStringList{"a2"});
         QVERIFY(logic->book()->chapterList.isEmpty());
     }
 
@@ -310,7 +266,7 @@ private Q_SLOTS:
         auto sub = EventBus::instance().on<EditorDeleteChapterEvent>(
             [&deleted](const EditorDeleteChapterEvent& e) { deleted << e.chapterId; });
         auto run = [&] {
-            select(*logic, {"l1", "l2"});
+            selectChapters(*logic, {"l1", "l2"});
             if (action == "move")
                 awaitTask(logic->moveSelectedTo(bookId + "-B"));
             else if (action == "merge")
@@ -324,10 +280,10 @@ private Q_SLOTS:
         QCOMPARE(hud.toasts, QStringList{toast});
         QStringList gone;
         for (const char* id : {"l1", "l2"})
-            if (stored(bookId + "-" + id)->deletedAt > 0)
+            if (storedChapter(bookId + "-" + id)->deletedAt > 0)
                 gone << id;
         QCOMPARE(gone, trashed);
-        QCOMPARE(stored(bookId + "-l1")->volumeId, QString());
+        QCOMPARE(storedChapter(bookId + "-l1")->volumeId, QString());
         QCOMPARE(logic->book()->chapterList.size(), 2 - trashed.size());
         QTest::qWait(10);
         QCOMPARE(deleted.size(), trashed.size());
@@ -336,29 +292,29 @@ private Q_SLOTS:
         run();
         QCOMPARE(hud.toasts.size(), 1);
         if (action == "move")
-            QCOMPARE(ids(logic->book()->volumeList.at(1)->chapterList, bookId),
+            QCOMPARE(shortIds(logic->book()->volumeList.at(1)->chapterList, bookId),
                      (QStringList{"b1", "l1", "l2"}));
         else if (action == "merge")
             QCOMPARE(logic->book()->chapterList.size(), 3);
         else
-            QVERIFY(stored(bookId + "-l2")->deletedAt > 0);
+            QVERIFY(storedChapter(bookId + "-l2")->deletedAt > 0);
     }
 
     // Export reads the selected chapters again: the titles and texts stored now, in visiting order;
     // the copy shows the new title.
     void exportReadsStoredTexts() {
         auto logic = open(QStringLiteral("exp"));
-        ChapterPtr l1 = stored(QStringLiteral("exp-l1"));
+        ChapterPtr l1 = storedChapter(QStringLiteral("exp-l1"));
         l1->title = QStringLiteral("新标题");
         l1->content = QStringLiteral("新内容");
         awaitTask(TBChapter().updateChapter(*l1));
-        select(*logic, {"l1", "b1"});
+        selectChapters(*logic, {"l1", "b1"});
         const QList<ChapterPtr> list = awaitTask(logic->readSelectedForExport());
-        QCOMPARE(ids(list, "exp"), (QStringList{"b1", "l1"}));
+        QCOMPARE(shortIds(list, "exp"), (QStringList{"b1", "l1"}));
         QCOMPARE(list.at(1)->title, QStringLiteral("新标题"));
         QCOMPARE(list.at(1)->content, QStringLiteral("新内容"));
         QCOMPARE(chapterOf(*logic, "l1")->title, QStringLiteral("新标题"));
-        QCOMPARE(ids(logic->selectedChapters(), "exp"), (QStringList{"b1", "l1"}));
+        QCOMPARE(shortIds(logic->selectedChapters(), "exp"), (QStringList{"b1", "l1"}));
     }
 };
 
