@@ -147,7 +147,7 @@ private Q_SLOTS:
         // Saved by a pane after the mode read the book.
         ChapterPtr l1 = storedChapter(bookId + "-l1");
         l1->content = QStringLiteral("改过l1");
-        awaitTask(TBChapter().updateChapter(*l1));
+        awaitTask(TBChapter().updateChapterText(*l1));
         selectChapters(*logic, selection);
         QSignalSpy reads(logic.get(), &ChapterBatchEditLogic::reloaded);
 
@@ -188,7 +188,7 @@ private Q_SLOTS:
         selectChapters(logic, {"l2", "b1", "a2", "a1"});
         ChapterPtr a2 = storedChapter(QStringLiteral("mov-a2"));
         a2->content = QStringLiteral("窗格存过");
-        awaitTask(TBChapter().updateChapter(*a2));
+        awaitTask(TBChapter().updateChapterText(*a2));
 
         auto move = logic.moveSelectedTo(QStringLiteral("mov-B"));
         QVERIFY(!logic.canStartAction());
@@ -307,7 +307,7 @@ private Q_SLOTS:
         ChapterPtr l1 = storedChapter(QStringLiteral("exp-l1"));
         l1->title = QStringLiteral("新标题");
         l1->content = QStringLiteral("新内容");
-        awaitTask(TBChapter().updateChapter(*l1));
+        awaitTask(TBChapter().updateChapterText(*l1));
         selectChapters(*logic, {"l1", "b1"});
         const QList<ChapterPtr> list = awaitTask(logic->readSelectedForExport());
         QCOMPARE(shortIds(list, "exp"), (QStringList{"b1", "l1"}));
