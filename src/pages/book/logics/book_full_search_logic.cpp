@@ -5,25 +5,16 @@
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_menu_logic.h"
-#include "pages/book/logics/editor_body_tab_logic.h"
-#include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_search_box_logic.h"
 #include "pages/book/logics/right_sidebar_logic.h"
 
 #include <QCoroFuture>
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QtConcurrent>
 
 namespace {
-HighlightStyle resultStyle() {
-    HighlightStyle style;
-    QColor blue = RichTextEditingController::searchColor();
-    blue.setAlpha(51);
-    style.background = blue;
-    return style;
-}
-
 QCoro::Task<BookPtr> readOpenBook() {
     auto* editor = findController<BookEditorLogic>();
     if (!editor)
@@ -49,8 +40,8 @@ std::optional<SearchResult> BookFullSearchLogic::chapterMatch(const ChapterPtr& 
     if (!chapter || word.isEmpty())
         return std::nullopt;
     const QString& content = chapter->content;
-    auto hits =
-        RichTextAnnotation::matchWordList(content, resultStyle(), AnnotationType::searchResult, {word});
+    auto hits = RichTextAnnotation::matchWordList(content, EditorSearchBoxLogic::hitStyle(),
+                                                  AnnotationType::searchResult, {word});
     if (hits.isEmpty())
         return std::nullopt;
     const int start = hits.first().range.start;
@@ -167,23 +158,14 @@ void BookFullSearchLogic::resetFullSearchPanel() {
 QCoro::Task<> BookFullSearchLogic::onClickResultItem(ChapterPtr chapter) {
     if (!chapter)
         co_return;
+    QPointer<BookFullSearchLogic> self(this);
     const QString id = chapter->id;
     const QString word = searchController_->text();
-    auto* manager = findController<EditorBodyTabManagerLogic>();
-    QString openIn;
-    for (const QString& tag : {EditorBodyTabManagerLogic::leftTag, EditorBodyTabManagerLogic::rightTag}) {
-        auto* pane = findController<EditorBodyTabLogic>(tag);
-        if (pane && pane->chapter() && QString(pane->chapter()->id) == id)
-            openIn = tag;
-    }
-    if (!openIn.isEmpty()) {
-        if (manager)
-            manager->switchTab(openIn);
-    } else if (auto* left = findController<EditorBodyTabLogic>(EditorBodyTabManagerLogic::leftTag)) {
-        if (manager)
-            manager->switchTab(EditorBodyTabManagerLogic::leftTag);
-        auto open = left->updateEditChapterInfo(id, true);
-        co_await std::move(open);
+    // The find box searches the pane's text: it takes the word once the chapter is read.
+    if (auto open = BookMenuLogic::showInPane(id)) {
+        co_await std::move(*open);
+        if (!self)
+            co_return;
     }
     if (auto* menu = findController<BookMenuLogic>()) {
         menu->updateActiveChapter(id);

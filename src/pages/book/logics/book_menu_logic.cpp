@@ -87,23 +87,34 @@ void BookMenuLogic::updateActiveChapter(const std::optional<QString>& chapterId)
     Q_EMIT changed({});
 }
 
-QCoro::Task<> BookMenuLogic::onLeftClickChapter(ChapterPtr chapter) {
+std::optional<QCoro::Task<>> BookMenuLogic::showInPane(const QString& chapterId) {
     auto* manager = registry().find<EditorBodyTabManagerLogic>();
-    if (!chapter || !manager)
-        co_return;
+    if (!manager)
+        return std::nullopt;
     if (manager->isDoubleTab()) {
-        if (paneShows(manager->getLeftTabLogic(), chapter->id)) {
+        if (paneShows(manager->getLeftTabLogic(), chapterId)) {
             manager->switchTab(EditorBodyTabManagerLogic::leftTag);
-            co_return;
+            return std::nullopt;
         }
-        if (paneShows(manager->getRightTabLogic(), chapter->id)) {
+        if (paneShows(manager->getRightTabLogic(), chapterId)) {
             manager->switchTab(EditorBodyTabManagerLogic::rightTag);
-            co_return;
+            return std::nullopt;
         }
     }
     manager->switchTab(EditorBodyTabManagerLogic::leftTag);
-    if (auto* left = manager->getLeftTabLogic())
-        fireAndForget(left->updateEditChapterInfo(chapter->id, true), QStringLiteral("open chapter"));
+    auto* left = manager->getLeftTabLogic();
+    if (!left)
+        return std::nullopt;
+    return left->updateEditChapterInfo(chapterId, true);
+}
+
+QCoro::Task<> BookMenuLogic::onLeftClickChapter(ChapterPtr chapter) {
+    if (!chapter)
+        co_return;
+    auto open = showInPane(chapter->id);
+    if (!open)
+        co_return;
+    fireAndForget(std::move(*open), QStringLiteral("open chapter"));
     updateActiveChapter(chapter->id);
 }
 

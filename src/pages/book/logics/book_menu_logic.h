@@ -65,6 +65,10 @@ public:
     void updateBookInfo();
     void updateActiveChapter(const std::optional<QString>& chapterId);
     QCoro::Task<> onLeftClickChapter(ChapterPtr chapter);
+    // Brings a chapter into view as a click on it does: in split screen a pane that shows it
+    // becomes active; otherwise the left pane becomes active and opens it. Gives that pane's read,
+    // or nothing when no pane had to read the chapter.
+    static std::optional<QCoro::Task<>> showInPane(const QString& chapterId);
     QCoro::Task<> rightTabOpenChapter(ChapterPtr chapter);
     void onLeftClickVolume(const VolumePtr& volume);
     void autoScrollToChapter(const ChapterPtr& chapter);

@@ -14,6 +14,7 @@ class EditorSearchBoxLogic : public BaseLogic {
 public:
     explicit EditorSearchBoxLogic(QObject* parent = nullptr);
 
+    // The look of a search hit in the text; the full-book search marks its hits the same way.
     static HighlightStyle hitStyle();
 
     RichTextEditingController* searchController() const { return searchController_; }

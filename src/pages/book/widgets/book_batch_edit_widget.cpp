@@ -1,27 +1,19 @@
 #include "pages/book/widgets/book_batch_edit_widget.h"
 
-#include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
-#include "base/id_util.h"
 #include "base/log_util.h"
-#include "base/scope_guard.h"
-#include "base/string_util.h"
 #include "base/time_util.h"
-#include "data/local/tb_base.h"
-#include "data/local/tb_book.h"
-#include "data/local/tb_chapter.h"
-#include "event/event_bus.h"
-#include "event/events.h"
 #include "logic/controller_registry.h"
 #include "pages/book/dialogs/export_book_dialog.h"
-#include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/mouse_hover.h"
 #include "widget/pixel_font.h"
+#include "widget/rounded_fill.h"
 #include "widget/single_field_dialog.h"
 #include "widget/svg_asset_widget.h"
+#include "widget/themed_label.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -29,7 +21,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
-#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
@@ -43,28 +34,6 @@ void drawIcon(QPainter& p, const QString& asset, qreal size, const QColor& color
     const QSizeF logical = QSizeF(icon.size()) / icon.devicePixelRatio();
     p.drawImage(centre - QPointF(logical.width() / 2, logical.height() / 2), icon);
 }
-
-// The header's hint, cut with an ellipsis when the sidebar is narrow.
-class ElidedNote : public QWidget {
-public:
-    explicit ElidedNote(const QString& text)
-        : text_(text) {
-        setFont(pixelFont(font(), 10));
-        setMinimumWidth(0);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setPen(ThemeUtil::subtitleColor());
-        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
-                   fontMetrics().elidedText(text_, Qt::ElideRight, width()));
-    }
-
-private:
-    QString text_;
-};
 
 // "全选" and "完成": 44 x 24 pills with 12-px text.
 class BatchPill : public MouseHover {
@@ -84,13 +53,11 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        const bool filled = filled_();
-        if (filled) {
-            path.addRoundedRect(QRectF(rect()), 12, 12);
-            p.fillPath(path, QColor::fromRgba(accent));
+        if (filled_()) {
+            fillRoundedRect(p, QRectF(rect()), 12, QColor::fromRgba(accent));
             p.setPen(Qt::white);
         } else {
+            QPainterPath path;
             path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
             p.setPen(QPen(ThemeUtil::containerSeparatorColor(), 1));
             p.drawPath(path);
@@ -170,16 +137,6 @@ private:
     std::function<bool()> showRule_;
 };
 
-// Brings the open panes' copies of these chapters up to date (a move changed their volume and
-// order), so a later save never writes the old ones back.
-void refreshPanes(const QSet<QString>& chapterIds) {
-    for (const QString& tag : {QStringLiteral("1"), QStringLiteral("2")}) {
-        auto* pane = ControllerRegistry::instance().find<EditorBodyTabLogic>(tag);
-        if (pane && pane->chapter() && chapterIds.contains(pane->chapter()->id))
-            fireAndForget(pane->reloadChapter(), QStringLiteral("batch edit pane refresh"));
-    }
-}
-
 } // namespace
 
 // The scrolling list: volume rows, their chapter rows while expanded, then loose chapters; all
@@ -251,12 +208,13 @@ protected:
             return;
         pressed_ = -1;
         const Row row = rows_[index];
+        ChapterBatchEditLogic* logic = owner_->logic();
         if (row.chapter)
-            owner_->toggleChapter(row.chapter);
+            logic->toggleChapter(row.chapter);
         else if (event->position().x() >= width() - BookBatchEditWidget::checkAreaWidth)
-            owner_->toggleVolumeSelection(row.volume);
+            logic->toggleVolumeSelection(row.volume);
         else
-            owner_->toggleExpand(row.volume);
+            logic->toggleExpand(row.volume);
     }
 
 private:
@@ -336,7 +294,7 @@ private:
 
 BookBatchEditWidget::BookBatchEditWidget(QString bookId, std::function<void()> onClose, QWidget* parent)
     : QWidget(parent)
-    , bookId_(std::move(bookId))
+    , logic_(new ChapterBatchEditLogic(std::move(bookId), this))
     , onClose_(std::move(onClose))
     , config_(ControllerRegistry::instance().find<EditorConfigLogic>()) {
     auto* column = new QVBoxLayout(this);
@@ -348,9 +306,13 @@ BookBatchEditWidget::BookBatchEditWidget(QString bookId, std::function<void()> o
     auto* headerRow = new QHBoxLayout(header_);
     headerRow->setContentsMargins(15, 0, 15, 0);
     headerRow->setSpacing(10);
-    headerRow->addWidget(new ElidedNote(QStringLiteral("*点击分卷可选中分卷内所有章节")), 1);
+    // The hint gives way to the pills, cut with an ellipsis when the sidebar is narrow.
+    auto* note = new ThemedLabel(QStringLiteral("*点击分卷可选中分卷内所有章节"), 10,
+                                 [] { return ThemeUtil::subtitleColor(); });
+    note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    headerRow->addWidget(note, 1);
     selectAll_ = new BatchPill(QStringLiteral("全选"), [this] { return isAllSelected(); });
-    selectAll_->setOnTap([this](QWidget*, QPoint) { selectAll(); });
+    selectAll_->setOnTap([this](QWidget*, QPoint) { logic_->selectAll(); });
     headerRow->addWidget(selectAll_);
     auto* done = new BatchPill(QStringLiteral("完成"), [] { return true; });
     done->setOnTap([this](QWidget*, QPoint) {
@@ -401,8 +363,10 @@ BookBatchEditWidget::BookBatchEditWidget(QString bookId, std::function<void()> o
 
     if (config_)
         connect(config_, &BaseLogic::changed, this, [this] { update(); });
+    connect(logic_, &BaseLogic::changed, this, &BookBatchEditWidget::rebuild);
+    connect(logic_, &ChapterBatchEditLogic::reloaded, this, &BookBatchEditWidget::reloaded);
     rebuild();
-    fireAndForget(reload(), QStringLiteral("batch edit read"));
+    fireAndForget(logic_->reload(), QStringLiteral("batch edit read"));
 }
 
 BookBatchEditWidget::~BookBatchEditWidget() = default;
@@ -415,68 +379,6 @@ QColor BookBatchEditWidget::coverColor() const {
     return config_ ? config_->adjustableContainerCoverColor() : ThemeUtil::pageBgColor();
 }
 
-bool BookBatchEditWidget::isSomethingSelected() const {
-    return !selectedChapters().isEmpty();
-}
-
-bool BookBatchEditWidget::isAllSelected() const {
-    if (!book_)
-        return false;
-    for (const VolumePtr& volume : std::as_const(book_->volumeList))
-        for (const ChapterPtr& chapter : std::as_const(volume->chapterList))
-            if (!chapter->isSelected)
-                return false;
-    for (const ChapterPtr& chapter : std::as_const(book_->chapterList))
-        if (!chapter->isSelected)
-            return false;
-    return true;
-}
-
-QList<ChapterPtr> BookBatchEditWidget::selectedChapters() const {
-    QList<ChapterPtr> out;
-    if (!book_)
-        return out;
-    for (const VolumePtr& volume : std::as_const(book_->volumeList))
-        for (const ChapterPtr& chapter : std::as_const(volume->chapterList))
-            if (chapter->isSelected)
-                out << chapter;
-    for (const ChapterPtr& chapter : std::as_const(book_->chapterList))
-        if (chapter->isSelected)
-            out << chapter;
-    return out;
-}
-
-void BookBatchEditWidget::selectAll() {
-    if (!book_)
-        return;
-    const bool select = !isAllSelected();
-    for (const VolumePtr& volume : std::as_const(book_->volumeList))
-        for (const ChapterPtr& chapter : std::as_const(volume->chapterList))
-            chapter->isSelected = select;
-    for (const ChapterPtr& chapter : std::as_const(book_->chapterList))
-        chapter->isSelected = select;
-    rebuild();
-}
-
-void BookBatchEditWidget::toggleVolumeSelection(const VolumePtr& volume) {
-    bool anyUnselected = false;
-    for (const ChapterPtr& chapter : std::as_const(volume->chapterList))
-        anyUnselected = anyUnselected || !chapter->isSelected;
-    for (const ChapterPtr& chapter : std::as_const(volume->chapterList))
-        chapter->isSelected = anyUnselected;
-    rebuild();
-}
-
-void BookBatchEditWidget::toggleChapter(const ChapterPtr& chapter) {
-    chapter->isSelected = !chapter->isSelected;
-    rebuild();
-}
-
-void BookBatchEditWidget::toggleExpand(const VolumePtr& volume) {
-    volume->isExpanded = !volume->isExpanded;
-    rebuild();
-}
-
 void BookBatchEditWidget::rebuild() {
     rows_->rebuild();
     update();
@@ -484,227 +386,65 @@ void BookBatchEditWidget::rebuild() {
         w->update();
 }
 
-// One store at a time: an action started while another one is still writing would work on a
-// selection that is about to be replaced.
-bool BookBatchEditWidget::startOperation() {
-    if (busy_ || !isSomethingSelected())
-        return false;
-    return true;
-}
-
-QCoro::Task<> BookBatchEditWidget::reload() {
-    QPointer<BookBatchEditWidget> self(this);
-    BookFindOptions options;
-    options.isDeleted = false;
-    options.isExpunged = false;
-    auto read = TBBook().findBook(bookId_, true, options);
-    BookPtr fresh = co_await std::move(read);
-    if (!self)
-        co_return;
-    if (fresh && book_) {
-        QSet<QString> open;
-        for (const VolumePtr& volume : std::as_const(book_->volumeList))
-            if (volume->isExpanded)
-                open.insert(volume->id);
-        for (const VolumePtr& volume : std::as_const(fresh->volumeList))
-            volume->isExpanded = open.contains(volume->id);
-    }
-    book_ = std::move(fresh);
-    rebuild();
-    Q_EMIT reloaded();
-}
-
 void BookBatchEditWidget::moveToVolume() {
-    if (!startOperation())
+    if (!logic_->canStartAction())
         return;
     if (!moveTargetPicker) {
         LogUtil::w(QStringLiteral("批量操作: 没有分卷选择"));
         return;
     }
-    QPointer<BookBatchEditWidget> self(this);
-    moveTargetPicker(bookId_, [self](QString volumeId) {
-        if (self)
-            fireAndForget(self->moveSelectedTo(std::move(volumeId)), QStringLiteral("batch move"));
+    QPointer<ChapterBatchEditLogic> logic(logic_);
+    moveTargetPicker(logic_->bookId(), [logic](QString volumeId) {
+        if (logic)
+            fireAndForget(logic->moveSelectedTo(std::move(volumeId)), QStringLiteral("batch move"));
     });
-}
-
-QCoro::Task<> BookBatchEditWidget::moveSelectedTo(QString volumeId) {
-    if (!startOperation())
-        co_return;
-    QPointer<BookBatchEditWidget> self(this);
-    const auto busy = busyScope(this, &BookBatchEditWidget::busy_);
-    QStringList ids;
-    for (const ChapterPtr& chapter : selectedChapters())
-        ids << chapter->id;
-    const QString bookId = bookId_;
-    // Each row is read inside the transaction, so a title or text saved by a pane meanwhile is
-    // kept; only the volume and the order change. Rows already in the target stay where they are.
-    auto moved = std::make_shared<QSet<QString>>();
-    auto task = TBBase::runTransaction([ids, bookId, volumeId, moved](SqlExecutor& ex) {
-        const TBChapter chapters;
-        for (const QString& id : ids) {
-            ChapterPtr stored = chapters.findChapter(ex, id, false);
-            if (!stored || stored->volumeId == volumeId)
-                continue;
-            stored->volumeId = volumeId;
-            stored->sort = chapters.getChapterMaxSort(ex, bookId, volumeId, false) + 1;
-            chapters.updateChapter(ex, *stored);
-            moved->insert(id);
-        }
-    });
-    const bool ok = co_await std::move(task);
-    if (ok)
-        refreshPanes(*moved);
-    else
-        HUDUtil::showToast(moveFailedToast);
-    if (!self)
-        co_return;
-    auto read = reload();
-    co_await std::move(read);
 }
 
 void BookBatchEditWidget::mergeChapters() {
-    if (!startOperation())
+    if (!logic_->canStartAction())
         return;
     SingleFieldDialog dialog;
     dialog.title = QStringLiteral("合并章节");
     dialog.hint = QStringLiteral("请输入合并后的章节名");
     dialog.confirmText = QStringLiteral("确定");
     dialog.maxLength = 40;
-    QPointer<BookBatchEditWidget> self(this);
-    dialog.callback = [self](const QString& title) {
-        if (self)
-            fireAndForget(self->mergeSelected(title), QStringLiteral("batch merge"));
+    QPointer<ChapterBatchEditLogic> logic(logic_);
+    dialog.callback = [logic](const QString& title) {
+        if (logic)
+            fireAndForget(logic->mergeSelected(title), QStringLiteral("batch merge"));
     };
     dialog.show();
 }
 
-QCoro::Task<> BookBatchEditWidget::mergeSelected(QString title) {
-    if (!startOperation())
-        co_return;
-    QPointer<BookBatchEditWidget> self(this);
-    const auto busy = busyScope(this, &BookBatchEditWidget::busy_);
-    const QString bookId = bookId_;
-    // Visiting order, each chapter with the volume that holds it ("" outside volumes).
-    QList<std::pair<ChapterPtr, QString>> visits;
-    for (const VolumePtr& volume : std::as_const(book_->volumeList))
-        for (const ChapterPtr& chapter : std::as_const(volume->chapterList))
-            if (chapter->isSelected)
-                visits << std::pair{chapter, QString(volume->id)};
-    for (const ChapterPtr& chapter : std::as_const(book_->chapterList))
-        if (chapter->isSelected)
-            visits << std::pair{chapter, QString()};
-
-    try {
-        QString text;
-        QString targetVolume;
-        const TBChapter chapters;
-        for (const auto& [chapter, volumeId] : visits) {
-            auto read = chapters.findChapter(chapter->id);
-            const ChapterPtr stored = co_await std::move(read);
-            if (stored) {
-                chapter->title = stored->title;
-                chapter->content = stored->content;
-            }
-            text += chapter->title + QLatin1Char('\n') + chapter->content + QLatin1Char('\n');
-            if (!volumeId.isEmpty())
-                targetVolume = volumeId;
-        }
-
-        auto maxTask = chapters.getChapterMaxSort(bookId, targetVolume, false);
-        const qint64 maxSort = co_await std::move(maxTask);
-        ChapterEntity merged;
-        merged.id = IDUtil::getId();
-        merged.bookId = bookId;
-        merged.volumeId = targetVolume;
-        merged.title = title;
-        merged.content = text;
-        merged.wordCount = StringUtil::getTextContentCount(text);
-        merged.sort = maxSort + 1;
-        merged.type = ChapterEntity::chapterType;
-        auto create = chapters.createChapter(merged);
-        co_await std::move(create);
-    } catch (const std::exception& e) {
-        LogUtil::e(QStringLiteral("合并章节失败: ") + QString::fromUtf8(e.what()));
-        HUDUtil::showToast(mergeFailedToast);
-    }
-    if (!self)
-        co_return;
-    auto read = reload();
-    co_await std::move(read);
-}
-
 void BookBatchEditWidget::exportChapters() {
-    if (!startOperation())
+    if (!logic_->canStartAction())
         return;
     fireAndForget(exportSelected(), QStringLiteral("batch export"));
 }
 
 QCoro::Task<> BookBatchEditWidget::exportSelected() {
     QPointer<BookBatchEditWidget> self(this);
-    const QList<ChapterPtr> list = selectedChapters();
-    for (const ChapterPtr& chapter : list) {
-        auto read = TBChapter().findChapter(chapter->id);
-        const ChapterPtr stored = co_await std::move(read);
-        if (!self)
-            co_return;
-        if (stored) {
-            chapter->title = stored->title;
-            chapter->content = stored->content;
-        }
-    }
+    auto read = logic_->readSelectedForExport();
+    const QList<ChapterPtr> list = co_await std::move(read);
+    if (!self || list.isEmpty())
+        co_return;
     ExportBookDialog dialog;
     dialog.exportMode = list.size() == 1 ? ExportMode::singleChapter : ExportMode::multiChapter;
     dialog.exportChapters = list;
     dialog.show();
-    // A title read again may differ from the one shown.
-    rebuild();
 }
 
 void BookBatchEditWidget::deleteChapters() {
-    if (!startOperation())
+    if (!logic_->canStartAction())
         return;
     CustomAlertDialog alert;
     alert.title = QStringLiteral("删除选中章节");
     alert.content = QStringLiteral("删除章节后，可以在恢复有效期内在回收站恢复章节，是否确认删除？");
     alert.dismissible = false;
-    QPointer<BookBatchEditWidget> self(this);
-    alert.confirmCallback = [self] {
-        if (self)
-            fireAndForget(self->deleteSelected(), QStringLiteral("batch delete"));
+    QPointer<ChapterBatchEditLogic> logic(logic_);
+    alert.confirmCallback = [logic] {
+        if (logic)
+            fireAndForget(logic->deleteSelected(), QStringLiteral("batch delete"));
     };
     alert.show();
-}
-
-QCoro::Task<> BookBatchEditWidget::deleteSelected() {
-    if (!startOperation())
-        co_return;
-    QPointer<BookBatchEditWidget> self(this);
-    const auto busy = busyScope(this, &BookBatchEditWidget::busy_);
-    const QString bookId = bookId_;
-    const QList<ChapterPtr> selected = selectedChapters();
-    bool failed = false;
-    for (const ChapterPtr& chapter : selected) {
-        const QString id = chapter->id;
-        // The book's own row decides whether this was the chapter last opened: a pane may have
-        // opened another one since this view read the book.
-        auto task = TBBase::runTransaction([bookId, id](SqlExecutor& ex) {
-            const TBBook books;
-            if (const BookPtr stored = books.findBook(ex, bookId, false);
-                stored && stored->recentChapterId == id)
-                books.updateBookRecentChapterId(ex, bookId, QString());
-            TBChapter().softDeleteChapter(ex, id);
-        });
-        // The author confirmed them all: the rest go even when the view closes meanwhile.
-        const bool ok = co_await std::move(task);
-        if (ok)
-            EventBus::instance().fire(EditorDeleteChapterEvent{id});
-        failed = failed || !ok;
-    }
-    if (failed)
-        HUDUtil::showToast(deleteFailedToast);
-    if (!self)
-        co_return;
-    auto read = reload();
-    co_await std::move(read);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entity/book_entity.h"
+#include "pages/book/logics/chapter_batch_edit_logic.h"
 
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -12,10 +12,10 @@ class EditorConfigLogic;
 class MouseHover;
 class QScrollArea;
 
-// The catalogue's batch mode: the open book's volumes and loose chapters (no outline entries),
-// read into a copy of its own; the author selects chapters and moves them to a volume, merges
-// them into a new chapter, exports them or moves them to the trash. The editor's tree is
-// re-read only when the author leaves with "完成" (`onClose`).
+// The catalogue's batch mode as the author sees it: the list of volumes and loose chapters with
+// their check boxes, "全选" and "完成" above, the four actions below. It draws ChapterBatchEditLogic
+// and forwards the clicks to it; the actions ask for their target, title or confirmation first.
+// The editor's tree is re-read only when the author leaves with "完成" (`onClose`).
 class BookBatchEditWidget : public QWidget {
     Q_OBJECT
 public:
@@ -24,11 +24,6 @@ public:
     static inline std::function<void(QString bookId, std::function<void(QString volumeId)> chosen)>
         moveTargetPicker;
 
-    // Shown when an action could not store its changes; the view stays usable.
-    static inline const QString moveFailedToast = QStringLiteral("移至分卷失败");
-    static inline const QString mergeFailedToast = QStringLiteral("合并章节失败");
-    static inline const QString deleteFailedToast = QStringLiteral("删除章节失败");
-
     static constexpr int rowHeight = 50;
     static constexpr int barHeight = 44;
     static constexpr int checkAreaWidth = 44;
@@ -36,27 +31,19 @@ public:
     BookBatchEditWidget(QString bookId, std::function<void()> onClose, QWidget* parent = nullptr);
     ~BookBatchEditWidget() override;
 
-    const QString& bookId() const { return bookId_; }
-    // The view's copy; null until read, or when the book is gone.
-    const BookPtr& book() const { return book_; }
+    ChapterBatchEditLogic* logic() const { return logic_; }
+    const QString& bookId() const { return logic_->bookId(); }
+    const BookPtr& book() const { return logic_->book(); }
+    bool isSomethingSelected() const { return logic_->isSomethingSelected(); }
+    bool isAllSelected() const { return logic_->isAllSelected(); }
+    QList<ChapterPtr> selectedChapters() const { return logic_->selectedChapters(); }
 
-    bool isSomethingSelected() const;
-    bool isAllSelected() const;
-    // Volumes in order with their selected chapters, then the selected chapters outside volumes.
-    QList<ChapterPtr> selectedChapters() const;
-
-    // The four actions of the bottom bar; none does anything while nothing is selected.
+    // The four actions of the bottom bar; none does anything while nothing is selected or while
+    // another one stores.
     void moveToVolume();
     void mergeChapters();
     void exportChapters();
     void deleteChapters();
-
-    // What the actions store, each ending with a fresh read of the book.
-    QCoro::Task<> moveSelectedTo(QString volumeId);
-    QCoro::Task<> mergeSelected(QString title);
-    QCoro::Task<> deleteSelected();
-    // Reads the book again, keeping open volumes open; the selection starts empty.
-    QCoro::Task<> reload();
 
 Q_SIGNALS:
     // After every read of the book.
@@ -64,20 +51,13 @@ Q_SIGNALS:
 
 private:
     friend class BatchRowsView;
-    void selectAll();
-    void toggleVolumeSelection(const VolumePtr& volume);
-    void toggleChapter(const ChapterPtr& chapter);
-    void toggleExpand(const VolumePtr& volume);
     void rebuild();
-    bool startOperation();
     QCoro::Task<> exportSelected();
     QColor coverColor() const;
     bool isNormalBgStyle() const;
 
-    QString bookId_;
+    ChapterBatchEditLogic* logic_;
     std::function<void()> onClose_;
-    BookPtr book_;
-    bool busy_ = false;
     EditorConfigLogic* config_ = nullptr;
     QWidget* header_ = nullptr;
     MouseHover* selectAll_ = nullptr;

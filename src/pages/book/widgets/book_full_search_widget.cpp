@@ -9,6 +9,7 @@
 #include "pages/book/widgets/search_text_field.h"
 #include "widget/mouse_hover.h"
 #include "widget/svg_asset_widget.h"
+#include "widget/text_editor_controller/rich_text_editing_controller.h"
 #include "widget/themed_label.h"
 
 #include <QHBoxLayout>
@@ -78,8 +79,9 @@ public:
         auto* line = new QHBoxLayout;
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(15);
+        // The hit in the colour that marks hits in the panes.
         excerpt_ = new HighlightedTextWidget(result.snippet, {10, [] { return ThemeUtil::subtitleColor(); }},
-                                             {10, [] { return accent(); }});
+                                             {10, [] { return RichTextEditingController::searchColor(); }});
         line->addWidget(excerpt_, 1);
         auto* count = new ThemedLabel(QString::number(result.annotationList.size()) + QStringLiteral("处"),
                                       10, [] { return ThemeUtil::subtitleColor(); });

@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
@@ -90,11 +89,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const bool active = isActive();
-        if (active && isHovered()) {
-            QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), 5, 5);
-            p.fillPath(path, ThemeUtil::pageBgColor());
-        }
+        if (active && isHovered())
+            fillRoundedRect(p, QRectF(rect()), 5, ThemeUtil::pageBgColor());
         const QImage img = SvgAssetWidget::render(
             icon_, 20, active ? ThemeUtil::titleColor() : ThemeUtil::subtitleColor(), devicePixelRatioF());
         p.drawImage(SvgAssetWidget::iconRect(size(), QSizeF(20, 20), 20), img);

@@ -2,7 +2,6 @@
 #include "data/local/tb_base.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
-#include "data/local/tb_volume.h"
 #include "event/event_bus.h"
 #include "event/events.h"
 #include "logic/controller_registry.h"
@@ -13,6 +12,7 @@
 #include "pages/book/logics/editor_session.h"
 #include "pages/book/widgets/book_batch_edit_widget.h"
 #include "support/await_task.h"
+#include "support/batch_chapters.h"
 #include "support/dialog_host.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
@@ -24,46 +24,12 @@
 
 using quill_test::awaitTask;
 using quill_test::dialogButton;
+using quill_test::shortIds;
+using quill_test::storeBatchBook;
+using quill_test::storedChapter;
 using quill_test::topDialogCard;
 
 namespace {
-// Volume A (a1, a2), volume B (b1), loose l1 and l2, all rows ids prefixed by the book id; a1 is
-// the book's recent chapter and a trashed chapter "x" sits last in B.
-void seed(const QString& bookId) {
-    BookEntity book;
-    book.id = bookId;
-    book.name = bookId;
-    book.recentChapterId = bookId + "-a1";
-    awaitTask(TBBook().createBook(book));
-    int volumeSort = 0;
-    for (const char* v : {"A", "B"}) {
-        VolumeEntity volume;
-        volume.id = bookId + "-" + v;
-        volume.bookId = bookId;
-        volume.title = QStringLiteral("卷") + v;
-        volume.sort = ++volumeSort;
-        awaitTask(TBVolume().createVolume(volume));
-    }
-    struct Row {
-        const char* id;
-        const char* volume;
-        qint64 sort;
-    };
-    for (const Row& r : {Row{"a1", "A", 1}, Row{"a2", "A", 2}, Row{"b1", "B", 1}, Row{"x", "B", 7},
-                         Row{"l1", "", 1}, Row{"l2", "", 2}}) {
-        ChapterEntity c;
-        c.id = bookId + "-" + r.id;
-        c.bookId = bookId;
-        c.volumeId = *r.volume ? bookId + "-" + r.volume : QString();
-        c.title = QStringLiteral("标题") + r.id;
-        c.content = QStringLiteral("内容") + r.id;
-        c.wordCount = 4;
-        c.sort = r.sort;
-        awaitTask(TBChapter().createChapter(c));
-    }
-    awaitTask(TBChapter().softDeleteChapter(bookId + "-x"));
-}
-
 // Chinese text arrives as an input-method commit.
 void commit(QWidget* field, const QString& text) {
     field->setFocus();
@@ -72,16 +38,6 @@ void commit(QWidget* field, const QString& text) {
     QCoreApplication::sendEvent(field, &event);
 }
 
-ChapterPtr stored(const QString& id) {
-    return awaitTask(TBChapter().findChapter(id));
-}
-
-QStringList ids(const QList<ChapterPtr>& chapters, const QString& bookId) {
-    QStringList out;
-    for (const auto& c : chapters)
-        out << QString(c->id).remove(bookId + "-");
-    return out;
-}
 } // namespace
 
 class TestBookBatchEditWidget : public QObject {
@@ -92,7 +48,7 @@ class TestBookBatchEditWidget : public QObject {
 
     // A shown view of a freshly seeded book, read.
     std::unique_ptr<BookBatchEditWidget> open(const QString& bookId, int* closes = nullptr) {
-        seed(bookId);
+        storeBatchBook(bookId);
         auto view = std::make_unique<BookBatchEditWidget>(bookId, [closes] {
             if (closes)
                 ++*closes;
@@ -145,19 +101,19 @@ private Q_SLOTS:
         // Collapsed: A, B, l1, l2.
         clickRow(view.get(), 3);
         clickRow(view.get(), 1, true);
-        QCOMPARE(ids(view->selectedChapters(), "sel"), (QStringList{"b1", "l2"}));
+        QCOMPARE(shortIds(view->selectedChapters(), "sel"), (QStringList{"b1", "l2"}));
         clickRow(view.get(), 0); // expands A: A, a1, a2, B, l1, l2
         QVERIFY(view->book()->volumeList.first()->isExpanded);
         clickRow(view.get(), 2);
-        QCOMPARE(ids(view->selectedChapters(), "sel"), (QStringList{"a2", "b1", "l2"}));
+        QCOMPARE(shortIds(view->selectedChapters(), "sel"), (QStringList{"a2", "b1", "l2"}));
         // Some of A selected: its box selects the rest; again, it clears them all.
         clickRow(view.get(), 0, true);
-        QCOMPARE(ids(view->selectedChapters(), "sel"), (QStringList{"a1", "a2", "b1", "l2"}));
+        QCOMPARE(shortIds(view->selectedChapters(), "sel"), (QStringList{"a1", "a2", "b1", "l2"}));
         clickRow(view.get(), 0, true);
-        QCOMPARE(ids(view->selectedChapters(), "sel"), (QStringList{"b1", "l2"}));
+        QCOMPARE(shortIds(view->selectedChapters(), "sel"), (QStringList{"b1", "l2"}));
         QVERIFY(!view->isAllSelected());
         clickPill(view.get(), QStringLiteral("全选"));
-        QCOMPARE(ids(view->selectedChapters(), "sel"), (QStringList{"a1", "a2", "b1", "l1", "l2"}));
+        QCOMPARE(shortIds(view->selectedChapters(), "sel"), (QStringList{"a1", "a2", "b1", "l1", "l2"}));
         QVERIFY(view->isAllSelected());
         clickPill(view.get(), QStringLiteral("全选"));
         QVERIFY(!view->isSomethingSelected());
@@ -206,7 +162,7 @@ private Q_SLOTS:
 
         const VolumePtr b = view->book()->volumeList.at(1);
         QCOMPARE(b->chapterList.size(), 2);
-        const ChapterPtr merged = stored(b->chapterList.last()->id);
+        const ChapterPtr merged = storedChapter(b->chapterList.last()->id);
         const QString text = QStringLiteral("标题a1\n内容a1\n标题b1\n内容b1\n");
         QCOMPARE(merged->title, QStringLiteral("合集"));
         QCOMPARE(merged->content, text);
@@ -226,7 +182,7 @@ private Q_SLOTS:
         QTest::mouseClick(dialogButton(card, QStringLiteral("确定")), Qt::LeftButton);
         QTRY_COMPARE(reads.count(), 2);
         QCOMPARE(view->book()->chapterList.size(), 3);
-        const ChapterPtr loose = stored(view->book()->chapterList.last()->id);
+        const ChapterPtr loose = storedChapter(view->book()->chapterList.last()->id);
         QCOMPARE(loose->volumeId, QString());
         QCOMPARE(loose->content, QStringLiteral("标题l1\n内容l1\n标题l2\n内容l2\n"));
     }
@@ -234,14 +190,14 @@ private Q_SLOTS:
     // A move appends the other chapters after the target's last one in visiting order and
     // leaves the ones already there alone; a pane showing a moved chapter takes its new columns.
     void moveAppendsAndRefreshesPanes() {
-        seed(QStringLiteral("mov"));
+        storeBatchBook(QStringLiteral("mov"));
         BookEntity routeBook;
         routeBook.id = QStringLiteral("mov");
         routeBook.name = QStringLiteral("mov");
         EditorSession session(routeBook);
         QTRY_VERIFY(session.bookEditor()->isReady());
         awaitTask(session.pane("1")->updateEditChapterInfo(QStringLiteral("mov-a2"), true));
-        const ChapterPtr before = stored(QStringLiteral("mov-b1"));
+        const ChapterPtr before = storedChapter(QStringLiteral("mov-b1"));
 
         BookBatchEditWidget view(QStringLiteral("mov"), {});
         view.resize(300, 600);
@@ -261,14 +217,14 @@ private Q_SLOTS:
         QTRY_COMPARE(reads.count(), 1);
         QCOMPARE(asked, QStringList{"mov"});
 
-        QCOMPARE(ids(view.book()->volumeList.at(1)->chapterList, "mov"),
+        QCOMPARE(shortIds(view.book()->volumeList.at(1)->chapterList, "mov"),
                  (QStringList{"b1", "a1", "a2", "l2"}));
         QCOMPARE(view.book()->volumeList.at(0)->chapterList.size(), 0);
-        QCOMPARE(stored("mov-a1")->sort, 8);
-        QCOMPARE(stored("mov-a2")->sort, 9);
-        QCOMPARE(stored("mov-l2")->sort, 10);
-        QCOMPARE(stored("mov-a2")->content, QStringLiteral("内容a2"));
-        const ChapterPtr after = stored(QStringLiteral("mov-b1"));
+        QCOMPARE(storedChapter("mov-a1")->sort, 8);
+        QCOMPARE(storedChapter("mov-a2")->sort, 9);
+        QCOMPARE(storedChapter("mov-l2")->sort, 10);
+        QCOMPARE(storedChapter("mov-a2")->content, QStringLiteral("内容a2"));
+        const ChapterPtr after = storedChapter(QStringLiteral("mov-b1"));
         QCOMPARE(after->sort, before->sort);
         QCOMPARE(after->updatedAt, before->updatedAt);
         QVERIFY(!view.isSomethingSelected());
@@ -294,7 +250,7 @@ private Q_SLOTS:
         // The mask does not close it; cancel changes nothing.
         QTest::mouseClick(dialogButton(card, QStringLiteral("取消")), Qt::LeftButton);
         QTRY_COMPARE(host->dialogCount(), 0);
-        QCOMPARE(stored("del-a1")->deletedAt, 0);
+        QCOMPARE(storedChapter("del-a1")->deletedAt, 0);
 
         clickAction(view.get(), QStringLiteral("删除"));
         card = topDialogCard(*host);
@@ -302,11 +258,11 @@ private Q_SLOTS:
         QTest::mouseClick(dialogButton(card, QStringLiteral("确定")), Qt::LeftButton);
         QTRY_COMPARE(reads.count(), 1);
         QTRY_COMPARE(deleted, (QStringList{"del-a1", "del-l1"}));
-        QVERIFY(stored("del-a1")->deletedAt > 0);
-        QVERIFY(stored("del-l1")->deletedAt > 0);
+        QVERIFY(storedChapter("del-a1")->deletedAt > 0);
+        QVERIFY(storedChapter("del-l1")->deletedAt > 0);
         QCOMPARE(awaitTask(TBBook().findBook(QStringLiteral("del"), false))->recentChapterId, QString());
-        QCOMPARE(ids(view->book()->volumeList.first()->chapterList, "del"), QStringList{"a2"});
-        QCOMPARE(ids(view->book()->chapterList, "del"), QStringList{"l2"});
+        QCOMPARE(shortIds(view->book()->volumeList.first()->chapterList, "del"), QStringList{"a2"});
+        QCOMPARE(shortIds(view->book()->chapterList, "del"), QStringList{"l2"});
         QVERIFY(view->book()->volumeList.first()->isExpanded);
         QVERIFY(!view->isSomethingSelected());
     }
@@ -318,11 +274,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("blocked"); // the statement the failing trigger stops
         QTest::addColumn<QString>("toast");
         QTest::newRow("move") << "移至分卷"
-                              << "UPDATE" << BookBatchEditWidget::moveFailedToast;
+                              << "UPDATE" << ChapterBatchEditLogic::moveFailedToast;
         QTest::newRow("merge") << "合并章节"
-                               << "INSERT" << BookBatchEditWidget::mergeFailedToast;
+                               << "INSERT" << ChapterBatchEditLogic::mergeFailedToast;
         QTest::newRow("delete") << "删除"
-                                << "UPDATE" << BookBatchEditWidget::deleteFailedToast;
+                                << "UPDATE" << ChapterBatchEditLogic::deleteFailedToast;
     }
     void failedActionLeavesTheViewUsable() {
         QFETCH(QString, action);
@@ -352,13 +308,13 @@ private Q_SLOTS:
         QTRY_COMPARE(hud.toasts, QStringList{toast});
         QTRY_COMPARE(reads.count(), 1);
         awaitTask(TBBase().rawUpdate(QStringLiteral("DROP TRIGGER IF EXISTS refuse")));
-        QCOMPARE(stored(bookId + "-l1")->volumeId, QString());
-        QCOMPARE(stored(bookId + "-l1")->deletedAt, 0);
+        QCOMPARE(storedChapter(bookId + "-l1")->volumeId, QString());
+        QCOMPARE(storedChapter(bookId + "-l1")->deletedAt, 0);
 
         run();
         QTRY_COMPARE(reads.count(), 2);
         QCOMPARE(hud.toasts.size(), 1);
-        const ChapterPtr l1 = stored(bookId + "-l1");
+        const ChapterPtr l1 = storedChapter(bookId + "-l1");
         const bool done = action == QStringLiteral("移至分卷") ? l1->volumeId == bookId + "-B"
                           : action == QStringLiteral("删除")   ? l1->deletedAt > 0
                                                                : view->book()->chapterList.size() == 3;
@@ -384,7 +340,7 @@ private Q_SLOTS:
         QVERIFY(titled);
         QCOMPARE(topDialogCard(*host)->findChild<QLineEdit*>(QStringLiteral("exportFileName"))->text(),
                  QString());
-        QCOMPARE(ids(view->selectedChapters(), "exp"), (QStringList{"b1", "l2"}));
+        QCOMPARE(shortIds(view->selectedChapters(), "exp"), (QStringList{"b1", "l2"}));
     }
 };
 
