@@ -334,10 +334,12 @@ private:
     int pressed_ = -1;
 };
 
-BookBatchEditWidget::BookBatchEditWidget(QString bookId, std::function<void()> onClose, QWidget* parent)
+BookBatchEditWidget::BookBatchEditWidget(QString bookId, std::function<void()> onClose,
+                                         MoveTargetPicker moveTargetPicker, QWidget* parent)
     : QWidget(parent)
     , bookId_(std::move(bookId))
     , onClose_(std::move(onClose))
+    , moveTargetPicker_(std::move(moveTargetPicker))
     , config_(ControllerRegistry::instance().find<EditorConfigLogic>()) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -517,12 +519,12 @@ QCoro::Task<> BookBatchEditWidget::reload() {
 void BookBatchEditWidget::moveToVolume() {
     if (!startOperation())
         return;
-    if (!moveTargetPicker) {
+    if (!moveTargetPicker_) {
         LogUtil::w(QStringLiteral("批量操作: 没有分卷选择"));
         return;
     }
     QPointer<BookBatchEditWidget> self(this);
-    moveTargetPicker(bookId_, [self](QString volumeId) {
+    moveTargetPicker_(bookId_, [self](QString volumeId) {
         if (self)
             fireAndForget(self->moveSelectedTo(std::move(volumeId)), QStringLiteral("batch move"));
     });

@@ -19,10 +19,10 @@ class QScrollArea;
 class BookBatchEditWidget : public QWidget {
     Q_OBJECT
 public:
-    // Asks for the target volume of a move ("" for outside volumes) and hands it to `chosen`;
-    // installed by the application (the move-to-volume dialog). Without it a move does nothing.
-    static inline std::function<void(QString bookId, std::function<void(QString volumeId)> chosen)>
-        moveTargetPicker;
+    // Asks for the target volume of a move ("" for outside volumes) and hands it to `chosen`: the
+    // editor's presenter opens the move-to-volume dialog. Without one a move does nothing.
+    using MoveTargetPicker =
+        std::function<void(QString bookId, std::function<void(QString volumeId)> chosen)>;
 
     // Shown when an action could not store its changes; the view stays usable.
     static inline const QString moveFailedToast = QStringLiteral("移至分卷失败");
@@ -33,7 +33,8 @@ public:
     static constexpr int barHeight = 44;
     static constexpr int checkAreaWidth = 44;
 
-    BookBatchEditWidget(QString bookId, std::function<void()> onClose, QWidget* parent = nullptr);
+    BookBatchEditWidget(QString bookId, std::function<void()> onClose, MoveTargetPicker moveTargetPicker = {},
+                        QWidget* parent = nullptr);
     ~BookBatchEditWidget() override;
 
     const QString& bookId() const { return bookId_; }
@@ -76,6 +77,7 @@ private:
 
     QString bookId_;
     std::function<void()> onClose_;
+    MoveTargetPicker moveTargetPicker_;
     BookPtr book_;
     bool busy_ = false;
     EditorConfigLogic* config_ = nullptr;
