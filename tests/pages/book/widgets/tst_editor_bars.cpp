@@ -223,6 +223,9 @@ private Q_SLOTS:
     void toolbarOpensThroughPresenter() {
         start();
         EditorTopBarWidget bar(&presenter);
+        bar.resize(1000, 100);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
         tap(bar.button(EditorTopBarWidget::history));
         QCOMPARE(presenter.chapterHistories, 0);
         awaitTask(left()->updateEditChapterInfo(QStringLiteral("c1")));
