@@ -7,7 +7,6 @@
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "logic/controller_registry.h"
-#include "pages/book/dialogs/conflict_chapter_list_dialog.h"
 #include "pages/book/dialogs/export_book_dialog.h"
 #include "pages/book/dialogs/font_manage_dialog.h"
 #include "pages/book/logics/book_editor_logic.h"
@@ -43,7 +42,6 @@
 #include "widget/max_scale_text_widget.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/popup_dialog.h"
-#include "widget/sync_handle_widget.h"
 #include "widget/update_version_dialog.h"
 
 #include <QApplication>
@@ -190,7 +188,6 @@ void installMainPageEnvironment(Navigator* navigator) {
         dialog.exportBook = book;
         dialog.show();
     });
-    SyncHandleWidget::setConflictListPresenter([] { ConflictChapterListDialog{}.show(); });
     EditorThemeSettingList::setFilePicker(&pickFile);
     EditBookDialog::setCropper([](QByteArray bytes, double ratio, std::function<void(QByteArray)> done) {
         ImageCropScaleDialog{std::move(bytes), ratio, std::move(done)}.show();

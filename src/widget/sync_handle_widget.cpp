@@ -13,20 +13,17 @@
 #include <QVariantAnimation>
 
 namespace {
-std::function<void()>& conflictPresenter() {
-    static std::function<void()> presenter;
-    return presenter;
-}
 const QString icon = QStringLiteral("assets/svgs/sync.svg");
 constexpr int iconSize = 18;
 constexpr QRgb dotColor = 0xFF0099FF;
 } // namespace
 
-SyncHandleWidget::SyncHandleWidget(int style, Callback callback, std::optional<QColor> hoverColor,
-                                   QWidget* parent)
+SyncHandleWidget::SyncHandleWidget(int style, Callback callback, std::function<void()> openConflictList,
+                                   std::optional<QColor> hoverColor, QWidget* parent)
     : MouseHover(parent)
     , style_(style)
     , callback_(std::move(callback))
+    , openConflictList_(std::move(openConflictList))
     , hoverColor_(hoverColor)
     , spin_(new QVariantAnimation(this)) {
     setAccessibleName(syncLabel);
@@ -49,10 +46,11 @@ SyncHandleWidget::SyncHandleWidget(int style, Callback callback, std::optional<Q
     QFont f = font();
     f.setPixelSize(12);
     setFont(f);
-    setOnTap([](QWidget*, QPoint) {
+    setOnTap([this](QWidget*, QPoint) {
         if (SyncUtil::instance().isExistsConflict) {
-            if (conflictPresenter())
-                conflictPresenter()();
+            // A copy: the list may close the dialog that holds this button.
+            if (auto open = openConflictList_)
+                open();
             return;
         }
         fireAndForget(SyncUtil::instance().doSync(), QStringLiteral("SyncUtil.doSync"));
@@ -61,10 +59,6 @@ SyncHandleWidget::SyncHandleWidget(int style, Callback callback, std::optional<Q
 }
 
 SyncHandleWidget::~SyncHandleWidget() = default;
-
-void SyncHandleWidget::setConflictListPresenter(std::function<void()> presenter) {
-    conflictPresenter() = std::move(presenter);
-}
 
 bool SyncHandleWidget::isSpinning() const {
     return spin_->state() == QAbstractAnimation::Running;

@@ -20,12 +20,10 @@ class SyncHandleWidget : public MouseHover {
 public:
     using Callback = std::function<void(const SyncStateUpdateEvent&)>;
 
-    SyncHandleWidget(int style, Callback callback, std::optional<QColor> hoverColor = std::nullopt,
-                     QWidget* parent = nullptr);
+    // `openConflictList` opens the list of chapters in conflict; the owner passes the dialog.
+    SyncHandleWidget(int style, Callback callback, std::function<void()> openConflictList,
+                     std::optional<QColor> hoverColor = std::nullopt, QWidget* parent = nullptr);
     ~SyncHandleWidget() override;
-
-    // Opens the list of chapters in conflict; the editor screen installs it.
-    static void setConflictListPresenter(std::function<void()> presenter);
 
     bool isSpinning() const;
     bool serverAhead() const { return serverAhead_; }
@@ -49,6 +47,7 @@ private:
 
     int style_;
     Callback callback_;
+    std::function<void()> openConflictList_;
     std::optional<QColor> hoverColor_;
     bool serverAhead_ = false;
     QVariantAnimation* spin_;

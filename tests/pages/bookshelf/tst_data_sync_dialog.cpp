@@ -177,7 +177,9 @@ private Q_SLOTS:
     // its dot for local changes and leads to the conflict list when chapters are in conflict.
     void syncButton() {
         QList<int> seen;
-        auto* button = new SyncHandleWidget(1, [&](const SyncStateUpdateEvent& e) { seen << int(e.status); });
+        int conflictLists = 0;
+        auto* button = new SyncHandleWidget(
+            1, [&](const SyncStateUpdateEvent& e) { seen << int(e.status); }, [&] { ++conflictLists; });
         host->setContent(button);
         QCOMPARE(button->label(), SyncHandleWidget::syncLabel);
         QVERIFY(!button->showsDot());
@@ -200,14 +202,12 @@ private Q_SLOTS:
         QVERIFY(alert);
         QCOMPARE(quill_test::dialogButtonTexts(alert), (QStringList{"取消", "确定"}));
 
-        int conflictLists = 0;
-        SyncHandleWidget::setConflictListPresenter([&] { ++conflictLists; });
+        QCOMPARE(conflictLists, 0);
         SyncUtil::instance().setIsExistsConflict(true);
         QCOMPARE(button->label(), SyncHandleWidget::conflictLabel);
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(3, 3));
         QCOMPARE(conflictLists, 1);
         SyncUtil::instance().setIsExistsConflict(false);
-        SyncHandleWidget::setConflictListPresenter({});
     }
 
     // The tip follows the dirty flag through its event and opens the dialog.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/book/logics/editor_prompts.h"
+#include "pages/book/logics/editor_presenter.h"
 
 // Asks the author what becomes of chapter text the pane could not store: keep editing (the pane
 // keeps retrying), export it to a file of their choice, or let it go. Closing the dialog any

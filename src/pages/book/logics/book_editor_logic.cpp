@@ -10,7 +10,7 @@
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_bottom_bar_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
-#include "pages/book/logics/editor_prompts.h"
+#include "pages/book/logics/editor_presenter.h"
 #include "pages/book/logics/editor_search_box_logic.h"
 
 #include <QHash>
@@ -20,9 +20,10 @@ namespace {
 const QString kEditorRoute = QStringLiteral("/bookEditor");
 } // namespace
 
-BookEditorLogic::BookEditorLogic(BookEntity routeBook, QObject* parent)
+BookEditorLogic::BookEditorLogic(BookEntity routeBook, EditorPresenter* presenter, QObject* parent)
     : BaseLogic(parent)
-    , routeBook_(std::move(routeBook)) {}
+    , routeBook_(std::move(routeBook))
+    , presenter_(presenter) {}
 
 BookEditorLogic::~BookEditorLogic() {
     WindowPort::removeListener(this);
@@ -69,7 +70,7 @@ QCoro::Task<> BookEditorLogic::getBook(bool isInit) {
     if (!loaded) {
         EditorAlert alert;
         alert.content = QStringLiteral("书籍不存在，或被其他设备删除 id=") + bookId;
-        EditorPrompts::alert(alert);
+        EditorPrompts::alert(presenter_, alert);
         if (windowPort().back)
             windowPort().back();
         co_return;
@@ -259,7 +260,7 @@ QCoro::Task<> BookEditorLogic::onWindowClose() {
             if (windowPort().doSync)
                 fireAndForget(windowPort().doSync(), QStringLiteral("sync before close"));
         };
-        EditorPrompts::alert(alert);
+        EditorPrompts::alert(presenter_, alert);
         co_return;
     }
     auto close = closeAfterStatistics(true);

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class EditorPresenter;
+
 // What the editor needs of the window and the process around it. The page installs the real
 // ones; tests install recorders.
 struct EditorWindowPort {
@@ -34,7 +36,9 @@ public:
     static constexpr int maxPhraseKeys = 10;
 
     // `routeBook` is the route's argument, taken at init.
-    explicit BookEditorLogic(BookEntity routeBook, QObject* parent = nullptr);
+    // `presenter` shows the editor's alerts; it outlives the controller.
+    explicit BookEditorLogic(BookEntity routeBook, EditorPresenter* presenter = nullptr,
+                             QObject* parent = nullptr);
     ~BookEditorLogic() override;
 
     static void setWindowPort(EditorWindowPort port);
@@ -87,6 +91,7 @@ private:
     QCoro::Task<> closeAfterStatistics(bool withSync);
 
     BookEntity routeBook_;
+    EditorPresenter* presenter_;
     BookEntity book_;
     QStringList quickInputList_;
     bool isImmersiveMode_ = false;

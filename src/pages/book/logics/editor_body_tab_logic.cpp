@@ -16,7 +16,7 @@
 #include "pages/book/logics/editor_bottom_bar_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_intervals.h"
-#include "pages/book/logics/editor_prompts.h"
+#include "pages/book/logics/editor_presenter.h"
 #include "pages/book/logics/editor_search_box_logic.h"
 #include "pages/book/logics/editor_sensitive_logic.h"
 #include "pages/book/logics/editor_top_bar_logic.h"
@@ -78,9 +78,10 @@ struct SaveOutcome {
 };
 } // namespace
 
-EditorBodyTabLogic::EditorBodyTabLogic(QString tag, QObject* parent)
+EditorBodyTabLogic::EditorBodyTabLogic(QString tag, EditorPresenter* presenter, QObject* parent)
     : BaseLogic(parent)
     , tag_(std::move(tag))
+    , presenter_(presenter)
     , titleController_(new RichTextEditingController({}, this))
     , contentController_(new RichTextEditingController({}, this))
     , historyTimer_(new QTimer(this))
@@ -173,7 +174,7 @@ QCoro::Task<> EditorBodyTabLogic::updateEditChapterInfo(std::optional<QString> c
         if (!next) {
             EditorAlert alert;
             alert.content = QStringLiteral("章节不存在，或被其他设备删除 id=") + *chapterId;
-            EditorPrompts::alert(alert);
+            EditorPrompts::alert(presenter_, alert);
             auto empty = updateEditChapterInfo(std::nullopt);
             co_await std::move(empty);
             co_return;
@@ -786,7 +787,7 @@ QCoro::Task<bool> EditorBodyTabLogic::storeBeforeLeaving() {
         prompt.reason = saveFailure_;
         prompt.title = chapter_->title;
         prompt.content = chapter_->content;
-        auto ask = EditorPrompts::askUnsaved(std::move(prompt));
+        auto ask = EditorPrompts::askUnsaved(presenter_, std::move(prompt));
         const UnsavedChoice choice = co_await std::move(ask);
         if (!self || choice == UnsavedChoice::keepEditing)
             co_return false;

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class EditorPresenter;
 class QTimer;
 class RichTextEditingController;
 struct EditorTextStyle;
@@ -38,7 +39,8 @@ public:
     static constexpr int maxTitleLength = 40;
     static constexpr int maxHistoryCount = 150;
 
-    explicit EditorBodyTabLogic(QString tag, QObject* parent = nullptr);
+    // `presenter` shows the pane's alerts and asks about unsaved text; it outlives the pane.
+    explicit EditorBodyTabLogic(QString tag, EditorPresenter* presenter = nullptr, QObject* parent = nullptr);
     ~EditorBodyTabLogic() override;
 
     void onReady() override;
@@ -152,6 +154,7 @@ private:
     QCoro::Task<> keepConflictingText(QString chapterId, ChapterPtr stored);
 
     QString tag_;
+    EditorPresenter* presenter_;
     ChapterPtr chapter_;
     RichTextEditingController* titleController_;
     RichTextEditingController* contentController_;

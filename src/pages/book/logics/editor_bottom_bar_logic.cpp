@@ -7,6 +7,7 @@
 #include "data/local/tb_statistic.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/editor_presenter.h"
 #include "pages/book/logics/editor_top_bar_logic.h"
 
 #include <QPointer>
@@ -14,8 +15,9 @@
 
 #include <algorithm>
 
-EditorBottomBarLogic::EditorBottomBarLogic()
-    : secondTimer_(new QTimer(this)) {
+EditorBottomBarLogic::EditorBottomBarLogic(EditorPresenter* presenter)
+    : presenter_(presenter)
+    , secondTimer_(new QTimer(this)) {
     secondTimer_->setInterval(1000);
     connect(secondTimer_, &QTimer::timeout, this, &EditorBottomBarLogic::tick);
 }
@@ -131,24 +133,13 @@ QCoro::Task<> EditorBottomBarLogic::saveStatistic() {
         Q_EMIT changed({});
 }
 
-namespace {
-EditorBottomBarLogic::QuickInputManagerOpener& managerOpener() {
-    static EditorBottomBarLogic::QuickInputManagerOpener opener;
-    return opener;
-}
-} // namespace
-
-void EditorBottomBarLogic::setQuickInputManagerOpener(QuickInputManagerOpener opener) {
-    managerOpener() = std::move(opener);
-}
-
 void EditorBottomBarLogic::showBookQuickInputDialog() {
     auto* editor = ControllerRegistry::instance().find<BookEditorLogic>();
-    if (!editor || !managerOpener())
+    if (!editor || !presenter_)
         return;
     // The manager may outlive the page: the phrases are re-read only while the editor lives.
     QPointer<BookEditorLogic> target(editor);
-    managerOpener()(editor->book().id, [target] {
+    presenter_->openQuickInputManager(editor->book().id, [target] {
         if (target)
             fireAndForget(target->getQuickInputList(), QStringLiteral("quick input list"));
     });

@@ -5,8 +5,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-#include <functional>
-
+class EditorPresenter;
 class QTimer;
 
 // What the status bar's figures line is made of.
@@ -34,7 +33,8 @@ public:
     // A running session's row is brought up to date this often.
     static constexpr qint64 storeIntervalMs = 60000;
 
-    EditorBottomBarLogic();
+    // `presenter` opens the phrase manager; it outlives the controller.
+    explicit EditorBottomBarLogic(EditorPresenter* presenter = nullptr);
 
     // Edits of 1 to 8 characters and every deletion count as writing; a paste of 9 or more does
     // not. An input-method commit is typing whatever its length: long Chinese phrases arrive as one
@@ -60,11 +60,8 @@ public:
     const QString& currentTime() const { return currentTime_; }
     void refresh() { Q_EMIT changed({}); }
 
-    // Opens the book's phrase manager with the book's id and what to run after each change of the
-    // phrases. The manager's dialog installs the opener; without one the button does nothing.
-    using QuickInputManagerOpener =
-        std::function<void(const QString& bookId, std::function<void()> onPhrasesChanged)>;
-    static void setQuickInputManagerOpener(QuickInputManagerOpener opener);
+    // Opens the book's phrase manager through the presenter, with what to run after each change of
+    // the phrases; without a presenter the button does nothing.
     void showBookQuickInputDialog();
 
     // Stores the session's figures in its statistics row and resets the count and the writing
@@ -88,6 +85,7 @@ private:
     void handleStatisticChange(qsizetype change);
     QCoro::Task<> storeSession();
 
+    EditorPresenter* presenter_;
     QTimer* secondTimer_;
     Phase phase_ = Phase::NotStarted;
     qint64 lastCountedMs_ = 0;

@@ -20,17 +20,17 @@ const QString kRight = EditorBodyTabManagerLogic::rightTag;
 constexpr bool kKept = true; // never dropped by the registry on its own
 } // namespace
 
-EditorSession::EditorSession(const BookEntity& book)
+EditorSession::EditorSession(const BookEntity& book, EditorPresenter* presenter)
     : registry_(ControllerRegistry::instance()) {
-    registry_.put(new BookEditorLogic(book), {}, kKept);
+    registry_.put(new BookEditorLogic(book, presenter), {}, kKept);
     registry_.put(new BookMenuLogic, {}, kKept);
     registry_.put(new EditorBodyTabManagerLogic, {}, kKept);
-    registry_.put(new EditorBodyTabLogic(kLeft), kLeft, kKept);
-    registry_.put(new EditorBodyTabLogic(kRight), kRight, kKept);
+    registry_.put(new EditorBodyTabLogic(kLeft, presenter), kLeft, kKept);
+    registry_.put(new EditorBodyTabLogic(kRight, presenter), kRight, kKept);
     registry_.put(new EditorSensitiveLogic(kLeft), kLeft, kKept);
     registry_.put(new EditorSensitiveLogic(kRight), kRight, kKept);
     registry_.put(new EditorTopBarLogic, {}, kKept);
-    auto* bottomBar = registry_.put(new EditorBottomBarLogic, {}, kKept);
+    auto* bottomBar = registry_.put(new EditorBottomBarLogic(presenter), {}, kKept);
     // Every counted edit also feeds the writing room's contest, when one runs.
     if (SpellingLogic* spelling = registry_.find<SpellingLogic>())
         QObject::connect(bottomBar, &EditorBottomBarLogic::counted, spelling,
@@ -38,7 +38,7 @@ EditorSession::EditorSession(const BookEntity& book)
     registry_.put(new EditorSearchBoxLogic, {}, kKept);
     registry_.put(new RightSidebarLogic, {}, kKept);
     registry_.put(new BookFullSearchLogic, {}, kKept);
-    registry_.put(new TextSmartCorrectionLogic, {}, kKept);
+    registry_.put(new TextSmartCorrectionLogic(presenter), {}, kKept);
 }
 
 EditorSession::~EditorSession() {

@@ -11,6 +11,7 @@ class ControllerRegistry;
 class EditorBodyTabLogic;
 class EditorBodyTabManagerLogic;
 class EditorBottomBarLogic;
+class EditorPresenter;
 class EditorSearchBoxLogic;
 class EditorSensitiveLogic;
 class EditorTopBarLogic;
@@ -20,10 +21,12 @@ class TextSmartCorrectionLogic;
 // One editing session of one book: the thirteen controllers of the editor page, put into the
 // registry in a fixed order when the page opens and removed in the same order when it closes.
 // They are registered so that the registry never drops them on its own (route changes); the
-// session's end is the only way out. The editor configuration is not the session's.
+// session's end is the only way out. The editor configuration is not the session's. The
+// controllers that show alerts or open dialogs get `presenter`, which must outlive the session;
+// without one they show nothing.
 class EditorSession {
 public:
-    explicit EditorSession(const BookEntity& book);
+    explicit EditorSession(const BookEntity& book, EditorPresenter* presenter = nullptr);
     ~EditorSession();
     EditorSession(const EditorSession&) = delete;
     EditorSession& operator=(const EditorSession&) = delete;

@@ -10,7 +10,7 @@
 #include "logic/controller_registry.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
-#include "pages/book/logics/editor_prompts.h"
+#include "pages/book/logics/editor_presenter.h"
 #include "pages/book/logics/right_sidebar_logic.h"
 
 #include <QPointer>
@@ -20,11 +20,6 @@
 
 namespace {
 constexpr int diffTimeoutMs = 1000;
-
-std::function<void()>& loginOpener() {
-    static std::function<void()> opener;
-    return opener;
-}
 
 bool isPanelShown() {
     auto* side = findController<RightSidebarLogic>();
@@ -52,9 +47,8 @@ HighlightStyle TextSmartCorrectionLogic::fragmentStyle() {
     return style;
 }
 
-void TextSmartCorrectionLogic::setLoginOpener(std::function<void()> opener) {
-    loginOpener() = std::move(opener);
-}
+TextSmartCorrectionLogic::TextSmartCorrectionLogic(EditorPresenter* presenter)
+    : presenter_(presenter) {}
 
 std::optional<int> TextSmartCorrectionLogic::goldForCorrection() const {
     auto* p = pane();
@@ -72,11 +66,11 @@ void TextSmartCorrectionLogic::switchTextSmartCorrectionPanel() {
         EditorAlert alert;
         alert.content = QStringLiteral("此功能需要登录后才能使用");
         alert.confirmText = QStringLiteral("立即登录");
-        alert.onConfirm = [] {
-            if (loginOpener())
-                loginOpener()();
+        alert.onConfirm = [self = QPointer<TextSmartCorrectionLogic>(this)] {
+            if (self && self->presenter_)
+                self->presenter_->openLogin();
         };
-        EditorPrompts::alert(alert);
+        EditorPrompts::alert(presenter_, alert);
         return;
     }
     if (isPanelShown()) {
@@ -195,7 +189,7 @@ QCoro::Task<> TextSmartCorrectionLogic::onClickCheckBtn() {
         if (self)
             self->runConfirmed(chapterId, length);
     };
-    EditorPrompts::alert(alert);
+    EditorPrompts::alert(presenter_, alert);
 }
 
 void TextSmartCorrectionLogic::runConfirmed(const QString& chapterId, qsizetype length) {

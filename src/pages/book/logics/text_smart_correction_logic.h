@@ -8,10 +8,10 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <optional>
 
 class EditorBodyTabLogic;
+class EditorPresenter;
 namespace TextDiff {
 struct Diff;
 }
@@ -31,10 +31,9 @@ public:
     static constexpr int fragmentAlpha = 89;
     static HighlightStyle fragmentStyle();
 
-    using BaseLogic::BaseLogic;
-
-    // "立即登录" of the login alert; the page installs the login dialog.
-    static void setLoginOpener(std::function<void()> opener);
+    // `presenter` shows the alerts and, from the login alert's "立即登录", the login dialog; it
+    // outlives the controller.
+    explicit TextSmartCorrectionLogic(EditorPresenter* presenter = nullptr);
 
     const QList<Fragment>& fragments() const { return fragments_; }
     const QList<RichTextAnnotation>& annotations() const { return annotations_; }
@@ -88,6 +87,7 @@ private:
     void runConfirmed(const QString& chapterId, qsizetype length);
     qsizetype indexOf(const Fragment& fragment) const;
 
+    EditorPresenter* presenter_;
     QList<Fragment> fragments_;
     bool isOpen_ = false;
     QList<RichTextAnnotation> annotations_;

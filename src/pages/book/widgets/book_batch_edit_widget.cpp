@@ -292,10 +292,12 @@ private:
     int pressed_ = -1;
 };
 
-BookBatchEditWidget::BookBatchEditWidget(QString bookId, std::function<void()> onClose, QWidget* parent)
+BookBatchEditWidget::BookBatchEditWidget(QString bookId, std::function<void()> onClose,
+                                         MoveTargetPicker moveTargetPicker, QWidget* parent)
     : QWidget(parent)
     , logic_(new ChapterBatchEditLogic(std::move(bookId), this))
     , onClose_(std::move(onClose))
+    , moveTargetPicker_(std::move(moveTargetPicker))
     , config_(ControllerRegistry::instance().find<EditorConfigLogic>()) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -389,12 +391,12 @@ void BookBatchEditWidget::rebuild() {
 void BookBatchEditWidget::moveToVolume() {
     if (!logic_->canStartAction())
         return;
-    if (!moveTargetPicker) {
+    if (!moveTargetPicker_) {
         LogUtil::w(QStringLiteral("批量操作: 没有分卷选择"));
         return;
     }
     QPointer<ChapterBatchEditLogic> logic(logic_);
-    moveTargetPicker(logic_->bookId(), [logic](QString volumeId) {
+    moveTargetPicker_(logic_->bookId(), [logic](QString volumeId) {
         if (logic)
             fireAndForget(logic->moveSelectedTo(std::move(volumeId)), QStringLiteral("batch move"));
     });

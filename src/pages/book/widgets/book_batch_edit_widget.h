@@ -19,16 +19,17 @@ class QScrollArea;
 class BookBatchEditWidget : public QWidget {
     Q_OBJECT
 public:
-    // Asks for the target volume of a move ("" for outside volumes) and hands it to `chosen`;
-    // installed by the application (the move-to-volume dialog). Without it a move does nothing.
-    static inline std::function<void(QString bookId, std::function<void(QString volumeId)> chosen)>
-        moveTargetPicker;
+    // Asks for the target volume of a move ("" for outside volumes) and hands it to `chosen`: the
+    // editor's presenter opens the move-to-volume dialog. Without one a move does nothing.
+    using MoveTargetPicker =
+        std::function<void(QString bookId, std::function<void(QString volumeId)> chosen)>;
 
     static constexpr int rowHeight = 50;
     static constexpr int barHeight = 44;
     static constexpr int checkAreaWidth = 44;
 
-    BookBatchEditWidget(QString bookId, std::function<void()> onClose, QWidget* parent = nullptr);
+    BookBatchEditWidget(QString bookId, std::function<void()> onClose, MoveTargetPicker moveTargetPicker = {},
+                        QWidget* parent = nullptr);
     ~BookBatchEditWidget() override;
 
     ChapterBatchEditLogic* logic() const { return logic_; }
@@ -58,6 +59,7 @@ private:
 
     ChapterBatchEditLogic* logic_;
     std::function<void()> onClose_;
+    MoveTargetPicker moveTargetPicker_;
     EditorConfigLogic* config_ = nullptr;
     QWidget* header_ = nullptr;
     MouseHover* selectAll_ = nullptr;

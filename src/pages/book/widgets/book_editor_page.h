@@ -5,6 +5,7 @@
 #include <any>
 #include <memory>
 
+class BookEditorPresenter;
 class EditorSession;
 class QHBoxLayout;
 
@@ -25,6 +26,8 @@ protected:
 private:
     void rebuildPanes();
 
+    // Declared first: the session's controllers and the views hold it until they are gone.
+    std::unique_ptr<BookEditorPresenter> presenter_;
     std::unique_ptr<EditorSession> session_;
     QWidget* background_ = nullptr;
     QWidget* content_ = nullptr;

@@ -12,6 +12,7 @@
 #include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/widgets/book_chapter_sort_widget.h"
+#include "pages/book/widgets/book_editor_presenter.h"
 #include "pages/book/widgets/book_outline_sort_widget.h"
 #include "pages/book/widgets/book_trash_widget.h"
 #include "pages/bookshelf/dialogs/edit_book_dialog.h"
@@ -660,9 +661,11 @@ private:
     BookMenuLogic* logic_;
 };
 
-BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, EditorConfigLogic* config, QWidget* parent)
+BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, EditorConfigLogic* config,
+                               BookEditorPresenter* presenter, QWidget* parent)
     : QWidget(parent)
-    , logic_(logic) {
+    , logic_(logic)
+    , presenter_(presenter) {
     Q_UNUSED(config);
     auto* column = new QVBoxLayout(this);
     // The drag handle keeps the rightmost pixels.
@@ -818,8 +821,8 @@ void BookMenuWidget::showMoreMenu(QWidget* anchor) {
                << row(QStringLiteral("章节排序"), QStringLiteral("article_sort.svg"),
                       [logic] { logic->setMenuMode(BookMenuLogic::chapterSort); })
                << row(QStringLiteral("批量操作"), QStringLiteral("batch.svg"),
-                      [logic] {
-                          if (batchEditViewFactory)
+                      [logic, canBatch = presenter_ != nullptr] {
+                          if (canBatch)
                               logic->setMenuMode(BookMenuLogic::batchEdit);
                       })
                << row(QStringLiteral("导入章节"), QStringLiteral("article_import.svg"),
@@ -878,7 +881,7 @@ void BookMenuWidget::mouseReleaseEvent(QMouseEvent*) {
 // back to the tabs and reloads the book once.
 void BookMenuWidget::showModeView() {
     int mode = logic_->menuMode();
-    if (mode == BookMenuLogic::batchEdit && !batchEditViewFactory)
+    if (mode == BookMenuLogic::batchEdit && !presenter_)
         mode = BookMenuLogic::tabs;
     if (mode == modeViewMode_)
         return;
@@ -910,7 +913,7 @@ void BookMenuWidget::showModeView() {
         modeView_ = new BookChapterSortWidget(bookId, onClose);
         break;
     case BookMenuLogic::batchEdit:
-        modeView_ = batchEditViewFactory(bookId, onClose, nullptr);
+        modeView_ = presenter_->createBatchEditView(bookId, onClose, nullptr);
         break;
     default:
         modeView_ = new BookTrashWidget(bookId, onClose);

@@ -2,8 +2,7 @@
 
 #include <QWidget>
 
-#include <functional>
-
+class BookEditorPresenter;
 class BookMenuLogic;
 class EditorConfigLogic;
 class QScrollArea;
@@ -18,14 +17,12 @@ class ThemedLabel;
 class BookMenuWidget : public QWidget {
     Q_OBJECT
 public:
-    BookMenuWidget(BookMenuLogic* logic, EditorConfigLogic* config, QWidget* parent = nullptr);
+    // `presenter` builds the batch-edit view of mode 3; without one the "批量操作" row does nothing.
+    BookMenuWidget(BookMenuLogic* logic, EditorConfigLogic* config, BookEditorPresenter* presenter = nullptr,
+                   QWidget* parent = nullptr);
 
     void refresh();
 
-    // The batch-edit view of mode 3, made with the book's id and the close action; until one is
-    // installed the "批量操作" row does nothing.
-    static inline std::function<QWidget*(QString bookId, std::function<void()> onClose, QWidget* parent)>
-        batchEditViewFactory;
     // The working view of modes 1 to 4 shown in place of the header and the tabs; null in mode 0.
     QWidget* modeView() const { return modeView_; }
 
@@ -40,6 +37,7 @@ private:
     void showMoreMenu(QWidget* anchor);
 
     BookMenuLogic* logic_;
+    BookEditorPresenter* presenter_;
     QWidget* tabs_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QScrollArea* chapterScroll_ = nullptr;

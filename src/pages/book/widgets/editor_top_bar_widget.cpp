@@ -15,6 +15,7 @@
 #include "pages/book/logics/editor_top_bar_logic.h"
 #include "pages/book/logics/right_sidebar_logic.h"
 #include "pages/book/logics/text_smart_correction_logic.h"
+#include "pages/book/widgets/book_editor_presenter.h"
 #include "pages/book/widgets/editor_bars_common.h"
 #include "platform/platform_util.h"
 #include "widget/custom_alert_dialog.h"
@@ -25,6 +26,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <functional>
 
 using EditorBars::activePane;
 
@@ -53,8 +56,9 @@ private:
 };
 } // namespace
 
-EditorTopBarWidget::EditorTopBarWidget(QWidget* parent)
-    : QWidget(parent) {
+EditorTopBarWidget::EditorTopBarWidget(BookEditorPresenter* presenter, QWidget* parent)
+    : QWidget(parent)
+    , presenter_(presenter) {
     auto* config = findController<EditorConfigLogic>();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -95,13 +99,16 @@ EditorTopBarWidget::EditorTopBarWidget(QWidget* parent)
             menu->updateCollapseStatus();
     });
     row->addWidget(new Divider(config));
+    std::function<void()> openConflictList;
+    if (presenter_)
+        openConflictList = [presenter] { presenter->openConflictList(); };
     sync_ = new SyncHandleWidget(
         2,
         [](const SyncStateUpdateEvent& event) {
             if (auto* top = findController<EditorTopBarLogic>())
                 top->onSyncCallback(event);
         },
-        EditorBars::coverColor(config));
+        std::move(openConflictList), EditorBars::coverColor(config));
     row->addWidget(sync_);
     add(undo, QStringLiteral("arrow_circle_left"), QStringLiteral("撤销"), [] {
         if (auto* pane = activePane())
@@ -120,16 +127,16 @@ EditorTopBarWidget::EditorTopBarWidget(QWidget* parent)
         if (auto* search = findController<BookFullSearchLogic>())
             search->switchFullSearchPanel();
     });
-    add(history, QStringLiteral("article_history"), QStringLiteral("章节历史"), [] {
+    add(history, QStringLiteral("article_history"), QStringLiteral("章节历史"), [this] {
         auto* pane = activePane();
-        if (pane && pane->chapter() && openChapterHistory)
-            openChapterHistory();
+        if (pane && pane->chapter() && presenter_)
+            presenter_->openChapterHistory();
     });
     add(smartCorrection, QStringLiteral("bug"), QStringLiteral("智能纠错"), {});
     row->addWidget(new Divider(config));
-    add(sensitive, QStringLiteral("safe"), QStringLiteral("敏感词"), [] {
-        if (openSensitiveCheck)
-            openSensitiveCheck();
+    add(sensitive, QStringLiteral("safe"), QStringLiteral("敏感词"), [this] {
+        if (presenter_)
+            presenter_->openSensitiveCheck();
     });
     add(randomName, QStringLiteral("arrow_circle_double"), QStringLiteral("随机取名"),
         [] { EditorRandomNameDialog{}.show(); });

@@ -6,8 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
-
+class BookEditorPresenter;
 class EditorBarButton;
 class SyncHandleWidget;
 class WindowTitleBar;
@@ -40,7 +39,9 @@ public:
     };
     static inline const QString lockAlert = QStringLiteral("禁止越狱！完成您设定的目标后自动出狱。");
 
-    explicit EditorTopBarWidget(QWidget* parent = nullptr);
+    // `presenter` opens the chapter history, the sensitive-word check and the conflict list;
+    // without one those buttons do nothing.
+    explicit EditorTopBarWidget(BookEditorPresenter* presenter = nullptr, QWidget* parent = nullptr);
 
     EditorBarButton* button(Slot slot) const { return buttons_.value(slot); }
     SyncHandleWidget* syncButton() const { return sync_; }
@@ -51,10 +52,6 @@ public:
     // Re-reads the controllers.
     void refresh();
 
-    // Seams for the dialogs that open from the toolbar: set by their owners once they exist.
-    static inline std::function<void()> openChapterHistory;
-    static inline std::function<void()> openSensitiveCheck;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -62,6 +59,7 @@ private:
     void exitEditor();
     void showLockAppDialog();
 
+    BookEditorPresenter* presenter_;
     QWidget* titleStrip_;
     ThemedLabel* title_;
     WindowTitleBar* caption_;

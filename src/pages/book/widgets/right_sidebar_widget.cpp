@@ -3,6 +3,7 @@
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/widgets/book_editor_presenter.h"
 #include "pages/book/widgets/editor_bars_common.h"
 
 #include <QMouseEvent>
@@ -36,8 +37,9 @@ private:
 };
 } // namespace
 
-RightSidebarWidget::RightSidebarWidget(QWidget* parent)
+RightSidebarWidget::RightSidebarWidget(BookEditorPresenter* presenter, QWidget* parent)
     : QWidget(parent)
+    , presenter_(presenter)
     , strip_(new DragStrip(this)) {
     setFixedWidth(0);
     if (auto* side = sidebar())
@@ -65,8 +67,8 @@ void RightSidebarWidget::refresh() {
     if (type != shown_) {
         delete panel_;
         shown_ = type;
-        if (type != FeaturePanelType::none && panelFactory) {
-            panel_ = panelFactory(type);
+        if (type != FeaturePanelType::none && presenter_) {
+            panel_ = presenter_->createSidebarPanel(type);
             if (panel_) {
                 panel_->setParent(this);
                 panel_->show();

@@ -5,19 +5,18 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
+class BookEditorPresenter;
 
 // The column at the right edge of the editor hosting the open feature panel at its width. The
 // two wide panels get a 3-px strip on their left edge that drags the width.
 class RightSidebarWidget : public QWidget {
     Q_OBJECT
 public:
-    // Builds the view of a panel; the panels register here as they come. Without one, the column
-    // stays empty at the panel's width.
-    static inline std::function<QWidget*(FeaturePanelType)> panelFactory;
     static constexpr int dragStripWidth = 3;
 
-    explicit RightSidebarWidget(QWidget* parent = nullptr);
+    // `presenter` builds the view of each panel; without one the column stays empty at the
+    // panel's width.
+    explicit RightSidebarWidget(BookEditorPresenter* presenter = nullptr, QWidget* parent = nullptr);
 
     QWidget* dragStrip() const { return strip_; }
     QWidget* panel() const { return panel_; }
@@ -32,6 +31,7 @@ protected:
 private:
     void layoutChildren();
 
+    BookEditorPresenter* presenter_;
     FeaturePanelType shown_ = FeaturePanelType::none;
     QPointer<QWidget> panel_;
     QWidget* strip_;

@@ -2,6 +2,7 @@
 
 #include "appearance/theme_util.h"
 #include "base/async.h"
+#include "pages/book/dialogs/conflict_chapter_list_dialog.h"
 #include "pages/bookshelf/logics/data_sync_logic.h"
 #include "widget/rounded_list_box.h"
 #include "platform/pc_screen_util.h"
@@ -170,10 +171,13 @@ quint64 DataSyncDialog::show() const {
     row->addWidget(help);
     row->addStretch(1);
     QPointer<DataSyncContent> body(content);
-    auto* sync = new SyncHandleWidget(1, [body](const SyncStateUpdateEvent& e) {
-        if (body)
-            body->onSyncEvent(e);
-    });
+    auto* sync = new SyncHandleWidget(
+        1,
+        [body](const SyncStateUpdateEvent& e) {
+            if (body)
+                body->onSyncEvent(e);
+        },
+        [] { ConflictChapterListDialog{}.show(); });
     sync->setFixedHeight(30);
     row->addWidget(sync);
     card->setHeader(header);

@@ -2,6 +2,7 @@
 
 #include "appearance/theme_util.h"
 #include "base/async.h"
+#include "pages/book/dialogs/conflict_chapter_list_dialog.h"
 #include "pages/bookshelf/dialogs/edit_book_dialog.h"
 #include "pages/bookshelf/dialogs/move_group_dialog.h"
 #include "pages/bookshelf/widgets/bookshelf_navigator.h"
@@ -90,10 +91,13 @@ BookshelfPage::BookshelfPage(QWidget* parent)
     right->setSpacing(12);
     right->addWidget(new DirtyTipWidget);
     QPointer<BookshelfLogic> logic(logic_);
-    auto* sync = new SyncHandleWidget(1, [logic](const SyncStateUpdateEvent& e) {
-        if (logic)
-            logic->onSyncState(e);
-    });
+    auto* sync = new SyncHandleWidget(
+        1,
+        [logic](const SyncStateUpdateEvent& e) {
+            if (logic)
+                logic->onSyncState(e);
+        },
+        [] { ConflictChapterListDialog{}.show(); });
     sync->setFixedHeight(30);
     right->addWidget(sync);
     more_ = new ShelfMoreButton;

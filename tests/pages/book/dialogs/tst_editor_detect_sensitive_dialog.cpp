@@ -4,7 +4,6 @@
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
-#include "pages/book/logics/editor_prompts.h"
 #include "pages/book/logics/editor_session.h"
 #include "pages/book/logics/sensitive_util.h"
 #include "support/await_task.h"
@@ -123,7 +122,6 @@ private Q_SLOTS:
         book.id = QStringLiteral("b1");
         book.name = QStringLiteral("书");
         awaitTask(TBBook().createBook(book));
-        EditorPrompts::setPresenter([](const EditorAlert&) {});
         auto session = std::make_unique<EditorSession>(book);
         QVERIFY(QTest::qWaitFor([&] { return session->bookEditor()->isReady(); }));
         QTest::qWait(10);

@@ -6,10 +6,10 @@
 #include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
-#include "pages/book/logics/editor_prompts.h"
 #include "pages/book/logics/editor_session.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
+#include "support/recording_editor_presenter.h"
 #include "support/test_env.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 
@@ -44,7 +44,8 @@ class TestBookEditorLogic : public QObject {
 
     QTemporaryDir dir;
     ControllerRegistry& registry = ControllerRegistry::instance();
-    QList<EditorAlert> alerts;
+    RecordingEditorPresenter presenter;
+    QList<EditorAlert>& alerts = presenter.alerts;
     QStringList journal;
 
     BookPtr storedBook() {
@@ -71,7 +72,6 @@ class TestBookEditorLogic : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QCOMPARE(HiveUtil::initAt(dir.path()), HiveBox::OpenStatus::opened);
-        EditorPrompts::setPresenter([this](const EditorAlert& a) { alerts << a; });
         BookEntity book;
         book.id = QStringLiteral("b1");
         book.name = QStringLiteral("书");
@@ -97,7 +97,7 @@ private Q_SLOTS:
     // expanded flags by id and new volumes start collapsed; an empty recent id opens nothing.
     void getBook() {
         {
-            EditorSession session(*storedBook());
+            EditorSession session(*storedBook(), &presenter);
             auto* editor = session.bookEditor();
             QTRY_VERIFY(session.pane(QStringLiteral("1"))->chapter());
             QCOMPARE(session.pane(QStringLiteral("1"))->chapter()->id, QStringLiteral("c2"));
@@ -117,7 +117,7 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         BookPtr book = storedBook();
         book->recentChapterId.clear();
-        EditorSession session(*book);
+        EditorSession session(*book, &presenter);
         QTest::qWait(50);
         QVERIFY(!session.pane(QStringLiteral("1"))->chapter());
         QCOMPARE(session.bookMenu()->activeChapterId(), std::nullopt);
@@ -126,7 +126,7 @@ private Q_SLOTS:
     void missingBookLeavesThePage() {
         BookEntity gone;
         gone.id = QStringLiteral("nope");
-        EditorSession session(gone);
+        EditorSession session(gone, &presenter);
         awaitTask(session.bookEditor()->getBook());
         QCOMPARE(alerts.size(), 1);
         QCOMPARE(alerts[0].content, QStringLiteral("书籍不存在，或被其他设备删除 id=nope"));
@@ -163,7 +163,7 @@ private Q_SLOTS:
                                                                      "八", "九", "十", "十一", "十二"}));
         BookPtr book = storedBook();
         book->recentChapterId = QStringLiteral("c3");
-        EditorSession session(*book);
+        EditorSession session(*book, &presenter);
         auto* editor = session.bookEditor();
         auto* pane = session.pane(QStringLiteral("1"));
         QTRY_VERIFY(pane->chapter() && editor->quickInputList().size() == 12);
@@ -206,7 +206,7 @@ private Q_SLOTS:
         QFETCH(bool, loggedIn);
         QFETCH(QString, answer);
         installPort(dirty, loggedIn);
-        EditorSession session(*storedBook());
+        EditorSession session(*storedBook(), &presenter);
         awaitTask(session.bookEditor()->onWindowClose());
         if (dirty) {
             QCOMPARE(alerts.size(), 1);

@@ -12,10 +12,10 @@
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_intervals.h"
-#include "pages/book/logics/editor_prompts.h"
 #include "pages/book/logics/editor_session.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
+#include "support/recording_editor_presenter.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
@@ -107,7 +107,7 @@ class TestEditorBodyTabLogic : public QObject {
 
     QTemporaryDir dir;
     ControllerRegistry& registry = ControllerRegistry::instance();
-    QStringList alerts;
+    RecordingEditorPresenter presenter;
 
     EditorBodyTabLogic* pane(const QString& tag = QStringLiteral("1")) {
         return registry.find<EditorBodyTabLogic>(tag);
@@ -118,7 +118,7 @@ class TestEditorBodyTabLogic : public QObject {
     }
     // The session with its ready steps done (the open-book step empties or opens the left pane).
     std::unique_ptr<EditorSession> startSession() {
-        auto session = std::make_unique<EditorSession>(makeBook());
+        auto session = std::make_unique<EditorSession>(makeBook(), &presenter);
         (void)QTest::qWaitFor([&] { return session->bookEditor()->isReady(); });
         QTest::qWait(10);
         return session;
@@ -148,7 +148,6 @@ class TestEditorBodyTabLogic : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QCOMPARE(HiveUtil::initAt(dir.path()), HiveBox::OpenStatus::opened);
-        EditorPrompts::setPresenter([this](const EditorAlert& a) { alerts << a.content; });
         BookEntity book = makeBook();
         awaitTask(TBBook().createBook(book));
     }
@@ -157,11 +156,10 @@ private Q_SLOTS:
         awaitTask(TBBase().rawUpdate(QStringLiteral("DROP TRIGGER IF EXISTS refuse_statistic")));
         journal.clear();
         installPort();
-        EditorPrompts::setUnsavedAsker({});
         for (const char* table : {"book_chapter", "book_chapter_history"})
             awaitTask(TBBase().rawDelete(QString("DELETE FROM ") + table));
         registry.put(new EditorConfigLogic, {}, true);
-        alerts.clear();
+        presenter = RecordingEditorPresenter();
         TimingUtil::reset();
     }
     void cleanup() {
@@ -178,7 +176,7 @@ private Q_SLOTS:
         auto session = startSession();
         auto* p = pane();
         awaitTask(p->updateEditChapterInfo(QStringLiteral("gone")));
-        QCOMPARE(alerts, QStringList{QStringLiteral("章节不存在，或被其他设备删除 id=gone")});
+        QCOMPARE(presenter.alertTexts(), QStringList{QStringLiteral("章节不存在，或被其他设备删除 id=gone")});
         QVERIFY(!p->chapter());
         QCOMPARE(p->contentController()->text(), QStringLiteral("　　"));
 
@@ -712,11 +710,8 @@ private Q_SLOTS:
         QFETCH(QString, action);
         QFETCH(int, choice);
         QFETCH(bool, left);
-        QList<UnsavedPrompt> asked;
-        EditorPrompts::setUnsavedAsker([&asked, choice](UnsavedPrompt prompt) -> QCoro::Task<UnsavedChoice> {
-            asked << prompt;
-            co_return UnsavedChoice(choice);
-        });
+        presenter.unsavedChoice = UnsavedChoice(choice);
+        const QList<UnsavedPrompt>& asked = presenter.unsavedPrompts;
         EditorIntervals::saveRetryMs = 10;
         create(makeChapter("c1", QStringLiteral("　　原文")));
         create(makeChapter("c2", QStringLiteral("　　第二")));

@@ -8,7 +8,6 @@
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
-#include "pages/book/logics/editor_prompts.h"
 #include "pages/book/logics/editor_search_box_logic.h"
 #include "pages/book/logics/editor_sensitive_logic.h"
 #include "pages/book/logics/editor_session.h"
@@ -87,7 +86,6 @@ class TestEditorSearchLogic : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QCOMPARE(HiveUtil::initAt(dir.path()), HiveBox::OpenStatus::opened);
-        EditorPrompts::setPresenter([](const EditorAlert&) {});
         BookEntity book = makeBook();
         awaitTask(TBBook().createBook(book));
     }

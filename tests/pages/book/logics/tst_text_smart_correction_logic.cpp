@@ -8,12 +8,12 @@
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
-#include "pages/book/logics/editor_prompts.h"
 #include "pages/book/logics/editor_session.h"
 #include "pages/book/logics/right_sidebar_logic.h"
 #include "pages/book/logics/text_smart_correction_logic.h"
 #include "support/fake_server/fake_correction.h"
 #include "support/fake_server/fake_sync_fixture.h"
+#include "support/recording_editor_presenter.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
 
@@ -98,14 +98,15 @@ class TestTextSmartCorrectionLogic : public QObject {
     FakeSyncFixture fixture;
     FakeCorrection* correction = nullptr;
     ControllerRegistry& registry = ControllerRegistry::instance();
-    QList<EditorAlert> alerts;
+    RecordingEditorPresenter presenter;
+    QList<EditorAlert>& alerts = presenter.alerts;
     std::unique_ptr<EditorSession> session;
     EditorBodyTabLogic* pane = nullptr;
     TextSmartCorrectionLogic* logic = nullptr;
     FakeViewport viewport;
 
     void open(const QString& content) {
-        session = std::make_unique<EditorSession>(makeBook());
+        session = std::make_unique<EditorSession>(makeBook(), &presenter);
         (void)QTest::qWaitFor([&] { return session->bookEditor()->isReady(); });
         QTest::qWait(10);
         pane = session->pane(EditorBodyTabManagerLogic::leftTag);
@@ -149,7 +150,6 @@ private Q_SLOTS:
         correction = &fixture.server->addModule<FakeCorrection>();
         BookEntity book = makeBook();
         awaitTask(TBBook().createBook(book));
-        EditorPrompts::setPresenter([this](const EditorAlert& a) { alerts << a; });
     }
     void cleanupTestCase() { fixture.stop(); }
     void init() {
@@ -166,7 +166,6 @@ private Q_SLOTS:
         session.reset();
         registry.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        TextSmartCorrectionLogic::setLoginOpener({});
     }
 
     void removeOverlapping_data() {
@@ -260,8 +259,7 @@ private Q_SLOTS:
 
     void loggedOutShowsTheLoginAlert() {
         open(QStringLiteral("他以经走了"));
-        int logins = 0;
-        TextSmartCorrectionLogic::setLoginOpener([&] { ++logins; });
+        presenter.logins = 0;
         const QString token = Account::_getInstance().token.value_or(QString());
         awaitTask(Account::_getInstance().clear());
         logic->switchTextSmartCorrectionPanel();
@@ -271,7 +269,7 @@ private Q_SLOTS:
         QCOMPARE(alerts[0].cancelText, QStringLiteral("取消"));
         QCOMPARE(session->rightSidebar()->currentPanelType(), FeaturePanelType::none);
         alerts[0].onConfirm();
-        QCOMPARE(logins, 1);
+        QCOMPARE(presenter.logins, 1);
         QVERIFY(fixture.server->requestsTo(QStringLiteral("/app/correction/gold")).isEmpty());
         // Back in for the other tests.
         awaitTask(Account::_getInstance().saveToken(token));

@@ -47,12 +47,16 @@ class TestBookBatchEditWidget : public QObject {
     ControllerRegistry& registry = ControllerRegistry::instance();
 
     // A shown view of a freshly seeded book, read.
-    std::unique_ptr<BookBatchEditWidget> open(const QString& bookId, int* closes = nullptr) {
+    std::unique_ptr<BookBatchEditWidget> open(const QString& bookId, int* closes = nullptr,
+                                              BookBatchEditWidget::MoveTargetPicker picker = {}) {
         storeBatchBook(bookId);
-        auto view = std::make_unique<BookBatchEditWidget>(bookId, [closes] {
-            if (closes)
-                ++*closes;
-        });
+        auto view = std::make_unique<BookBatchEditWidget>(
+            bookId,
+            [closes] {
+                if (closes)
+                    ++*closes;
+            },
+            std::move(picker));
         view->resize(300, 600);
         view->show();
         if (!QTest::qWaitForWindowExposed(view.get()) ||
@@ -87,7 +91,6 @@ private Q_SLOTS:
     void cleanup() {
         while (host->dialogCount() > 0)
             awaitTask(host->close());
-        BookBatchEditWidget::moveTargetPicker = nullptr;
         registry.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -123,10 +126,10 @@ private Q_SLOTS:
 
     // With nothing selected none of the four actions opens a dialog, asks for a volume or writes.
     void nothingSelectedIsInert() {
-        auto view = open(QStringLiteral("idle"));
-        QVERIFY(view);
         int picks = 0;
-        BookBatchEditWidget::moveTargetPicker = [&picks](QString, std::function<void(QString)>) { ++picks; };
+        auto view = open(QStringLiteral("idle"), nullptr,
+                         [&picks](QString, std::function<void(QString)>) { ++picks; });
+        QVERIFY(view);
         QStringList deleted;
         auto sub = EventBus::instance().on<EditorDeleteChapterEvent>(
             [&deleted](const EditorDeleteChapterEvent& e) { deleted << e.chapterId; });
@@ -199,16 +202,15 @@ private Q_SLOTS:
         awaitTask(session.pane("1")->updateEditChapterInfo(QStringLiteral("mov-a2"), true));
         const ChapterPtr before = storedChapter(QStringLiteral("mov-b1"));
 
-        BookBatchEditWidget view(QStringLiteral("mov"), {});
+        QStringList asked;
+        BookBatchEditWidget view(QStringLiteral("mov"), {},
+                                 [&asked](QString bookId, std::function<void(QString)> chosen) {
+                                     asked << bookId;
+                                     chosen(QStringLiteral("mov-B"));
+                                 });
         view.resize(300, 600);
         view.show();
         QTRY_VERIFY(view.book());
-        QStringList asked;
-        BookBatchEditWidget::moveTargetPicker = [&asked](QString bookId,
-                                                         std::function<void(QString)> chosen) {
-            asked << bookId;
-            chosen(QStringLiteral("mov-B"));
-        };
         clickRow(&view, 3);       // l2
         clickRow(&view, 0, true); // all of A
         clickRow(&view, 1, true); // all of B
@@ -285,11 +287,9 @@ private Q_SLOTS:
         QFETCH(QString, blocked);
         QFETCH(QString, toast);
         const QString bookId = QStringLiteral("fail") + QTest::currentDataTag();
-        auto view = open(bookId);
+        auto view = open(bookId, nullptr,
+                         [bookId](QString, std::function<void(QString)> chosen) { chosen(bookId + "-B"); });
         QVERIFY(view);
-        BookBatchEditWidget::moveTargetPicker = [bookId](QString, std::function<void(QString)> chosen) {
-            chosen(bookId + "-B");
-        };
         RecordingHud hud;
         QSignalSpy reads(view.get(), &BookBatchEditWidget::reloaded);
         auto run = [&] {

@@ -117,8 +117,8 @@ private Q_SLOTS:
         if (expandFirst)
             session.bookMenu()->onLeftClickVolume(session.bookEditor()->book().volumeList.at(1));
 
-        auto* view =
-            new BookMenuWidget(session.bookMenu(), registry.find<EditorConfigLogic>(), host->content());
+        auto* view = new BookMenuWidget(session.bookMenu(), registry.find<EditorConfigLogic>(), nullptr,
+                                        host->content());
         view->setGeometry(0, 0, 250, 600);
         view->show();
         auto* list = view->findChild<QScrollArea*>()->widget();

@@ -14,6 +14,7 @@
 #include "pages/book/widgets/catalogue_mode_common.h"
 #include "support/await_task.h"
 #include "support/dialog_host.h"
+#include "support/recording_editor_presenter.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
 #include "widget/reorderable_list.h"
@@ -265,9 +266,8 @@ private Q_SLOTS:
         addBook();
         addChapter(QStringLiteral("x"), {}, 1);
         std::function<void()> batchClose;
-        const auto uninstall = qScopeGuard([] { BookMenuWidget::batchEditViewFactory = nullptr; });
-        BookMenuWidget::batchEditViewFactory = [&batchClose](QString, std::function<void()> onClose,
-                                                             QWidget* parent) {
+        RecordingEditorPresenter presenter;
+        presenter.batchEditView = [&batchClose](QString, std::function<void()> onClose, QWidget* parent) {
             batchClose = onClose;
             auto* w = new QWidget(parent);
             w->setObjectName(QStringLiteral("BatchStandIn"));
@@ -279,7 +279,7 @@ private Q_SLOTS:
         EditorSession session(routeBook);
         QTRY_VERIFY(session.bookEditor()->isReady());
         awaitTask(session.bookEditor()->getBook());
-        BookMenuWidget menu(session.bookMenu(), registry.find<EditorConfigLogic>());
+        BookMenuWidget menu(session.bookMenu(), registry.find<EditorConfigLogic>(), &presenter);
         menu.resize(250, 600);
         menu.show();
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
@@ -307,7 +307,7 @@ private Q_SLOTS:
         QTRY_VERIFY(reloads.size() >= 1);
     }
 
-    // Without the batch-edit view the catalogue stays on its tabs.
+    // Without a presenter to build the batch-edit view the catalogue stays on its tabs.
     void batchModeWithoutView() {
         addBook();
         registry.put(new EditorConfigLogic, {}, true);

@@ -18,12 +18,15 @@
 #include "pages/book/widgets/editor_top_bar_widget.h"
 #include "pages/book/widgets/right_sidebar_widget.h"
 #include "services/hotkeys/hot_key_util.h"
+#include "services/sync/sync_util.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
 #include "support/fake_hot_key_facility.h"
 #include "support/log_capture.h"
+#include "support/recording_editor_presenter.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
+#include "widget/sync_handle_widget.h"
 #include "widget/themed_label.h"
 #include "widget/window_title_bar.h"
 
@@ -54,6 +57,7 @@ class TestEditorBars : public QObject {
     QTemporaryDir dir;
     ControllerRegistry& registry = ControllerRegistry::instance();
     FakeHotKeyFacility facility;
+    RecordingEditorPresenter presenter;
     std::unique_ptr<EditorSession> session;
     QStringList journal;
 
@@ -62,7 +66,7 @@ class TestEditorBars : public QObject {
         BookEntity book;
         book.id = QStringLiteral("b1");
         book.name = QStringLiteral("书");
-        session = std::make_unique<EditorSession>(book);
+        session = std::make_unique<EditorSession>(book, &presenter);
         QVERIFY(QTest::qWaitFor([this] { return session->bookEditor()->isReady(); }));
     }
 
@@ -76,6 +80,7 @@ private Q_SLOTS:
     void init() {
         registry.put(new EditorConfigLogic, {}, true);
         journal.clear();
+        presenter = RecordingEditorPresenter();
         EditorWindowPort port;
         port.back = [this] { journal << "back"; };
         BookEditorLogic::setWindowPort(port);
@@ -83,7 +88,6 @@ private Q_SLOTS:
     void cleanup() {
         session.reset();
         registry.reset();
-        RightSidebarWidget::panelFactory = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -147,19 +151,11 @@ private Q_SLOTS:
         QCOMPARE(left()->contentController()->text(), before.left(2) + QStringLiteral("乙") + before.mid(2));
         QCOMPARE(hud.toasts.size(), 1);
 
-        QString openedFor;
-        std::function<void()> onChanged;
-        EditorBottomBarLogic::setQuickInputManagerOpener(
-            [&](const QString& bookId, std::function<void()> callback) {
-                openedFor = bookId;
-                onChanged = std::move(callback);
-            });
         tap(bar.quickInputManageButton());
-        EditorBottomBarLogic::setQuickInputManagerOpener(nullptr);
-        QCOMPARE(openedFor, QStringLiteral("b1"));
-        QVERIFY(onChanged);
+        QCOMPARE(presenter.quickInputBooks, QStringList{QStringLiteral("b1")});
+        QVERIFY(presenter.onPhrasesChanged);
         awaitTask(TBBook().updateBookQuickInputList(QStringLiteral("b1"), {"丙"}));
-        onChanged();
+        presenter.onPhrasesChanged();
         QTRY_COMPARE(session->bookEditor()->quickInputList(), QStringList{"丙"});
         bar.refresh();
         QCOMPARE(bar.phraseCells().size(), 1);
@@ -219,6 +215,29 @@ private Q_SLOTS:
         QVERIFY(bar.isMaximized());
         QTest::mouseDClick(caption, Qt::LeftButton, {}, QPoint(20, caption->height() / 2));
         QVERIFY(!bar.isMaximized());
+    }
+
+    // The history, sensitive-word and sync buttons open their dialogs through the presenter they
+    // were given: the history only for a pane with a chapter, the sync button's list only while
+    // chapters are in conflict.
+    void toolbarOpensThroughPresenter() {
+        start();
+        EditorTopBarWidget bar(&presenter);
+        bar.resize(1000, 100);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        tap(bar.button(EditorTopBarWidget::history));
+        QCOMPARE(presenter.chapterHistories, 0);
+        awaitTask(left()->updateEditChapterInfo(QStringLiteral("c1")));
+        tap(bar.button(EditorTopBarWidget::history));
+        QCOMPARE(presenter.chapterHistories, 1);
+        tap(bar.button(EditorTopBarWidget::sensitive));
+        QCOMPARE(presenter.sensitiveChecks, 1);
+        QCOMPARE(presenter.conflictLists, 0);
+        SyncUtil::instance().setIsExistsConflict(true);
+        const auto noConflict = qScopeGuard([] { SyncUtil::instance().setIsExistsConflict(false); });
+        tap(bar.syncButton());
+        QCOMPARE(presenter.conflictLists, 1);
     }
 
     // Settings buttons toggle their panel and show it selected.

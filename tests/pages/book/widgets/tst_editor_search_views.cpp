@@ -6,7 +6,6 @@
 #include "pages/book/logics/book_full_search_logic.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
-#include "pages/book/logics/editor_prompts.h"
 #include "pages/book/logics/editor_search_box_logic.h"
 #include "pages/book/logics/editor_session.h"
 #include "pages/book/logics/right_sidebar_logic.h"
@@ -81,7 +80,6 @@ class TestEditorSearchViews : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QCOMPARE(HiveUtil::initAt(dir.path()), HiveBox::OpenStatus::opened);
-        EditorPrompts::setPresenter([](const EditorAlert&) {});
         BookEntity book;
         book.id = QStringLiteral("b1");
         book.name = QStringLiteral("书");
@@ -380,8 +378,6 @@ private Q_SLOTS:
 
         delete page;
         OverlayHost::setCurrent(nullptr);
-        RightSidebarWidget::panelFactory = nullptr;
-        EditorTopBarWidget::openSensitiveCheck = nullptr;
         HotKeyUtil::instance().setFacility(nullptr);
     }
 };

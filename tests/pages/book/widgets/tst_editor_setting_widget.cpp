@@ -14,6 +14,7 @@
 #include "support/await_task.h"
 #include "support/dialog_host.h"
 #include "support/fake_wake_lock.h"
+#include "support/recording_editor_presenter.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
 #include "widget/custom_switch.h"
@@ -72,8 +73,8 @@ class TestEditorSettingWidget : public QObject {
     FakeWakeLock wakeLock;
     FakeSoundOutput sounds;
 
-    EditorSettingWidget* panel(FeaturePanelType type) {
-        auto* w = new EditorSettingWidget(type, config, host->content());
+    EditorSettingWidget* panel(FeaturePanelType type, BookEditorPresenter* presenter = nullptr) {
+        auto* w = new EditorSettingWidget(type, config, presenter, host->content());
         w->setGeometry(0, 0, 250, 600);
         w->show();
         return w;
@@ -104,8 +105,6 @@ private Q_SLOTS:
     void cleanup() {
         host.reset();
         registry.reset();
-        EditorSettingWidget::themeListFactory = nullptr;
-        EditorMoreSettingList::isWindows7 = nullptr;
         KeyboardSoundManager::instance().setOutput(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -133,21 +132,22 @@ private Q_SLOTS:
         QCOMPARE(w->title(), title);
         const auto rows = w->findChildren<SettingRow*>();
         QCOMPARE(rows.isEmpty() ? QString() : rows.first()->title(), firstRow);
-        std::unique_ptr<QWidget> created(EditorSettingWidget::createPanel(FeaturePanelType(type)));
+        std::unique_ptr<QWidget> created(EditorSettingWidget::createPanel(FeaturePanelType(type), nullptr));
         QCOMPARE(created != nullptr, !title.isEmpty());
     }
 
-    // The theme rows come from the installed factory, with the configuration.
-    void themeListFromFactory() {
+    // The theme rows come from the presenter, with the configuration.
+    void themeListFromPresenter() {
         auto* w = panel(FeaturePanelType::settingBackground);
         QCOMPARE(w->title(), QStringLiteral("主题"));
         QVERIFY(!w->list());
+        RecordingEditorPresenter presenter;
         EditorConfigLogic* given = nullptr;
-        EditorSettingWidget::themeListFactory = [&](EditorConfigLogic* c, QWidget* parent) {
+        presenter.themeList = [&](EditorConfigLogic* c, QWidget* parent) {
             given = c;
             return new QWidget(parent);
         };
-        w = panel(FeaturePanelType::settingBackground);
+        w = panel(FeaturePanelType::settingBackground, &presenter);
         QVERIFY(w->list());
         QCOMPARE(given, config);
     }
@@ -441,8 +441,9 @@ private Q_SLOTS:
     // On Windows 7 the sounds cannot be switched on.
     void soundsRefusedOnWindows7() {
         RecordingHud hud;
-        EditorMoreSettingList::isWindows7 = [] { return true; };
-        auto* w = panel(FeaturePanelType::settingMore);
+        auto* w = new EditorMoreSettingList(config, true, host->content());
+        w->setGeometry(0, 0, 250, 600);
+        w->show();
         auto* sound = row<SwitchItem>(w, QStringLiteral("码字音效"));
         tap(sound->switchControl());
         QCOMPARE(hud.toasts, QStringList{EditorMoreSettingList::windows7SoundToast});

@@ -5,7 +5,6 @@
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
-#include "pages/book/logics/editor_prompts.h"
 #include "pages/book/logics/editor_session.h"
 #include "pages/book/logics/right_sidebar_logic.h"
 #include "pages/book/logics/text_smart_correction_logic.h"
@@ -13,6 +12,7 @@
 #include "pages/book/widgets/text_smart_correction_widget.h"
 #include "support/fake_server/fake_correction.h"
 #include "support/fake_server/fake_sync_fixture.h"
+#include "support/recording_editor_presenter.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
 #include "widget/mouse_hover.h"
@@ -83,7 +83,6 @@ private Q_SLOTS:
         book.id = QStringLiteral("b1");
         book.name = QStringLiteral("书");
         awaitTask(TBBook().createBook(book));
-        EditorPrompts::setPresenter([](const EditorAlert&) {});
     }
     void cleanupTestCase() { fixture.stop(); }
     void init() {
@@ -187,12 +186,13 @@ private Q_SLOTS:
     // The sidebar builds the panel while the proofreading panel is open, 270 wide, and drops it.
     void sidebarHostsThePanel() {
         start(QStringLiteral("他以经走了"));
-        RightSidebarWidget::panelFactory = [this](FeaturePanelType type) -> QWidget* {
+        RecordingEditorPresenter presenter;
+        presenter.sidebarPanel = [this](FeaturePanelType type) -> QWidget* {
             if (type != FeaturePanelType::smartCorrection)
                 return nullptr;
             return new TextSmartCorrectionWidget(logic, registry.find<EditorConfigLogic>());
         };
-        RightSidebarWidget sidebar;
+        RightSidebarWidget sidebar(&presenter);
         sidebar.resize(270, 500);
         sidebar.show();
         QVERIFY(openPanel());
@@ -203,7 +203,6 @@ private Q_SLOTS:
         QCOMPARE(session->rightSidebar()->currentPanelType(), FeaturePanelType::none);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!sidebar.panel());
-        RightSidebarWidget::panelFactory = nullptr;
     }
 };
 

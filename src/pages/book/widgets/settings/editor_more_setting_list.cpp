@@ -3,7 +3,6 @@
 #include "appearance/hud_util.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/widgets/settings/setting_items.h"
-#include "platform/platform_util.h"
 #include "services/sounds/keyboard_sound_manager.h"
 #include "widget/single_field_dialog.h"
 
@@ -30,8 +29,9 @@ int EditorMoreSettingList::nextUnderlineType(int current, int tapped) {
     return tapped == current ? 0 : tapped;
 }
 
-EditorMoreSettingList::EditorMoreSettingList(EditorConfigLogic* config, QWidget* parent)
-    : EditorSettingList(config, parent) {
+EditorMoreSettingList::EditorMoreSettingList(EditorConfigLogic* config, bool windows7, QWidget* parent)
+    : EditorSettingList(config, parent)
+    , windows7_(windows7) {
     QPointer<EditorConfigLogic> c(config);
     QPointer<EditorMoreSettingList> self(this);
     auto divider = [this] { return new SettingDivider([this] { return lineColor(); }); };
@@ -184,8 +184,7 @@ void EditorMoreSettingList::showFeeDialog() {
 void EditorMoreSettingList::onSoundSwitch(bool on) {
     if (!config_)
         return;
-    const bool windows7 = isWindows7 ? isWindows7() : PlatformUtil::isWindows7;
-    if (windows7) {
+    if (windows7_) {
         HUDUtil::showToast(windows7SoundToast);
         return;
     }

@@ -24,7 +24,8 @@ public:
     static inline const QString feeRangeToast = QStringLiteral("请输入正确范围，0.00~1000");
     static inline const QString windows7SoundToast = QStringLiteral("Windows7不支持码字音效");
 
-    explicit EditorMoreSettingList(EditorConfigLogic* config, QWidget* parent = nullptr);
+    // On Windows 7 (`windows7`) the typing sounds cannot be switched on.
+    EditorMoreSettingList(EditorConfigLogic* config, bool windows7, QWidget* parent = nullptr);
     void refresh() override;
 
     // The fee dialog's text as a fee, or the toast that refuses it. Only finite numbers count.
@@ -33,9 +34,6 @@ public:
     static QString feeText(double fee);
     // The ruled-line style after a tap on `tapped`: the selected style again turns the lines off.
     static int nextUnderlineType(int current, int tapped);
-
-    // Seam for tests: whether the program runs on Windows 7 (else PlatformUtil's flag).
-    static inline std::function<bool()> isWindows7;
 
 private:
     void showFeeDialog();
@@ -52,4 +50,5 @@ private:
     DelayedSliderItem* rate_;
     GridLineSelectorItem* gridLines_;
     bool soundRowsShown_ = false;
+    bool windows7_;
 };

@@ -4,9 +4,11 @@
 #include "logic/controller_registry.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/right_sidebar_logic.h"
+#include "pages/book/widgets/book_editor_presenter.h"
 #include "pages/book/widgets/settings/editor_font_setting_list.h"
 #include "pages/book/widgets/settings/editor_layout_setting_list.h"
 #include "pages/book/widgets/settings/editor_more_setting_list.h"
+#include "platform/platform_util.h"
 #include "widget/mouse_hover.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
@@ -31,13 +33,14 @@ QString EditorSettingWidget::titleOf(FeaturePanelType type) {
     }
 }
 
-QWidget* EditorSettingWidget::createPanel(FeaturePanelType type) {
+QWidget* EditorSettingWidget::createPanel(FeaturePanelType type, BookEditorPresenter* presenter) {
     if (titleOf(type).isEmpty())
         return nullptr;
-    return new EditorSettingWidget(type, ControllerRegistry::instance().find<EditorConfigLogic>());
+    return new EditorSettingWidget(type, ControllerRegistry::instance().find<EditorConfigLogic>(), presenter);
 }
 
-EditorSettingWidget::EditorSettingWidget(FeaturePanelType type, EditorConfigLogic* config, QWidget* parent)
+EditorSettingWidget::EditorSettingWidget(FeaturePanelType type, EditorConfigLogic* config,
+                                         BookEditorPresenter* presenter, QWidget* parent)
     : QWidget(parent)
     , type_(type)
     , config_(config)
@@ -88,11 +91,11 @@ EditorSettingWidget::EditorSettingWidget(FeaturePanelType type, EditorConfigLogi
         list_ = new EditorLayoutSettingList(config);
         break;
     case FeaturePanelType::settingMore:
-        list_ = new EditorMoreSettingList(config);
+        list_ = new EditorMoreSettingList(config, PlatformUtil::isWindows7);
         break;
     case FeaturePanelType::settingBackground:
-        if (themeListFactory)
-            list_ = themeListFactory(config, nullptr);
+        if (presenter)
+            list_ = presenter->createThemeList(config, nullptr);
         break;
     default:
         break;

@@ -5,8 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
-
+class BookEditorPresenter;
 class EditorConfigLogic;
 class MouseHover;
 class QScrollArea;
@@ -20,14 +19,13 @@ class EditorSettingWidget : public QWidget {
 public:
     static constexpr int headerHeight = 55;
 
-    // Builds the rows of the theme type ("主题"); installed by the application.
-    static inline std::function<QWidget*(EditorConfigLogic*, QWidget*)> themeListFactory;
+    // `presenter` builds the rows of the theme type ("主题"); without one that panel is empty.
+    EditorSettingWidget(FeaturePanelType type, EditorConfigLogic* config,
+                        BookEditorPresenter* presenter = nullptr, QWidget* parent = nullptr);
 
-    EditorSettingWidget(FeaturePanelType type, EditorConfigLogic* config, QWidget* parent = nullptr);
-
-    // For the right sidebar's panel factory: a panel for the four settings types (with the
-    // registered editor configuration), nothing for any other type.
-    static QWidget* createPanel(FeaturePanelType type);
+    // For the right sidebar's panels: a panel for the four settings types (with the registered
+    // editor configuration), nothing for any other type.
+    static QWidget* createPanel(FeaturePanelType type, BookEditorPresenter* presenter);
     // "字体", "排版", "主题", "更多", or "" for any other type.
     static QString titleOf(FeaturePanelType type);
 

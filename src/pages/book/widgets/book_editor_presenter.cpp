@@ -1,0 +1,111 @@
+#include "pages/book/widgets/book_editor_presenter.h"
+
+#include "logic/controller_registry.h"
+#include "pages/book/dialogs/book_quick_input_dialog.h"
+#include "pages/book/dialogs/chapter_history_dialog.h"
+#include "pages/book/dialogs/conflict_chapter_list_dialog.h"
+#include "pages/book/dialogs/editor_detect_sensitive_dialog.h"
+#include "pages/book/dialogs/move_volume_dialog.h"
+#include "pages/book/dialogs/unsaved_text_dialog.h"
+#include "pages/book/logics/book_full_search_logic.h"
+#include "pages/book/logics/editor_body_tab_logic.h"
+#include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/logics/text_smart_correction_logic.h"
+#include "pages/book/widgets/book_batch_edit_widget.h"
+#include "pages/book/widgets/book_full_search_widget.h"
+#include "pages/book/widgets/editor_bars_common.h"
+#include "pages/book/widgets/settings/editor_setting_widget.h"
+#include "pages/book/widgets/settings/editor_theme_setting_list.h"
+#include "pages/book/widgets/text_smart_correction_widget.h"
+#include "pages/main/dialogs/login_dialog.h"
+#include "widget/custom_alert_dialog.h"
+#include "widget/text_editor_controller/rich_text_editing_controller.h"
+
+#include <QPointer>
+
+void BookEditorPresenter::alert(const EditorAlert& alert) {
+    CustomAlertDialog dialog;
+    dialog.title = alert.title;
+    dialog.content = alert.content;
+    dialog.cancelText = alert.cancelText;
+    dialog.confirmText = alert.confirmText;
+    dialog.cancelCallback = alert.onCancel;
+    dialog.confirmCallback = alert.onConfirm;
+    dialog.show();
+}
+
+QCoro::Task<UnsavedChoice> BookEditorPresenter::askUnsaved(UnsavedPrompt prompt) {
+    return UnsavedTextDialog::ask(std::move(prompt));
+}
+
+void BookEditorPresenter::openQuickInputManager(const QString& bookId,
+                                                std::function<void()> onPhrasesChanged) {
+    BookQuickInputDialog dialog;
+    dialog.bookId = bookId;
+    dialog.onChanged = std::move(onPhrasesChanged);
+    dialog.show();
+}
+
+void BookEditorPresenter::openLogin() {
+    LoginDialog().show();
+}
+
+void BookEditorPresenter::openChapterHistory() {
+    auto* pane = EditorBars::activePane();
+    if (!pane || !pane->chapter())
+        return;
+    ChapterHistoryDialog dialog;
+    dialog.chapter = pane->chapter();
+    dialog.restoreCallback = [](const HistoryEntity& version) {
+        auto* active = EditorBars::activePane();
+        if (active && active->chapter() && active->chapter()->id == version.chapterId)
+            active->contentController()->setText(version.content);
+    };
+    dialog.show();
+}
+
+void BookEditorPresenter::openSensitiveCheck() {
+    QPointer<EditorBodyTabLogic> pane(EditorBars::activePane());
+    EditorDetectSensitiveDialog dialog;
+    dialog.callback = [pane] {
+        if (pane)
+            pane->detectAllSensitive();
+    };
+    dialog.show();
+}
+
+void BookEditorPresenter::openConflictList() {
+    ConflictChapterListDialog{}.show();
+}
+
+void BookEditorPresenter::pickMoveTarget(QString bookId, std::function<void(QString volumeId)> chosen) {
+    MoveVolumeDialog(std::move(bookId), [chosen = std::move(chosen)](const QString& id) {
+        chosen(id);
+    }).show();
+}
+
+QWidget* BookEditorPresenter::createSidebarPanel(FeaturePanelType type) {
+    auto& registry = ControllerRegistry::instance();
+    switch (type) {
+    case FeaturePanelType::fullSearch:
+        return new BookFullSearchWidget(registry.find<BookFullSearchLogic>());
+    case FeaturePanelType::smartCorrection:
+        return new TextSmartCorrectionWidget(registry.find<TextSmartCorrectionLogic>(),
+                                             registry.find<EditorConfigLogic>());
+    default:
+        return EditorSettingWidget::createPanel(type, this);
+    }
+}
+
+QWidget* BookEditorPresenter::createBatchEditView(QString bookId, std::function<void()> onClose,
+                                                  QWidget* parent) {
+    // The view lives inside the page, which outlives it together with this presenter.
+    auto picker = [this](QString id, std::function<void(QString volumeId)> chosen) {
+        pickMoveTarget(std::move(id), std::move(chosen));
+    };
+    return new BookBatchEditWidget(std::move(bookId), std::move(onClose), std::move(picker), parent);
+}
+
+QWidget* BookEditorPresenter::createThemeList(EditorConfigLogic* config, QWidget* parent) {
+    return new EditorThemeSettingList(config, parent);
+}

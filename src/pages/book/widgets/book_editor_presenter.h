@@ -1,0 +1,41 @@
+#pragma once
+
+#include "pages/book/logics/editor_presenter.h"
+#include "pages/book/logics/right_sidebar_logic.h"
+
+#include <QString>
+
+#include <functional>
+
+class EditorConfigLogic;
+class QWidget;
+
+// The editor page's presenter: shows what the controllers ask for, and opens the editor's dialogs
+// and builds its working views with their dependencies. The page builds one and hands it to the
+// widgets that open them; it outlives those widgets and the page's session. Tests derive from it
+// to record what would open.
+class BookEditorPresenter : public EditorPresenter {
+public:
+    void alert(const EditorAlert& alert) override;
+    QCoro::Task<UnsavedChoice> askUnsaved(UnsavedPrompt prompt) override;
+    void openQuickInputManager(const QString& bookId, std::function<void()> onPhrasesChanged) override;
+    void openLogin() override;
+
+    // The history of the active pane's chapter. A restore goes into the pane that is active then,
+    // and only while it still shows that chapter.
+    virtual void openChapterHistory();
+    // The sensitive-word settings; they re-detect the pane that was active when they opened.
+    virtual void openSensitiveCheck();
+    // The list of chapters in conflict, from the sync button.
+    virtual void openConflictList();
+    // Asks for the target volume of a batch move ("" for outside volumes) and hands it to `chosen`.
+    virtual void pickMoveTarget(QString bookId, std::function<void(QString volumeId)> chosen);
+
+    // The view of a right-sidebar panel, built with the controllers of the moment; null for a type
+    // without one.
+    virtual QWidget* createSidebarPanel(FeaturePanelType type);
+    // The catalogue's batch-edit view of the book; `onClose` leaves it.
+    virtual QWidget* createBatchEditView(QString bookId, std::function<void()> onClose, QWidget* parent);
+    // The rows of the "主题" settings panel.
+    virtual QWidget* createThemeList(EditorConfigLogic* config, QWidget* parent);
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "pages/book/widgets/book_editor_presenter.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+// The editor's presenter for tests: records what the editor would show and opens nothing. The
+// unsaved-text question gets `unsavedChoice`; a view is built only by the function a test gives.
+class RecordingEditorPresenter : public BookEditorPresenter {
+public:
+    QList<EditorAlert> alerts;
+    QList<UnsavedPrompt> unsavedPrompts;
+    UnsavedChoice unsavedChoice = UnsavedChoice::keepEditing;
+    // The book of each phrase-manager opening, and the last one's change callback.
+    QStringList quickInputBooks;
+    std::function<void()> onPhrasesChanged;
+    int logins = 0;
+    int chapterHistories = 0;
+    int sensitiveChecks = 0;
+    int conflictLists = 0;
+    // The book of each move-target question, and the last one's answer callback.
+    QStringList moveTargetBooks;
+    std::function<void(QString volumeId)> moveTargetChosen;
+
+    std::function<QWidget*(FeaturePanelType)> sidebarPanel;
+    std::function<QWidget*(QString bookId, std::function<void()> onClose, QWidget* parent)> batchEditView;
+    std::function<QWidget*(EditorConfigLogic*, QWidget*)> themeList;
+
+    QStringList alertTexts() const {
+        QStringList texts;
+        for (const EditorAlert& alert : alerts)
+            texts << alert.content;
+        return texts;
+    }
+
+    void alert(const EditorAlert& alert) override { alerts << alert; }
+    QCoro::Task<UnsavedChoice> askUnsaved(UnsavedPrompt prompt) override {
+        unsavedPrompts << prompt;
+        co_return unsavedChoice;
+    }
+    void openQuickInputManager(const QString& bookId, std::function<void()> onChanged) override {
+        quickInputBooks << bookId;
+        onPhrasesChanged = std::move(onChanged);
+    }
+    void openLogin() override { ++logins; }
+    void openChapterHistory() override { ++chapterHistories; }
+    void openSensitiveCheck() override { ++sensitiveChecks; }
+    void openConflictList() override { ++conflictLists; }
+    void pickMoveTarget(QString bookId, std::function<void(QString volumeId)> chosen) override {
+        moveTargetBooks << bookId;
+        moveTargetChosen = std::move(chosen);
+    }
+    QWidget* createSidebarPanel(FeaturePanelType type) override {
+        return sidebarPanel ? sidebarPanel(type) : nullptr;
+    }
+    QWidget* createBatchEditView(QString bookId, std::function<void()> onClose, QWidget* parent) override {
+        return batchEditView ? batchEditView(std::move(bookId), std::move(onClose), parent) : nullptr;
+    }
+    QWidget* createThemeList(EditorConfigLogic* config, QWidget* parent) override {
+        return themeList ? themeList(config, parent) : nullptr;
+    }
+};
