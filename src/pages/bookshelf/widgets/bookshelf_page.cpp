@@ -25,11 +25,6 @@ BookshelfPage::BookshelfPage(ShelfPresenter presenter, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* header = new QWidget;
-    header->setFixedHeight(100);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(30, 26, 30, 0);
-    row->setSpacing(24);
     auto* title =
         new ShelfTabTitle(BookshelfLogic::rootName, {.pixelSize = 18,
                                                      .color = [] { return ThemeUtil::titleColor(); },
@@ -37,12 +32,10 @@ BookshelfPage::BookshelfPage(ShelfPresenter presenter, QWidget* parent)
                                                      .textHeight = 30,
                                                      .barWidth = 30,
                                                      .barHeight = 4});
-    row->addWidget(title, 0, Qt::AlignVCenter);
     trash_ = makeShelfTabLink(
         new ThemedLabel(QStringLiteral("书籍回收站"), 16, [] { return ThemeUtil::subtitleColor(); }));
     trash_->setOnTap([this](QWidget*, QPoint) { pushAndReload(QStringLiteral("/bookTrash")); });
-    row->addWidget(trash_, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    QHBoxLayout* row = addShelfTabHeader(column, QMargins(30, 26, 30, 0), 24, {title, trash_});
     auto* right = new QHBoxLayout;
     right->setSpacing(12);
     right->addWidget(new DirtyTipWidget);
@@ -57,7 +50,6 @@ BookshelfPage::BookshelfPage(ShelfPresenter presenter, QWidget* parent)
     more_->setOnTap([this](QWidget*, QPoint) { showMoreMenu(); });
     right->addWidget(more_);
     row->addLayout(right);
-    column->addWidget(header);
     column->addWidget(grid(), 1);
 
     connect(logic_, &BookshelfLogic::changed, this, [this] { rebuild(); });

@@ -28,11 +28,6 @@ BookshelfTrashPage::BookshelfTrashPage(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new QWidget;
-    header->setFixedHeight(100);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(60, 26, 25, 0);
-    row->setSpacing(33);
     auto* linkLabel = new ThemedLabel(BookshelfLogic::rootName, 16, [] {
         QColor c = QColor::fromRgba(linkColor);
         c.setAlphaF(0.6);
@@ -44,18 +39,15 @@ BookshelfTrashPage::BookshelfTrashPage(QWidget* parent)
         if (auto* nav = BookshelfNavigator::of(this))
             nav->pop();
     });
-    row->addWidget(shelfLink_, 0, Qt::AlignVCenter);
     auto* title =
         new ShelfTabTitle(QStringLiteral("书籍回收站"), {.pixelSize = 22,
                                                          .color = [] { return QColor::fromRgba(linkColor); },
                                                          .textTop = 4,
                                                          .barWidth = 64,
                                                          .barHeight = 3});
-    row->addWidget(title, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    QHBoxLayout* row = addShelfTabHeader(column, QMargins(60, 26, 25, 0), 33, {shelfLink_, title});
     clean_->setOnTap([this](QWidget*, QPoint) { showCleanDialog(); });
     row->addWidget(clean_, 0, Qt::AlignVCenter);
-    column->addWidget(header);
     column->addWidget(grid_, 1);
 
     connect(logic_, &BookTrashLogic::changed, this, [this] { rebuild(); });

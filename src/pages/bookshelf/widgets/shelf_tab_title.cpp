@@ -3,8 +3,10 @@
 #include "widget/mouse_hover.h"
 #include "widget/themed_label.h"
 
+#include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QVBoxLayout>
 
 ShelfTabTitle::ShelfTabTitle(const QString& text, Style style)
     : text_(text)
@@ -38,4 +40,18 @@ MouseHover* makeShelfTabLink(ThemedLabel* label) {
     link->setCursor(Qt::PointingHandCursor);
     link->setFixedSize(label->sizeHint().width() + 4, 30);
     return link;
+}
+
+QHBoxLayout* addShelfTabHeader(QVBoxLayout* column, const QMargins& margins, int spacing,
+                               const QList<QWidget*>& tabs) {
+    auto* header = new QWidget;
+    header->setFixedHeight(100);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(margins);
+    row->setSpacing(spacing);
+    for (QWidget* tab : tabs)
+        row->addWidget(tab, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    column->addWidget(header);
+    return row;
 }

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
+#include <QMargins>
 #include <QWidget>
 
 #include <functional>
 
 class MouseHover;
+class QHBoxLayout;
+class QVBoxLayout;
 class ThemedLabel;
 
 // The title of the shelf view that is showing ("码字台", "书籍回收站"): the text in its colour
@@ -36,3 +40,8 @@ private:
 // A link to another shelf view: `label` in a hover box with the hand cursor, 4 px wider than the
 // text and 30 px high.
 MouseHover* makeShelfTabLink(ThemedLabel* label);
+
+// The 100 px header of a shelf tab, added to the page's `column`: `tabs` from the left, then a
+// stretch. The page adds its controls to the answered row, at the right edge.
+QHBoxLayout* addShelfTabHeader(QVBoxLayout* column, const QMargins& margins, int spacing,
+                               const QList<QWidget*>& tabs);
