@@ -14,7 +14,6 @@
 #include "pages/book/widgets/settings/editor_theme_setting_list.h"
 #include "pages/bookshelf/dialogs/edit_book_dialog.h"
 #include "pages/bookshelf/logics/bookshelf_logic.h"
-#include "pages/bookshelf/widgets/bookshelf_page.h"
 #include "pages/main/dialogs/activity_notice_dialog.h"
 #include "pages/main/dialogs/app_lock_gate.h"
 #include "pages/main/dialogs/edit_account_dialog.h"
@@ -182,12 +181,6 @@ void installMainPageEnvironment(Navigator* navigator) {
     FontManageDialog::setFilePicker(&pickFile);
     EditUserDialog::setFilePicker(&pickFile);
     ExportBookDialog::setSaveFilePicker(&pickSaveFile);
-    BookshelfPage::setExportPresenter([](const BookEntity& book) {
-        ExportBookDialog dialog;
-        dialog.exportMode = ExportMode::book;
-        dialog.exportBook = book;
-        dialog.show();
-    });
     EditorThemeSettingList::setFilePicker(&pickFile);
     EditBookDialog::setCropper([](QByteArray bytes, double ratio, std::function<void(QByteArray)> done) {
         ImageCropScaleDialog{std::move(bytes), ratio, std::move(done)}.show();

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 // Flags of the create rule: a row copied from the offline file keeps its times; a row that comes
@@ -133,6 +134,28 @@ protected:
     // Runs `body(executor)` as one job on the mapper's database.
     template <typename F>
     auto execute(F body) const -> QCoro::Task<std::invoke_result_t<F&, SqlExecutor&>>;
+    // The asynchronous form of an operation: its synchronous form `method`, on a copy of this
+    // mapper with copies of `arguments`, as one job.
+    template <typename Self, typename R, typename... Params, typename... Args>
+    QCoro::Task<R> runSync(R (Self::*method)(SqlExecutor&, Params...) const, Args... arguments) const {
+        return execute([self = static_cast<const Self&>(*this), method, arguments...](SqlExecutor& ex) {
+            return (self.*method)(ex, arguments...);
+        });
+    }
+    // The asynchronous form of an update: `update(executor, row)` runs on the worker, and the stamps
+    // it wrote into `row` (a copy of the record's row) come back into `record` when it changed.
+    template <typename Record, typename Update>
+    QCoro::Task<qint64> updateStamped(Record& record, Record row, Update update) const;
+
+    // The conditions of the list filters on the sync state: dirty, in the trash, expunged.
+    static void addStateConditions(QueryConditionBuilder& where, std::optional<bool> isDirty,
+                                   std::optional<bool> isDeleted, std::optional<bool> isExpunged);
+    // Removes the row `id` of `table` (the mapper's own table name).
+    static qint64 deleteRow(SqlExecutor& ex, const QString& table, const QString& id);
+    // Marks the row `id` of `table` expunged (dirty, stamped `now`) for the server to learn; a row
+    // it never had is removed instead.
+    static qint64 expungeRow(SqlExecutor& ex, const QString& table, const QString& id, bool neverSynced,
+                             qint64 now);
 
     // The executor a job runs on: `txn` if set, else the current writing file (opened as needed).
     struct Target {
@@ -156,6 +179,41 @@ auto TBBase::execute(F body) const -> QCoro::Task<std::invoke_result_t<F&, SqlEx
     // Named, not awaited as a temporary: g++ 12 destroys temporaries of an awaited expression twice.
     auto task = DbWorker::run(std::move(job));
     co_return co_await std::move(task);
+}
+
+template <typename Record, typename Update>
+QCoro::Task<qint64> TBBase::updateStamped(Record& record, Record row, Update update) const {
+    auto task = execute([row = std::move(row), update = std::move(update)](SqlExecutor& ex) mutable {
+        const qint64 changed = update(ex, row);
+        return std::pair{changed, changed > 0 ? UpdateStamps::of(row) : UpdateStamps{}};
+    });
+    const auto [changed, stamps] = co_await std::move(task);
+    stamps.applyTo(record);
+    co_return changed;
+}
+
+inline void TBBase::addStateConditions(QueryConditionBuilder& where, std::optional<bool> isDirty,
+                                       std::optional<bool> isDeleted, std::optional<bool> isExpunged) {
+    if (isDirty)
+        where.add(QStringLiteral("dirty = ?"), *isDirty ? 1 : 0);
+    if (isDeleted)
+        where.add(*isDeleted ? QStringLiteral("deletedAt > ?") : QStringLiteral("deletedAt = ?"), 0);
+    if (isExpunged)
+        where.add(QStringLiteral("expunged = ?"), *isExpunged ? 1 : 0);
+}
+
+inline qint64 TBBase::deleteRow(SqlExecutor& ex, const QString& table, const QString& id) {
+    return rawDelete(ex, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id=?"), {id});
+}
+
+inline qint64 TBBase::expungeRow(SqlExecutor& ex, const QString& table, const QString& id, bool neverSynced,
+                                 qint64 now) {
+    if (neverSynced)
+        return deleteRow(ex, table, id);
+    return rawUpdate(ex,
+                     QStringLiteral("UPDATE ") + table +
+                         QStringLiteral(" SET expunged=?, dirty=?, updatedAt=?, deletedAt=? WHERE id=?"),
+                     {1, 1, now, now, id});
 }
 
 // The create rule, applied to the record before its INSERT.

@@ -77,10 +77,7 @@ qint64 TBBook::updateBook(SqlExecutor& ex, BookEntity& record, UpdateOptions opt
 BookPtr TBBook::findBook(SqlExecutor& ex, const QString& id, bool tree, const BookFindOptions& o) const {
     QueryConditionBuilder where;
     where.add(QStringLiteral("id = ?"), id);
-    if (o.isDeleted)
-        where.add(*o.isDeleted ? QStringLiteral("deletedAt > ?") : QStringLiteral("deletedAt = ?"), 0);
-    if (o.isExpunged)
-        where.add(QStringLiteral("expunged = ?"), *o.isExpunged ? 1 : 0);
+    addStateConditions(where, std::nullopt, o.isDeleted, o.isExpunged);
     const BookPtr book = firstRecord<BookEntity>(rawQuery(
         ex, bookSelect + QStringLiteral("WHERE ") + where.joinConditions() + QStringLiteral(" ORDER BY sort"),
         where.arguments));
@@ -109,12 +106,7 @@ QList<BookPtr> TBBook::findBookList(SqlExecutor& ex, const BookListFilter& f) co
     QueryConditionBuilder where;
     if (f.groupId)
         where.add(QStringLiteral("groupId = ?"), *f.groupId);
-    if (f.isDirty)
-        where.add(QStringLiteral("dirty = ?"), *f.isDirty ? 1 : 0);
-    if (f.isDeleted)
-        where.add(*f.isDeleted ? QStringLiteral("deletedAt > ?") : QStringLiteral("deletedAt = ?"), 0);
-    if (f.isExpunged)
-        where.add(QStringLiteral("expunged = ?"), *f.isExpunged ? 1 : 0);
+    addStateConditions(where, f.isDirty, f.isDeleted, f.isExpunged);
     return records<BookEntity>(rawQuery(
         ex, bookSelect + QStringLiteral("WHERE ") + where.joinConditions() + QStringLiteral(" ORDER BY sort"),
         where.arguments));
@@ -149,16 +141,11 @@ qint64 TBBook::restoreBook(SqlExecutor& ex, const QString& id) const {
 }
 
 qint64 TBBook::hardDeleteBook(SqlExecutor& ex, const QString& id, bool neverSynced) const {
-    if (neverSynced)
-        return deleteBookFromDB(ex, id);
-    const qint64 now = Clock::nowMs();
-    return rawUpdate(
-        ex, QStringLiteral("UPDATE book SET expunged=?, dirty=?, updatedAt=?, deletedAt=? WHERE id=?"),
-        {1, 1, now, now, id});
+    return expungeRow(ex, table, id, neverSynced, Clock::nowMs());
 }
 
 qint64 TBBook::deleteBookFromDB(SqlExecutor& ex, const QString& id) const {
-    return rawDelete(ex, QStringLiteral("DELETE FROM book WHERE id=?"), {id});
+    return deleteRow(ex, table, id);
 }
 
 void TBBook::deleteBatchBookFromDB(SqlExecutor& ex, const QStringList& ids) const {
@@ -198,30 +185,26 @@ QCoro::Task<qint64> TBBook::createBook(BookEntity& record, CreateOptions options
 
 QCoro::Task<qint64> TBBook::updateBook(BookEntity& record, UpdateOptions options) const {
     const qint64 now = Clock::nowMs();
-    auto task = execute([self = *this, copy = rowCopy(record), options, now](SqlExecutor& ex) mutable {
-        const qint64 changed = self.updateBookAt(ex, copy, options, now);
-        return std::pair{changed, changed > 0 ? UpdateStamps::of(copy) : UpdateStamps{}};
-    });
-    const auto [changed, stamps] = co_await std::move(task);
-    stamps.applyTo(record);
-    co_return changed;
+    return updateStamped(record, rowCopy(record),
+                         [self = *this, options, now](SqlExecutor& ex, BookEntity& row) {
+                             return self.updateBookAt(ex, row, options, now);
+                         });
 }
 
 QCoro::Task<BookPtr> TBBook::findBook(QString id, bool tree, BookFindOptions options) const {
-    return execute(
-        [self = *this, id, tree, options](SqlExecutor& ex) { return self.findBook(ex, id, tree, options); });
+    return runSync(&TBBook::findBook, id, tree, options);
 }
 
 QCoro::Task<QList<BookPtr>> TBBook::findBookList(BookListFilter filter) const {
-    return execute([self = *this, filter](SqlExecutor& ex) { return self.findBookList(ex, filter); });
+    return runSync(&TBBook::findBookList, filter);
 }
 
 QCoro::Task<qint64> TBBook::getTotalRow(std::optional<bool> isDirty) const {
-    return execute([self = *this, isDirty](SqlExecutor& ex) { return self.getTotalRow(ex, isDirty); });
+    return runSync(&TBBook::getTotalRow, isDirty);
 }
 
 QCoro::Task<qint64> TBBook::getBookMaxSort(QString groupId) const {
-    return execute([self = *this, groupId](SqlExecutor& ex) { return self.getBookMaxSort(ex, groupId); });
+    return runSync(&TBBook::getBookMaxSort, groupId);
 }
 
 QCoro::Task<qint64> TBBook::softDeleteBook(QString id) const {
@@ -235,32 +218,25 @@ QCoro::Task<qint64> TBBook::restoreBook(QString id) const {
 }
 
 QCoro::Task<qint64> TBBook::hardDeleteBook(QString id, bool neverSynced) const {
-    return execute([self = *this, id, neverSynced](SqlExecutor& ex) {
-        return self.hardDeleteBook(ex, id, neverSynced);
-    });
+    return runSync(&TBBook::hardDeleteBook, id, neverSynced);
 }
 
 QCoro::Task<qint64> TBBook::deleteBookFromDB(QString id) const {
-    return execute([self = *this, id](SqlExecutor& ex) { return self.deleteBookFromDB(ex, id); });
+    return runSync(&TBBook::deleteBookFromDB, id);
 }
 
 QCoro::Task<> TBBook::deleteBatchBookFromDB(QStringList ids) const {
-    return execute([self = *this, ids](SqlExecutor& ex) { self.deleteBatchBookFromDB(ex, ids); });
+    return runSync(&TBBook::deleteBatchBookFromDB, ids);
 }
 
 QCoro::Task<qint64> TBBook::updateBookRecentChapterId(QString bookId, QString chapterId) const {
-    return execute([self = *this, bookId, chapterId](SqlExecutor& ex) {
-        return self.updateBookRecentChapterId(ex, bookId, chapterId);
-    });
+    return runSync(&TBBook::updateBookRecentChapterId, bookId, chapterId);
 }
 
 QCoro::Task<QStringList> TBBook::findBookQuickInputList(QString bookId) const {
-    return execute(
-        [self = *this, bookId](SqlExecutor& ex) { return self.findBookQuickInputList(ex, bookId); });
+    return runSync(&TBBook::findBookQuickInputList, bookId);
 }
 
 QCoro::Task<qint64> TBBook::updateBookQuickInputList(QString bookId, QStringList phrases) const {
-    return execute([self = *this, bookId, phrases](SqlExecutor& ex) {
-        return self.updateBookQuickInputList(ex, bookId, phrases);
-    });
+    return runSync(&TBBook::updateBookQuickInputList, bookId, phrases);
 }

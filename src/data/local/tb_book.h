@@ -62,6 +62,7 @@ public:
     qint64 updateBookQuickInputList(SqlExecutor& ex, const QString& bookId, const QStringList& phrases) const;
 
 private:
+    static inline const QString table = QStringLiteral("book");
     static qint64 insertBook(SqlExecutor& ex, const BookEntity& record);
     qint64 updateBookAt(SqlExecutor& ex, BookEntity& record, UpdateOptions options, qint64 now) const;
     static qint64 moveToShelf(SqlExecutor& ex, const QString& id, qint64 deletedAt, qint64 now);

@@ -67,12 +67,7 @@ QList<VolumePtr> TBVolume::findVolumeList(SqlExecutor& ex, const VolumeListFilte
     QueryConditionBuilder where;
     if (f.bookId)
         where.add(QStringLiteral("bookId = ?"), *f.bookId);
-    if (f.isDirty)
-        where.add(QStringLiteral("dirty = ?"), *f.isDirty ? 1 : 0);
-    if (f.isDeleted)
-        where.add(*f.isDeleted ? QStringLiteral("deletedAt > ?") : QStringLiteral("deletedAt = ?"), 0);
-    if (f.isExpunged)
-        where.add(QStringLiteral("expunged = ?"), *f.isExpunged ? 1 : 0);
+    addStateConditions(where, f.isDirty, f.isDeleted, f.isExpunged);
     return records<VolumeEntity>(rawQuery(ex,
                                           QStringLiteral("SELECT * FROM book_volume WHERE ") +
                                               where.joinConditions() + QStringLiteral(" ORDER BY sort"),
@@ -104,16 +99,11 @@ qint64 TBVolume::restoreVolume(SqlExecutor& ex, const QString& id) const {
 }
 
 qint64 TBVolume::hardDeleteVolume(SqlExecutor& ex, const QString& id, bool neverSynced) const {
-    if (neverSynced)
-        return deleteVolumeFromDB(ex, id);
-    const qint64 now = Clock::nowMs();
-    return rawUpdate(
-        ex, QStringLiteral("UPDATE book_volume SET expunged=?, dirty=?, updatedAt=?, deletedAt=? WHERE id=?"),
-        {1, 1, now, now, id});
+    return expungeRow(ex, table, id, neverSynced, Clock::nowMs());
 }
 
 qint64 TBVolume::deleteVolumeFromDB(SqlExecutor& ex, const QString& id) const {
-    return rawDelete(ex, QStringLiteral("DELETE FROM book_volume WHERE id=?"), {id});
+    return deleteRow(ex, table, id);
 }
 
 void TBVolume::deleteBatchVolumeFromDB(SqlExecutor& ex, const QStringList& ids) const {
@@ -128,32 +118,27 @@ QCoro::Task<qint64> TBVolume::createVolume(VolumeEntity& record, CreateOptions o
 
 QCoro::Task<qint64> TBVolume::updateVolume(VolumeEntity& record, UpdateOptions options) const {
     const qint64 now = Clock::nowMs();
-    auto task = execute([self = *this, copy = rowCopy(record), options, now](SqlExecutor& ex) mutable {
-        const qint64 changed = self.updateVolumeAt(ex, copy, options, now);
-        return std::pair{changed, changed > 0 ? UpdateStamps::of(copy) : UpdateStamps{}};
-    });
-    const auto [changed, stamps] = co_await std::move(task);
-    stamps.applyTo(record);
-    co_return changed;
+    return updateStamped(record, rowCopy(record),
+                         [self = *this, options, now](SqlExecutor& ex, VolumeEntity& row) {
+                             return self.updateVolumeAt(ex, row, options, now);
+                         });
 }
 
 QCoro::Task<VolumePtr> TBVolume::findVolume(QString id, std::optional<bool> isDeleted,
                                             std::optional<bool> isExpunged) const {
-    return execute([self = *this, id, isDeleted, isExpunged](SqlExecutor& ex) {
-        return self.findVolume(ex, id, isDeleted, isExpunged);
-    });
+    return runSync(&TBVolume::findVolume, id, isDeleted, isExpunged);
 }
 
 QCoro::Task<QList<VolumePtr>> TBVolume::findVolumeList(VolumeListFilter filter) const {
-    return execute([self = *this, filter](SqlExecutor& ex) { return self.findVolumeList(ex, filter); });
+    return runSync(&TBVolume::findVolumeList, filter);
 }
 
 QCoro::Task<qint64> TBVolume::getTotalRow() const {
-    return execute([self = *this](SqlExecutor& ex) { return self.getTotalRow(ex); });
+    return runSync(&TBVolume::getTotalRow);
 }
 
 QCoro::Task<qint64> TBVolume::getVolumeMaxSort(QString bookId) const {
-    return execute([self = *this, bookId](SqlExecutor& ex) { return self.getVolumeMaxSort(ex, bookId); });
+    return runSync(&TBVolume::getVolumeMaxSort, bookId);
 }
 
 QCoro::Task<qint64> TBVolume::softDeleteVolume(QString id) const {
@@ -167,15 +152,13 @@ QCoro::Task<qint64> TBVolume::restoreVolume(QString id) const {
 }
 
 QCoro::Task<qint64> TBVolume::hardDeleteVolume(QString id, bool neverSynced) const {
-    return execute([self = *this, id, neverSynced](SqlExecutor& ex) {
-        return self.hardDeleteVolume(ex, id, neverSynced);
-    });
+    return runSync(&TBVolume::hardDeleteVolume, id, neverSynced);
 }
 
 QCoro::Task<qint64> TBVolume::deleteVolumeFromDB(QString id) const {
-    return execute([self = *this, id](SqlExecutor& ex) { return self.deleteVolumeFromDB(ex, id); });
+    return runSync(&TBVolume::deleteVolumeFromDB, id);
 }
 
 QCoro::Task<> TBVolume::deleteBatchVolumeFromDB(QStringList ids) const {
-    return execute([self = *this, ids](SqlExecutor& ex) { self.deleteBatchVolumeFromDB(ex, ids); });
+    return runSync(&TBVolume::deleteBatchVolumeFromDB, ids);
 }

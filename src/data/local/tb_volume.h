@@ -51,6 +51,7 @@ public:
     void deleteBatchVolumeFromDB(SqlExecutor& ex, const QStringList& ids) const;
 
 private:
+    static inline const QString table = QStringLiteral("book_volume");
     static qint64 insertVolume(SqlExecutor& ex, const VolumeEntity& record);
     qint64 updateVolumeAt(SqlExecutor& ex, VolumeEntity& record, UpdateOptions options, qint64 now) const;
     static qint64 markTrash(SqlExecutor& ex, const QString& id, qint64 deletedAt, qint64 now);

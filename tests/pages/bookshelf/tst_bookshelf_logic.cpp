@@ -13,7 +13,10 @@
 #include "support/shelf_rows.h"
 #include "support/test_env.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 
 using quill_test::addShelfBook;
 using quill_test::addShelfGroup;
@@ -258,6 +261,111 @@ private Q_SLOTS:
         QFile file(FileUtil::rootPath() + QLatin1Char('/') + expected);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
+    }
+
+    // "确定" saves once while a save runs; a refused name toasts and frees the form for the next try.
+    void submitSavesOnceAtATime() {
+        RecordingHud hud;
+        auto form = std::make_shared<EditBookLogic>(std::nullopt, QString());
+        QStringList saved;
+        const auto record = [&saved](const BookEntity& book) { saved << book.name; };
+        form->submit(QString(), {}, {}, record);
+        QTRY_COMPARE(hud.toasts, QStringList{EditBookLogic::emptyName});
+        QVERIFY(!form->isSaving());
+        form->submit(QStringLiteral("一"), {}, {}, record);
+        form->submit(QStringLiteral("二"), {}, {}, record);
+        QTRY_VERIFY(!form->isSaving());
+        QTRY_COMPARE(saved, QStringList{QStringLiteral("一")});
+        QCOMPARE(awaitTask(TBBook().findBookList()).size(), 1);
+        QCOMPARE(hud.toasts.size(), 1);
+    }
+
+    // The picked file's bytes reach the view while it is there; a file that cannot be read toasts.
+    void pickImage_data() {
+        QTest::addColumn<QString>("path"); // "" = the user cancels
+        QTest::addColumn<bool>("ownerStays");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QStringList>("toasts");
+        const QString unreadable = QStringLiteral("/nonexistent/cover.png");
+        QTest::newRow("read") << QStringLiteral("image") << true << true << QStringList{};
+        QTest::newRow("cancelled") << QString() << true << false << QStringList{};
+        QTest::newRow("unreadable") << unreadable << true << false
+                                    << QStringList{EditBookLogic::unreadableImage};
+        QTest::newRow("view gone") << unreadable << false << false << QStringList{};
+    }
+    void pickImage() {
+        QFETCH(QString, path);
+        QFETCH(bool, ownerStays);
+        QFETCH(bool, read);
+        QFETCH(QStringList, toasts);
+        RecordingHud hud;
+        QTemporaryDir dir;
+        const QByteArray bytes("\x89PNG picked", 11);
+        if (path == QLatin1String("image")) {
+            path = dir.filePath(QStringLiteral("picked.png"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        auto owner = std::make_unique<QObject>();
+        QStringList asked;
+        const BookIEUtil::OpenFilePicker picker =
+            [&](QString label, QStringList extensions) -> QCoro::Task<std::optional<QString>> {
+            asked << label << extensions;
+            if (!ownerStays)
+                owner.reset();
+            if (path.isEmpty())
+                co_return std::nullopt;
+            co_return path;
+        };
+        std::optional<QByteArray> got;
+        EditBookLogic::pickImage(picker, owner.get(), [&got](QByteArray b) { got = std::move(b); });
+        QTRY_COMPARE(asked.size(), 4);
+        QCOMPARE(asked, (QStringList{QStringLiteral("image"), QStringLiteral("png"), QStringLiteral("jpeg"),
+                                     QStringLiteral("jpg")}));
+        QTRY_COMPARE(got.has_value(), read);
+        QTRY_COMPARE(hud.toasts, toasts);
+        if (read)
+            QCOMPARE(*got, bytes);
+    }
+
+    // The middle of the image at the cover's ratio; bytes that are no image give nothing.
+    void centreCrop_data() {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<QSize>("cropped"); // empty = no bytes
+        QTest::newRow("wide") << QSize(200, 100) << 0.5 << QSize(50, 100);
+        QTest::newRow("tall") << QSize(100, 300) << 0.5 << QSize(100, 200);
+        QTest::newRow("exact") << QSize(50, 100) << 0.5 << QSize(50, 100);
+        QTest::newRow("no ratio") << QSize(10, 10) << 0.0 << QSize();
+        QTest::newRow("no image") << QSize() << 0.74 << QSize();
+    }
+    void centreCrop() {
+        QFETCH(QSize, source);
+        QFETCH(double, ratio);
+        QFETCH(QSize, cropped);
+        QByteArray bytes("not an image");
+        if (source.isValid()) {
+            // The left half red, the right half blue: the crop's middle column tells the centre.
+            QImage image(source, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            for (int y = 0; y < source.height(); ++y)
+                for (int x = source.width() / 2; x < source.width(); ++x)
+                    image.setPixel(x, y, qRgb(0, 0, 255));
+            bytes.clear();
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+        }
+        const QByteArray out = EditBookLogic::centreCrop(bytes, ratio);
+        if (!cropped.isValid()) {
+            QVERIFY(out.isEmpty());
+            return;
+        }
+        const QImage image = QImage::fromData(out, "PNG");
+        QCOMPARE(image.size(), cropped);
+        QCOMPARE(QColor(image.pixel(cropped.width() / 2 - 1, 0)), QColor(Qt::red));
+        QCOMPARE(QColor(image.pixel(cropped.width() / 2, 0)), QColor(Qt::blue));
     }
 
     void moveGroupChoices() {

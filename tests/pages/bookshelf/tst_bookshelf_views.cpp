@@ -104,7 +104,7 @@ private Q_SLOTS:
 
     // The empty shelf holds one "点击新建书籍" tile without name or counts; it opens the create dialog.
     void emptyShelfAndCreate() {
-        auto* page = new BookshelfPage;
+        auto* page = new BookshelfPage(ShelfPresenter{});
         host->setContent(page);
         QTRY_COMPARE(page->logic()->loadCount(), 1);
         QCOMPARE(page->grid()->cells().size(), 1);
@@ -128,7 +128,7 @@ private Q_SLOTS:
     void countsOverlay() {
         addShelfBook(QStringLiteral("a"), 1);
         addShelfGroup(QStringLiteral("g"), 2);
-        auto* page = new BookshelfPage;
+        auto* page = new BookshelfPage(ShelfPresenter{});
         host->setContent(page);
         QTRY_COMPARE(page->grid()->cells().size(), 2);
         ShelfCell* book = page->grid()->cells().at(0);

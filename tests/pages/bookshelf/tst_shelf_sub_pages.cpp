@@ -206,6 +206,57 @@ private Q_SLOTS:
         QVERIFY(hud.toasts.isEmpty());
     }
 
+    // The book menu is the same on the root shelf and in a group: "导出书籍" goes to the tab's
+    // presenter with the book, "删除书籍" asks, trashes the book and reloads the page.
+    void bookMenu_data() {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("root shelf") << "/";
+        QTest::newRow("group") << "/bookGroup";
+    }
+    void bookMenu() {
+        QFETCH(QString, route);
+        const bool inGroup = route == QLatin1String("/bookGroup");
+        addShelfGroup(QStringLiteral("g"), 1);
+        addShelfBook(QStringLiteral("a"), 2, inGroup ? QStringLiteral("g") : QString());
+        addShelfBook(QStringLiteral("b"), 3, inGroup ? QStringLiteral("g") : QString());
+        QStringList exported;
+        ShelfPresenter presenter;
+        presenter.exportBook = [&exported](const BookEntity& book) { exported << book.id; };
+        container = new BookshelfContainerPage(presenter);
+        host->setContent(container);
+        ShelfBooksPage* page = nullptr;
+        if (inGroup) {
+            page = push<BookshelfGroupPage>(route, QStringLiteral("g"));
+        } else {
+            auto* shelf = qobject_cast<BookshelfPage*>(nav()->currentPage());
+            QVERIFY(shelf);
+            QTRY_VERIFY(shelf->logic()->loadCount() > 0);
+            page = shelf;
+        }
+        QVERIFY(page);
+        const auto bookCell = [page](const QString& id) -> ShelfCell* {
+            for (ShelfCell* cell : page->grid()->cells())
+                if (const auto* book = std::get_if<BookPtr>(&cell->item()); book && (*book)->id == id)
+                    return cell;
+            return nullptr;
+        };
+        QVERIFY(bookCell(QStringLiteral("a")));
+        QTest::mouseClick(bookCell(QStringLiteral("a"))->cover(), Qt::RightButton, {}, QPoint(2, 2));
+        QTRY_VERIFY(menuRow(QStringLiteral("导出书籍")));
+        click(menuRow(QStringLiteral("导出书籍")));
+        QTRY_COMPARE(exported, QStringList{QStringLiteral("a")});
+        QCOMPARE(host->dialogCount(), 0);
+
+        QTest::mouseClick(bookCell(QStringLiteral("b"))->cover(), Qt::RightButton, {}, QPoint(2, 2));
+        QTRY_VERIFY(menuRow(QStringLiteral("删除书籍")));
+        click(menuRow(QStringLiteral("删除书籍")));
+        confirmTopDialog();
+        QTRY_VERIFY(!bookCell(QStringLiteral("b")));
+        QVERIFY(bookCell(QStringLiteral("a")));
+        QVERIFY(readBook(QStringLiteral("b"))->deletedAt > 0);
+        QCOMPARE(exported.size(), 1);
+    }
+
     // Each tile tells its time left; a left click opens nothing; restore and empty go through the menu
     // and the confirmation.
     void trashPage() {

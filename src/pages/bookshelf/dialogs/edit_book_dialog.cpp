@@ -1,8 +1,6 @@
 #include "pages/bookshelf/dialogs/edit_book_dialog.h"
 
-#include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
-#include "base/async.h"
 #include "base/image_util.h"
 #include "pages/bookshelf/logics/edit_book_logic.h"
 #include "pages/bookshelf/widgets/book_list_item_widget.h"
@@ -11,8 +9,6 @@
 #include "widget/overlay/overlay_host.h"
 #include "widget/themed_label.h"
 
-#include <QBuffer>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -144,44 +140,15 @@ public:
     }
 
     void confirm(QWidget* button) {
-        if (saving_)
-            return;
-        saving_ = true;
-        QPointer<EditBookContent> self(this);
         QPointer<QWidget> inside(button);
-        auto logic = logic_;
-        auto callback = callback_;
-        const QString name = name_->text();
-        const QString author = author_->text();
-        const QString intro = intro_->toPlainText();
-        // Arguments, not captures: the frame keeps them after this function has returned.
-        auto run = [](QPointer<EditBookContent> self, QPointer<QWidget> inside,
-                      std::shared_ptr<EditBookLogic> logic, std::function<void(const BookEntity&)> callback,
-                      QString name, QString author, QString intro) -> QCoro::Task<> {
-            auto task = logic->save(name, author, intro);
-            EditBookLogic::Result result;
-            try {
-                result = co_await std::move(task);
-            } catch (...) {
-                if (self)
-                    self->saving_ = false;
-                throw;
-            }
-            if (self)
-                self->saving_ = false;
-            if (!result.book) {
-                HUDUtil::showToast(result.error);
-                co_return;
-            }
-            const BookEntity saved = *result.book;
-            if (inside && OverlayHost::current())
-                OverlayHost::current()->closeThen(inside, [callback, saved] {
-                    if (callback)
-                        callback(saved);
-                });
-        };
-        auto task = run(self, inside, logic, callback, name, author, intro);
-        fireAndForget(std::move(task), QStringLiteral("EditBookDialog.save"));
+        logic_->submit(name_->text(), author_->text(), intro_->toPlainText(),
+                       [inside, callback = callback_](const BookEntity& saved) {
+                           if (inside && OverlayHost::current())
+                               OverlayHost::current()->closeThen(inside, [callback, saved] {
+                                   if (callback)
+                                       callback(saved);
+                               });
+                       });
     }
 
     EditBookLogic& logic() { return *logic_; }
@@ -235,22 +202,7 @@ private:
 
     void pickImage() {
         QPointer<EditBookContent> self(this);
-        auto run = [](QPointer<EditBookContent> self) -> QCoro::Task<> {
-            const auto picker = filePicker();
-            if (!picker)
-                co_return;
-            QStringList extensions;
-            extensions << QStringLiteral("png") << QStringLiteral("jpeg") << QStringLiteral("jpg");
-            auto task = picker(QStringLiteral("image"), extensions);
-            const std::optional<QString> path = co_await std::move(task);
-            if (!self || !path)
-                co_return;
-            QFile file(*path);
-            if (!file.open(QIODevice::ReadOnly)) {
-                HUDUtil::showToast(QStringLiteral("图片读取失败"));
-                co_return;
-            }
-            const QByteArray bytes = file.readAll();
+        EditBookLogic::pickImage(filePicker(), this, [self](QByteArray bytes) {
             const auto done = [self](QByteArray cropped) {
                 if (!self || cropped.isEmpty())
                     return;
@@ -260,10 +212,8 @@ private:
             if (cropper())
                 cropper()(bytes, EditBookDialog::coverRatio, done);
             else
-                done(EditBookDialog::centreCrop(bytes, EditBookDialog::coverRatio));
-        };
-        auto task = run(self);
-        fireAndForget(std::move(task), QStringLiteral("EditBookDialog.pickImage"));
+                done(EditBookLogic::centreCrop(bytes, EditBookDialog::coverRatio));
+        });
     }
 
     struct Counter {
@@ -279,7 +229,6 @@ private:
     QPlainTextEdit* intro_;
     QList<Counter> counters_;
     QList<QWidget*> separators_;
-    bool saving_ = false;
 };
 } // namespace
 
@@ -289,23 +238,6 @@ void EditBookDialog::setFilePicker(BookIEUtil::OpenFilePicker picker) {
 
 void EditBookDialog::setCropper(Cropper c) {
     cropper() = std::move(c);
-}
-
-QByteArray EditBookDialog::centreCrop(const QByteArray& bytes, double ratio) {
-    const QImage image = ImageUtil::decode(bytes);
-    if (image.isNull() || ratio <= 0)
-        return {};
-    QSize size = image.size();
-    if (size.width() > size.height() * ratio)
-        size.setWidth(int(size.height() * ratio));
-    else
-        size.setHeight(int(size.width() / ratio));
-    const QRect area(QPoint((image.width() - size.width()) / 2, (image.height() - size.height()) / 2), size);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.copy(area).save(&buffer, "PNG");
-    return out;
 }
 
 quint64 EditBookDialog::show() const {

@@ -26,6 +26,4 @@ struct EditBookDialog {
     using Cropper = std::function<void(QByteArray bytes, double ratio, std::function<void(QByteArray)> done)>;
     static void setFilePicker(BookIEUtil::OpenFilePicker picker);
     static void setCropper(Cropper cropper);
-    // The middle of the image at the ratio, as PNG bytes; empty when the bytes are no image.
-    static QByteArray centreCrop(const QByteArray& bytes, double ratio);
 };

@@ -9,7 +9,7 @@
 #include <QPointer>
 
 BookGroupLogic::BookGroupLogic(QString groupId, QObject* parent)
-    : BaseLogic(parent)
+    : ShelfBooksLogic(parent)
     , groupId_(std::move(groupId)) {
     // A sync may change or remove the group and its books while the page is open.
     QPointer<BookGroupLogic> self(this);

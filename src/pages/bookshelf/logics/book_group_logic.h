@@ -9,7 +9,7 @@
 // One group's page: the group and its live books by sort, and what the page's menus do to them.
 // Every action and every finished sync reloads and announces changed(""). While no group has the id (removed
 // by a sync, say) the group's own actions do nothing.
-class BookGroupLogic : public BaseLogic {
+class BookGroupLogic : public ShelfBooksLogic {
     Q_OBJECT
 public:
     explicit BookGroupLogic(QString groupId, QObject* parent = nullptr);
@@ -21,10 +21,10 @@ public:
     const QList<BookPtr>& books() const { return books_; }
     int loadCount() const { return loadCount_; }
 
-    QCoro::Task<> getData();
-    QCoro::Task<> moveBook(BookPtr book, QString groupId);
-    QCoro::Task<> deleteBook(BookPtr book);
-    QCoro::Task<bool> openBook(QString bookId);
+    QCoro::Task<> getData() override;
+    QCoro::Task<> moveBook(BookPtr book, QString groupId) override;
+    QCoro::Task<> deleteBook(BookPtr book) override;
+    QCoro::Task<bool> openBook(QString bookId) override;
     QCoro::Task<> renameGroup(QString name);
     // Only a group that holds books asks before it is dissolved.
     bool dissolveNeedsConfirm() const { return group_ && !books_.isEmpty(); }

@@ -3,7 +3,7 @@
 #include "entity/group_entity.h"
 #include "event/event_bus.h"
 #include "event/events.h"
-#include "logic/base_logic.h"
+#include "pages/bookshelf/logics/shelf_books_logic.h"
 
 #include <QList>
 #include <qcoro/qcorotask.h>
@@ -16,7 +16,7 @@ using ShelfItem = std::variant<BookPtr, GroupPtr>;
 
 // The root shelf: the books without a group and the groups in one order by sort, and what its
 // menus do to them. Every action reloads the whole shelf and announces changed("").
-class BookshelfLogic : public BaseLogic {
+class BookshelfLogic : public ShelfBooksLogic {
     Q_OBJECT
 public:
     // Opens the book's editor on the window's navigator and completes when it has closed; does
@@ -33,12 +33,12 @@ public:
     const QList<ShelfItem>& shelfList() const { return shelfList_; }
     int loadCount() const { return loadCount_; }
 
-    QCoro::Task<> getData();
+    QCoro::Task<> getData() override;
     QCoro::Task<> createGroup(QString name);
     QCoro::Task<> renameGroup(GroupPtr group, QString name);
     // The book goes to the end of the target ("" = the root shelf), even when it is there already.
-    QCoro::Task<> moveBook(BookPtr book, QString groupId);
-    QCoro::Task<> deleteBook(BookPtr book);
+    QCoro::Task<> moveBook(BookPtr book, QString groupId) override;
+    QCoro::Task<> deleteBook(BookPtr book) override;
     // Dissolves the group: its books return to the root shelf with their sorts. False (and a
     // toast) when the store refused.
     QCoro::Task<bool> deleteGroup(GroupPtr group);
@@ -46,7 +46,7 @@ public:
     static bool groupNeedsConfirm(const GroupEntity& group);
     // Reads the book with its tree and opens it unless it is gone; reloads either way. True when
     // the editor was asked to open it.
-    QCoro::Task<bool> openBook(QString bookId);
+    QCoro::Task<bool> openBook(QString bookId) override;
     // The sync button's events: a finished sync reloads the shelf.
     void onSyncState(const SyncStateUpdateEvent& event);
 

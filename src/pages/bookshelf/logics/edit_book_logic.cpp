@@ -1,11 +1,18 @@
 #include "pages/bookshelf/logics/edit_book_logic.h"
 
+#include "appearance/hud_util.h"
+#include "base/async.h"
 #include "base/clock.h"
 #include "base/file_util.h"
 #include "base/id_util.h"
+#include "base/image_util.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_group.h"
 #include "services/book_io/book_marker_format.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QPointer>
 
 #include <stdexcept>
 
@@ -61,4 +68,73 @@ QCoro::Task<EditBookLogic::Result> EditBookLogic::save(QString name, QString aut
     co_await std::move(updateTask);
     book_ = book;
     co_return Result{book, {}};
+}
+
+void EditBookLogic::submit(QString name, QString author, QString intro,
+                           std::function<void(const BookEntity&)> saved) {
+    if (saving_)
+        return;
+    saving_ = true;
+    // Arguments, not captures: the frame keeps them after this function has returned.
+    auto run = [](std::shared_ptr<EditBookLogic> self, QString name, QString author, QString intro,
+                  std::function<void(const BookEntity&)> saved) -> QCoro::Task<> {
+        auto task = self->save(name, author, intro);
+        Result result;
+        try {
+            result = co_await std::move(task);
+        } catch (...) {
+            self->saving_ = false;
+            throw;
+        }
+        self->saving_ = false;
+        if (!result.book) {
+            HUDUtil::showToast(result.error);
+            co_return;
+        }
+        if (saved)
+            saved(*result.book);
+    };
+    auto task =
+        run(shared_from_this(), std::move(name), std::move(author), std::move(intro), std::move(saved));
+    fireAndForget(std::move(task), QStringLiteral("EditBookDialog.save"));
+}
+
+void EditBookLogic::pickImage(BookIEUtil::OpenFilePicker picker, QObject* context,
+                              std::function<void(QByteArray bytes)> read) {
+    auto run = [](BookIEUtil::OpenFilePicker picker, QPointer<QObject> context,
+                  std::function<void(QByteArray bytes)> read) -> QCoro::Task<> {
+        if (!picker)
+            co_return;
+        QStringList extensions;
+        extensions << QStringLiteral("png") << QStringLiteral("jpeg") << QStringLiteral("jpg");
+        auto task = picker(QStringLiteral("image"), extensions);
+        const std::optional<QString> path = co_await std::move(task);
+        if (!context || !path)
+            co_return;
+        QFile file(*path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            HUDUtil::showToast(unreadableImage);
+            co_return;
+        }
+        read(file.readAll());
+    };
+    auto task = run(std::move(picker), QPointer<QObject>(context), std::move(read));
+    fireAndForget(std::move(task), QStringLiteral("EditBookDialog.pickImage"));
+}
+
+QByteArray EditBookLogic::centreCrop(const QByteArray& bytes, double ratio) {
+    const QImage image = ImageUtil::decode(bytes);
+    if (image.isNull() || ratio <= 0)
+        return {};
+    QSize size = image.size();
+    if (size.width() > size.height() * ratio)
+        size.setWidth(int(size.height() * ratio));
+    else
+        size.setHeight(int(size.width() / ratio));
+    const QRect area(QPoint((image.width() - size.width()) / 2, (image.height() - size.height()) / 2), size);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.copy(area).save(&buffer, "PNG");
+    return out;
 }

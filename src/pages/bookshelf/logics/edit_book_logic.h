@@ -1,17 +1,22 @@
 #pragma once
 
 #include "entity/book_entity.h"
+#include "services/book_io/book_ie_util.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 // What the edit book dialog saves. A new book keeps its texts exactly as typed and is refused
 // only for an empty name; an edited book is trimmed and refused for a blank name. A picked cover
-// is written only when the book is saved.
-class EditBookLogic {
+// is written only when the book is saved. The dialog holds it by a shared pointer, so that a save
+// in flight ends after the dialog has gone.
+class EditBookLogic : public std::enable_shared_from_this<EditBookLogic> {
 public:
     static constexpr int nameLimit = 40;
     static constexpr int authorLimit = 40;
@@ -32,6 +37,19 @@ public:
         QString error;                  // the toast when nothing was saved
     };
     QCoro::Task<Result> save(QString name, QString author, QString intro);
+    // The dialog's "确定": saves unless a save is running, toasts the error when nothing was saved
+    // and hands the saved record to `saved`. The busy flag ends on every path.
+    void submit(QString name, QString author, QString intro, std::function<void(const BookEntity&)> saved);
+    bool isSaving() const { return saving_; }
+
+    // Asks `picker` for a PNG or JPEG image and reads it; `read` gets the bytes while `context`
+    // lives. Nothing happens when there is no picker or the user cancels; a file that cannot be
+    // read gives the toast "图片读取失败".
+    static void pickImage(BookIEUtil::OpenFilePicker picker, QObject* context,
+                          std::function<void(QByteArray bytes)> read);
+    static inline const QString unreadableImage = QStringLiteral("图片读取失败");
+    // The middle of the image at the ratio, as PNG bytes; empty when the bytes are no image.
+    static QByteArray centreCrop(const QByteArray& bytes, double ratio);
 
     // Trims white space as the text rules define it (Unicode White_Space and U+FEFF).
     static QString trimmed(const QString& text);
@@ -42,4 +60,5 @@ private:
     std::optional<BookEntity> book_;
     QString groupId_;
     std::optional<QByteArray> pickedCover_;
+    bool saving_ = false;
 };

@@ -3,7 +3,7 @@
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "pages/bookshelf/dialogs/move_group_dialog.h"
-#include "pages/bookshelf/widgets/bookshelf_page.h"
+#include "pages/bookshelf/widgets/shelf_books_page.h"
 #include "pages/bookshelf/widgets/shelf_grid_widget.h"
 #include "pages/bookshelf/widgets/shelf_header_widgets.h"
 #include "widget/custom_alert_dialog.h"

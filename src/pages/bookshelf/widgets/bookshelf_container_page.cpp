@@ -9,21 +9,28 @@
 
 #include <QVBoxLayout>
 
-QWidget* BookshelfContainerPage::buildRoute(const QString& name, const QString& argument) {
+QWidget* BookshelfContainerPage::buildRoute(const QString& name, const QString& argument,
+                                            const ShelfPresenter& presenter) {
     if (name == QLatin1String("/bookGroup"))
-        return new BookshelfGroupPage(argument);
+        return new BookshelfGroupPage(argument, presenter);
     if (name == QLatin1String("/bookSort"))
         return new BookshelfSortPage(argument);
     if (name == QLatin1String("/bookBatchEdit"))
         return new BookshelfBatchEditPage(argument);
     if (name == QLatin1String("/bookTrash"))
         return new BookshelfTrashPage;
-    return new BookshelfPage;
+    return new BookshelfPage(presenter);
 }
 
 BookshelfContainerPage::BookshelfContainerPage(QWidget* parent)
+    : BookshelfContainerPage(ShelfPresenter::studio(), parent) {}
+
+BookshelfContainerPage::BookshelfContainerPage(ShelfPresenter presenter, QWidget* parent)
     : QWidget(parent)
-    , navigator_(new BookshelfNavigator(&BookshelfContainerPage::buildRoute)) {
+    , navigator_(new BookshelfNavigator(
+          [presenter = std::move(presenter)](const QString& name, const QString& argument) {
+              return buildRoute(name, argument, presenter);
+          })) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(navigator_);

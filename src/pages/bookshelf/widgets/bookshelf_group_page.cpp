@@ -2,33 +2,29 @@
 
 #include "appearance/theme_util.h"
 #include "base/async.h"
-#include "pages/bookshelf/dialogs/edit_book_dialog.h"
 #include "pages/bookshelf/widgets/bookshelf_navigator.h"
-#include "pages/bookshelf/widgets/bookshelf_page.h"
 #include "pages/bookshelf/widgets/shelf_grid_widget.h"
 #include "pages/bookshelf/widgets/shelf_header_widgets.h"
 #include "widget/custom_alert_dialog.h"
-#include "widget/custom_popover_menu.h"
 #include "widget/empty_data_placeholder.h"
 
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-BookshelfGroupPage::BookshelfGroupPage(const QString& groupId, QWidget* parent)
-    : QWidget(parent)
-    , logic_(new BookGroupLogic(groupId, this))
+BookshelfGroupPage::BookshelfGroupPage(const QString& groupId, ShelfPresenter presenter, QWidget* parent)
+    : ShelfBooksPage(new BookGroupLogic(groupId), std::move(presenter), parent)
+    , logic_(static_cast<BookGroupLogic*>(booksLogic()))
     , back_(new ShelfBackButton(QString(), QFont::Medium))
     , more_(new ShelfMoreButton)
-    , body_(new QStackedWidget)
-    , grid_(new ShelfGridWidget) {
+    , body_(new QStackedWidget) {
     setObjectName(QStringLiteral("/bookGroup"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     more_->setOnTap([this](QWidget*, QPoint) { showGroupMenu(); });
     column->addWidget(makeShelfHeader(back_, {more_}));
-    body_->addWidget(grid_);
+    body_->addWidget(grid());
     body_->addWidget(new EmptyDataPlaceholder(QStringLiteral("暂无书籍")));
     column->addWidget(body_, 1);
 
@@ -41,77 +37,41 @@ bool BookshelfGroupPage::showsPlaceholder() const {
     return body_->currentIndex() == 1;
 }
 
+std::optional<QString> BookshelfGroupPage::subPageArgument() const {
+    if (!logic_->group())
+        return std::nullopt;
+    return QString(logic_->group()->id);
+}
+
 void BookshelfGroupPage::rebuild() {
     back_->setTitle(logic_->groupName());
     body_->setCurrentIndex(logic_->group() && logic_->books().isEmpty() ? 1 : 0);
     QList<ShelfCell*> cells;
     for (const BookPtr& book : logic_->books()) {
         auto* cell = new ShelfCell(ShelfItem(book), true, true);
-        QPointer<BookGroupLogic> logic(logic_);
         const QString id = book->id;
-        cell->cover()->setOnTap([logic, id](QWidget*, QPoint) {
-            if (logic)
-                fireAndForget(logic->openBook(id), QStringLiteral("BookGroupLogic.openBook"));
-        });
+        cell->cover()->setOnTap([this, id](QWidget*, QPoint) { openBook(id); });
         cell->cover()->setOnSecondaryTap([this, book](QWidget*, QPoint pos) { showBookMenu(book, pos); });
         cells.append(cell);
     }
-    grid_->setCells(cells);
-}
-
-std::function<void()> BookshelfGroupPage::reloader() const {
-    return [logic = QPointer<BookGroupLogic>(logic_)] {
-        if (logic)
-            fireAndForget(logic->getData(), QStringLiteral("BookGroupLogic.getData"));
-    };
-}
-
-void BookshelfGroupPage::pushAndReload(const QString& route) {
-    if (!logic_->group())
-        return;
-    if (auto* nav = BookshelfNavigator::of(this))
-        nav->push(route, logic_->group()->id, reloader());
-}
-
-void BookshelfGroupPage::showBookMenu(BookPtr book, QPoint windowPos) {
-    showShelfBookMenu(logic_, std::move(book), windowPos, reloader());
-}
-
-void BookshelfGroupPage::showCreateBookDialog() {
-    EditBookDialog dialog;
-    dialog.groupId = logic_->groupId();
-    dialog.callback = [reload = reloader()](const BookEntity&) { reload(); };
-    dialog.show();
+    grid()->setCells(cells);
 }
 
 void BookshelfGroupPage::showGroupMenu() {
     QPointer<BookGroupLogic> logic(logic_);
-    const auto reload = reloader();
-    CustomPopoverMenu menu;
-    menu.target = more_;
-    menu.width = 105;
-    menu.items = {
-        {QStringLiteral("新建书籍"), std::nullopt, QStringLiteral("assets/svgs/add_circle_stroke.svg"),
-         [this] { showCreateBookDialog(); }},
-        {QStringLiteral("作品排序"), std::nullopt, QStringLiteral("assets/svgs/article_sort.svg"),
-         [this] { pushAndReload(QStringLiteral("/bookSort")); }},
-        {QStringLiteral("批量操作"), std::nullopt, QStringLiteral("assets/svgs/batch.svg"),
-         [this] { pushAndReload(QStringLiteral("/bookBatchEdit")); }},
-        {QStringLiteral("导入书籍"), std::nullopt, QStringLiteral("assets/svgs/article_import.svg"),
-         [reload] { importBooksThenReload(reload); }},
-        {QStringLiteral("修改分组"), std::nullopt, QStringLiteral("assets/svgs/group_edit.svg"),
-         [logic] {
+    QList<CustomPopoverMenuItem> items = moreMenuItems();
+    items.append(
+        {QStringLiteral("修改分组"), std::nullopt, QStringLiteral("assets/svgs/group_edit.svg"), [logic] {
              if (!logic || !logic->group())
                  return;
              showRenameGroupDialog(logic->groupName(), [logic](const QString& name) {
                  if (logic)
                      fireAndForget(logic->renameGroup(name), QStringLiteral("BookGroupLogic.renameGroup"));
              });
-         }},
-        {QStringLiteral("解散分组"), QColor::fromRgba(ThemeUtil::redAccentColor),
-         QStringLiteral("assets/svgs/group_delete.svg"), [this] { showDissolveDialog(); }},
-    };
-    menu.show();
+         }});
+    items.append({QStringLiteral("解散分组"), QColor::fromRgba(ThemeUtil::redAccentColor),
+                  QStringLiteral("assets/svgs/group_delete.svg"), [this] { showDissolveDialog(); }});
+    showMoreMenu(more_, std::move(items));
 }
 
 void BookshelfGroupPage::showDissolveDialog() {

@@ -6,46 +6,15 @@
 #include "pages/bookshelf/widgets/bookshelf_navigator.h"
 #include "pages/bookshelf/widgets/shelf_grid_widget.h"
 #include "pages/bookshelf/widgets/shelf_header_widgets.h"
+#include "pages/bookshelf/widgets/shelf_tab_title.h"
 #include "services/trash/trash_util.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/custom_popover_menu.h"
 #include "widget/themed_label.h"
 
 #include <QHBoxLayout>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
-
-namespace {
-// "书籍回收站" as the current tab, with the short gradient bar under it.
-class TrashTitle : public QWidget {
-public:
-    TrashTitle() {
-        QFont f = font();
-        f.setPixelSize(22);
-        f.setWeight(QFont::DemiBold);
-        setFont(f);
-        setFixedSize(fontMetrics().horizontalAdvance(text()) + 4, 48);
-    }
-    static QString text() { return QStringLiteral("书籍回收站"); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QColor::fromRgba(BookshelfTrashPage::linkColor));
-        const int textHeight = fontMetrics().height();
-        p.drawText(QRect(0, 4, width(), textHeight), Qt::AlignLeft | Qt::AlignVCenter, text());
-        QLinearGradient g(0, 0, 64, 0);
-        g.setColorAt(0, QColor::fromRgba(0xFFA1C4FD));
-        g.setColorAt(1, QColor::fromRgba(0xFFC2E9FB));
-        p.setPen(Qt::NoPen);
-        p.setBrush(g);
-        p.drawRoundedRect(QRectF(0, 4 + textHeight + 2, 64, 3), 1.5, 1.5);
-    }
-};
-} // namespace
 
 BookshelfTrashPage::BookshelfTrashPage(QWidget* parent)
     : QWidget(parent)
@@ -59,30 +28,26 @@ BookshelfTrashPage::BookshelfTrashPage(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new QWidget;
-    header->setFixedHeight(100);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(60, 26, 25, 0);
-    row->setSpacing(33);
     auto* linkLabel = new ThemedLabel(BookshelfLogic::rootName, 16, [] {
         QColor c = QColor::fromRgba(linkColor);
         c.setAlphaF(0.6);
         return c;
     });
     linkLabel->setWeight(QFont::DemiBold);
-    shelfLink_ = new MouseHover(linkLabel, nullptr);
-    shelfLink_->setCursor(Qt::PointingHandCursor);
-    shelfLink_->setFixedSize(linkLabel->sizeHint().width() + 4, 30);
+    shelfLink_ = makeShelfTabLink(linkLabel);
     shelfLink_->setOnTap([this](QWidget*, QPoint) {
         if (auto* nav = BookshelfNavigator::of(this))
             nav->pop();
     });
-    row->addWidget(shelfLink_, 0, Qt::AlignVCenter);
-    row->addWidget(new TrashTitle, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    auto* title =
+        new ShelfTabTitle(QStringLiteral("书籍回收站"), {.pixelSize = 22,
+                                                         .color = [] { return QColor::fromRgba(linkColor); },
+                                                         .textTop = 4,
+                                                         .barWidth = 64,
+                                                         .barHeight = 3});
+    QHBoxLayout* row = addShelfTabHeader(column, QMargins(60, 26, 25, 0), 33, {shelfLink_, title});
     clean_->setOnTap([this](QWidget*, QPoint) { showCleanDialog(); });
     row->addWidget(clean_, 0, Qt::AlignVCenter);
-    column->addWidget(header);
     column->addWidget(grid_, 1);
 
     connect(logic_, &BookTrashLogic::changed, this, [this] { rebuild(); });

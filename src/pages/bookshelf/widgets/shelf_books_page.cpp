@@ -1,0 +1,150 @@
+#include "pages/bookshelf/widgets/shelf_books_page.h"
+
+#include "appearance/theme_util.h"
+#include "base/async.h"
+#include "pages/bookshelf/dialogs/edit_book_dialog.h"
+#include "pages/bookshelf/dialogs/move_group_dialog.h"
+#include "pages/bookshelf/widgets/bookshelf_navigator.h"
+#include "pages/bookshelf/widgets/shelf_grid_widget.h"
+#include "services/book_io/book_ie_util.h"
+#include "widget/custom_alert_dialog.h"
+#include "widget/single_field_dialog.h"
+
+#include <QPointer>
+
+void ShelfBookMenu::show(QPoint windowPos) const {
+    const BookPtr book = this->book;
+    const auto reload = this->reload;
+    const auto move = this->move;
+    const auto exportBook = this->exportBook;
+    const auto remove = this->remove;
+    CustomPopoverMenu menu;
+    menu.windowPosition = windowPos;
+    menu.items = {
+        {QStringLiteral("修改信息"), std::nullopt, QString(),
+         [book, reload] {
+             EditBookDialog dialog;
+             dialog.book = *book;
+             dialog.callback = [reload](const BookEntity&) { reload(); };
+             dialog.show();
+         }},
+        {QStringLiteral("移动分组"), std::nullopt, QString(),
+         [book, move, reload] {
+             MoveGroupDialog dialog;
+             dialog.afterCreate = reload;
+             dialog.callback = [book, move](const QString& groupId) { move(book, groupId); };
+             dialog.show();
+         }},
+        {QStringLiteral("导出书籍"), std::nullopt, QString(),
+         [book, exportBook] {
+             if (exportBook)
+                 exportBook(*book);
+         }},
+        {QStringLiteral("删除书籍"), QColor::fromRgba(ThemeUtil::redAccentColor), QString(),
+         [book, remove] {
+             CustomAlertDialog alert;
+             alert.title = QStringLiteral("删除书籍");
+             alert.content = ShelfBookMenu::deleteQuestion;
+             alert.confirmCallback = [book, remove] { remove(book); };
+             alert.show();
+         }},
+    };
+    menu.show();
+}
+
+void importBooksThenReload(std::function<void()> reload) {
+    auto run = [](std::function<void()> reload) -> QCoro::Task<> {
+        co_await BookIEUtil::showSelectImportBookFileDialog();
+        reload();
+    };
+    auto task = run(std::move(reload));
+    fireAndForget(std::move(task), QStringLiteral("BookIEUtil.showSelectImportBookFileDialog"));
+}
+
+void showRenameGroupDialog(const QString& current, std::function<void(const QString&)> rename) {
+    SingleFieldDialog dialog;
+    dialog.title = QStringLiteral("修改分组名称");
+    dialog.initialText = current;
+    dialog.hint = QStringLiteral("请输入新的分组名称");
+    dialog.maxLength = 40;
+    dialog.callback = std::move(rename);
+    dialog.show();
+}
+
+ShelfBooksPage::ShelfBooksPage(ShelfBooksLogic* logic, ShelfPresenter presenter, QWidget* parent)
+    : QWidget(parent)
+    , logic_(logic)
+    , presenter_(std::move(presenter))
+    , grid_(new ShelfGridWidget) {
+    logic_->setParent(this);
+}
+
+QString ShelfBooksPage::taskName(const char* method) const {
+    return QString::fromLatin1(logic_->metaObject()->className()) + QLatin1Char('.') +
+           QString::fromLatin1(method);
+}
+
+std::function<void()> ShelfBooksPage::reloader() const {
+    return [logic = QPointer<ShelfBooksLogic>(logic_), name = taskName("getData")] {
+        if (logic)
+            fireAndForget(logic->getData(), name);
+    };
+}
+
+void ShelfBooksPage::pushAndReload(const QString& route, const QString& argument) {
+    if (auto* nav = BookshelfNavigator::of(this))
+        nav->push(route, argument, reloader());
+}
+
+void ShelfBooksPage::openBook(const QString& bookId) {
+    fireAndForget(logic_->openBook(bookId), taskName("openBook"));
+}
+
+void ShelfBooksPage::showCreateBookDialog() {
+    EditBookDialog dialog;
+    dialog.groupId = newBookGroupId();
+    dialog.callback = [reload = reloader()](const BookEntity&) { reload(); };
+    dialog.show();
+}
+
+void ShelfBooksPage::showBookMenu(BookPtr book, QPoint windowPos) {
+    QPointer<ShelfBooksLogic> held(logic_);
+    ShelfBookMenu menu;
+    menu.book = std::move(book);
+    menu.reload = reloader();
+    menu.move = [held](BookPtr b, QString groupId) {
+        if (held)
+            fireAndForget(held->moveBook(std::move(b), std::move(groupId)), QStringLiteral("shelf moveBook"));
+    };
+    menu.exportBook = presenter_.exportBook;
+    menu.remove = [held](BookPtr b) {
+        if (held)
+            fireAndForget(held->deleteBook(std::move(b)), QStringLiteral("shelf deleteBook"));
+    };
+    menu.show(windowPos);
+}
+
+QList<CustomPopoverMenuItem> ShelfBooksPage::moreMenuItems() {
+    const auto pushSubPage = [this](const QString& route) {
+        if (const std::optional<QString> argument = subPageArgument())
+            pushAndReload(route, *argument);
+    };
+    return {
+        {QStringLiteral("新建书籍"), std::nullopt, QStringLiteral("assets/svgs/add_circle_stroke.svg"),
+         [this] { showCreateBookDialog(); }},
+        {QStringLiteral("作品排序"), std::nullopt, QStringLiteral("assets/svgs/article_sort.svg"),
+         [pushSubPage] { pushSubPage(QStringLiteral("/bookSort")); }},
+        {QStringLiteral("批量操作"), std::nullopt, QStringLiteral("assets/svgs/batch.svg"),
+         [pushSubPage] { pushSubPage(QStringLiteral("/bookBatchEdit")); }},
+        {QStringLiteral("导入书籍"), std::nullopt, QStringLiteral("assets/svgs/article_import.svg"),
+         [reload = reloader()] { importBooksThenReload(reload); }},
+    };
+}
+
+void ShelfBooksPage::showMoreMenu(QWidget* target, QList<CustomPopoverMenuItem> items) {
+    CustomPopoverMenu menu;
+    menu.target = target;
+    menu.width = 105;
+    menu.items = std::move(items);
+    menu.show();
+}

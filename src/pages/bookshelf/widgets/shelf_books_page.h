@@ -1,0 +1,75 @@
+#pragma once
+
+#include "pages/bookshelf/logics/shelf_books_logic.h"
+#include "pages/bookshelf/widgets/shelf_presenter.h"
+#include "widget/custom_popover_menu.h"
+
+#include <QList>
+#include <QPoint>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class ShelfGridWidget;
+
+// The context menu of a book on a shelf page: edit, move, export, delete (after asking). The
+// page gives what moving, exporting and deleting do and how it reloads.
+struct ShelfBookMenu {
+    BookPtr book;
+    std::function<void()> reload;
+    std::function<void(BookPtr book, QString groupId)> move;
+    std::function<void(const BookEntity& book)> exportBook;
+    std::function<void(BookPtr book)> remove;
+
+    void show(QPoint windowPos) const;
+
+    static inline const QString deleteQuestion =
+        QStringLiteral("是否确认删除书籍？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的书籍。");
+};
+
+// The import file picker; the imported books land on the root shelf. Then `reload`.
+void importBooksThenReload(std::function<void()> reload);
+
+// "修改分组名称": the callback gets the trimmed, non-empty name.
+void showRenameGroupDialog(const QString& current, std::function<void(const QString&)> rename);
+
+// What the root shelf and a group's page share: the grid of books, the book menu, "新建书籍",
+// the common rows of "更多操作" and the sub-pages that reload the page when they are popped.
+// The controller does the work; the presenter opens the dialogs of other screens.
+class ShelfBooksPage : public QWidget {
+    Q_OBJECT
+public:
+    ShelfGridWidget* grid() const { return grid_; }
+
+    void showBookMenu(BookPtr book, QPoint windowPos);
+    void showCreateBookDialog();
+
+protected:
+    // The page becomes the parent of `logic`.
+    ShelfBooksPage(ShelfBooksLogic* logic, ShelfPresenter presenter, QWidget* parent);
+
+    // Where "新建书籍" puts the book ("" = the root shelf).
+    virtual QString newBookGroupId() const = 0;
+    // What the sort and batch pages open with; nothing while they cannot open.
+    virtual std::optional<QString> subPageArgument() const = 0;
+
+    ShelfBooksLogic* booksLogic() const { return logic_; }
+    // Reloads the controller while it is there.
+    std::function<void()> reloader() const;
+    // Pushes onto the shelf navigator; popping the page reloads this one.
+    void pushAndReload(const QString& route, const QString& argument = {});
+    void openBook(const QString& bookId);
+    // "新建书籍", "作品排序", "批量操作", "导入书籍", for the page to add its own rows to.
+    QList<CustomPopoverMenuItem> moreMenuItems();
+    // "更多操作" with `items`, attached under `target`.
+    static void showMoreMenu(QWidget* target, QList<CustomPopoverMenuItem> items);
+
+private:
+    // The fire-and-forget label of the controller's `method`.
+    QString taskName(const char* method) const;
+
+    ShelfBooksLogic* logic_;
+    ShelfPresenter presenter_;
+    ShelfGridWidget* grid_;
+};
