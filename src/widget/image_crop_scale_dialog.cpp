@@ -6,6 +6,7 @@
 #include "base/image_adjust_util.h"
 #include "base/image_util.h"
 #include "base/scope_guard.h"
+#include "widget/close_dialog_then.h"
 #include "widget/dialog_card.h"
 #include "widget/image_crop_geometry.h"
 #include "widget/mouse_hover.h"
@@ -216,11 +217,7 @@ quint64 ImageCropScaleDialog::show() const {
             HUDUtil::showToast(QStringLiteral("图片处理失败"));
             return;
         }
-        if (auto* h = OverlayHost::current())
-            h->closeThen(view, [callback, png] {
-                if (callback)
-                    callback(png);
-            });
+        closeDialogThen(view, callback, png);
     });
     DialogOptions options;
     options.clickMaskDismiss = false;

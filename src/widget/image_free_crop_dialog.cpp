@@ -7,6 +7,7 @@
 #include "base/image_util.h"
 #include "base/scope_guard.h"
 #include "platform/pc_screen_util.h"
+#include "widget/close_dialog_then.h"
 #include "widget/dialog_card.h"
 #include "widget/image_crop_scale_dialog.h"
 #include "widget/overlay/overlay_host.h"
@@ -302,11 +303,7 @@ quint64 ImageFreeCropDialog::show() const {
     QObject::connect(view, &ImageFreeCropView::finished, view, [view, callback](const QByteArray& jpeg) {
         if (jpeg.isEmpty())
             return;
-        if (auto* h = OverlayHost::current())
-            h->closeThen(view, [callback, jpeg] {
-                if (callback)
-                    callback(jpeg);
-            });
+        closeDialogThen(view, callback, jpeg);
     });
     DialogOptions options;
     options.clickMaskDismiss = false;
