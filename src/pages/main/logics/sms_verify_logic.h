@@ -8,7 +8,8 @@ class SmsVerifyLogic : public AccountFlowLogic {
     Q_OBJECT
 public:
     // `thirdLoginMap`: the whole body of the QQ/WeChat login request, given with type 2 only.
-    SmsVerifyLogic(int type, nlohmann::ordered_json thirdLoginMap, QObject* parent = nullptr);
+    SmsVerifyLogic(std::shared_ptr<AccountFlowPresenter> presenter, int type,
+                   nlohmann::ordered_json thirdLoginMap, QObject* parent = nullptr);
 
     int type() const { return type_; }
     QString title() const;
