@@ -29,10 +29,7 @@ bool AppLockGate::verify(std::shared_ptr<AccountFlowPresenter> presenter, std::f
     dialog.isVerify = true;
     dialog.onVerified = std::move(onVerified);
     dialog.onForgotPassword = [presenter = AccountDialogPresenter::orStandalone(std::move(presenter))] {
-        AccountDialogRequest request;
-        request.kind = AccountDialogRequest::Kind::smsVerify;
-        request.type = SmsVerifyType::removeAppLock;
-        presenter->openAccountDialog(request);
+        presenter->openAccountDialog(AccountDialogRequest::smsVerify(SmsVerifyType::removeAppLock));
     };
     return dialog.show() != 0;
 }

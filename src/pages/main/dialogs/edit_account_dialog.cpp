@@ -60,10 +60,7 @@ private:
     // Closes this dialog, then opens the verification of `type`.
     void verifyThen(int type) {
         closeDialogThen(this, [presenter = presenter_, type] {
-            AccountDialogRequest request;
-            request.kind = AccountDialogRequest::Kind::smsVerify;
-            request.type = type;
-            presenter->openAccountDialog(request);
+            presenter->openAccountDialog(AccountDialogRequest::smsVerify(type));
         });
     }
 

@@ -81,6 +81,13 @@ QCoro::Task<bool> AccountFlowLogic::finishLogin(ResponseEntity reply) {
     co_return true;
 }
 
+QCoro::Task<> AccountFlowLogic::closeThenOpen(AccountDialogRequest next) {
+    const auto presenter = presenter_;
+    auto close = view_->closeDialog();
+    co_await std::move(close);
+    presenter->openAccountDialog(next);
+}
+
 void AccountFlowLogic::debounced(const QString& name, std::function<void()> action) {
     TimingUtil::debounce({this, name}, std::move(action));
 }

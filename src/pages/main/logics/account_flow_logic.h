@@ -56,6 +56,8 @@ protected:
     // offline data (not awaited) and the dialog closed. False when the user record could not be
     // fetched or the reply held no token (the message shown; the dialog stays, nobody is logged in).
     QCoro::Task<bool> finishLogin(ResponseEntity reply);
+    // Closes this flow's dialog, and with it this controller, then opens `next`.
+    QCoro::Task<> closeThenOpen(AccountDialogRequest next);
     // Runs `action` unless a tap of the same name came within the debounce window.
     void debounced(const QString& name, std::function<void()> action);
 

@@ -25,6 +25,14 @@ struct AccountDialogRequest {
     nlohmann::ordered_json thirdLoginMap = nlohmann::ordered_json(); // smsVerify, type 2
     QString mobile;                                                  // resetPwd, resetMobile
     QString code;                                                    // resetPwd
+
+    static AccountDialogRequest smsVerify(int type, nlohmann::ordered_json thirdLoginMap = {}) {
+        AccountDialogRequest request;
+        request.kind = Kind::smsVerify;
+        request.type = type;
+        request.thirdLoginMap = std::move(thirdLoginMap);
+        return request;
+    }
 };
 
 // What the account screens ask of the views around them. The main window is given one where it

@@ -89,12 +89,9 @@ QCoro::Task<bool> EditAccountLogic::unbindThird(QString authType) {
 
 QCoro::Task<bool> EditAccountLogic::change(const API& api, nlohmann::ordered_json body) {
     QPointer<EditAccountLogic> self(this);
-    auto request = contentRequest(api, std::move(body));
-    const auto data = co_await std::move(request);
-    if (!data || !self)
-        co_return false;
-    auto refresh = refreshUserAfterChange();
-    if (!co_await std::move(refresh))
+    // The refresh also runs when the dialog closed meanwhile: it ends the loading layer.
+    auto change = changeUserThenRefresh(api, std::move(body));
+    if (!co_await std::move(change))
         co_return false;
     if (self)
         Q_EMIT self->changed();

@@ -150,29 +150,13 @@ QCoro::Task<> LoginLogic::thirdLoginRequest(QString authType, QString openId, QS
     }
     // The QQ or WeChat account has no mobile number yet: bind one.
     HUDUtil::dismiss();
-    const auto presenter = presenter_;
-    auto close = view_->closeDialog();
-    co_await std::move(close);
-    AccountDialogRequest next;
-    next.kind = AccountDialogRequest::Kind::smsVerify;
-    next.type = SmsVerifyType::bindMobile;
-    next.thirdLoginMap = map;
-    presenter->openAccountDialog(next);
+    auto open = closeThenOpen(AccountDialogRequest::smsVerify(SmsVerifyType::bindMobile, map));
+    co_await std::move(open);
 }
 
 void LoginLogic::onClickForgotPassword() {
-    fireAndForget(forgotPassword(), QStringLiteral("LoginLogic.forgotPassword"));
-}
-
-QCoro::Task<> LoginLogic::forgotPassword() {
-    // This controller goes with its dialog: nothing of it is touched after the close.
-    const auto presenter = presenter_;
-    auto close = view_->closeDialog();
-    co_await std::move(close);
-    AccountDialogRequest next;
-    next.kind = AccountDialogRequest::Kind::smsVerify;
-    next.type = SmsVerifyType::resetPassword;
-    presenter->openAccountDialog(next);
+    fireAndForget(closeThenOpen(AccountDialogRequest::smsVerify(SmsVerifyType::resetPassword)),
+                  QStringLiteral("LoginLogic.forgotPassword"));
 }
 
 std::optional<QUrl> LoginLogic::userAgreementUrl() {

@@ -54,7 +54,6 @@ private:
     QCoro::Task<> login(const API& api, const char* secretKey, QString secret);
     void thirdLogin(bool qq);
     QCoro::Task<> thirdLoginRequest(QString authType, QString openId, QString unionId);
-    QCoro::Task<> forgotPassword();
 
     QString mobile_;
     QString password_;

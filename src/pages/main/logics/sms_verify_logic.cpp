@@ -149,13 +149,6 @@ QCoro::Task<> SmsVerifyLogic::verifySuccess(QString mobile, QString code) {
     co_await std::move(open);
 }
 
-QCoro::Task<> SmsVerifyLogic::closeThenOpen(AccountDialogRequest next) {
-    const auto presenter = presenter_;
-    auto close = view_->closeDialog();
-    co_await std::move(close);
-    presenter->openAccountDialog(next);
-}
-
 QCoro::Task<> SmsVerifyLogic::bindMobile(QString mobile, QString code) {
     json body = json::object();
     body["mobile"] = mobile.toStdString();

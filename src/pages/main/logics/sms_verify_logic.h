@@ -32,7 +32,6 @@ private:
     QCoro::Task<> verify();
     QCoro::Task<> verifySuccess(QString mobile, QString code);
     QCoro::Task<> bindMobile(QString mobile, QString code);
-    QCoro::Task<> closeThenOpen(AccountDialogRequest next);
 
     int type_;
     nlohmann::ordered_json thirdLoginMap_;
