@@ -230,8 +230,9 @@ private Q_SLOTS:
                                    [](ThirdAuthCallback cb) { cb(false, {}, {}); });
         {
             Dialog d(fx.presenter);
-            d.logic->onClickWechat(); // runtime not known yet: nothing starts
+            d.logic->onClickWechat(); // runtime not known yet: the download alert, nothing starts
             QVERIFY(fx.sent(QStringLiteral("/app/auth/thirdLogin")).isEmpty());
+            QCOMPARE(fx.presenter->webviewAlerts, QStringList{ThirdLoginFlow::webviewMissingText});
             d.logic->setWebviewAvailable(true);
             TimingUtil::reset();
             d.logic->onClickWechat();
