@@ -311,7 +311,7 @@ private Q_SLOTS:
         auto sub = eventBus().on<LogoutSuccessEvent>([&](const auto&) { ++logouts; });
         const auto menuRow = [&](const QString& name) -> MouseHover* {
             QTest::mouseClick(page->avatar(), Qt::LeftButton, {}, QPoint(30, 30));
-            if (host->dialogCount() != 1)
+            if (!QTest::qWaitFor([&] { return host->dialogCount() == 1; }))
                 return nullptr;
             for (auto* row : host->topDialogContent()->findChildren<MouseHover*>())
                 if (row->accessibleName() == name)
