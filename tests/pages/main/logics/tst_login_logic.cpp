@@ -353,8 +353,9 @@ private Q_SLOTS:
         if (ownerGone)
             owner.reset();
         pending(success, QStringLiteral("open"), unionId);
-        QCOMPARE(fx.hud->toasts, toast.isEmpty() ? QStringList() : QStringList{toast});
-        QCOMPARE(ids, authorized ? QStringList{"open", unionId} : QStringList());
+        QCOMPARE(fx.hud->toasts, toast.isEmpty() ? QStringList() : QStringList(toast));
+        const QStringList expectedIds = authorized ? QStringList({"open", unionId}) : QStringList();
+        QCOMPARE(ids, expectedIds);
         // A toast takes the layer with it; going on with the ids, the caller's own request ends it.
         const bool layerEnded = !fx.hud->loading || !fx.hud->toasts.isEmpty();
         QCOMPARE(layerEnded, !authorized);
