@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the line icons of the main window and the bookshelf into assets/svgs/.
+"""Writes the line icons of the main window, the bookshelf and the device list into assets/svgs/.
 
 Each icon is drawn on a 24 x 24 grid in black; the program tints it when it paints.
 Running it again gives the same files.
@@ -69,6 +69,19 @@ ICONS = {
     # A broom sweeping.
     "clear": f'<path d="M14.5 3.5l-3 7M7 11h9l1.5 2.5-1 7H6.5l-1-7z" {STROKE}/><path d="M9.5 15.5v5M13 15.5v5" {STROKE}/>',
     "checked_stroke": f'<path d="M4.5 12.5l5 5 10-11" {STROKE}/>',
+    # The platforms of the device list, drawn in the row's badge: a robot head with two eye holes
+    # and two feelers, a screen on a stand (with the four panes of a window cut out for Windows)
+    # and an apple with its leaf.
+    "device_android": '<path d="M2 16V14A10 10 0 0 1 22 14ZM6.6 11.5a1.4 1.4 0 1 0 2.8 0a1.4 1.4 0 1 0-2.8 0Z'
+                      'M14.6 11.5a1.4 1.4 0 1 0 2.8 0a1.4 1.4 0 1 0-2.8 0Z" fill-rule="evenodd" fill="#000000"/>'
+                      '<path d="M6 4L4 1M18 4l2-3" stroke="#000000" stroke-width="1.6" stroke-linecap="round" fill="none"/>',
+    "device_desktop": f'<rect x="1" y="3" width="22" height="15" rx="2" {FILL}/><rect x="10.5" y="18" width="3" height="4" {FILL}/>'
+                      f'<rect x="6" y="21.5" width="12" height="2" rx="1" {FILL}/>',
+    "device_windows": '<path d="M3 3h18a2 2 0 0 1 2 2v11a2 2 0 0 1-2 2H3a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2Z'
+                      'M8 6h3.6v3.6H8ZM12.4 6H16v3.6h-3.6ZM8 10.4h3.6V14H8ZM12.4 10.4H16V14h-3.6Z" fill-rule="evenodd" fill="#000000"/>'
+                      f'<rect x="10.5" y="18" width="3" height="4" {FILL}/><rect x="6" y="21.5" width="12" height="2" rx="1" {FILL}/>',
+    "device_apple": f'<ellipse cx="8.25" cy="13.5" rx="5.25" ry="7.5" {FILL}/><ellipse cx="15.75" cy="13.5" rx="5.25" ry="7.5" {FILL}/>'
+                    f'<circle cx="15" cy="2.5" r="2.5" {FILL}/>',
     # Two arrows chasing each other round a circle.
     "sync": f'<path d="M19.5 12a7.5 7.5 0 0 1-13 5.1M4.5 12a7.5 7.5 0 0 1 13-5.1" {STROKE}/>'
             f'<path d="M17.8 3.5v3.7h-3.7M6.2 20.5v-3.7h3.7" {STROKE}/>',

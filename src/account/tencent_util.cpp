@@ -1,8 +1,5 @@
 #include "account/tencent_util.h"
 
-#include "appearance/hud_util.h"
-#include "base/async.h"
-#include "base/log_util.h"
 #include "config/service_config.h"
 
 #include <QNetworkAccessManager>
@@ -23,8 +20,8 @@ TencentUtil& TencentUtil::instance() {
 }
 
 TencentUtil::TencentUtil()
-    : manager_(new QNetworkAccessManager(this)) {
-    manager_->setProxy(QNetworkProxy::NoProxy);
+    : ThirdAuthFlow(QStringLiteral("QQ登录"), QSize(500, 450), callbackPath) {
+    manager()->setProxy(QNetworkProxy::NoProxy);
 }
 
 std::optional<QUrl> TencentUtil::authorizeUrl(const QString& state) {
@@ -43,27 +40,8 @@ std::optional<QUrl> TencentUtil::authorizeUrl(const QString& state) {
 }
 
 void TencentUtil::qqLogin(Callback callback) {
-    callback_ = std::move(callback);
-    const quint64 flow = ++flow_;
     const QString state = ThirdAuthUtil::newState();
-    const auto url = authorizeUrl(state);
-    if (!url) {
-        LogUtil::w(QStringLiteral("QQ登录未配置"));
-        finish(flow, false);
-        return;
-    }
-    const bool opened = ThirdAuthUtil::openForCode(
-        this, ThirdAuthUtil::windowOptions(QStringLiteral("QQ登录"), QSize(500, 450)), *url, callbackPath,
-        state,
-        [this, flow](const QString& code) {
-            HUDUtil::showLoading();
-            fireAndForget(exchange(flow, code), QStringLiteral("QQ登录"));
-        },
-        [this, flow] { finish(flow, false); });
-    if (!opened) {
-        LogUtil::w(QStringLiteral("QQ登录窗口无法打开"));
-        finish(flow, false);
-    }
+    start(std::move(callback), authorizeUrl(state), state);
 }
 
 QCoro::Task<> TencentUtil::exchange(quint64 flow, QString code) {
@@ -85,7 +63,7 @@ QCoro::Task<> TencentUtil::exchange(quint64 flow, QString code) {
                                          {"fmt", QStringLiteral("json")}}),
         QUrl::StrictMode);
     const auto token =
-        co_await ThirdAuthUtil::getJsonObject(manager_, tokenUrl, timeoutMs_, QStringLiteral("QQ token"));
+        co_await ThirdAuthUtil::getJsonObject(manager(), tokenUrl, timeoutMs(), QStringLiteral("QQ token"));
     const auto accessToken = token ? ThirdAuthUtil::member(*token, "access_token") : std::nullopt;
     if (!accessToken || accessToken->isEmpty()) {
         finish(flow, false);
@@ -97,7 +75,7 @@ QCoro::Task<> TencentUtil::exchange(quint64 flow, QString code) {
                                                       {"unionid", QStringLiteral("1")}}),
                      QUrl::StrictMode);
     const auto me =
-        co_await ThirdAuthUtil::getJsonObject(manager_, meUrl, timeoutMs_, QStringLiteral("QQ me"));
+        co_await ThirdAuthUtil::getJsonObject(manager(), meUrl, timeoutMs(), QStringLiteral("QQ me"));
     const auto openId = me ? ThirdAuthUtil::member(*me, "openid") : std::nullopt;
     const auto unionId = me ? ThirdAuthUtil::member(*me, "unionid") : std::nullopt;
     if (!openId || !unionId) {
@@ -105,15 +83,4 @@ QCoro::Task<> TencentUtil::exchange(quint64 flow, QString code) {
         co_return;
     }
     finish(flow, true, *openId, *unionId);
-}
-
-void TencentUtil::finish(quint64 flow, bool success, const QString& openId, const QString& unionId) {
-    // A flow that a newer one replaced answers nobody: its caller has moved on.
-    if (flow != flow_) {
-        LogUtil::d(QStringLiteral("QQ登录: 已被新的登录取代"));
-        return;
-    }
-    Callback callback = callback_;
-    if (callback)
-        callback(success, openId, unionId);
 }

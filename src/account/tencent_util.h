@@ -1,21 +1,13 @@
 #pragma once
 
-#include "account/third_auth_util.h"
-
-#include <QObject>
-#include <QString>
-#include <qcoro/qcorotask.h>
-
-class QNetworkAccessManager;
+#include "account/third_auth_flow.h"
 
 // QQ login: the OAuth 2.0 authorization-code flow in a login window, then the exchange of the code
 // for the account's open id and union id. The client id, secret and the service's address are
 // configuration values; without them the flow reports failure at once.
-class TencentUtil : public QObject {
+class TencentUtil : public ThirdAuthFlow {
     Q_OBJECT
 public:
-    using Callback = ThirdAuthCallback;
-
     static TencentUtil& instance();
 
     // Opens the window and returns; `callback` is called later, at most once, unless the user
@@ -26,25 +18,18 @@ public:
     // configuration is incomplete.
     static std::optional<QUrl> authorizeUrl(const QString& state);
 
-    // Seams: the pause between the redirect and the exchange, and the request time-out.
+    // Seam: the pause between the redirect and the exchange.
     void setExchangeDelayMs(int ms) { exchangeDelayMs_ = ms; }
-    void setTimeoutMs(int ms) { timeoutMs_ = ms; }
 
     static inline const QString clientIdName = QStringLiteral("QUILL_QQ_CLIENT_ID");
     static inline const QString clientSecretName = QStringLiteral("QUILL_QQ_CLIENT_SECRET");
     static inline const QString serviceUrlName = QStringLiteral("QUILL_QQ_OAUTH_URL");
     static inline const QString callbackPath = QStringLiteral("/lt/connect.php");
     static constexpr int defaultExchangeDelayMs = 1000;
-    static constexpr int defaultTimeoutMs = 60'000;
 
 private:
     TencentUtil();
-    QCoro::Task<> exchange(quint64 flow, QString code);
-    void finish(quint64 flow, bool success, const QString& openId = {}, const QString& unionId = {});
+    QCoro::Task<> exchange(quint64 flow, QString code) override;
 
-    Callback callback_;
-    quint64 flow_ = 0;
-    QNetworkAccessManager* manager_ = nullptr;
     int exchangeDelayMs_ = defaultExchangeDelayMs;
-    int timeoutMs_ = defaultTimeoutMs;
 };

@@ -1,11 +1,6 @@
 #include "account/wechat_util.h"
 
-#include "appearance/hud_util.h"
-#include "base/async.h"
-#include "base/log_util.h"
 #include "config/service_config.h"
-
-#include <QNetworkAccessManager>
 
 WechatUtil& WechatUtil::instance() {
     static WechatUtil* util = new WechatUtil();
@@ -13,7 +8,7 @@ WechatUtil& WechatUtil::instance() {
 }
 
 WechatUtil::WechatUtil()
-    : manager_(new QNetworkAccessManager(this)) {}
+    : ThirdAuthFlow(QStringLiteral("微信登录"), QSize(360, 450), callbackPath) {}
 
 bool WechatUtil::isWebviewAvailable() {
     return ThirdAuthUtil::isBrowserAvailable();
@@ -37,27 +32,8 @@ std::optional<QUrl> WechatUtil::authorizeUrl(const QString& state) {
 }
 
 void WechatUtil::wechatLogin(Callback callback) {
-    callback_ = std::move(callback);
-    const quint64 flow = ++flow_;
     const QString state = ThirdAuthUtil::newState();
-    const auto url = authorizeUrl(state);
-    if (!url) {
-        LogUtil::w(QStringLiteral("微信登录未配置"));
-        finish(flow, false);
-        return;
-    }
-    const bool opened = ThirdAuthUtil::openForCode(
-        this, ThirdAuthUtil::windowOptions(QStringLiteral("微信登录"), QSize(360, 450)), *url, callbackPath,
-        state,
-        [this, flow](const QString& code) {
-            HUDUtil::showLoading();
-            fireAndForget(exchange(flow, code), QStringLiteral("微信登录"));
-        },
-        [this, flow] { finish(flow, false); });
-    if (!opened) {
-        LogUtil::w(QStringLiteral("微信登录窗口无法打开"));
-        finish(flow, false);
-    }
+    start(std::move(callback), authorizeUrl(state), state);
 }
 
 QCoro::Task<> WechatUtil::exchange(quint64 flow, QString code) {
@@ -73,7 +49,7 @@ QCoro::Task<> WechatUtil::exchange(quint64 flow, QString code) {
                                          {"code", code},
                                          {"grant_type", QStringLiteral("authorization_code")}}),
         QUrl::StrictMode);
-    const auto reply = co_await ThirdAuthUtil::getJsonObject(manager_, tokenUrl, timeoutMs_,
+    const auto reply = co_await ThirdAuthUtil::getJsonObject(manager(), tokenUrl, timeoutMs(),
                                                              QStringLiteral("微信 access_token"));
     const auto openId = reply ? ThirdAuthUtil::member(*reply, "openid") : std::nullopt;
     const auto unionId = reply ? ThirdAuthUtil::member(*reply, "unionid") : std::nullopt;
@@ -82,14 +58,4 @@ QCoro::Task<> WechatUtil::exchange(quint64 flow, QString code) {
         co_return;
     }
     finish(flow, true, *openId, *unionId);
-}
-
-void WechatUtil::finish(quint64 flow, bool success, const QString& openId, const QString& unionId) {
-    if (flow != flow_) {
-        LogUtil::d(QStringLiteral("微信登录: 已被新的登录取代"));
-        return;
-    }
-    Callback callback = callback_;
-    if (callback)
-        callback(success, openId, unionId);
 }

@@ -1,21 +1,13 @@
 #pragma once
 
-#include "account/third_auth_util.h"
-
-#include <QObject>
-#include <QString>
-#include <qcoro/qcorotask.h>
-
-class QNetworkAccessManager;
+#include "account/third_auth_flow.h"
 
 // WeChat login: the website QR-code authorization in a login window, then the exchange of the
 // code for the account's open id and union id. The app id, secret and the two service addresses
 // (the open platform's pages and its API) are configuration values.
-class WechatUtil : public QObject {
+class WechatUtil : public ThirdAuthFlow {
     Q_OBJECT
 public:
-    using Callback = ThirdAuthCallback;
-
     static WechatUtil& instance();
 
     // Opens the window and returns; `callback` is called later, at most once, unless the user
@@ -28,22 +20,13 @@ public:
 
     static std::optional<QUrl> authorizeUrl(const QString& state);
 
-    void setTimeoutMs(int ms) { timeoutMs_ = ms; }
-
     static inline const QString appIdName = QStringLiteral("QUILL_WECHAT_APP_ID");
     static inline const QString appSecretName = QStringLiteral("QUILL_WECHAT_APP_SECRET");
     static inline const QString openUrlName = QStringLiteral("QUILL_WECHAT_OPEN_URL");
     static inline const QString apiUrlName = QStringLiteral("QUILL_WECHAT_API_URL");
     static inline const QString callbackPath = QStringLiteral("/wechat");
-    static constexpr int defaultTimeoutMs = 60'000;
 
 private:
     WechatUtil();
-    QCoro::Task<> exchange(quint64 flow, QString code);
-    void finish(quint64 flow, bool success, const QString& openId = {}, const QString& unionId = {});
-
-    Callback callback_;
-    quint64 flow_ = 0;
-    QNetworkAccessManager* manager_ = nullptr;
-    int timeoutMs_ = defaultTimeoutMs;
+    QCoro::Task<> exchange(quint64 flow, QString code) override;
 };

@@ -14,14 +14,12 @@
 #include "pages/book/widgets/settings/editor_theme_setting_list.h"
 #include "pages/bookshelf/dialogs/edit_book_dialog.h"
 #include "pages/bookshelf/logics/bookshelf_logic.h"
+#include "pages/main/dialogs/account_dialog_presenter.h"
 #include "pages/main/dialogs/activity_notice_dialog.h"
-#include "pages/main/dialogs/app_lock_gate.h"
-#include "pages/main/dialogs/edit_account_dialog.h"
 #include "pages/main/dialogs/edit_user_dialog.h"
 #include "pages/main/dialogs/faq_center_dialog.h"
 #include "pages/main/dialogs/login_dialog.h"
 #include "pages/main/dialogs/task_dialog.h"
-#include "pages/main/logics/account_flow_logic.h"
 #include "pages/main/logics/main_page_logic.h"
 #include "pages/main/widgets/main_page.h"
 #include "pages/main/widgets/main_page_dialogs.h"
@@ -131,10 +129,6 @@ void installMainPageEnvironment(Navigator* navigator) {
     };
     env.initializeKeyboardSound = [] { KeyboardSoundManager::instance().initialize(); };
     MainPageLogic::setEnvironment(std::move(env));
-    AccountFlowHooks::setNavigationReset([nav] {
-        if (nav)
-            nav->resetTo(QStringLiteral("/"));
-    });
     MainPageDialogs& dialogs = MainPageDialogs::instance();
     dialogs.login = [] { LoginDialog().show(); };
     dialogs.settings = [] { SettingsDialog().show(); };
@@ -142,8 +136,6 @@ void installMainPageEnvironment(Navigator* navigator) {
     dialogs.help = [](int tab) { FaqCenterDialog{tab}.show(); };
     dialogs.tasks = [] { TaskDialog().show(); };
     dialogs.editUser = [] { EditUserDialog().show(); };
-    dialogs.editAccount = [] { EditAccountDialog().show(); };
-    dialogs.appLock = [](std::function<void()> onVerified) { AppLockGate::verify(std::move(onVerified)); };
     dialogs.room = [] { SpellingRoomDialog::show(); };
     // The room overlay's "修改房间".
     SpellingViews::instance().updateRoom = [](const RoomEntity& room,
@@ -227,7 +219,12 @@ MyApp::MyApp(QWidget* parent)
     connect(navigator_, &Navigator::routeDisposed, this, [&registry](int id) { registry.removeRoute(id); });
 
     installMainPageEnvironment(navigator_);
-    navigator_->define(QStringLiteral("/"), [](const std::any&) { return new MainPage; });
+    // The account dialogs of every main window reset this navigation.
+    const auto accounts = AccountDialogPresenter::create([nav = QPointer<Navigator>(navigator_)] {
+        if (nav)
+            nav->resetTo(QStringLiteral("/"));
+    });
+    navigator_->define(QStringLiteral("/"), [accounts](const std::any&) { return new MainPage(accounts); });
     navigator_->define(
         QStringLiteral("/bookEditor"), [](const std::any& book) { return new BookEditorPage(book); },
         Navigator::Transition::slideUp, editorSlideMs);

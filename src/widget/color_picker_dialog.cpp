@@ -1,6 +1,7 @@
 #include "widget/color_picker_dialog.h"
 
 #include "appearance/theme_util.h"
+#include "widget/close_dialog_then.h"
 #include "widget/dialog_card.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/themed_label.h"
@@ -382,11 +383,7 @@ quint64 ColorPickerDialog::show() const {
     DialogButton* confirm = card->addButton(QStringLiteral("确定"), DialogButton::Kind::confirm, {});
     confirm->setOnTap([view, callback](QWidget*, QPoint) {
         const QColor color = QColor::fromRgba(view->currentColor());
-        if (auto* h = OverlayHost::current())
-            h->closeThen(view, [callback, color] {
-                if (callback)
-                    callback(color);
-            });
+        closeDialogThen(view, callback, color);
     });
     DialogOptions options;
     options.clickMaskDismiss = false;

@@ -2,6 +2,7 @@
 
 #include "appearance/theme_util.h"
 #include "platform/pc_screen_util.h"
+#include "widget/close_dialog_then.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/popup_card.h"
@@ -74,10 +75,7 @@ quint64 CustomPopoverMenu::show() const {
     column->setSpacing(0);
     for (const auto& item : items) {
         auto* row = new MenuRow(item, itemHeight);
-        row->setOnTap([action = item.action](QWidget* self, QPoint) {
-            if (auto* h = OverlayHost::current())
-                h->closeThen(self, action);
-        });
+        row->setOnTap([action = item.action](QWidget* self, QPoint) { closeDialogThen(self, action); });
         column->addWidget(row);
     }
     card->setFixedHeight(cardHeight(int(items.size()), itemHeight) + 2 * outerMargin);

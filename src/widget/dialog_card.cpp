@@ -1,7 +1,7 @@
 #include "widget/dialog_card.h"
 
 #include "appearance/theme_util.h"
-#include "widget/overlay/overlay_host.h"
+#include "widget/close_dialog_then.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
 
@@ -10,14 +10,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
-
-namespace {
-// Closes the dialog that holds `inside`; `callback` runs once it has left the overlay.
-void closeDialogThen(QWidget* inside, std::function<void()> callback) {
-    if (auto* host = OverlayHost::current())
-        host->closeThen(inside, std::move(callback));
-}
-} // namespace
 
 DialogButton::DialogButton(const QString& text, Kind kind, QWidget* parent)
     : MouseHover(parent)

@@ -2,6 +2,7 @@
 
 #include "appearance/theme_util.h"
 #include "platform/pc_screen_util.h"
+#include "widget/close_dialog_then.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/popup_card.h"
@@ -77,13 +78,7 @@ public:
         for (int i = 0; i < params.items.size(); ++i) {
             auto* row = new DropdownRow(params.items.at(i), i == params.selectedIndex);
             row->setFixedHeight(params.rowHeight);
-            row->setOnTap([callback, i](QWidget* self, QPoint) {
-                if (OverlayHost* host = OverlayHost::current())
-                    host->closeThen(self, [callback, i] {
-                        if (callback)
-                            callback(i);
-                    });
-            });
+            row->setOnTap([callback, i](QWidget* self, QPoint) { closeDialogThen(self, callback, i); });
             column->addWidget(row);
         }
         scroll->setWidget(body);

@@ -6,6 +6,7 @@
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "base/log_util.h"
+#include "widget/close_dialog_then.h"
 #include "widget/dialog_card.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/themed_label.h"
@@ -142,8 +143,8 @@ GesturePasswordDialogContent::GesturePasswordDialogContent(const GesturePassword
     hooks.toast = [](const QString& msg) { HUDUtil::showToast(msg); };
     hooks.destroyWindow = [] { destroyWindow(); };
     hooks.finish = [self, done] {
-        if (auto* host = OverlayHost::current(); host && self)
-            host->closeThen(self, done ? done : std::function<void()>([] {}));
+        if (self)
+            closeDialogThen(self, done ? done : std::function<void()>([] {}));
     };
     logic_ = new GesturePasswordLogic(verify, std::move(hooks), this);
     connect(pad_, &GesturePatternPad::patternFinished, logic_, [logic = logic_](const QList<int>& pattern) {

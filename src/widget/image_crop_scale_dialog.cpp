@@ -6,7 +6,9 @@
 #include "base/image_adjust_util.h"
 #include "base/image_util.h"
 #include "base/scope_guard.h"
+#include "widget/close_dialog_then.h"
 #include "widget/dialog_card.h"
+#include "widget/image_crop_area.h"
 #include "widget/image_crop_geometry.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
@@ -14,10 +16,8 @@
 #include "widget/thin_slider.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -35,14 +35,11 @@ void ImageClipCoverPainter::paint(QPainter& painter, const QRectF& area, const Q
 }
 
 // The 300 x 300 work area: the picture under the dimmed crop window, dragged with the pointer.
-class CropScaleArea : public QWidget {
+class CropScaleArea : public ImageCropArea {
 public:
     explicit CropScaleArea(ImageCropScaleView* view)
-        : QWidget(view)
-        , view_(view) {
-        setFixedSize(int(ImageCropGeometry::area), int(ImageCropGeometry::area));
-        setCursor(Qt::OpenHandCursor);
-    }
+        : ImageCropArea(view)
+        , view_(view) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -54,18 +51,9 @@ protected:
         }
         ImageClipCoverPainter::paint(p, QRectF(rect()), view_->cropPath_);
     }
-    void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton)
-            view_->dragStart(e->position());
-    }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        if (e->buttons() & Qt::LeftButton)
-            view_->dragUpdate(e->position());
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton)
-            view_->dragEnd();
-    }
+    void dragStarted(QPointF at) override { view_->dragStart(at); }
+    void dragMoved(QPointF at) override { view_->dragUpdate(at); }
+    void dragEnded() override { view_->dragEnd(); }
 
 private:
     ImageCropScaleView* view_;
@@ -84,12 +72,6 @@ MouseHover* zoomIcon(const QString& asset) {
     return hover;
 }
 
-void setUsable(QWidget* button, bool usable) {
-    if (button) {
-        button->setEnabled(usable);
-        button->update();
-    }
-}
 } // namespace
 
 ImageCropScaleView::ImageCropScaleView(QByteArray imageBytes, double aspectRatio, QWidget* parent)
@@ -127,29 +109,19 @@ ImageCropScaleView::ImageCropScaleView(QByteArray imageBytes, double aspectRatio
 
 void ImageCropScaleView::setConfirmButton(DialogButton* button) {
     confirm_ = button;
-    setUsable(button, isDecoded());
+    ImageCropArea::setUsable(button, isDecoded());
 }
 
 void ImageCropScaleView::start() {
-    QPointer<ImageCropScaleView> self(this);
-    auto run = [](QPointer<ImageCropScaleView> self, QByteArray bytes) -> QCoro::Task<> {
-        auto task = ImageUtil::bytesToImage(std::move(bytes));
-        const QImage image = co_await std::move(task);
-        if (!self)
-            co_return;
-        if (image.isNull()) {
-            HUDUtil::showToast(QStringLiteral("图片加载失败"));
-            co_return;
-        }
-        self->picture_ = image;
-        self->fitted_ = ImageCropGeometry::coverSize(image.size());
-        self->offset_ = ImageCropGeometry::clampOffset(self->offset_, self->fitted_, self->zoom_);
-        self->dragBase_ = self->offset_;
-        setUsable(self->confirm_, true);
-        self->area_->update();
-    };
-    auto task = run(self, bytes_);
-    fireAndForget(std::move(task), QStringLiteral("ImageCropScaleDialog.decode"));
+    ImageCropArea::decode(this, bytes_, QStringLiteral("ImageCropScaleDialog.decode"),
+                          [this](const QImage& image) {
+                              picture_ = image;
+                              fitted_ = ImageCropGeometry::coverSize(image.size());
+                              offset_ = ImageCropGeometry::clampOffset(offset_, fitted_, zoom_);
+                              dragBase_ = offset_;
+                              ImageCropArea::setUsable(confirm_, true);
+                              area_->update();
+                          });
 }
 
 void ImageCropScaleView::updateImageScale(double zoom) {
@@ -216,20 +188,7 @@ quint64 ImageCropScaleDialog::show() const {
             HUDUtil::showToast(QStringLiteral("图片处理失败"));
             return;
         }
-        if (auto* h = OverlayHost::current())
-            h->closeThen(view, [callback, png] {
-                if (callback)
-                    callback(png);
-            });
+        closeDialogThen(view, callback, png);
     });
-    DialogOptions options;
-    options.clickMaskDismiss = false;
-    const auto id = host->showDialog(card, options);
-    // After the first frame, as the picture is only needed once the card is on screen.
-    QPointer<ImageCropScaleView> guard(view);
-    QTimer::singleShot(0, view, [guard] {
-        if (guard)
-            guard->start();
-    });
-    return id;
+    return ImageCropArea::showDialog(host, card, view, [view] { view->start(); });
 }

@@ -7,7 +7,9 @@
 #include "base/image_util.h"
 #include "base/scope_guard.h"
 #include "platform/pc_screen_util.h"
+#include "widget/close_dialog_then.h"
 #include "widget/dialog_card.h"
+#include "widget/image_crop_area.h"
 #include "widget/image_crop_scale_dialog.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/themed_label.h"
@@ -15,11 +17,9 @@
 #include "widget/thin_slider.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -64,14 +64,11 @@ void EffectControlSlider::resetSliderValue() {
 }
 
 // The work area: the adjusted picture, the dimmed outside of the frame and its four handles.
-class FreeCropArea : public QWidget {
+class FreeCropArea : public ImageCropArea {
 public:
     explicit FreeCropArea(ImageFreeCropView* view)
-        : QWidget(view)
-        , view_(view) {
-        setFixedSize(int(ImageCropGeometry::area), int(ImageCropGeometry::area));
-        setCursor(Qt::OpenHandCursor);
-    }
+        : ImageCropArea(view)
+        , view_(view) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -92,18 +89,9 @@ protected:
         for (const QPointF c : {f.topLeft(), f.topRight(), f.bottomLeft(), f.bottomRight()})
             p.drawEllipse(c, ImageCropGeometry::handleRadius, ImageCropGeometry::handleRadius);
     }
-    void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton)
-            view_->pointerDown(e->position());
-    }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        if (e->buttons() & Qt::LeftButton)
-            view_->pointerMove(e->position());
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton)
-            view_->pointerUp();
-    }
+    void dragStarted(QPointF at) override { view_->pointerDown(at); }
+    void dragMoved(QPointF at) override { view_->pointerMove(at); }
+    void dragEnded() override { view_->pointerUp(); }
 
 private:
     ImageFreeCropView* view_;
@@ -141,35 +129,19 @@ ImageFreeCropView::ImageFreeCropView(QByteArray imageBytes, QWidget* parent)
 
 void ImageFreeCropView::setConfirmButton(DialogButton* button) {
     confirm_ = button;
-    if (confirm_) {
-        confirm_->setEnabled(isDecoded());
-        confirm_->update();
-    }
+    ImageCropArea::setUsable(confirm_, isDecoded());
 }
 
 void ImageFreeCropView::start() {
-    QPointer<ImageFreeCropView> self(this);
-    auto run = [](QPointer<ImageFreeCropView> self, QByteArray bytes) -> QCoro::Task<> {
-        auto task = ImageUtil::bytesToImage(std::move(bytes));
-        const QImage image = co_await std::move(task);
-        if (!self)
-            co_return;
-        if (image.isNull()) {
-            HUDUtil::showToast(QStringLiteral("图片加载失败"));
-            co_return;
-        }
-        self->picture_ = image;
-        self->fit_ = ImageCropGeometry::containFit(image.size());
-        self->frame_ = self->fit_.rect();
-        self->dragBase_ = self->frame_.topLeft();
-        if (self->confirm_) {
-            self->confirm_->setEnabled(true);
-            self->confirm_->update();
-        }
-        self->refreshPreview();
-    };
-    auto task = run(self, bytes_);
-    fireAndForget(std::move(task), QStringLiteral("ImageFreeCropDialog.decode"));
+    ImageCropArea::decode(this, bytes_, QStringLiteral("ImageFreeCropDialog.decode"),
+                          [this](const QImage& image) {
+                              picture_ = image;
+                              fit_ = ImageCropGeometry::containFit(image.size());
+                              frame_ = fit_.rect();
+                              dragBase_ = frame_.topLeft();
+                              ImageCropArea::setUsable(confirm_, true);
+                              refreshPreview();
+                          });
 }
 
 void ImageFreeCropView::refreshPreview() {
@@ -302,19 +274,7 @@ quint64 ImageFreeCropDialog::show() const {
     QObject::connect(view, &ImageFreeCropView::finished, view, [view, callback](const QByteArray& jpeg) {
         if (jpeg.isEmpty())
             return;
-        if (auto* h = OverlayHost::current())
-            h->closeThen(view, [callback, jpeg] {
-                if (callback)
-                    callback(jpeg);
-            });
+        closeDialogThen(view, callback, jpeg);
     });
-    DialogOptions options;
-    options.clickMaskDismiss = false;
-    const auto id = host->showDialog(card, options);
-    QPointer<ImageFreeCropView> guard(view);
-    QTimer::singleShot(0, view, [guard] {
-        if (guard)
-            guard->start();
-    });
-    return id;
+    return ImageCropArea::showDialog(host, card, view, [view] { view->start(); });
 }

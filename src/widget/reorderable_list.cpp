@@ -356,16 +356,7 @@ void ReorderableList::endDrag() {
     const auto finish = [this, from, to, widget, generation] {
         if (generation != generation_)
             return;
-        if (widget) {
-            widget->setGraphicsEffect(nullptr);
-            widget->setProperty("reorderDragging", false);
-            widget->update();
-        }
-        dragging_ = false;
-        settling_ = false;
-        pressIndex_ = -1;
-        target_ = -1;
-        dragged_ = nullptr;
+        settle(widget);
         if (from < 0 || to < 0 || from >= items_.size() || to >= items_.size())
             return;
         if (from == to) {
@@ -388,6 +379,19 @@ void ReorderableList::endDrag() {
     anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+void ReorderableList::settle(QWidget* widget) {
+    if (widget) {
+        widget->setGraphicsEffect(nullptr);
+        widget->setProperty("reorderDragging", false);
+        widget->update();
+    }
+    dragging_ = false;
+    settling_ = false;
+    pressIndex_ = -1;
+    target_ = -1;
+    dragged_ = nullptr;
+}
+
 void ReorderableList::endKeyedDrag() {
     QPointer<QWidget> widget = dragged_;
     settling_ = true;
@@ -397,17 +401,8 @@ void ReorderableList::endKeyedDrag() {
             return;
         const int index = widget ? int(items_.indexOf(widget.data())) : -1;
         const QString key = keys_.value(index);
-        if (widget) {
-            widget->setGraphicsEffect(nullptr);
-            widget->setProperty("reorderDragging", false);
-            widget->update();
-        }
-        dragging_ = false;
-        settling_ = false;
-        pressIndex_ = -1;
-        target_ = -1;
+        settle(widget);
         askedSlot_ = -1;
-        dragged_ = nullptr;
         placeItems(false);
         if (index >= 0)
             Q_EMIT reorderDone(key);

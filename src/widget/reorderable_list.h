@@ -112,6 +112,8 @@ private:
     void dragTo(QPoint globalPos);
     void endDrag();
     void endKeyedDrag();
+    // The end of a drag once its item has landed: the item looks as before and no drag is on.
+    void settle(QWidget* widget);
     QWidget* adopt(QWidget* widget);
     void autoScrollTick();
     void moveWidget(QWidget* widget, QPoint to, bool animated);

@@ -2,6 +2,7 @@
 
 #include "logic/select_city_logic.h"
 #include "services/cities/city_util.h"
+#include "widget/close_dialog_then.h"
 #include "widget/dialog_card.h"
 #include "widget/dropdown_dialog.h"
 #include "widget/overlay/overlay_host.h"
@@ -42,11 +43,7 @@ quint64 SelectCityDialog::show() const {
         if (!state->canConfirm())
             return;
         const QString value = state->result();
-        if (auto* h = OverlayHost::current())
-            h->closeThen(self, [callback, value] {
-                if (callback)
-                    callback(value);
-            });
+        closeDialogThen(self, callback, value);
     });
     const auto open = [body, refresh](QWidget* field, QStringList items, const QString& value,
                                       std::function<void(int)> choose) {

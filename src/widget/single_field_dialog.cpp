@@ -3,6 +3,7 @@
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "services/book_io/book_marker_format.h"
+#include "widget/close_dialog_then.h"
 #include "widget/dialog_card.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/themed_label.h"
@@ -116,11 +117,7 @@ quint64 SingleFieldDialog::show() const {
                 return;
             }
         }
-        if (auto* h = OverlayHost::current())
-            h->closeThen(self, [callbackCopy, text] {
-                if (callbackCopy)
-                    callbackCopy(text);
-            });
+        closeDialogThen(self, callbackCopy, text);
     });
     DialogOptions options;
     options.clickMaskDismiss = true;

@@ -11,6 +11,7 @@
 #include "support/fake_server/fake_accounts.h"
 #include "support/fake_server/fake_oauth.h"
 #include "support/fake_server/fake_server.h"
+#include "support/recording_account_presenter.h"
 #include "support/recording_hud.h"
 
 #include <QDir>
@@ -40,7 +41,8 @@ public:
     int closes = 0;
 };
 
-// One account controller in its fake dialog, with a code button attached.
+// One account controller in its fake dialog, with a code button attached; the controller gets
+// `presenter` and then `args`.
 template <typename L>
 struct FlowDialog {
     FakeFlowView view;
@@ -48,8 +50,8 @@ struct FlowDialog {
     GetCodeButtonState button;
 
     template <typename... Args>
-    explicit FlowDialog(Args&&... args) {
-        logic = new L(std::forward<Args>(args)...);
+    explicit FlowDialog(std::shared_ptr<AccountFlowPresenter> presenter, Args&&... args) {
+        logic = new L(std::move(presenter), std::forward<Args>(args)...);
         view.logic = logic.data();
         logic->setView(&view);
         logic->codeButton().attach(&button);
@@ -58,13 +60,12 @@ struct FlowDialog {
 };
 
 // A fake server with accounts and the third-party endpoints, a fresh settings store, a logged-out
-// session, recorded toasts and a recorder of the dialogs the flows open next.
+// session, recorded toasts and a presenter that records what the flows ask for next.
 struct AccountFlowFixture {
     std::unique_ptr<FakeServer> server;
     FakeOAuth* oauth = nullptr;
     std::unique_ptr<RecordingHud> hud;
-    QList<AccountDialogRequest> opened;
-    int navigationResets = 0;
+    std::shared_ptr<RecordingAccountPresenter> presenter;
 
     // Call from initTestCase.
     static void initOnce(const QString& name) {
@@ -82,10 +83,7 @@ struct AccountFlowFixture {
         server->useAsApiBase();
         oauth = &server->addModule<FakeOAuth>();
         hud = std::make_unique<RecordingHud>();
-        opened.clear();
-        navigationResets = 0;
-        AccountFlowHooks::setOpener([this](const AccountDialogRequest& r) { opened << r; });
-        AccountFlowHooks::setNavigationReset([this] { ++navigationResets; });
+        presenter = RecordingAccountPresenter::create();
         TimingUtil::reset();
         awaitTask(Account::_getInstance().clear());
         awaitTask(WriterDB::instance().dropOfflineDB());
@@ -94,8 +92,6 @@ struct AccountFlowFixture {
 
     void stop() {
         awaitTask(Account::_getInstance().clear());
-        AccountFlowHooks::setOpener({});
-        AccountFlowHooks::setNavigationReset({});
         hud.reset();
         server.reset();
         ServiceConfig::clearAll();

@@ -205,6 +205,15 @@ struct OverlayHost::Impl {
         anim->start(QAbstractAnimation::DeleteWhenStopped);
     }
 
+    // A click on the entry's mask closes it when its options let it.
+    void closeOnMaskClick(EntryWidget* e) {
+        e->onMaskClick = [this, id = e->id] {
+            auto* entry = find(id);
+            if (entry && entry->options.clickMaskDismiss)
+                startClose(entry);
+        };
+    }
+
     void startClose(EntryWidget* e) {
         e->closing = true;
         if (e->animation)
@@ -341,11 +350,7 @@ OverlayHost::EntryId OverlayHost::showDialog(QWidget* content, const DialogOptio
     auto* e = d->add(content, EntryKind::dialog, options);
     if (options.useSystem)
         e->routeId = 0;
-    e->onMaskClick = [this, id = e->id] {
-        auto* entry = d->find(id);
-        if (entry && entry->options.clickMaskDismiss)
-            d->startClose(entry);
-    };
+    d->closeOnMaskClick(e);
     d->present(e);
     return e->id;
 }
@@ -378,11 +383,7 @@ OverlayHost::EntryId OverlayHost::showAttached(QWidget* content, QWidget* target
     auto* e = d->add(content, EntryKind::attached, dialogOptions);
     const QSize size = preferredSize(content);
     e->attachedPos = attachedPosition(targetRect, anchor, size, width());
-    e->onMaskClick = [this, id = e->id] {
-        auto* entry = d->find(id);
-        if (entry && entry->options.clickMaskDismiss)
-            d->startClose(entry);
-    };
+    d->closeOnMaskClick(e);
     d->present(e);
     return e->id;
 }

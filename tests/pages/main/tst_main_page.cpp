@@ -19,6 +19,7 @@
 #include "support/await_task.h"
 #include "support/dialog_host.h"
 #include "support/fake_server/fake_server.h"
+#include "support/recording_account_presenter.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
 #include "widget/mouse_hover.h"
@@ -58,6 +59,7 @@ class TestMainPage : public QObject {
     nlohmann::ordered_json noticeIds = nlohmann::ordered_json::array();
     bool noticeFails = false;
     QStringList calls;
+    std::shared_ptr<quill_test::RecordingAccountPresenter> accounts;
 
     void installEnvironment(bool preventClose, const QString& route, const QString& closeChoice) {
         MainPageLogic::Environment env;
@@ -111,6 +113,7 @@ private Q_SLOTS:
             },
             FakeServer::Access::open);
         calls.clear();
+        accounts = quill_test::RecordingAccountPresenter::create();
         installEnvironment(true, QStringLiteral("/"), QString());
         SyncUtil::instance().setLoginPrompt([this] { calls << QStringLiteral("login prompt"); });
     }
@@ -171,7 +174,7 @@ private Q_SLOTS:
         else
             ServiceConfig::clearAll();
         RecordingHud hud;
-        auto* page = new MainPage;
+        auto* page = new MainPage(accounts);
         host->setContent(page);
         MainPageLogic logic;
         awaitTask(logic.updateNoticeRedDot());
@@ -262,24 +265,22 @@ private Q_SLOTS:
         book.id = QStringLiteral("b");
         book.name = QStringLiteral("书");
         awaitTask(TBBook().createBook(book));
-        int locks = 0;
-        MainPageDialogs::instance().appLock = [&](std::function<void()>) { ++locks; };
-        auto first = std::make_unique<MainPage>();
+        auto first = std::make_unique<MainPage>(accounts);
         host->setContent(first.release());
-        QTRY_COMPARE(locks, 1);
+        QTRY_COMPARE(accounts->appLockChecks.size(), 1);
         QTRY_VERIFY(pathsOf(*server).contains(noticePath));
         QVERIFY(pathsOf(*server).contains(QStringLiteral("/app/popup")));
         QVERIFY(pathsOf(*server).contains(QStringLiteral("/app/version")));
         QTRY_VERIFY(!BakUtil::lastBakTime().isEmpty());
-        host->setContent(new MainPage);
+        host->setContent(new MainPage(accounts));
         QTest::qWait(30);
-        QCOMPARE(locks, 1);
+        QCOMPARE(accounts->appLockChecks.size(), 1);
         QVERIFY(!MainPageLogic::takeAppLockCheck());
     }
 
     // Entries 0-2 switch the tab and announce it; 3 and 4 leave the tab alone.
     void tabEntries() {
-        auto* page = new MainPage;
+        auto* page = new MainPage(accounts);
         host->setContent(page);
         QList<int> switched;
         auto sub = eventBus().on<MainPageTabSwitchEvent>(
@@ -298,24 +299,34 @@ private Q_SLOTS:
         QCOMPARE(page->nickname(), QStringLiteral("单机模式·未登录"));
     }
 
-    // Logout: the session goes, the event is posted, nothing reaches the server, and the avatar
-    // then asks for a login.
+    // The user menu's account row closes the menu and asks the page's presenter for the account
+    // dialog. Logout: the session goes, the event is posted, nothing reaches the server, and the
+    // avatar then asks the presenter for a login.
     void userMenuLogout() {
         logIn();
-        auto* page = new MainPage;
+        auto* page = new MainPage(accounts);
         host->setContent(page);
         QCOMPARE(page->nickname(), QStringLiteral("青衫"));
-        int logins = 0;
-        MainPageDialogs::instance().login = [&] { ++logins; };
         int logouts = 0;
         auto sub = eventBus().on<LogoutSuccessEvent>([&](const auto&) { ++logouts; });
-        QTest::mouseClick(page->avatar(), Qt::LeftButton, {}, QPoint(30, 30));
-        QTRY_COMPARE(host->dialogCount(), 1);
-        QWidget* menu = host->topDialogContent();
-        MouseHover* logout = nullptr;
-        for (auto* row : menu->findChildren<MouseHover*>())
-            if (row->accessibleName() == QStringLiteral("退出登录"))
-                logout = row;
+        const auto menuRow = [&](const QString& name) -> MouseHover* {
+            QTest::mouseClick(page->avatar(), Qt::LeftButton, {}, QPoint(30, 30));
+            if (!QTest::qWaitFor([&] { return host->dialogCount() == 1; }))
+                return nullptr;
+            for (auto* row : host->topDialogContent()->findChildren<MouseHover*>())
+                if (row->accessibleName() == name)
+                    return row;
+            return nullptr;
+        };
+        MouseHover* manage = menuRow(QStringLiteral("账号管理"));
+        QVERIFY(manage);
+        QTest::mouseClick(manage, Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_COMPARE(accounts->opened.size(), 1);
+        QCOMPARE(accounts->opened.first().kind, AccountDialogRequest::Kind::editAccount);
+        QTRY_COMPARE(host->dialogCount(), 0);
+        accounts->opened.clear();
+
+        MouseHover* logout = menuRow(QStringLiteral("退出登录"));
         QVERIFY(logout);
         server->clearRequests();
         QTest::mouseClick(logout, Qt::LeftButton, {}, QPoint(3, 3));
@@ -336,7 +347,8 @@ private Q_SLOTS:
             QVERIFY2(startUp.contains(path), qPrintable(path));
         QTRY_COMPARE(page->nickname(), QStringLiteral("单机模式·未登录"));
         QTest::mouseClick(page->avatar(), Qt::LeftButton, {}, QPoint(30, 30));
-        QCOMPARE(logins, 1);
+        QCOMPARE(accounts->opened.size(), 1);
+        QCOMPARE(accounts->opened.first().kind, AccountDialogRequest::Kind::login);
     }
 
     void writersGroup() {

@@ -3,14 +3,6 @@
 #include "appearance/theme_util.h"
 #include "base/callback_awaiter.h"
 #include "base/log_util.h"
-#include "pages/main/dialogs/delete_account_dialog.h"
-#include "pages/main/dialogs/login_dialog.h"
-#include "pages/main/dialogs/reset_mobile_dialog.h"
-#include "pages/main/dialogs/reset_pwd_dialog.h"
-#include "pages/main/dialogs/sms_verify_dialog.h"
-#include "pages/main/logics/login_logic.h"
-#include "platform/url_opener.h"
-#include "widget/custom_alert_dialog.h"
 #include "widget/dialog_card.h"
 #include "widget/get_code_button.h"
 #include "widget/overlay/overlay_host.h"
@@ -126,7 +118,6 @@ AccountDialogContent::addCodeForm(QVBoxLayout* column, const QString& mobileHint
 }
 
 quint64 AccountDialogContent::show(AccountDialogContent* content) {
-    installHooks();
     auto* host = OverlayHost::current();
     if (!host) {
         LogUtil::w(QStringLiteral("an account dialog without a window"));
@@ -138,55 +129,6 @@ quint64 AccountDialogContent::show(AccountDialogContent* content) {
     options.maskColor = QColor::fromRgba(ThemeUtil::dialogMaskColor);
     options.clickMaskDismiss = false;
     return host->showDialog(card, options);
-}
-
-void AccountDialogContent::installHooks() {
-    AccountFlowHooks::setOpener([](const AccountDialogRequest& request) {
-        switch (request.kind) {
-        case AccountDialogRequest::Kind::login:
-            LoginDialog().show();
-            break;
-        case AccountDialogRequest::Kind::smsVerify:
-            SmsVerifyDialog{request.type, request.thirdLoginMap}.show();
-            break;
-        case AccountDialogRequest::Kind::resetPwd:
-            ResetPwdDialog{request.mobile, request.code}.show();
-            break;
-        case AccountDialogRequest::Kind::resetMobile:
-            ResetMobileDialog{request.mobile}.show();
-            break;
-        case AccountDialogRequest::Kind::deleteAccount:
-            DeleteAccountDialog().show();
-            break;
-        }
-    });
-    LoginLogic::setWebviewMissingHandler([] {
-        CustomAlertDialog alert;
-        alert.title = QStringLiteral("缺少系统组件");
-        alert.content = QStringLiteral("您的操作系统未安装 Microsoft Edge WebView2 "
-                                       "Runtime，无法使用QQ/微信第三方登录，是否立即下载安装？");
-        alert.cancelText = QStringLiteral("取消");
-        alert.confirmText = QStringLiteral("立即下载");
-        alert.confirmCallback = [] { UrlOpener::instance().open(LoginLogic::webviewDownloadUrl); };
-        alert.show();
-    });
-    if (!AccountFlowHooks::hasNavigationReset()) {
-        // Until the window puts its own: the dialogs over the old page go, as a reset would take
-        // them.
-        AccountFlowHooks::setNavigationReset([] {
-            auto* host = OverlayHost::current();
-            if (!host)
-                return;
-            while (QWidget* top = host->topDialogContent()) {
-                const auto id = host->entryOf(top);
-                if (!id)
-                    break;
-                host->closeEntry(id);
-                if (host->topDialogContent() == top)
-                    break;
-            }
-        });
-    }
 }
 
 RoundConfirmButton::RoundConfirmButton(std::function<bool()> enabled, std::function<void()> onTap,

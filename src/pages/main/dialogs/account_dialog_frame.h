@@ -42,11 +42,6 @@ public:
 
     // Puts `content` on a card on the window's overlay; 0 when there is no window.
     static quint64 show(AccountDialogContent* content);
-
-    // The account dialogs open one another through AccountFlowHooks; this installs the opener,
-    // the web-view download alert and, when the window has put none, a navigation reset that at
-    // least takes away every dialog.
-    static void installHooks();
 };
 
 // The round confirm button of the account dialogs: 68 px, a white forward arrow, accent blue while

@@ -1,8 +1,7 @@
 #include "pages/main/dialogs/app_lock_gate.h"
 
 #include "account/app_lock.h"
-#include "pages/main/dialogs/sms_verify_dialog.h"
-#include "pages/main/logics/account_flow_logic.h"
+#include "pages/main/dialogs/account_dialog_presenter.h"
 #include "widget/gesture_password_dialog.h"
 
 namespace {
@@ -12,14 +11,15 @@ bool& pending() {
 }
 } // namespace
 
-bool AppLockGate::checkOnce(std::function<void()> onVerified) {
+bool AppLockGate::checkOnce(std::shared_ptr<AccountFlowPresenter> presenter,
+                            std::function<void()> onVerified) {
     if (!pending())
         return false;
     pending() = false;
-    return verify(std::move(onVerified));
+    return verify(std::move(presenter), std::move(onVerified));
 }
 
-bool AppLockGate::verify(std::function<void()> onVerified) {
+bool AppLockGate::verify(std::shared_ptr<AccountFlowPresenter> presenter, std::function<void()> onVerified) {
     if (!AppLock::isSet()) {
         if (onVerified)
             onVerified();
@@ -28,7 +28,9 @@ bool AppLockGate::verify(std::function<void()> onVerified) {
     GesturePasswordDialog dialog;
     dialog.isVerify = true;
     dialog.onVerified = std::move(onVerified);
-    dialog.onForgotPassword = [] { SmsVerifyDialog{SmsVerifyType::removeAppLock, {}}.show(); };
+    dialog.onForgotPassword = [presenter = AccountDialogPresenter::orStandalone(std::move(presenter))] {
+        presenter->openAccountDialog(AccountDialogRequest::smsVerify(SmsVerifyType::removeAppLock));
+    };
     return dialog.show() != 0;
 }
 

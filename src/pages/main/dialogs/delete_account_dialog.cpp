@@ -1,6 +1,7 @@
 #include "pages/main/dialogs/delete_account_dialog.h"
 
 #include "appearance/theme_util.h"
+#include "pages/main/dialogs/account_dialog_presenter.h"
 #include "pages/main/logics/delete_account_logic.h"
 #include "widget/themed_label.h"
 
@@ -61,11 +62,13 @@ private:
 } // namespace
 
 quint64 DeleteAccountDialog::show() const {
-    return AccountDialogContent::show(new DeleteAccountDialogContent);
+    return AccountDialogContent::show(
+        new DeleteAccountDialogContent(AccountDialogPresenter::orStandalone(presenter)));
 }
 
-DeleteAccountDialogContent::DeleteAccountDialogContent(QWidget* parent)
-    : AccountDialogContent(new DeleteAccountLogic, parent)
+DeleteAccountDialogContent::DeleteAccountDialogContent(std::shared_ptr<AccountFlowPresenter> presenter,
+                                                       QWidget* parent)
+    : AccountDialogContent(new DeleteAccountLogic(std::move(presenter)), parent)
     , logic_(findChild<DeleteAccountLogic*>()) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 10);

@@ -8,13 +8,16 @@ class ThemedLabel;
 
 // The reason for an account deletion and its final confirmation.
 struct DeleteAccountDialog {
+    std::shared_ptr<AccountFlowPresenter> presenter;
+
     quint64 show() const;
 };
 
 class DeleteAccountDialogContent : public AccountDialogContent {
     Q_OBJECT
 public:
-    explicit DeleteAccountDialogContent(QWidget* parent = nullptr);
+    explicit DeleteAccountDialogContent(std::shared_ptr<AccountFlowPresenter> presenter,
+                                        QWidget* parent = nullptr);
 
     DeleteAccountLogic* logic() const { return logic_; }
     QPlainTextEdit* reasonField() const { return reason_; }

@@ -5,15 +5,13 @@
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "base/string_util.h"
-#include "pages/main/dialogs/account_dialog_frame.h"
+#include "pages/main/dialogs/account_dialog_presenter.h"
 #include "pages/main/dialogs/content_dialog_frame.h"
 #include "pages/main/dialogs/edit_device_dialog.h"
-#include "pages/main/logics/account_flow_logic.h"
+#include "pages/main/logics/account_flow_presenter.h"
 #include "pages/main/logics/edit_account_logic.h"
-#include "pages/main/logics/login_logic.h"
-#include "platform/url_opener.h"
+#include "widget/close_dialog_then.h"
 #include "widget/custom_alert_dialog.h"
-#include "widget/overlay/overlay_host.h"
 #include "widget/settings_list_item_widget.h"
 
 #include <QPainter>
@@ -22,22 +20,11 @@
 #include <QVBoxLayout>
 
 namespace {
-void closeThen(QWidget* inside, std::function<void()> next) {
-    if (auto* host = OverlayHost::current())
-        host->closeThen(inside, std::move(next));
-}
-
-void openSmsVerify(int type) {
-    AccountDialogRequest request;
-    request.kind = AccountDialogRequest::Kind::smsVerify;
-    request.type = type;
-    AccountFlowHooks::open(request);
-}
-
 class AccountBody : public QWidget {
 public:
-    AccountBody()
-        : logic_(new EditAccountLogic(this)) {
+    explicit AccountBody(std::shared_ptr<AccountFlowPresenter> presenter)
+        : presenter_(std::move(presenter))
+        , logic_(new EditAccountLogic(presenter_, this)) {
         column_ = new QVBoxLayout(this);
         column_->setContentsMargins(0, 0, 0, 0);
         column_->setSpacing(0);
@@ -47,17 +34,6 @@ public:
             alert.content = EditAccountLogic::unbindQuestion(authType);
             alert.confirmText = QStringLiteral("解除");
             alert.confirmCallback = std::move(confirm);
-            alert.show();
-        };
-        logic_->showDownloadAlert = [](bool qq) {
-            CustomAlertDialog alert;
-            alert.title = QStringLiteral("缺少系统组件");
-            alert.content = qq ? QStringLiteral("您的操作系统尚未安装 Microsoft Edge WebView2 "
-                                                "Runtime，无法使用QQ/微信第三方登录，是否立即下载安装？")
-                               : QStringLiteral("您的操作系统未安装 Microsoft Edge WebView2 "
-                                                "Runtime，无法使用QQ/微信第三方登录，是否立即下载安装？");
-            alert.confirmText = QStringLiteral("立即下载");
-            alert.confirmCallback = [] { UrlOpener::instance().open(LoginLogic::webviewDownloadUrl); };
             alert.show();
         };
         connect(logic_, &EditAccountLogic::changed, this, [this] { redraw(); });
@@ -81,16 +57,23 @@ private:
         column_->addWidget(new SettingsListItemWidget(std::move(fields)));
     }
 
+    // Closes this dialog, then opens the verification of `type`.
+    void verifyThen(int type) {
+        closeDialogThen(this, [presenter = presenter_, type] {
+            presenter->openAccountDialog(AccountDialogRequest::smsVerify(type));
+        });
+    }
+
     void redraw() {
         ContentDialogFrame::clear(column_);
         const auto& user = Account::_getInstance().user;
         const QString mobile = user ? StringUtil::concealMobile(user->mobile.value_or(QString())) : QString();
         addRow(QStringLiteral("手机号码"), mobile, QStringLiteral("修改"),
-               [this] { closeThen(this, [] { openSmsVerify(SmsVerifyType::changeMobile); }); });
+               [this] { verifyThen(SmsVerifyType::changeMobile); });
         addRow(QStringLiteral("登录密码"), QStringLiteral("******"), QStringLiteral("修改"),
-               [this] { closeThen(this, [] { openSmsVerify(SmsVerifyType::resetPassword); }); });
+               [this] { verifyThen(SmsVerifyType::resetPassword); });
         addRow(QStringLiteral("登录设备"), {}, QStringLiteral("管理"),
-               [this] { closeThen(this, [] { EditDeviceDialog().show(); }); });
+               [this] { closeDialogThen(this, [] { EditDeviceDialog().show(); }); });
         column_->addWidget(new SettingsSeparator);
         const bool qq = EditAccountLogic::isQqBound();
         const bool wx = EditAccountLogic::isWechatBound();
@@ -101,12 +84,13 @@ private:
         column_->addStretch(1);
     }
 
+    std::shared_ptr<AccountFlowPresenter> presenter_;
     EditAccountLogic* logic_;
     QVBoxLayout* column_;
 };
 } // namespace
 
 quint64 EditAccountDialog::show() const {
-    AccountDialogContent::installHooks();
-    return ContentDialogFrame::show(new ContentDialogFrame(QStringLiteral("账号管理"), new AccountBody));
+    return ContentDialogFrame::show(new ContentDialogFrame(
+        QStringLiteral("账号管理"), new AccountBody(AccountDialogPresenter::orStandalone(presenter))));
 }

@@ -2,7 +2,14 @@
 
 #include <QtGlobal>
 
+#include <memory>
+
+class AccountFlowPresenter;
+
 // "账号管理": the mobile number, the password and the devices, and the links to QQ and WeChat.
 struct EditAccountDialog {
+    // The verification dialogs the rows open and the missing-runtime alert; none: one of its own.
+    std::shared_ptr<AccountFlowPresenter> presenter;
+
     quint64 show() const;
 };

@@ -21,12 +21,12 @@ namespace {
 constexpr QRgb activeColor = 0xFF0099FF;
 constexpr QRgb inactiveColor = 0xFFB8BDCC;
 
-// The platform's mark, drawn white in the row's circle: a robot head for Android, a screen on a
-// stand for the desktops (with a small window mark for Windows), an apple for the rest.
+// The platform's mark, white in the row's circle: Android ("1"), a desktop ("3"), Windows ("4"),
+// else Apple.
 class PlatformBadge : public QWidget {
 public:
     PlatformBadge(const QString& platform, bool active)
-        : platform_(platform)
+        : icon_(iconOf(platform))
         , active_(active) {
         setFixedSize(46, 46);
     }
@@ -38,40 +38,24 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(active_ ? activeColor : inactiveColor));
         p.drawEllipse(rect());
-        p.setBrush(Qt::white);
-        const QPointF c = QRectF(rect()).center();
-        if (platform_ == QLatin1String("1")) {
-            QPainterPath head;
-            head.moveTo(c + QPointF(-10, 4));
-            head.arcTo(QRectF(c.x() - 10, c.y() - 8, 20, 20), 180, -180);
-            head.closeSubpath();
-            p.drawPath(head);
-            p.setBrush(QColor::fromRgba(activeColor));
-            p.drawEllipse(c + QPointF(-4, -0.5), 1.4, 1.4);
-            p.drawEllipse(c + QPointF(4, -0.5), 1.4, 1.4);
-            p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
-            p.drawLine(c + QPointF(-6, -8), c + QPointF(-8, -11));
-            p.drawLine(c + QPointF(6, -8), c + QPointF(8, -11));
-        } else if (platform_ == QLatin1String("3") || platform_ == QLatin1String("4")) {
-            p.drawRoundedRect(QRectF(c.x() - 11, c.y() - 9, 22, 15), 2, 2);
-            p.drawRect(QRectF(c.x() - 1.5, c.y() + 6, 3, 4));
-            p.drawRoundedRect(QRectF(c.x() - 6, c.y() + 9.5, 12, 2), 1, 1);
-            if (platform_ == QLatin1String("4")) {
-                p.setBrush(QColor::fromRgba(active_ ? activeColor : inactiveColor));
-                for (int i = 0; i < 4; ++i)
-                    p.drawRect(QRectF(c.x() - 4 + (i % 2) * 4.4, c.y() - 6 + (i / 2) * 4.4, 3.6, 3.6));
-            }
-        } else {
-            QPainterPath apple;
-            apple.addEllipse(QRectF(c.x() - 9, c.y() - 6, 10.5, 15));
-            apple.addEllipse(QRectF(c.x() - 1.5, c.y() - 6, 10.5, 15));
-            p.drawPath(apple.simplified());
-            p.drawEllipse(QRectF(c.x() + 0.5, c.y() - 12, 5, 5));
-        }
+        const QImage mark = SvgAssetWidget::render(icon_, iconSize, Qt::white, devicePixelRatioF());
+        if (!mark.isNull())
+            p.drawImage(QPointF((width() - iconSize) / 2.0, (height() - iconSize) / 2.0), mark);
     }
 
 private:
-    QString platform_;
+    static QString iconOf(const QString& platform) {
+        if (platform == QLatin1String("1"))
+            return QStringLiteral("assets/svgs/device_android.svg");
+        if (platform == QLatin1String("3"))
+            return QStringLiteral("assets/svgs/device_desktop.svg");
+        if (platform == QLatin1String("4"))
+            return QStringLiteral("assets/svgs/device_windows.svg");
+        return QStringLiteral("assets/svgs/device_apple.svg");
+    }
+
+    static constexpr int iconSize = 24;
+    QString icon_;
     bool active_;
 };
 

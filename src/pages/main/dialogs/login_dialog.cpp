@@ -2,6 +2,7 @@
 
 #include "account/wechat_util.h"
 #include "appearance/theme_util.h"
+#include "pages/main/dialogs/account_dialog_presenter.h"
 #include "pages/main/logics/login_logic.h"
 #include "platform/url_opener.h"
 #include "widget/get_code_button.h"
@@ -50,11 +51,12 @@ void openPage(const std::optional<QUrl>& url) {
 } // namespace
 
 quint64 LoginDialog::show() const {
-    return AccountDialogContent::show(new LoginDialogContent);
+    return AccountDialogContent::show(
+        new LoginDialogContent(AccountDialogPresenter::orStandalone(presenter)));
 }
 
-LoginDialogContent::LoginDialogContent(QWidget* parent)
-    : AccountDialogContent(new LoginLogic, parent)
+LoginDialogContent::LoginDialogContent(std::shared_ptr<AccountFlowPresenter> presenter, QWidget* parent)
+    : AccountDialogContent(new LoginLogic(std::move(presenter)), parent)
     , logic_(findChild<LoginLogic*>()) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 10);

@@ -9,6 +9,9 @@ class ThemedLabel;
 
 // The login dialog: SMS code (the default) or password, QQ and WeChat, and the agreement tick.
 struct LoginDialog {
+    // The flows' next dialogs; none: a presenter of its own.
+    std::shared_ptr<AccountFlowPresenter> presenter;
+
     // The overlay entry, 0 when there is no window to show it on.
     quint64 show() const;
 };
@@ -16,7 +19,7 @@ struct LoginDialog {
 class LoginDialogContent : public AccountDialogContent {
     Q_OBJECT
 public:
-    explicit LoginDialogContent(QWidget* parent = nullptr);
+    explicit LoginDialogContent(std::shared_ptr<AccountFlowPresenter> presenter, QWidget* parent = nullptr);
 
     LoginLogic* logic() const { return logic_; }
     UnderlineTextField* mobileField() const { return mobile_; }

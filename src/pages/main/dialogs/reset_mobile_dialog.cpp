@@ -1,16 +1,19 @@
 #include "pages/main/dialogs/reset_mobile_dialog.h"
 
+#include "pages/main/dialogs/account_dialog_presenter.h"
 #include "pages/main/logics/reset_mobile_logic.h"
 #include "widget/underline_text_field.h"
 
 #include <QVBoxLayout>
 
 quint64 ResetMobileDialog::show() const {
-    return AccountDialogContent::show(new ResetMobileDialogContent(mobile));
+    return AccountDialogContent::show(
+        new ResetMobileDialogContent(AccountDialogPresenter::orStandalone(presenter), mobile));
 }
 
-ResetMobileDialogContent::ResetMobileDialogContent(QString mobile, QWidget* parent)
-    : AccountDialogContent(new ResetMobileLogic(std::move(mobile)), parent)
+ResetMobileDialogContent::ResetMobileDialogContent(std::shared_ptr<AccountFlowPresenter> presenter,
+                                                   QString mobile, QWidget* parent)
+    : AccountDialogContent(new ResetMobileLogic(std::move(presenter), std::move(mobile)), parent)
     , logic_(findChild<ResetMobileLogic*>()) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 10);

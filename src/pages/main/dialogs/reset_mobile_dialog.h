@@ -9,6 +9,7 @@ class GetCodeButton;
 // The new mobile number after the current one was verified; a success logs the user out.
 struct ResetMobileDialog {
     QString mobile; // the current number
+    std::shared_ptr<AccountFlowPresenter> presenter;
 
     quint64 show() const;
 };
@@ -16,7 +17,8 @@ struct ResetMobileDialog {
 class ResetMobileDialogContent : public AccountDialogContent {
     Q_OBJECT
 public:
-    explicit ResetMobileDialogContent(QString mobile, QWidget* parent = nullptr);
+    ResetMobileDialogContent(std::shared_ptr<AccountFlowPresenter> presenter, QString mobile,
+                             QWidget* parent = nullptr);
 
     ResetMobileLogic* logic() const { return logic_; }
     UnderlineTextField* mobileField() const { return mobile_; }

@@ -1,16 +1,20 @@
 #include "pages/main/dialogs/reset_pwd_dialog.h"
 
+#include "pages/main/dialogs/account_dialog_presenter.h"
 #include "pages/main/logics/reset_pwd_logic.h"
 #include "widget/underline_text_field.h"
 
 #include <QVBoxLayout>
 
 quint64 ResetPwdDialog::show() const {
-    return AccountDialogContent::show(new ResetPwdDialogContent(mobile, code));
+    return AccountDialogContent::show(
+        new ResetPwdDialogContent(AccountDialogPresenter::orStandalone(presenter), mobile, code));
 }
 
-ResetPwdDialogContent::ResetPwdDialogContent(QString mobile, QString code, QWidget* parent)
-    : AccountDialogContent(new ResetPwdLogic(std::move(mobile), std::move(code)), parent)
+ResetPwdDialogContent::ResetPwdDialogContent(std::shared_ptr<AccountFlowPresenter> presenter, QString mobile,
+                                             QString code, QWidget* parent)
+    : AccountDialogContent(new ResetPwdLogic(std::move(presenter), std::move(mobile), std::move(code)),
+                           parent)
     , logic_(findChild<ResetPwdLogic*>()) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 10);

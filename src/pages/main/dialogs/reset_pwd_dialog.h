@@ -9,6 +9,7 @@ class UnderlineTextField;
 struct ResetPwdDialog {
     QString mobile;
     QString code;
+    std::shared_ptr<AccountFlowPresenter> presenter;
 
     quint64 show() const;
 };
@@ -16,7 +17,8 @@ struct ResetPwdDialog {
 class ResetPwdDialogContent : public AccountDialogContent {
     Q_OBJECT
 public:
-    ResetPwdDialogContent(QString mobile, QString code, QWidget* parent = nullptr);
+    ResetPwdDialogContent(std::shared_ptr<AccountFlowPresenter> presenter, QString mobile, QString code,
+                          QWidget* parent = nullptr);
 
     ResetPwdLogic* logic() const { return logic_; }
     UnderlineTextField* passwordField() const { return password_; }

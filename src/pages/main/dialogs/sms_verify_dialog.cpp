@@ -1,17 +1,19 @@
 #include "pages/main/dialogs/sms_verify_dialog.h"
 
+#include "pages/main/dialogs/account_dialog_presenter.h"
 #include "pages/main/logics/sms_verify_logic.h"
 #include "widget/underline_text_field.h"
 
 #include <QVBoxLayout>
 
 quint64 SmsVerifyDialog::show() const {
-    return AccountDialogContent::show(new SmsVerifyDialogContent(type, thirdLoginMap));
+    return AccountDialogContent::show(
+        new SmsVerifyDialogContent(AccountDialogPresenter::orStandalone(presenter), type, thirdLoginMap));
 }
 
-SmsVerifyDialogContent::SmsVerifyDialogContent(int type, nlohmann::ordered_json thirdLoginMap,
-                                               QWidget* parent)
-    : AccountDialogContent(new SmsVerifyLogic(type, std::move(thirdLoginMap)), parent)
+SmsVerifyDialogContent::SmsVerifyDialogContent(std::shared_ptr<AccountFlowPresenter> presenter, int type,
+                                               nlohmann::ordered_json thirdLoginMap, QWidget* parent)
+    : AccountDialogContent(new SmsVerifyLogic(std::move(presenter), type, std::move(thirdLoginMap)), parent)
     , logic_(findChild<SmsVerifyLogic*>()) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 10);

@@ -14,6 +14,7 @@ struct SmsVerifyDialog {
     int type = 0;
     // The whole body of the QQ/WeChat login request; with type 2 only.
     nlohmann::ordered_json thirdLoginMap = nlohmann::ordered_json();
+    std::shared_ptr<AccountFlowPresenter> presenter;
 
     quint64 show() const;
 };
@@ -21,7 +22,8 @@ struct SmsVerifyDialog {
 class SmsVerifyDialogContent : public AccountDialogContent {
     Q_OBJECT
 public:
-    SmsVerifyDialogContent(int type, nlohmann::ordered_json thirdLoginMap, QWidget* parent = nullptr);
+    SmsVerifyDialogContent(std::shared_ptr<AccountFlowPresenter> presenter, int type,
+                           nlohmann::ordered_json thirdLoginMap, QWidget* parent = nullptr);
 
     SmsVerifyLogic* logic() const { return logic_; }
     UnderlineTextField* mobileField() const { return mobile_; }

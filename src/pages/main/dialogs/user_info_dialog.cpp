@@ -6,7 +6,9 @@
 #include "base/async.h"
 #include "event/event_bus.h"
 #include "event/events.h"
+#include "pages/main/logics/account_flow_presenter.h"
 #include "pages/main/widgets/main_page_dialogs.h"
+#include "widget/close_dialog_then.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/popup_card.h"
@@ -61,12 +63,6 @@ private:
     QColor leftColor_;
 };
 
-// Closes the menu, then runs `next` once it has gone.
-void closeThen(QWidget* inside, std::function<void()> next) {
-    if (auto* host = OverlayHost::current())
-        host->closeThen(inside, std::move(next));
-}
-
 void logout() {
     auto run = []() -> QCoro::Task<> {
         auto clear = Account::_getInstance().clear();
@@ -107,7 +103,7 @@ quint64 UserInfoDialog::show() const {
     column->addWidget(new MenuRow(QStringLiteral("昵称"), nick, false));
     auto* points = new MenuRow(QStringLiteral("积分中心"), gold, true);
     points->setOnTap([](QWidget* self, QPoint) {
-        closeThen(self, [] {
+        closeDialogThen(self, [] {
             if (MainPageDialogs::instance().tasks)
                 MainPageDialogs::instance().tasks();
         });
@@ -120,23 +116,25 @@ quint64 UserInfoDialog::show() const {
     column->addWidget(line);
     auto* profile = new MenuRow(QStringLiteral("编辑资料"), QString(), true);
     profile->setOnTap([](QWidget* self, QPoint) {
-        closeThen(self, [] {
+        closeDialogThen(self, [] {
             if (MainPageDialogs::instance().editUser)
                 MainPageDialogs::instance().editUser();
         });
     });
     column->addWidget(profile);
     auto* account = new MenuRow(QStringLiteral("账号管理"), QString(), true);
-    account->setOnTap([](QWidget* self, QPoint) {
-        closeThen(self, [] {
-            if (MainPageDialogs::instance().editAccount)
-                MainPageDialogs::instance().editAccount();
+    account->setOnTap([accounts = accounts](QWidget* self, QPoint) {
+        closeDialogThen(self, [accounts] {
+            AccountDialogRequest request;
+            request.kind = AccountDialogRequest::Kind::editAccount;
+            if (accounts)
+                accounts->openAccountDialog(request);
         });
     });
     column->addWidget(account);
     auto* out =
         new MenuRow(QStringLiteral("退出登录"), QString(), true, QColor::fromRgba(ThemeUtil::redAccentColor));
-    out->setOnTap([](QWidget* self, QPoint) { closeThen(self, logout); });
+    out->setOnTap([](QWidget* self, QPoint) { closeDialogThen(self, logout); });
     column->addWidget(out);
     card->setFixedHeight(6 * 40 + 1 + 2 * shadow);
 

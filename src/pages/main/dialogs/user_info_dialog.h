@@ -2,11 +2,17 @@
 
 #include <QtGlobal>
 
+#include <memory>
+
+class AccountFlowPresenter;
 class QWidget;
 
 // The user menu under the avatar: id, nickname and points, the points centre, the profile, the
 // account management and the logout. Each row reads the session's user record when shown.
 struct UserInfoDialog {
     QWidget* target = nullptr;
+    // Opens the account management.
+    std::shared_ptr<AccountFlowPresenter> accounts;
+
     quint64 show() const;
 };

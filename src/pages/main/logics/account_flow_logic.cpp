@@ -3,7 +3,6 @@
 #include "account/account.h"
 #include "appearance/hud_util.h"
 #include "base/async.h"
-#include "base/log_util.h"
 #include "base/timing_util.h"
 #include "data/http/api.h"
 #include "data/http/http.h"
@@ -11,45 +10,9 @@
 #include <QPointer>
 #include <QRegularExpression>
 
-namespace {
-std::function<void(const AccountDialogRequest&)>& opener() {
-    static std::function<void(const AccountDialogRequest&)> fn;
-    return fn;
-}
-std::function<void()>& navigationReset() {
-    static std::function<void()> fn;
-    return fn;
-}
-} // namespace
-
-void AccountFlowHooks::setOpener(std::function<void(const AccountDialogRequest&)> fn) {
-    opener() = std::move(fn);
-}
-
-void AccountFlowHooks::open(const AccountDialogRequest& request) {
-    if (opener())
-        opener()(request);
-    else
-        LogUtil::w(QStringLiteral("no account dialog opener installed"));
-}
-
-void AccountFlowHooks::setNavigationReset(std::function<void()> reset) {
-    navigationReset() = std::move(reset);
-}
-
-bool AccountFlowHooks::hasNavigationReset() {
-    return static_cast<bool>(navigationReset());
-}
-
-void AccountFlowHooks::resetNavigation() {
-    if (navigationReset())
-        navigationReset()();
-    else
-        LogUtil::w(QStringLiteral("no navigation reset installed"));
-}
-
-AccountFlowLogic::AccountFlowLogic(QObject* parent)
-    : QObject(parent) {}
+AccountFlowLogic::AccountFlowLogic(std::shared_ptr<AccountFlowPresenter> presenter, QObject* parent)
+    : QObject(parent)
+    , presenter_(std::move(presenter)) {}
 
 bool AccountFlowLogic::isPhoneNumber(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral(R"(^\+*\(?[0-9]{1,4}\)?[0-9\s\-./]*$)"),
@@ -116,6 +79,13 @@ QCoro::Task<bool> AccountFlowLogic::finishLogin(ResponseEntity reply) {
     auto close = view_->closeDialog();
     co_await std::move(close);
     co_return true;
+}
+
+QCoro::Task<> AccountFlowLogic::closeThenOpen(AccountDialogRequest next) {
+    const auto presenter = presenter_;
+    auto close = view_->closeDialog();
+    co_await std::move(close);
+    presenter->openAccountDialog(next);
 }
 
 void AccountFlowLogic::debounced(const QString& name, std::function<void()> action) {

@@ -3,6 +3,7 @@
 #include "data/http/api.h"
 #include "data/http/response_entity.h"
 #include "logic/get_code_button_controller.h"
+#include "pages/main/logics/account_flow_presenter.h"
 
 #include <QObject>
 #include <QString>
@@ -11,26 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
-
-// The SMS purposes, sent as the integer "type" with /app/sms/send and /app/sms/verify.
-namespace SmsVerifyType {
-constexpr int login = 1;
-constexpr int bindMobile = 2;
-constexpr int resetPassword = 3;
-constexpr int changeMobile = 4;
-constexpr int deleteAccount = 5;
-constexpr int removeAppLock = 6;
-} // namespace SmsVerifyType
-
-// A dialog an account flow opens next, after its own has closed.
-struct AccountDialogRequest {
-    enum class Kind { login, smsVerify, resetPwd, resetMobile, deleteAccount };
-    Kind kind = Kind::login;
-    int type = 0;                                                    // smsVerify
-    nlohmann::ordered_json thirdLoginMap = nlohmann::ordered_json(); // smsVerify, type 2
-    QString mobile;                                                  // resetPwd, resetMobile
-    QString code;                                                    // resetPwd
-};
+#include <memory>
 
 // What an account flow asks of the dialog it runs in.
 class AccountFlowView {
@@ -42,24 +24,12 @@ public:
     virtual QCoro::Task<> closeDialog() = 0;
 };
 
-// What the account flows reach beyond their own dialog; the dialog layer and the window install
-// the handlers. Without handlers the calls only log.
-class AccountFlowHooks {
-public:
-    static void setOpener(std::function<void(const AccountDialogRequest&)> opener);
-    static void open(const AccountDialogRequest& request);
-    // Every route removed and "/" pushed: a new main window (without the app-lock check).
-    static void setNavigationReset(std::function<void()> reset);
-    static bool hasNavigationReset();
-    static void resetNavigation();
-};
-
-// What the account dialogs' controllers share: the view, the SMS code request, the steps after a
-// login reply and the debounce of confirm taps.
+// What the account dialogs' controllers share: the view, the presenter of the next dialogs, the
+// SMS code request, the steps after a login reply and the debounce of confirm taps.
 class AccountFlowLogic : public QObject {
     Q_OBJECT
 public:
-    explicit AccountFlowLogic(QObject* parent = nullptr);
+    explicit AccountFlowLogic(std::shared_ptr<AccountFlowPresenter> presenter, QObject* parent = nullptr);
 
     void setView(AccountFlowView* view) { view_ = view; }
     GetCodeButtonController& codeButton() { return codeButton_; }
@@ -86,9 +56,13 @@ protected:
     // offline data (not awaited) and the dialog closed. False when the user record could not be
     // fetched or the reply held no token (the message shown; the dialog stays, nobody is logged in).
     QCoro::Task<bool> finishLogin(ResponseEntity reply);
+    // Closes this flow's dialog, and with it this controller, then opens `next`.
+    QCoro::Task<> closeThenOpen(AccountDialogRequest next);
     // Runs `action` unless a tap of the same name came within the debounce window.
     void debounced(const QString& name, std::function<void()> action);
 
     AccountFlowView* view_ = nullptr;
+    // Shared: a flow that closes its dialog (and so this controller) keeps a copy to open the next.
+    std::shared_ptr<AccountFlowPresenter> presenter_;
     GetCodeButtonController codeButton_;
 };

@@ -26,7 +26,10 @@ nlohmann::ordered_json pageList(const nlohmann::ordered_json& data) {
     return page->list;
 }
 
-QCoro::Task<bool> refreshUserAfterChange() {
+QCoro::Task<bool> changeUserThenRefresh(const API& api, nlohmann::ordered_json body) {
+    auto request = contentRequest(api, std::move(body));
+    if (!co_await std::move(request))
+        co_return false;
     auto refresh = Account::_getInstance().updateUserInfo();
     const std::optional<QString> error = co_await std::move(refresh);
     if (error) {

@@ -14,9 +14,10 @@
 QCoro::Task<std::optional<nlohmann::ordered_json>>
 contentRequest(const API& api, std::optional<nlohmann::ordered_json> body = std::nullopt);
 
-// After a change the server took: the session's user record fetched again. On success the loading
-// layer goes; on failure the refresh's message is toasted (which takes the layer too).
-QCoro::Task<bool> refreshUserAfterChange();
+// A change of the account (`body` to `api`) as contentRequest sends it, then, once the server took
+// it, the session's user record fetched again. On success the loading layer goes; on any failure
+// its message is toasted (which takes the layer too). True when both steps succeeded.
+QCoro::Task<bool> changeUserThenRefresh(const API& api, nlohmann::ordered_json body);
 
 // The page map's list of a paged reply; an empty array when there is none.
 nlohmann::ordered_json pageList(const nlohmann::ordered_json& data);

@@ -2,8 +2,8 @@
 
 #include "appearance/hud_util.h"
 
-DeleteAccountLogic::DeleteAccountLogic(QObject* parent)
-    : AccountFlowLogic(parent) {}
+DeleteAccountLogic::DeleteAccountLogic(std::shared_ptr<AccountFlowPresenter> presenter, QObject* parent)
+    : AccountFlowLogic(std::move(presenter), parent) {}
 
 void DeleteAccountLogic::setReason(const QString& text) {
     reason_ = text.left(maxLength);

@@ -8,7 +8,7 @@
 class DeleteAccountLogic : public AccountFlowLogic {
     Q_OBJECT
 public:
-    explicit DeleteAccountLogic(QObject* parent = nullptr);
+    explicit DeleteAccountLogic(std::shared_ptr<AccountFlowPresenter> presenter, QObject* parent = nullptr);
 
     QString reason() const { return reason_; }
     void setReason(const QString& text);

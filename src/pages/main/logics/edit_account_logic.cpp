@@ -1,16 +1,17 @@
 #include "pages/main/logics/edit_account_logic.h"
 
 #include "account/account.h"
-#include "appearance/hud_util.h"
 #include "base/async.h"
 #include "data/http/api.h"
+#include "pages/main/logics/account_flow_presenter.h"
 #include "pages/main/logics/content_request.h"
-#include "pages/main/logics/login_logic.h"
+#include "pages/main/logics/third_login_flow.h"
 
 #include <QPointer>
 
-EditAccountLogic::EditAccountLogic(QObject* parent)
-    : QObject(parent) {}
+EditAccountLogic::EditAccountLogic(std::shared_ptr<AccountFlowPresenter> presenter, QObject* parent)
+    : QObject(parent)
+    , presenter_(std::move(presenter)) {}
 
 QCoro::Task<> EditAccountLogic::refreshOnOpen() {
     QPointer<EditAccountLogic> self(this);
@@ -52,7 +53,7 @@ QString EditAccountLogic::unbindQuestion(const QString& authType) {
 }
 
 void EditAccountLogic::onClickBind(bool qq) {
-    const QString authType = qq ? QStringLiteral("1") : QStringLiteral("2");
+    const QString authType = ThirdLoginFlow::authType(qq);
     if (qq ? isQqBound() : isWechatBound()) {
         QPointer<EditAccountLogic> self(this);
         if (askUnbind)
@@ -63,54 +64,34 @@ void EditAccountLogic::onClickBind(bool qq) {
         return;
     }
     if (!webviewAvailable_) {
-        if (showDownloadAlert)
-            showDownloadAlert(qq);
+        presenter_->showWebviewMissing(qq ? ThirdLoginFlow::webviewStillMissingText
+                                          : ThirdLoginFlow::webviewMissingText);
         return;
     }
-    QPointer<EditAccountLogic> self(this);
-    LoginLogic::runThirdLogin(
-        qq, [self, authType, qq](bool success, const QString& openId, const QString& unionId) {
-            if (!success || openId.isEmpty() || unionId.isEmpty()) {
-                HUDUtil::showToast(qq ? qqFailedToast : wechatFailedToast);
-                return;
-            }
-            if (self)
-                fireAndForget(self->bindThird(authType, openId, unionId), QStringLiteral("绑定"));
-            else
-                HUDUtil::dismiss();
-        });
+    ThirdLoginFlow::start(qq, this, [this, authType](const QString& openId, const QString& unionId) {
+        fireAndForget(bindThird(authType, openId, unionId), QStringLiteral("绑定"));
+    });
 }
 
 QCoro::Task<bool> EditAccountLogic::bindThird(QString authType, QString openId, QString unionId) {
-    QPointer<EditAccountLogic> self(this);
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
     body["authType"] = authType.toStdString();
     body["openId"] = openId.toStdString();
     body["unionId"] = unionId.toStdString();
-    auto request = contentRequest(API::userBindThird, std::move(body));
-    const auto data = co_await std::move(request);
-    if (!data || !self)
-        co_return false;
-    auto after = self->afterChange();
-    co_return co_await std::move(after);
+    return change(API::userBindThird, std::move(body));
 }
 
 QCoro::Task<bool> EditAccountLogic::unbindThird(QString authType) {
-    QPointer<EditAccountLogic> self(this);
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
     body["authType"] = authType.toStdString();
-    auto request = contentRequest(API::userUnbindThird, std::move(body));
-    const auto data = co_await std::move(request);
-    if (!data || !self)
-        co_return false;
-    auto after = self->afterChange();
-    co_return co_await std::move(after);
+    return change(API::userUnbindThird, std::move(body));
 }
 
-QCoro::Task<bool> EditAccountLogic::afterChange() {
+QCoro::Task<bool> EditAccountLogic::change(const API& api, nlohmann::ordered_json body) {
     QPointer<EditAccountLogic> self(this);
-    auto refresh = refreshUserAfterChange();
-    if (!co_await std::move(refresh))
+    // The refresh also runs when the dialog closed meanwhile: it ends the loading layer.
+    auto change = changeUserThenRefresh(api, std::move(body));
+    if (!co_await std::move(change))
         co_return false;
     if (self)
         Q_EMIT self->changed();

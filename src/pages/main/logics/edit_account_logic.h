@@ -1,17 +1,24 @@
 #pragma once
 
+#include "data/http/api.h"
+
 #include <QObject>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
+#include <memory>
+
+class AccountFlowPresenter;
 
 // The account management dialog: links and unlinks QQ and WeChat. The rows are read from the
 // session's user record on every redraw; nothing is copied here.
 class EditAccountLogic : public QObject {
     Q_OBJECT
 public:
-    explicit EditAccountLogic(QObject* parent = nullptr);
+    explicit EditAccountLogic(std::shared_ptr<AccountFlowPresenter> presenter, QObject* parent = nullptr);
 
     // On opening: the session's record refreshed from the server (a failure says nothing).
     QCoro::Task<> refreshOnOpen();
@@ -25,24 +32,22 @@ public:
     static QString unbindQuestion(const QString& authType);
 
     // The taps of the two rows: unlink (after the question), link through the web login, or the
-    // download alert when the web-view runtime is not known to be there.
+    // presenter's download alert when the web-view runtime is not known to be there.
     void onClickBind(bool qq);
     QCoro::Task<bool> bindThird(QString authType, QString openId, QString unionId);
     QCoro::Task<bool> unbindThird(QString authType);
 
-    // What the dialog shows for the taps: the unlink question (confirm runs the callback) and the
-    // download alert. Tests record them.
+    // What the dialog shows for an unlink tap: the question, whose confirm runs the callback.
+    // Tests record it.
     std::function<void(QString authType, std::function<void()> confirm)> askUnbind;
-    std::function<void(bool qq)> showDownloadAlert;
-
-    static inline const QString qqFailedToast = QStringLiteral("QQ授权失败");
-    static inline const QString wechatFailedToast = QStringLiteral("微信授权失败");
 
 Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<bool> afterChange();
+    // Sends the link change, then refreshes the session's record and redraws.
+    QCoro::Task<bool> change(const API& api, nlohmann::ordered_json body);
 
+    std::shared_ptr<AccountFlowPresenter> presenter_;
     bool webviewAvailable_ = false;
 };

@@ -43,12 +43,8 @@ QCoro::Task<bool> EditUserLogic::updateUserInfo(Update update) {
     if (update.provinceCity)
         body["provinceCity"] = update.provinceCity->toStdString();
     HUDUtil::showLoading();
-    auto request = contentRequest(API::updateUserInfo, std::move(body));
-    const auto data = co_await std::move(request);
-    if (!data)
-        co_return false;
-    auto refresh = refreshUserAfterChange();
-    if (!co_await std::move(refresh))
+    auto change = changeUserThenRefresh(API::updateUserInfo, std::move(body));
+    if (!co_await std::move(change))
         co_return false;
     if (self)
         Q_EMIT self->changed();

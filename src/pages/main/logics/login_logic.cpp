@@ -1,11 +1,10 @@
 #include "pages/main/logics/login_logic.h"
 
-#include "account/tencent_util.h"
-#include "account/wechat_util.h"
+#include "account/third_auth_util.h"
 #include "appearance/hud_util.h"
 #include "base/async.h"
-#include "base/log_util.h"
 #include "data/http/http.h"
+#include "pages/main/logics/third_login_flow.h"
 #include "platform/device_util.h"
 #include "settings/hive_util.h"
 
@@ -13,16 +12,6 @@
 
 namespace {
 using json = nlohmann::ordered_json;
-
-struct ThirdLogins {
-    LoginLogic::ThirdLogin qq;
-    LoginLogic::ThirdLogin wechat;
-    std::function<void()> webviewMissing;
-};
-ThirdLogins& thirdLogins() {
-    static ThirdLogins logins;
-    return logins;
-}
 
 // The device entries every login and bind request carries, after the request's own keys.
 void appendDevice(json& body) {
@@ -39,8 +28,8 @@ std::optional<QUrl> webSitePage(const QString& path) {
 }
 } // namespace
 
-LoginLogic::LoginLogic(QObject* parent)
-    : AccountFlowLogic(parent)
+LoginLogic::LoginLogic(std::shared_ptr<AccountFlowPresenter> presenter, QObject* parent)
+    : AccountFlowLogic(std::move(presenter), parent)
     , agreed_(HiveUtil::getBool(agreementKey)) {}
 
 void LoginLogic::setMobile(const QString& text) {
@@ -94,9 +83,11 @@ void LoginLogic::onClickConfirm() {
             return;
         }
         if (passwordMode_)
-            fireAndForget(pwdLogin(), QStringLiteral("LoginLogic.pwdLogin"));
+            fireAndForget(login(API::authPwdLogin, "password", password_),
+                          QStringLiteral("LoginLogic.pwdLogin"));
         else
-            fireAndForget(mobileLogin(), QStringLiteral("LoginLogic.mobileLogin"));
+            fireAndForget(login(API::authMobileLogin, "code", code_),
+                          QStringLiteral("LoginLogic.mobileLogin"));
     });
 }
 
@@ -104,23 +95,11 @@ void LoginLogic::onClickGetCode() {
     fireAndForget(requestCode(mobile_, SmsVerifyType::login), QStringLiteral("LoginLogic.getCode"));
 }
 
-QCoro::Task<> LoginLogic::mobileLogin() {
+QCoro::Task<> LoginLogic::login(const API& api, const char* secretKey, QString secret) {
     json body = json::object();
     body["mobile"] = mobile_.toStdString();
-    body["code"] = code_.toStdString();
+    body[secretKey] = secret.toStdString();
     appendDevice(body);
-    return login(API::authMobileLogin, std::move(body));
-}
-
-QCoro::Task<> LoginLogic::pwdLogin() {
-    json body = json::object();
-    body["mobile"] = mobile_.toStdString();
-    body["password"] = password_.toStdString();
-    appendDevice(body);
-    return login(API::authPwdLogin, std::move(body));
-}
-
-QCoro::Task<> LoginLogic::login(const API& api, json body) {
     HUDUtil::showLoading();
     QPointer<LoginLogic> self(this);
     auto reply = co_await send(api, std::move(body));
@@ -131,44 +110,26 @@ QCoro::Task<> LoginLogic::login(const API& api, json body) {
 }
 
 void LoginLogic::onClickQq() {
-    debounced(QStringLiteral("qq"), [this] { thirdLogin(QStringLiteral("1")); });
+    debounced(QStringLiteral("qq"), [this] { thirdLogin(true); });
 }
 
 void LoginLogic::onClickWechat() {
-    debounced(QStringLiteral("wechat"), [this] { thirdLogin(QStringLiteral("2")); });
+    debounced(QStringLiteral("wechat"), [this] { thirdLogin(false); });
 }
 
-void LoginLogic::thirdLogin(const QString& authType) {
+void LoginLogic::thirdLogin(bool qq) {
     if (!agreed_) {
         HUDUtil::showToast(agreementToast);
         return;
     }
     if (!webviewAvailable_) {
-        if (thirdLogins().webviewMissing)
-            thirdLogins().webviewMissing();
+        presenter_->showWebviewMissing(ThirdLoginFlow::webviewMissingText);
         return;
     }
-    const bool qq = authType == QLatin1String("1");
-    QPointer<LoginLogic> self(this);
-    ThirdAuthCallback callback = [self, authType, qq](bool success, const QString& openId,
-                                                      const QString& unionId) {
-        const bool failed = !success || openId.isEmpty() || unionId.isEmpty();
-        if (failed) {
-            // Also ends the loading layer the exchange showed.
-            HUDUtil::showToast(qq ? qqFailedToast : wechatFailedToast);
-            return;
-        }
-        if (!self) {
-            // The dialog was closed during the flow: nothing is left to log in with, but the loading
-            // layer the exchange showed must not stay over the studio.
-            LogUtil::i(QStringLiteral("第三方登录: 登录框已关闭，结果不再使用"));
-            HUDUtil::dismiss();
-            return;
-        }
-        fireAndForget(self->thirdLoginRequest(authType, openId, unionId),
-                      QStringLiteral("LoginLogic.thirdLogin"));
-    };
-    runThirdLogin(qq, std::move(callback));
+    const QString authType = ThirdLoginFlow::authType(qq);
+    ThirdLoginFlow::start(qq, this, [this, authType](const QString& openId, const QString& unionId) {
+        fireAndForget(thirdLoginRequest(authType, openId, unionId), QStringLiteral("LoginLogic.thirdLogin"));
+    });
 }
 
 QCoro::Task<> LoginLogic::thirdLoginRequest(QString authType, QString openId, QString unionId) {
@@ -189,50 +150,13 @@ QCoro::Task<> LoginLogic::thirdLoginRequest(QString authType, QString openId, QS
     }
     // The QQ or WeChat account has no mobile number yet: bind one.
     HUDUtil::dismiss();
-    auto close = view_->closeDialog();
-    co_await std::move(close);
-    AccountDialogRequest next;
-    next.kind = AccountDialogRequest::Kind::smsVerify;
-    next.type = SmsVerifyType::bindMobile;
-    next.thirdLoginMap = map;
-    AccountFlowHooks::open(next);
+    auto open = closeThenOpen(AccountDialogRequest::smsVerify(SmsVerifyType::bindMobile, map));
+    co_await std::move(open);
 }
 
 void LoginLogic::onClickForgotPassword() {
-    fireAndForget(forgotPassword(), QStringLiteral("LoginLogic.forgotPassword"));
-}
-
-QCoro::Task<> LoginLogic::forgotPassword() {
-    // This controller goes with its dialog: nothing of it is touched after the close.
-    auto close = view_->closeDialog();
-    co_await std::move(close);
-    AccountDialogRequest next;
-    next.kind = AccountDialogRequest::Kind::smsVerify;
-    next.type = SmsVerifyType::resetPassword;
-    AccountFlowHooks::open(next);
-}
-
-void LoginLogic::setThirdLogins(ThirdLogin qq, ThirdLogin wechat) {
-    thirdLogins().qq = std::move(qq);
-    thirdLogins().wechat = std::move(wechat);
-}
-
-void LoginLogic::runThirdLogin(bool qq, ThirdAuthCallback callback) {
-    if (qq) {
-        if (thirdLogins().qq)
-            thirdLogins().qq(std::move(callback));
-        else
-            TencentUtil::instance().qqLogin(std::move(callback));
-    } else {
-        if (thirdLogins().wechat)
-            thirdLogins().wechat(std::move(callback));
-        else
-            WechatUtil::instance().wechatLogin(std::move(callback));
-    }
-}
-
-void LoginLogic::setWebviewMissingHandler(std::function<void()> handler) {
-    thirdLogins().webviewMissing = std::move(handler);
+    fireAndForget(closeThenOpen(AccountDialogRequest::smsVerify(SmsVerifyType::resetPassword)),
+                  QStringLiteral("LoginLogic.forgotPassword"));
 }
 
 std::optional<QUrl> LoginLogic::userAgreementUrl() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "account/third_auth_util.h"
 #include "data/http/api.h"
 #include "pages/main/logics/account_flow_logic.h"
 
@@ -13,7 +12,7 @@
 class LoginLogic : public AccountFlowLogic {
     Q_OBJECT
 public:
-    explicit LoginLogic(QObject* parent = nullptr);
+    explicit LoginLogic(std::shared_ptr<AccountFlowPresenter> presenter, QObject* parent = nullptr);
 
     QString mobile() const { return mobile_; }
     QString password() const { return password_; }
@@ -45,31 +44,16 @@ public:
     // The agreement pages on the maker's web site; none without a configured web host.
     static std::optional<QUrl> userAgreementUrl();
     static std::optional<QUrl> privacyPolicyUrl();
-    static inline const QUrl webviewDownloadUrl = QUrl(
-        QStringLiteral("https://developer.microsoft.com/zh-cn/microsoft-edge/webview2/#download-section"));
-
-    // Where the QQ and WeChat logins start; tests put fakes here. Empty functions restore the
-    // login flows of the process.
-    using ThirdLogin = std::function<void(ThirdAuthCallback)>;
-    static void setThirdLogins(ThirdLogin qq, ThirdLogin wechat);
-    // Runs the installed QQ (`qq`) or WeChat web login, else the process's own.
-    static void runThirdLogin(bool qq, ThirdAuthCallback callback);
-    // Shown when the web-view runtime is missing; the dialog layer installs the alert.
-    static void setWebviewMissingHandler(std::function<void()> handler);
 
     static inline const QString agreementKey = QStringLiteral("isConfirmAgreement");
     static inline const QString agreementToast = QStringLiteral("请阅读并同意用户协议和隐私政策");
-    static inline const QString qqFailedToast = QStringLiteral("QQ授权失败");
-    static inline const QString wechatFailedToast = QStringLiteral("微信授权失败");
 
 private:
     void onTextChanged();
-    QCoro::Task<> mobileLogin();
-    QCoro::Task<> pwdLogin();
-    QCoro::Task<> login(const API& api, nlohmann::ordered_json body);
-    void thirdLogin(const QString& authType);
+    // The SMS ("code") or password login: the number, the secret under `secretKey`, the device.
+    QCoro::Task<> login(const API& api, const char* secretKey, QString secret);
+    void thirdLogin(bool qq);
     QCoro::Task<> thirdLoginRequest(QString authType, QString openId, QString unionId);
-    QCoro::Task<> forgotPassword();
 
     QString mobile_;
     QString password_;

@@ -10,8 +10,9 @@
 
 #include <QPointer>
 
-ResetMobileLogic::ResetMobileLogic(QString currentMobile, QObject* parent)
-    : AccountFlowLogic(parent)
+ResetMobileLogic::ResetMobileLogic(std::shared_ptr<AccountFlowPresenter> presenter, QString currentMobile,
+                                   QObject* parent)
+    : AccountFlowLogic(std::move(presenter), parent)
     , currentMobile_(std::move(currentMobile)) {}
 
 void ResetMobileLogic::setNewMobile(const QString& text) {
@@ -49,6 +50,7 @@ QCoro::Task<> ResetMobileLogic::resetMobile() {
     body["mobile"] = current.toStdString();
     body["newMobile"] = newMobile.toStdString();
     body["code"] = code_.toStdString();
+    const auto presenter = presenter_;
     QPointer<ResetMobileLogic> self(this);
     const auto reply = co_await send(API::resetMobile, std::move(body));
     if (!self || !reply)
@@ -60,7 +62,7 @@ QCoro::Task<> ResetMobileLogic::resetMobile() {
     if (!current.isEmpty() && AppLock::ownerMobile() == current)
         AppLock::rebind(newMobile);
     // The dialog is not closed here: it leaves with the main window it was opened over.
-    AccountFlowHooks::resetNavigation();
+    presenter->resetNavigation();
     co_await Account::_getInstance().clear();
     eventBus().fire(LogoutSuccessEvent{});
 }

@@ -7,7 +7,8 @@
 class ResetMobileLogic : public AccountFlowLogic {
     Q_OBJECT
 public:
-    explicit ResetMobileLogic(QString currentMobile, QObject* parent = nullptr);
+    ResetMobileLogic(std::shared_ptr<AccountFlowPresenter> presenter, QString currentMobile,
+                     QObject* parent = nullptr);
 
     QString newMobile() const { return newMobile_; }
     QString code() const { return code_; }

@@ -7,8 +7,9 @@
 
 #include <QPointer>
 
-ResetPwdLogic::ResetPwdLogic(QString mobile, QString code, QObject* parent)
-    : AccountFlowLogic(parent)
+ResetPwdLogic::ResetPwdLogic(std::shared_ptr<AccountFlowPresenter> presenter, QString mobile, QString code,
+                             QObject* parent)
+    : AccountFlowLogic(std::move(presenter), parent)
     , mobile_(std::move(mobile))
     , code_(std::move(code)) {}
 
@@ -44,11 +45,12 @@ QCoro::Task<> ResetPwdLogic::resetPassword() {
     co_await std::move(toast);
     if (!self)
         co_return;
+    const auto presenter = presenter_;
     auto close = view_->closeDialog();
     co_await std::move(close);
     if (!Account::_getInstance().isLogin()) {
         AccountDialogRequest next;
         next.kind = AccountDialogRequest::Kind::login;
-        AccountFlowHooks::open(next);
+        presenter->openAccountDialog(next);
     }
 }

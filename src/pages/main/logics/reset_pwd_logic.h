@@ -6,7 +6,8 @@
 class ResetPwdLogic : public AccountFlowLogic {
     Q_OBJECT
 public:
-    ResetPwdLogic(QString mobile, QString code, QObject* parent = nullptr);
+    ResetPwdLogic(std::shared_ptr<AccountFlowPresenter> presenter, QString mobile, QString code,
+                  QObject* parent = nullptr);
 
     QString password() const { return password_; }
     void setPassword(const QString& text);

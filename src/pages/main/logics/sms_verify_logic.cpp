@@ -13,8 +13,9 @@ namespace {
 using json = nlohmann::ordered_json;
 }
 
-SmsVerifyLogic::SmsVerifyLogic(int type, json thirdLoginMap, QObject* parent)
-    : AccountFlowLogic(parent)
+SmsVerifyLogic::SmsVerifyLogic(std::shared_ptr<AccountFlowPresenter> presenter, int type, json thirdLoginMap,
+                               QObject* parent)
+    : AccountFlowLogic(std::move(presenter), parent)
     , type_(type)
     , thirdLoginMap_(std::move(thirdLoginMap)) {
     const Account& account = Account::_getInstance();
@@ -133,11 +134,12 @@ QCoro::Task<> SmsVerifyLogic::verifySuccess(QString mobile, QString code) {
             HUDUtil::showToast(QStringLiteral("请使用设置应用锁时登录的手机号码"));
             co_return;
         }
+        const auto presenter = presenter_;
         auto close = view_->closeDialog();
         co_await std::move(close);
         if (!AppLock::clear())
             LogUtil::w(QStringLiteral("the app lock could not be removed"));
-        AccountFlowHooks::resetNavigation();
+        presenter->resetNavigation();
         co_return;
     }
     default:
@@ -145,12 +147,6 @@ QCoro::Task<> SmsVerifyLogic::verifySuccess(QString mobile, QString code) {
     }
     auto open = closeThenOpen(std::move(next));
     co_await std::move(open);
-}
-
-QCoro::Task<> SmsVerifyLogic::closeThenOpen(AccountDialogRequest next) {
-    auto close = view_->closeDialog();
-    co_await std::move(close);
-    AccountFlowHooks::open(next);
 }
 
 QCoro::Task<> SmsVerifyLogic::bindMobile(QString mobile, QString code) {

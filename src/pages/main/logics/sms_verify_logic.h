@@ -8,7 +8,8 @@ class SmsVerifyLogic : public AccountFlowLogic {
     Q_OBJECT
 public:
     // `thirdLoginMap`: the whole body of the QQ/WeChat login request, given with type 2 only.
-    SmsVerifyLogic(int type, nlohmann::ordered_json thirdLoginMap, QObject* parent = nullptr);
+    SmsVerifyLogic(std::shared_ptr<AccountFlowPresenter> presenter, int type,
+                   nlohmann::ordered_json thirdLoginMap, QObject* parent = nullptr);
 
     int type() const { return type_; }
     QString title() const;
@@ -31,7 +32,6 @@ private:
     QCoro::Task<> verify();
     QCoro::Task<> verifySuccess(QString mobile, QString code);
     QCoro::Task<> bindMobile(QString mobile, QString code);
-    QCoro::Task<> closeThenOpen(AccountDialogRequest next);
 
     int type_;
     nlohmann::ordered_json thirdLoginMap_;

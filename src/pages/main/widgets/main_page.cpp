@@ -8,186 +8,34 @@
 #include "pages/bookshelf/widgets/bookshelf_container_page.h"
 #include "pages/main/dialogs/qq_group_dialog.h"
 #include "pages/main/dialogs/user_info_dialog.h"
+#include "pages/main/logics/account_flow_presenter.h"
 #include "pages/main/logics/main_page_logic.h"
+#include "pages/main/widgets/avatar_view.h"
+#include "pages/main/widgets/bottom_icon.h"
 #include "pages/main/widgets/main_page_dialogs.h"
+#include "pages/main/widgets/menu_entry.h"
+#include "pages/main/widgets/nick_label.h"
 #include "pages/spelling/widgets/spelling_page.h"
 #include "pages/statistic/widgets/statistic_page.h"
 #include "platform/pc_screen_util.h"
 #include "platform/platform_util.h"
 #include "platform/url_opener.h"
 #include "settings/hive_util.h"
-#include "widget/cached_image.h"
 #include "widget/lazy_page.h"
 #include "widget/mouse_hover.h"
-#include "widget/svg_asset_widget.h"
 #include "widget/window_title_bar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace {
 constexpr int sideBarWidth = 210;
 constexpr int captionHeight = 26;
-constexpr QRgb selectedInk = 0xFF3A69B6;
-constexpr QRgb hoverInk = 0xFF0099FF;
-
-class AvatarView : public MouseHover {
-public:
-    AvatarView() {
-        setFixedSize(65, 65);
-        setCursor(Qt::PointingHandCursor);
-        setAccessibleName(QStringLiteral("头像"));
-        image_ = new CachedImage(QString(), this);
-        image_->hide();
-        connect(image_, &CachedImage::imageLoaded, this, qOverload<>(&QWidget::update));
-        logo_ = QImage(QStringLiteral(":/assets/images/common/logo.png"));
-    }
-    void setPath(const QString& path) {
-        if (path != image_->path())
-            image_->setPath(path);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath circle;
-        circle.addEllipse(QRectF(rect()));
-        p.setClipPath(circle);
-        p.fillPath(circle, ThemeUtil::containerColor());
-        const QImage image = image_->hasImage() ? image_->image() : logo_;
-        if (!image.isNull()) {
-            const QSizeF size = QSizeF(image.size()).scaled(QSizeF(size_()), Qt::KeepAspectRatioByExpanding);
-            p.drawImage(QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size),
-                        image);
-        }
-    }
-
-private:
-    QSize size_() const { return size(); }
-    CachedImage* image_;
-    QImage logo_;
-};
-
-class NickLabel : public QWidget {
-public:
-    explicit NickLabel(std::function<QString()> text)
-        : text_(std::move(text)) {
-        setFixedHeight(24);
-        QFont f = font();
-        f.setPixelSize(14);
-        f.setWeight(QFont::DemiBold);
-        setFont(f);
-    }
-    QString text() const { return text_(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setPen(ThemeUtil::titleColor());
-        p.drawText(rect(), Qt::AlignCenter, fontMetrics().elidedText(text(), Qt::ElideRight, width()));
-    }
-
-private:
-    std::function<QString()> text_;
-};
-
-class MenuEntry : public MouseHover {
-public:
-    MenuEntry(const QString& icon, const QString& label, std::function<bool()> selected)
-        : icon_(icon)
-        , label_(label)
-        , selected_(std::move(selected)) {
-        setFixedHeight(30);
-        setCursor(Qt::PointingHandCursor);
-        setAccessibleName(label);
-        QFont f = font();
-        f.setPixelSize(14);
-        setFont(f);
-        connect(this, &MouseHover::hoverChanged, this, [this] { update(); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(rect());
-        if (isHovered()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(ThemeUtil::isDarkMode() ? QColor::fromRgba(0xFF292C33) : QColor(Qt::white));
-            p.drawRoundedRect(box, 6, 6);
-        }
-        const bool selected = selected_ && selected_();
-        if (selected) {
-            const int alpha = ThemeUtil::isDarkMode() ? 0xCC : 0xFF;
-            QLinearGradient g(box.topLeft(), box.topRight());
-            QColor a = QColor::fromRgba(0xFFA1C4FD), b = QColor::fromRgba(0xFFC2E9FB);
-            a.setAlpha(alpha);
-            b.setAlpha(alpha);
-            g.setColorAt(0, a);
-            g.setColorAt(1, b);
-            p.setPen(Qt::NoPen);
-            p.setBrush(g);
-            p.drawRoundedRect(box, 6, 6);
-        }
-        const QColor ink = selected ? QColor::fromRgba(selectedInk) : ThemeUtil::titleColor();
-        const QImage image = SvgAssetWidget::render(icon_, 16, ink, devicePixelRatioF());
-        if (!image.isNull())
-            p.drawImage(QPointF(16, (height() - 16) / 2.0), image);
-        p.setPen(ink);
-        p.drawText(QRect(42, 0, width() - 42, height()), Qt::AlignLeft | Qt::AlignVCenter, label_);
-    }
-
-private:
-    QString icon_;
-    QString label_;
-    std::function<bool()> selected_;
-};
-
-class BottomIcon : public MouseHover {
-public:
-    BottomIcon(const QString& icon, const QString& meaning, std::function<bool()> redDot)
-        : icon_(icon)
-        , redDot_(std::move(redDot)) {
-        setFixedSize(30, 30);
-        setCursor(Qt::PointingHandCursor);
-        setAccessibleName(meaning);
-        connect(this, &MouseHover::hoverChanged, this, [this] { update(); });
-    }
-    bool showsRedDot() const { return redDot_ && redDot_(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor ink = isHovered() ? QColor::fromRgba(hoverInk) : ThemeUtil::titleColor();
-        const QImage image = SvgAssetWidget::render(icon_, 18, ink, devicePixelRatioF());
-        const QPointF at((width() - 18) / 2.0, (height() - 18) / 2.0);
-        if (!image.isNull())
-            p.drawImage(at, image);
-        if (showsRedDot()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor::fromRgba(ThemeUtil::redAccentColor));
-            p.drawEllipse(QRectF(at.x() + 16, at.y() - 2, 4, 4));
-        }
-    }
-
-private:
-    QString icon_;
-    std::function<bool()> redDot_;
-};
-
 } // namespace
 
 QList<QWidget*> MainPage::buildTabPages() {
@@ -204,8 +52,9 @@ QString MainPage::newsUrl() {
     return ServiceConfig::value(QStringLiteral("QUILL_NEWS_URL"));
 }
 
-MainPage::MainPage(QWidget* parent)
+MainPage::MainPage(std::shared_ptr<AccountFlowPresenter> accounts, QWidget* parent)
     : QWidget(parent)
+    , accounts_(std::move(accounts))
     , logic_(new MainPageLogic)
     , sideBar_(new QWidget)
     , tabs_(new QStackedWidget) {
@@ -223,13 +72,12 @@ MainPage::MainPage(QWidget* parent)
     auto* bar = new QVBoxLayout(sideBar_);
     bar->setContentsMargins(20, captionHeight + 30, 20, 20);
     bar->setSpacing(10);
-    auto* avatar = new AvatarView;
-    avatar_ = avatar;
+    avatar_ = new AvatarView;
     avatar_->setOnTap([this](QWidget*, QPoint) { tapAvatar(); });
     bar->addWidget(avatar_, 0, Qt::AlignHCenter);
-    auto* nick = new NickLabel([this] { return nickname(); });
-    nick->setObjectName(QStringLiteral("nickname"));
-    bar->addWidget(nick);
+    nick_ = new NickLabel([this] { return nickname(); });
+    nick_->setObjectName(QStringLiteral("nickname"));
+    bar->addWidget(nick_);
     bar->addSpacing(20);
 
     const QList<std::pair<QString, QString>> entries = {
@@ -299,9 +147,8 @@ MainPage::MainPage(QWidget* parent)
         QTimer::singleShot(0, this, [self] {
             if (!self)
                 return;
-            const bool locked = AppLock::isSet();
-            if (locked && MainPageDialogs::instance().appLock)
-                MainPageDialogs::instance().appLock([self] {
+            if (AppLock::isSet())
+                self->accounts_->verifyAppLock([self] {
                     if (self)
                         self->update();
                 });
@@ -322,6 +169,10 @@ QString MainPage::nickname() const {
     return QStringLiteral("单机模式·未登录");
 }
 
+MouseHover* MainPage::avatar() const {
+    return avatar_;
+}
+
 MouseHover* MainPage::menuEntry(int index) const {
     return entries_.value(index);
 }
@@ -333,12 +184,10 @@ MouseHover* MainPage::bottomIcon(int index) const {
 void MainPage::refresh(const QString&) {
     tabs_->setCurrentIndex(logic_->selectedIndex());
     const auto& user = Account::_getInstance().user;
-    static_cast<AvatarView*>(avatar_)->setPath(user ? user->avatar.value_or(QString()) : QString());
+    avatar_->setPath(user ? user->avatar.value_or(QString()) : QString());
     sideBar_->update();
-    if (auto* nick = sideBar_->findChild<QWidget*>(QStringLiteral("nickname"))) {
-        nick->setAccessibleName(nickname());
-        nick->update();
-    }
+    nick_->setAccessibleName(nickname());
+    nick_->update();
     for (auto* e : entries_)
         e->update();
     for (auto* i : icons_)
@@ -348,11 +197,12 @@ void MainPage::refresh(const QString&) {
 
 void MainPage::tapAvatar() {
     if (Account::_getInstance().isLogin()) {
-        UserInfoDialog{avatar_}.show();
+        UserInfoDialog{avatar_, accounts_}.show();
         return;
     }
-    if (MainPageDialogs::instance().login)
-        MainPageDialogs::instance().login();
+    AccountDialogRequest login;
+    login.kind = AccountDialogRequest::Kind::login;
+    accounts_->openAccountDialog(login);
 }
 
 void MainPage::openExternal(const QString& url) {

@@ -2,21 +2,27 @@
 
 #include <QWidget>
 
+#include <memory>
+
+class AccountFlowPresenter;
+class AvatarView;
 class MainPageLogic;
-class QStackedWidget;
 class MouseHover;
+class NickLabel;
+class QStackedWidget;
 
 // The page of the route "/": the side bar (avatar, five entries, four icons) beside the stack of
-// the three tab pages, all built once and kept, under a 26 px caption strip.
+// the three tab pages, all built once and kept, under a 26 px caption strip. The account dialogs
+// (the login, the account management, the app lock) open through `accounts`.
 class MainPage : public QWidget {
     Q_OBJECT
 public:
-    explicit MainPage(QWidget* parent = nullptr);
+    explicit MainPage(std::shared_ptr<AccountFlowPresenter> accounts, QWidget* parent = nullptr);
     ~MainPage() override;
 
     MainPageLogic* logic() const { return logic_; }
     QStackedWidget* tabs() const { return tabs_; }
-    MouseHover* avatar() const { return avatar_; }
+    MouseHover* avatar() const;
     QString nickname() const;
     // The side bar's entries by index (0 to 4) and its bottom icons by order (0 to 3).
     MouseHover* menuEntry(int index) const;
@@ -39,11 +45,13 @@ private:
     void tapAvatar();
     void openExternal(const QString& url);
 
+    std::shared_ptr<AccountFlowPresenter> accounts_;
     MainPageLogic* logic_;
     QWidget* sideBar_;
     QStackedWidget* tabs_;
     QWidget* caption_ = nullptr;
-    MouseHover* avatar_ = nullptr;
+    AvatarView* avatar_ = nullptr;
+    NickLabel* nick_ = nullptr;
     QList<MouseHover*> entries_;
     QList<MouseHover*> icons_;
 };

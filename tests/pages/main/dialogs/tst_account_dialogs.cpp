@@ -4,6 +4,7 @@
 #include "base/timing_util.h"
 #include "config/service_config.h"
 #include "data/local/writer_db.h"
+#include "pages/main/dialogs/account_dialog_presenter.h"
 #include "pages/main/dialogs/app_lock_gate.h"
 #include "pages/main/dialogs/delete_account_dialog.h"
 #include "pages/main/dialogs/login_dialog.h"
@@ -24,9 +25,12 @@
 #include "widget/underline_text_field.h"
 
 #include <QLineEdit>
+
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+
+#include <algorithm>
 
 using quill_test::awaitTask;
 
@@ -82,7 +86,6 @@ private Q_SLOTS:
         server->addModule<FakeOAuth>();
         awaitTask(Account::_getInstance().clear());
         awaitTask(WriterDB::instance().dropOfflineDB());
-        AccountFlowHooks::setNavigationReset({});
         AppLockGate::resetForTests();
         TimingUtil::reset();
         destroyed = 0;
@@ -150,8 +153,8 @@ private Q_SLOTS:
     void appLockAtStart() {
         QVERIFY(awaitTask(AppLock::set({0, 1, 2, 5, 8}, QString())));
         int verified = 0;
-        QVERIFY(AppLockGate::checkOnce([&] { ++verified; }));
-        QVERIFY(!AppLockGate::checkOnce([&] { ++verified; })); // once per process
+        QVERIFY(AppLockGate::checkOnce({}, [&] { ++verified; }));
+        QVERIFY(!AppLockGate::checkOnce({}, [&] { ++verified; })); // once per process
         auto* content = top<GesturePasswordDialogContent>();
         QVERIFY(content);
         QVERIFY(!content->closeCross());
@@ -167,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(host->dialogCount(), 0);
 
         AppLockGate::resetForTests();
-        AppLockGate::checkOnce({});
+        AppLockGate::checkOnce({}, {});
         content = top<GesturePasswordDialogContent>();
         for (int i = 0; i < 5; ++i) {
             drag(content->pad(), {4});
@@ -181,13 +184,24 @@ private Q_SLOTS:
         // Without a stored pattern the window goes on at once.
         AppLock::clear();
         AppLockGate::resetForTests();
-        QVERIFY(!AppLockGate::checkOnce([&] { ++verified; }));
+        QVERIFY(!AppLockGate::checkOnce({}, [&] { ++verified; }));
         QCOMPARE(verified, 2);
     }
 
+    // The pattern dialog hands its presenter to the SMS removal: with the window's reset the
+    // removal resets the navigation; without one every dialog over the old page goes all the same.
+    void forgottenPatternIsRemovedBySms_data() {
+        QTest::addColumn<bool>("windowReset");
+        QTest::newRow("window's reset") << true;
+        QTest::newRow("no reset of the window") << false;
+    }
     void forgottenPatternIsRemovedBySms() {
+        QFETCH(bool, windowReset);
+        int resets = 0;
+        const auto presenter = windowReset ? AccountDialogPresenter::create([&] { ++resets; })
+                                           : AccountDialogPresenter::create();
         QVERIFY(awaitTask(AppLock::set({0, 1, 2, 5, 8}, QString())));
-        AppLockGate::checkOnce({});
+        AppLockGate::checkOnce(presenter, {});
         click(top<GesturePasswordDialogContent>()->forgotLink());
         auto* sms = top<SmsVerifyDialogContent>();
         QVERIFY(sms);
@@ -199,9 +213,42 @@ private Q_SLOTS:
         QTest::keyClicks(sms->codeField()->lineEdit(),
                          server->accounts().smsCode(QStringLiteral("13800000052")));
         click(sms->confirmButton());
-        // Without the window's own reset, every dialog over the old page goes all the same.
-        QTRY_COMPARE(host->dialogCount(), 0);
+        if (windowReset) {
+            QTRY_COMPARE(resets, 1);
+            QCOMPARE(host->dialogCount(), 1); // the pattern dialog goes with the window's page
+        } else {
+            QTRY_COMPARE(host->dialogCount(), 0);
+        }
         QVERIFY(!AppLock::isSet());
+    }
+
+    // Every request opens its own dialog, handed the same presenter.
+    void presenterOpensEachDialog_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("content");
+        using Kind = AccountDialogRequest::Kind;
+        QTest::newRow("login") << int(Kind::login) << "LoginDialogContent";
+        QTest::newRow("sms verify") << int(Kind::smsVerify) << "SmsVerifyDialogContent";
+        QTest::newRow("reset password") << int(Kind::resetPwd) << "ResetPwdDialogContent";
+        QTest::newRow("reset mobile") << int(Kind::resetMobile) << "ResetMobileDialogContent";
+        QTest::newRow("delete account") << int(Kind::deleteAccount) << "DeleteAccountDialogContent";
+        QTest::newRow("edit account") << int(Kind::editAccount) << "ContentDialogFrame";
+    }
+    void presenterOpensEachDialog() {
+        QFETCH(int, kind);
+        QFETCH(QString, content);
+        AccountDialogRequest request;
+        request.kind = AccountDialogRequest::Kind(kind);
+        request.type = SmsVerifyType::changeMobile;
+        AccountDialogPresenter::create()->openAccountDialog(request);
+        QCOMPARE(host->dialogCount(), 1);
+        QWidget* top = host->topDialogContent();
+        QVERIFY(top);
+        QList<QWidget*> shown = top->findChildren<QWidget*>();
+        shown.prepend(top);
+        QVERIFY(std::any_of(shown.begin(), shown.end(), [&](QWidget* w) {
+            return QString::fromLatin1(w->metaObject()->className()) == content;
+        }));
     }
 
     void setModeCrossStoresNothing() {

@@ -13,6 +13,7 @@
 #include "support/fake_server/fake_content.h"
 #include "widget/empty_data_placeholder.h"
 #include "widget/settings_list_item_widget.h"
+#include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
 
 #include <QBuffer>
@@ -100,6 +101,28 @@ private Q_SLOTS:
         QTRY_VERIFY(texts().contains(QStringLiteral("一次性任务")));
         QVERIFY(!texts().contains(QStringLiteral("每日任务")));
         QVERIFY(texts().contains(QStringLiteral("可获得20积分")));
+    }
+
+    // The device rows' platform marks come from the assets: each one draws, solid where the mark
+    // is and clear around it; Windows cuts its panes out of the screen.
+    void devicePlatformMarks_data() {
+        QTest::addColumn<QString>("asset");
+        QTest::addColumn<QPoint>("solid");
+        QTest::addColumn<QPoint>("clear");
+        QTest::newRow("android") << "device_android" << QPoint(12, 9) << QPoint(8, 11);
+        QTest::newRow("desktop") << "device_desktop" << QPoint(9, 7) << QPoint(12, 0);
+        QTest::newRow("windows") << "device_windows" << QPoint(4, 10) << QPoint(9, 7);
+        QTest::newRow("apple") << "device_apple" << QPoint(8, 13) << QPoint(2, 1);
+    }
+    void devicePlatformMarks() {
+        QFETCH(QString, asset);
+        QFETCH(QPoint, solid);
+        QFETCH(QPoint, clear);
+        const QImage mark =
+            SvgAssetWidget::render(QStringLiteral("assets/svgs/%1.svg").arg(asset), 24, Qt::white);
+        QCOMPARE(mark.size(), QSize(24, 24));
+        QCOMPARE(mark.pixelColor(solid), QColor(Qt::white));
+        QCOMPARE(mark.pixelColor(clear).alpha(), 0);
     }
 
     // This device is tagged; the rows of the account dialog follow the session's record.

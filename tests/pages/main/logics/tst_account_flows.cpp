@@ -70,7 +70,7 @@ private Q_SLOTS:
         QFETCH(int, opened);
         QVERIFY(awaitTask(AppLock::set({0, 1, 2, 5, 8}, QString())));
         const QString mobile = QStringLiteral("13800000031");
-        Dialog<SmsVerifyLogic> d(type, json());
+        Dialog<SmsVerifyLogic> d(fx.presenter, type, json());
         QCOMPARE(d.logic->title(), title);
         QVERIFY(d.logic->isMobileEditable()); // logged out
         const QString code = requestCode(*d.logic, mobile);
@@ -86,26 +86,26 @@ private Q_SLOTS:
         QTest::qWait(20);
         QCOMPARE(d.view.closes, closes);
         if (opened < 0) {
-            QVERIFY(fx.opened.isEmpty());
+            QVERIFY(fx.presenter->opened.isEmpty());
         } else {
-            QCOMPARE(fx.opened.size(), 1);
-            QCOMPARE(int(fx.opened.first().kind), opened);
+            QCOMPARE(fx.presenter->opened.size(), 1);
+            QCOMPARE(int(fx.presenter->opened.first().kind), opened);
             if (type == 3) {
-                QCOMPARE(fx.opened.first().mobile, mobile);
-                QCOMPARE(fx.opened.first().code, code);
+                QCOMPARE(fx.presenter->opened.first().mobile, mobile);
+                QCOMPARE(fx.presenter->opened.first().code, code);
             }
             if (type == 4)
-                QCOMPARE(fx.opened.first().mobile, mobile);
+                QCOMPARE(fx.presenter->opened.first().mobile, mobile);
         }
         // Only the removal of the lock clears it, and resets the navigation.
         QCOMPARE(AppLock::isSet(), type != 6);
-        QCOMPARE(fx.navigationResets, type == 6 ? 1 : 0);
+        QCOMPARE(fx.presenter->navigationResets, type == 6 ? 1 : 0);
     }
 
     void loggedInVerifiesTheAccountsNumber() {
         FakeAccount& user = fx.server->accounts().addAccount(QStringLiteral("13800000032"));
         fx.logIn(user);
-        Dialog<SmsVerifyLogic> d(SmsVerifyType::changeMobile, json());
+        Dialog<SmsVerifyLogic> d(fx.presenter, SmsVerifyType::changeMobile, json());
         QCOMPARE(d.logic->mobile(), user.mobile);
         QVERIFY(!d.logic->isMobileEditable());
         d.logic->setMobile(QStringLiteral("13900000000"));
@@ -113,7 +113,7 @@ private Q_SLOTS:
 
         // A record without a number: nothing to verify, the confirm never enables.
         Account::_getInstance().user->mobile.reset();
-        Dialog<SmsVerifyLogic> empty(SmsVerifyType::resetPassword, json());
+        Dialog<SmsVerifyLogic> empty(fx.presenter, SmsVerifyType::resetPassword, json());
         QCOMPARE(empty.logic->mobile(), QString());
         empty.logic->setMobile(QStringLiteral("13900000000"));
         empty.logic->setCode(QStringLiteral("123456"));
@@ -123,17 +123,17 @@ private Q_SLOTS:
     void appLockRemovalIsBoundToItsOwner() {
         QVERIFY(awaitTask(AppLock::set({0, 1, 2, 5, 8}, QStringLiteral("13800000033"))));
         // Logged out, and logged in as someone else: only the owner's number.
-        Dialog<SmsVerifyLogic> out(SmsVerifyType::removeAppLock, json());
+        Dialog<SmsVerifyLogic> out(fx.presenter, SmsVerifyType::removeAppLock, json());
         QCOMPARE(out.logic->mobile(), QStringLiteral("13800000033"));
         QVERIFY(!out.logic->isMobileEditable());
         FakeAccount& other = fx.server->accounts().addAccount(QStringLiteral("13800000034"));
         fx.logIn(other);
-        Dialog<SmsVerifyLogic> in(SmsVerifyType::removeAppLock, json());
+        Dialog<SmsVerifyLogic> in(fx.presenter, SmsVerifyType::removeAppLock, json());
         QCOMPARE(in.logic->mobile(), QStringLiteral("13800000033"));
         QVERIFY(!in.logic->isMobileEditable());
         // A lock set while logged out follows the login state as before.
         QVERIFY(awaitTask(AppLock::set({0, 1, 2, 5, 8}, QString())));
-        Dialog<SmsVerifyLogic> free(SmsVerifyType::removeAppLock, json());
+        Dialog<SmsVerifyLogic> free(fx.presenter, SmsVerifyType::removeAppLock, json());
         QCOMPARE(free.logic->mobile(), other.mobile);
     }
 
@@ -148,7 +148,7 @@ private Q_SLOTS:
         map["deviceVersion"] = "12";
         map["platform"] = 4;
         const QString mobile = QStringLiteral("13800000035");
-        Dialog<SmsVerifyLogic> d(SmsVerifyType::bindMobile, map);
+        Dialog<SmsVerifyLogic> d(fx.presenter, SmsVerifyType::bindMobile, map);
         QCOMPARE(d.logic->subtitle(), QStringLiteral("验证您的手机号码，完成注册"));
         const QString code = requestCode(*d.logic, mobile);
 
@@ -186,10 +186,10 @@ private Q_SLOTS:
         const std::optional<QString> token = Account::_getInstance().token;
         QString code;
         {
-            Dialog<SmsVerifyLogic> verify(SmsVerifyType::resetPassword, json());
+            Dialog<SmsVerifyLogic> verify(fx.presenter, SmsVerifyType::resetPassword, json());
             code = requestCode(*verify.logic, user.mobile);
         }
-        Dialog<ResetPwdLogic> d(user.mobile, code);
+        Dialog<ResetPwdLogic> d(fx.presenter, user.mobile, code);
         d.logic->setPassword(QStringLiteral("12345"));
         QVERIFY(!d.logic->isConfirmEnabled());
         d.logic->onClickConfirm(); // ignored while disabled
@@ -205,9 +205,9 @@ private Q_SLOTS:
             fx.bodyOf(resets.first()),
             QStringLiteral(R"({"mobile":"%1","code":"%2","password":"new-pass"})").arg(user.mobile, code));
         QCOMPARE(user.password, QStringLiteral("new-pass"));
-        QCOMPARE(fx.opened.size(), loggedIn ? 0 : 1);
+        QCOMPARE(fx.presenter->opened.size(), loggedIn ? 0 : 1);
         if (!loggedIn)
-            QCOMPARE(fx.opened.first().kind, AccountDialogRequest::Kind::login);
+            QCOMPARE(fx.presenter->opened.first().kind, AccountDialogRequest::Kind::login);
         QCOMPARE(Account::_getInstance().token, token);
     }
 
@@ -217,7 +217,7 @@ private Q_SLOTS:
         QVERIFY(awaitTask(AppLock::set({0, 1, 2, 5, 8}, user.mobile)));
         const QString oldMobile = user.mobile;
         const QString newMobile = QStringLiteral("13800000038");
-        Dialog<ResetMobileLogic> d(user.mobile);
+        Dialog<ResetMobileLogic> d(fx.presenter, user.mobile);
         d.logic->setNewMobile(newMobile);
         d.logic->onClickGetCode();
         QTRY_VERIFY(!fx.server->accounts().smsCode(newMobile).isEmpty());
@@ -227,7 +227,7 @@ private Q_SLOTS:
         d.logic->setCode(QStringLiteral("000000"));
         d.logic->onClickConfirm();
         QTRY_COMPARE(fx.hud->toasts.value(0), FakeAccounts::wrongCode);
-        QCOMPARE(fx.navigationResets, 0);
+        QCOMPARE(fx.presenter->navigationResets, 0);
         QVERIFY(Account::_getInstance().isLogin());
 
         TimingUtil::reset();
@@ -240,7 +240,7 @@ private Q_SLOTS:
                      .arg(oldMobile, newMobile, code));
         QCOMPARE(d.view.awaitedToasts,
                  (QStringList{AccountFlowLogic::codeSentToast, ResetMobileLogic::doneToast}));
-        QCOMPARE(fx.navigationResets, 1);
+        QCOMPARE(fx.presenter->navigationResets, 1);
         QCOMPARE(d.view.closes, 0); // it leaves with the old main window
         QVERIFY(!Account::_getInstance().isLogin());
         QVERIFY(!HiveUtil::containsKey(Account::userKey));
@@ -263,7 +263,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(bool, enabled);
         QFETCH(int, kept);
-        Dialog<DeleteAccountLogic> d;
+        Dialog<DeleteAccountLogic> d(fx.presenter);
         d.logic->setReason(typed);
         QCOMPARE(d.logic->isConfirmEnabled(), enabled);
         QCOMPARE(d.logic->reason().size(), kept);

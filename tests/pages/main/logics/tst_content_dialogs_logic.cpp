@@ -6,10 +6,10 @@
 #include "pages/main/logics/edit_account_logic.h"
 #include "pages/main/logics/edit_user_logic.h"
 #include "pages/main/logics/faq_list_logic.h"
-#include "pages/main/logics/login_logic.h"
 #include "pages/main/logics/main_page_logic.h"
 #include "pages/main/logics/notice_list_logic.h"
 #include "pages/main/logics/task_list_logic.h"
+#include "pages/main/logics/third_login_flow.h"
 #include "platform/device_util.h"
 #include "settings/hive_util.h"
 #include "support/account_flow_fixture.h"
@@ -261,7 +261,7 @@ private Q_SLOTS:
     void unbindThroughTheServer() {
         account->profile["openQQ"] = true;
         fx.logIn(*account);
-        EditAccountLogic logic;
+        EditAccountLogic logic(fx.presenter);
         QVERIFY(EditAccountLogic::isQqBound());
         QString asked;
         logic.askUnbind = [&](QString authType, std::function<void()> confirm) {
@@ -281,18 +281,18 @@ private Q_SLOTS:
     // id toasts and sends nothing; a good one links the account.
     void bindThroughTheWebLogin() {
         fx.logIn(*account);
-        EditAccountLogic logic;
-        QList<bool> alerts;
-        logic.showDownloadAlert = [&](bool qq) { alerts << qq; };
+        EditAccountLogic logic(fx.presenter);
         QString union_;
-        LoginLogic::setThirdLogins([&](ThirdAuthCallback cb) { cb(true, QStringLiteral("open-1"), union_); },
+        ThirdLoginFlow::setRunners([&](ThirdAuthCallback cb) { cb(true, QStringLiteral("open-1"), union_); },
                                    [&](ThirdAuthCallback cb) { cb(true, QStringLiteral("open-2"), union_); });
         logic.onClickBind(false);
-        QCOMPARE(alerts, QList<bool>{false});
+        logic.onClickBind(true);
+        QCOMPARE(fx.presenter->webviewAlerts,
+                 (QStringList{ThirdLoginFlow::webviewMissingText, ThirdLoginFlow::webviewStillMissingText}));
 
         logic.setWebviewAvailable(true);
         logic.onClickBind(true);
-        QCOMPARE(fx.hud->toasts.value(0), EditAccountLogic::qqFailedToast);
+        QCOMPARE(fx.hud->toasts.value(0), ThirdLoginFlow::qqFailedToast);
         QVERIFY(fx.server->requestsTo(QStringLiteral("/app/user/bindThird")).isEmpty());
 
         union_ = QStringLiteral("union-2");
@@ -302,7 +302,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(lastBody(QStringLiteral("/app/user/bindThird")).dump()),
                  QStringLiteral(R"({"authType":"2","openId":"open-2","unionId":"union-2"})"));
         QVERIFY(EditAccountLogic::isWechatBound());
-        LoginLogic::setThirdLogins({}, {});
+        ThirdLoginFlow::setRunners({}, {});
     }
 
     // Each change sends exactly its own field, refreshes the record and posts the event, also when

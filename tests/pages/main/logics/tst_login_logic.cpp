@@ -1,9 +1,11 @@
 #include "account/account.h"
 #include "account/tencent_util.h"
+#include "appearance/hud_util.h"
 #include "base/clock.h"
 #include "event/event_bus.h"
 #include "event/events.h"
 #include "pages/main/logics/login_logic.h"
+#include "pages/main/logics/third_login_flow.h"
 #include "platform/device_util.h"
 #include "support/account_flow_fixture.h"
 #include "support/fake_browser_window.h"
@@ -36,7 +38,7 @@ private Q_SLOTS:
     void init() {
         QVERIFY(fx.start());
         HiveUtil::setBool(LoginLogic::agreementKey, true);
-        LoginLogic::setThirdLogins({}, {});
+        ThirdLoginFlow::setRunners({}, {});
         loginEvents = 0;
     }
     void cleanup() { fx.stop(); }
@@ -73,7 +75,7 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(bool, enabled);
         QFETCH(bool, enabledAfterSwitch);
-        Dialog d;
+        Dialog d(fx.presenter);
         if (passwordMode)
             d.logic->switchMode();
         d.logic->setMobile(mobile);
@@ -108,7 +110,7 @@ private Q_SLOTS:
     }
 
     void getCodeRequestsAndCountsDownAfterTheToast() {
-        Dialog d;
+        Dialog d(fx.presenter);
         d.logic->setMobile(QStringLiteral("13800000"));
         d.logic->onClickGetCode();
         QCOMPARE(fx.hud->toasts, QStringList{AccountFlowLogic::badMobileToast});
@@ -137,7 +139,7 @@ private Q_SLOTS:
 
     void smsLoginStoresTheSessionAndMerges() {
         const QString mobile = QStringLiteral("13800000011");
-        Dialog d;
+        Dialog d(fx.presenter);
         d.logic->setMobile(mobile);
         d.logic->onClickGetCode();
         QTRY_VERIFY(!fx.server->accounts().smsCode(mobile).isEmpty());
@@ -164,7 +166,7 @@ private Q_SLOTS:
     void passwordLoginAndAFailedRefresh() {
         fx.server->accounts().addAccount(QStringLiteral("13800000012"), QStringLiteral("quill123"));
         {
-            Dialog d;
+            Dialog d(fx.presenter);
             d.logic->switchMode();
             d.logic->setMobile(QStringLiteral("13800000012"));
             d.logic->setPassword(QStringLiteral("wrong1"));
@@ -176,7 +178,7 @@ private Q_SLOTS:
         fx.server->injectFault(
             QStringLiteral("/app/user/info"),
             FakeFault{FakeFault::Kind::rawBody, 200, R"({"status":500,"message":"维护中"})", 1});
-        Dialog d;
+        Dialog d(fx.presenter);
         d.logic->switchMode();
         d.logic->setMobile(QStringLiteral("13800000012"));
         d.logic->setPassword(QStringLiteral("quill123"));
@@ -193,10 +195,10 @@ private Q_SLOTS:
     void agreementAndDebounce() {
         HiveUtil::setBool(LoginLogic::agreementKey, false);
         int qqCalls = 0;
-        LoginLogic::setThirdLogins([&](ThirdAuthCallback) { ++qqCalls; },
+        ThirdLoginFlow::setRunners([&](ThirdAuthCallback) { ++qqCalls; },
                                    [&](ThirdAuthCallback) { ++qqCalls; });
         ManualClock clock;
-        Dialog d;
+        Dialog d(fx.presenter);
         d.logic->setWebviewAvailable(true);
         QVERIFY(!d.logic->isAgreed());
         d.logic->setMobile(QStringLiteral("13800000013"));
@@ -210,7 +212,7 @@ private Q_SLOTS:
         // The tick is stored and read again by the next dialog.
         d.logic->toggleAgreement();
         QVERIFY(HiveUtil::getBool(LoginLogic::agreementKey));
-        QVERIFY(Dialog().logic->isAgreed());
+        QVERIFY(Dialog(fx.presenter).logic->isAgreed());
 
         clock.advance(1000);
         d.logic->onClickConfirm();
@@ -224,23 +226,24 @@ private Q_SLOTS:
     }
 
     void thirdLoginWithoutTokenOpensTheBinding() {
-        LoginLogic::setThirdLogins([](ThirdAuthCallback cb) { cb(true, "qq-open-9", "union-9"); },
+        ThirdLoginFlow::setRunners([](ThirdAuthCallback cb) { cb(true, "qq-open-9", "union-9"); },
                                    [](ThirdAuthCallback cb) { cb(false, {}, {}); });
         {
-            Dialog d;
-            d.logic->onClickWechat(); // runtime not known yet: nothing starts
+            Dialog d(fx.presenter);
+            d.logic->onClickWechat(); // runtime not known yet: the download alert, nothing starts
             QVERIFY(fx.sent(QStringLiteral("/app/auth/thirdLogin")).isEmpty());
+            QCOMPARE(fx.presenter->webviewAlerts, QStringList{ThirdLoginFlow::webviewMissingText});
             d.logic->setWebviewAvailable(true);
             TimingUtil::reset();
             d.logic->onClickWechat();
-            QCOMPARE(fx.hud->toasts.last(), LoginLogic::wechatFailedToast);
+            QCOMPARE(fx.hud->toasts.last(), ThirdLoginFlow::wechatFailedToast);
         }
-        Dialog d;
+        Dialog d(fx.presenter);
         d.logic->setWebviewAvailable(true);
         d.logic->onClickQq();
-        QTRY_COMPARE(fx.opened.size(), 1);
+        QTRY_COMPARE(fx.presenter->opened.size(), 1);
         QCOMPARE(d.view.closes, 1);
-        const AccountDialogRequest next = fx.opened.first();
+        const AccountDialogRequest next = fx.presenter->opened.first();
         QCOMPARE(next.kind, AccountDialogRequest::Kind::smsVerify);
         QCOMPARE(next.type, SmsVerifyType::bindMobile);
         QCOMPARE(QString::fromStdString(next.thirdLoginMap.dump()),
@@ -256,7 +259,7 @@ private Q_SLOTS:
         fx.oauth->configureClient();
         FakeBrowserWindowFactory browsers;
         TencentUtil::instance().setExchangeDelayMs(0);
-        Dialog d;
+        Dialog d(fx.presenter);
         d.logic->setWebviewAvailable(true);
         d.logic->onClickQq();
         QVERIFY(browsers.last());
@@ -278,7 +281,7 @@ private Q_SLOTS:
         FakeBrowserWindowFactory browsers;
         TencentUtil::instance().setExchangeDelayMs(30);
         {
-            Dialog d;
+            Dialog d(fx.presenter);
             d.logic->setWebviewAvailable(true);
             TimingUtil::reset();
             d.logic->onClickQq();
@@ -292,9 +295,9 @@ private Q_SLOTS:
         TencentUtil::instance().setExchangeDelayMs(0);
 
         ThirdAuthCallback pending;
-        LoginLogic::setThirdLogins({}, [&](ThirdAuthCallback cb) { pending = std::move(cb); });
+        ThirdLoginFlow::setRunners({}, [&](ThirdAuthCallback cb) { pending = std::move(cb); });
         {
-            Dialog d;
+            Dialog d(fx.presenter);
             d.logic->setWebviewAvailable(true);
             TimingUtil::reset();
             d.logic->onClickWechat();
@@ -302,7 +305,60 @@ private Q_SLOTS:
         QVERIFY(pending);
         fx.hud->toasts.clear();
         pending(false, {}, {});
-        QCOMPARE(fx.hud->toasts, QStringList{LoginLogic::wechatFailedToast});
+        QCOMPARE(fx.hud->toasts, QStringList{ThirdLoginFlow::wechatFailedToast});
+    }
+
+    // What the login and the account management share: the loading layer the code exchange showed
+    // ends on every path but the one that goes on with the ids, and the ids reach a living owner
+    // only.
+    void thirdLoginOutcomes_data() {
+        QTest::addColumn<bool>("qq");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("unionId");
+        QTest::addColumn<bool>("ownerGone");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<bool>("authorized");
+        QTest::newRow("qq ids") << true << true << "u" << false << "" << true;
+        QTest::newRow("wechat ids") << false << true << "u" << false << "" << true;
+        QTest::newRow("qq refused") << true << false << "u" << false << ThirdLoginFlow::qqFailedToast
+                                    << false;
+        QTest::newRow("wechat without union id")
+            << false << true << "" << false << ThirdLoginFlow::wechatFailedToast << false;
+        QTest::newRow("ids after the owner went") << true << true << "u" << true << "" << false;
+        QTest::newRow("failure after the owner went")
+            << false << false << "" << true << ThirdLoginFlow::wechatFailedToast << false;
+    }
+    void thirdLoginOutcomes() {
+        QFETCH(bool, qq);
+        QFETCH(bool, success);
+        QFETCH(QString, unionId);
+        QFETCH(bool, ownerGone);
+        QFETCH(QString, toast);
+        QFETCH(bool, authorized);
+        ThirdAuthCallback pending;
+        int qqRuns = 0;
+        ThirdLoginFlow::setRunners(
+            [&](ThirdAuthCallback cb) {
+                ++qqRuns;
+                pending = std::move(cb);
+            },
+            [&](ThirdAuthCallback cb) { pending = std::move(cb); });
+        auto owner = std::make_unique<QObject>();
+        QStringList ids;
+        ThirdLoginFlow::start(qq, owner.get(),
+                              [&](const QString& openId, const QString& union_) { ids << openId << union_; });
+        QCOMPARE(qqRuns, qq ? 1 : 0);
+        QVERIFY(pending);
+        HUDUtil::showLoading(); // as the code exchange shows it
+        if (ownerGone)
+            owner.reset();
+        pending(success, QStringLiteral("open"), unionId);
+        QCOMPARE(fx.hud->toasts, toast.isEmpty() ? QStringList() : QStringList(toast));
+        const QStringList expectedIds = authorized ? QStringList({"open", unionId}) : QStringList();
+        QCOMPARE(ids, expectedIds);
+        // A toast takes the layer with it; going on with the ids, the caller's own request ends it.
+        const bool layerEnded = !fx.hud->loading || !fx.hud->toasts.isEmpty();
+        QCOMPARE(layerEnded, !authorized);
     }
 
     void agreementPagesNeedAWebHost() {

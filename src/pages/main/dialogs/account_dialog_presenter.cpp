@@ -1,0 +1,83 @@
+#include "pages/main/dialogs/account_dialog_presenter.h"
+
+#include "pages/main/dialogs/app_lock_gate.h"
+#include "pages/main/dialogs/delete_account_dialog.h"
+#include "pages/main/dialogs/edit_account_dialog.h"
+#include "pages/main/dialogs/login_dialog.h"
+#include "pages/main/dialogs/reset_mobile_dialog.h"
+#include "pages/main/dialogs/reset_pwd_dialog.h"
+#include "pages/main/dialogs/sms_verify_dialog.h"
+#include "pages/main/logics/third_login_flow.h"
+#include "platform/url_opener.h"
+#include "widget/custom_alert_dialog.h"
+#include "widget/overlay/overlay_host.h"
+
+AccountDialogPresenter::AccountDialogPresenter(std::function<void()> resetNavigation)
+    : resetNavigation_(std::move(resetNavigation)) {}
+
+std::shared_ptr<AccountDialogPresenter>
+AccountDialogPresenter::create(std::function<void()> resetNavigation) {
+    return std::shared_ptr<AccountDialogPresenter>(new AccountDialogPresenter(std::move(resetNavigation)));
+}
+
+std::shared_ptr<AccountFlowPresenter>
+AccountDialogPresenter::orStandalone(std::shared_ptr<AccountFlowPresenter> presenter) {
+    if (presenter)
+        return presenter;
+    return create();
+}
+
+void AccountDialogPresenter::openAccountDialog(const AccountDialogRequest& request) {
+    auto self = shared_from_this();
+    switch (request.kind) {
+    case AccountDialogRequest::Kind::login:
+        LoginDialog{self}.show();
+        break;
+    case AccountDialogRequest::Kind::smsVerify:
+        SmsVerifyDialog{request.type, request.thirdLoginMap, self}.show();
+        break;
+    case AccountDialogRequest::Kind::resetPwd:
+        ResetPwdDialog{request.mobile, request.code, self}.show();
+        break;
+    case AccountDialogRequest::Kind::resetMobile:
+        ResetMobileDialog{request.mobile, self}.show();
+        break;
+    case AccountDialogRequest::Kind::deleteAccount:
+        DeleteAccountDialog{self}.show();
+        break;
+    case AccountDialogRequest::Kind::editAccount:
+        EditAccountDialog{self}.show();
+        break;
+    }
+}
+
+void AccountDialogPresenter::resetNavigation() {
+    if (resetNavigation_) {
+        resetNavigation_();
+        return;
+    }
+    auto* host = OverlayHost::current();
+    if (!host)
+        return;
+    while (QWidget* top = host->topDialogContent()) {
+        const auto id = host->entryOf(top);
+        if (!id)
+            break;
+        host->closeEntry(id);
+        if (host->topDialogContent() == top)
+            break;
+    }
+}
+
+void AccountDialogPresenter::showWebviewMissing(const QString& content) {
+    CustomAlertDialog alert;
+    alert.title = QStringLiteral("缺少系统组件");
+    alert.content = content;
+    alert.confirmText = QStringLiteral("立即下载");
+    alert.confirmCallback = [] { UrlOpener::instance().open(ThirdLoginFlow::webviewDownloadUrl); };
+    alert.show();
+}
+
+void AccountDialogPresenter::verifyAppLock(std::function<void()> onVerified) {
+    AppLockGate::verify(shared_from_this(), std::move(onVerified));
+}

@@ -1,0 +1,8 @@
+#include "widget/close_dialog_then.h"
+
+#include "widget/overlay/overlay_host.h"
+
+void closeDialogThen(QWidget* inside, std::function<void()> callback) {
+    if (auto* host = OverlayHost::current())
+        host->closeThen(inside, std::move(callback));
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "pages/main/logics/account_flow_presenter.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace quill_test {
+
+// An account presenter that shows nothing: it records the dialogs asked for, the navigation
+// resets, the missing-runtime alerts and the app-lock checks (whose callbacks it keeps).
+class RecordingAccountPresenter : public AccountFlowPresenter {
+public:
+    static std::shared_ptr<RecordingAccountPresenter> create() {
+        return std::make_shared<RecordingAccountPresenter>();
+    }
+
+    void openAccountDialog(const AccountDialogRequest& request) override { opened << request; }
+    void resetNavigation() override { ++navigationResets; }
+    void showWebviewMissing(const QString& content) override { webviewAlerts << content; }
+    void verifyAppLock(std::function<void()> onVerified) override { appLockChecks << std::move(onVerified); }
+
+    QList<AccountDialogRequest> opened;
+    int navigationResets = 0;
+    QStringList webviewAlerts;
+    QList<std::function<void()>> appLockChecks;
+};
+
+} // namespace quill_test
