@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <memory>
 #include <stdexcept>
 
 QList<RandomNameEntity> RandomNameUtil::parseCsv(const QString& text) {
@@ -54,12 +55,14 @@ QCoro::Task<> RandomNameUtil::initData() {
     // ever in flight outside it, so there is nothing to hand over in batches. The rows are parsed
     // there too and dropped when the job ends: nothing of them outlives the fill. The page cache
     // the inserts filled goes back as well; the table is read a few rows at a time.
-    auto filling = NameDB::transaction([bytes](SqlExecutor& txn) {
+    const auto parsed = std::make_shared<qsizetype>(0);
+    auto filling = NameDB::transaction([bytes, parsed](SqlExecutor& txn) {
         const QList<RandomNameEntity> records = parseCsv(QString::fromUtf8(bytes));
-        LogUtil::d(QStringLiteral("随机名字原始数据条数: %1").arg(records.size()));
+        *parsed = records.size();
         DBRandomName::createRandomList(records, txn);
     });
     co_await std::move(filling);
+    LogUtil::d(QStringLiteral("随机名字原始数据条数: %1").arg(*parsed));
     auto shrinking = NameDB::run([](SqlExecutor& ex) { ex.exec(QStringLiteral("PRAGMA shrink_memory")); });
     co_await std::move(shrinking);
     const double seconds = double(TimeUtil::currentMilliseconds() - start) / 1000.0;
