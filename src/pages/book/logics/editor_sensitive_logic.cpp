@@ -74,12 +74,15 @@ void EditorSensitiveLogic::detectSensitive(RichTextEditingController* field) {
         return;
     pending_.remove(field);
     // After a keystroke only the paragraphs it touched are searched again, when the field still
-    // holds the hits of the last scan, found with the same words.
+    // holds the hits of the last scan, found with the same words. A long text that is mostly new
+    // (another chapter, a long paste) is searched on the worker instead.
     const auto last = scans_.constFind(field);
     const QList<RichTextAnnotation> shown = field->sensitiveAnnotations();
-    const bool incremental =
-        last != scans_.cend() && last->hits.constData() == shown.constData() && last->words == words;
-    if (!incremental && text.size() > backgroundFrom && !words.isEmpty()) {
+    const bool longText = text.size() > backgroundFrom && !words.isEmpty();
+    const bool incremental = last != scans_.cend() && last->hits.constData() == shown.constData() &&
+                             last->words == words &&
+                             (!longText || changedLength(last->text, text) <= backgroundFrom);
+    if (!incremental && longText) {
         scanInBackground(field, text, words);
         return;
     }

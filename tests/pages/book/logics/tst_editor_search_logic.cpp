@@ -546,6 +546,8 @@ private Q_SLOTS:
         const QString line = QStringLiteral("好坏词好恶。\n");
         const int lines = EditorSensitiveLogic::backgroundFrom / int(line.size()) + 10;
         auto o = openWith(line.repeated(lines));
+        // As opening a chapter does once its text is in.
+        o.pane->detectAllSensitive();
         auto* model = o.pane->contentController();
         auto* sensitive = o.session->sensitive(QStringLiteral("1"));
         QVERIFY(sensitive->isScanning(model));
@@ -568,8 +570,10 @@ private Q_SLOTS:
         } else if (meanwhile == QLatin1String("reopen")) {
             o.pane->applyChapter(
                 makeChapter(QStringLiteral("c2"), QStringLiteral("恶人坏了。\n").repeated(lines * 2)));
+            o.pane->detectAllSensitive();
         } else if (meanwhile == QLatin1String("short")) {
             o.pane->applyChapter(makeChapter(QStringLiteral("c2"), QStringLiteral("坏词")));
+            o.pane->detectAllSensitive();
         } else if (meanwhile == QLatin1String("words")) {
             config->setDiySensitiveList({QStringLiteral("好")});
             o.pane->detectAllSensitive();
