@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build ccache g++
-    qt6-base-dev qt6-qpa-plugins libxcb1-dev libqt6sql6-sqlite qcoro-qt6-dev
+    qt6-base-dev qt6-qpa-plugins libxcb1-dev libqt6sql6-sqlite libsqlite3-dev qcoro-qt6-dev
     nlohmann-json3-dev qt6-websockets-dev zlib1g-dev libquazip1-qt6-dev libdtl-dev
     qt6-svg-dev qt6-charts-dev qt6-multimedia-dev qt6-webengine-dev
     fonts-noto-cjk fonts-lxgw-wenkai fonts-dejavu-core qt6-translations-l10n

@@ -6,10 +6,18 @@
 # start in a fresh home (which also fills the random-name database from its asset) and at the next
 # start in the same home. Also lists whether the studio maps Qt WebEngine or an OpenGL driver (it
 # should map neither). The bare window is built in a temporary folder, outside the project's build.
-#   bench/idle_memory/measure.sh [build folder, default build/release]
+# With --book the studio is measured once more with a book open whose one chapter holds a million
+# characters (stored by quill_make_book, opened from the shelf by a click on its cover, sampled once
+# the editor shows it).
+#   bench/idle_memory/measure.sh [--book] [build folder, default build/release]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+book=${QUILL_MEASURE_BOOK:-}
+if [ "${1:-}" = "--book" ]; then
+    book=1
+    shift
+fi
 build=$(cd "${1:-$root/build/release}" && pwd)
 
 if [ -z "${QUILL_MEASURE_INSIDE:-}" ]; then
@@ -21,7 +29,11 @@ if [ -z "${QUILL_MEASURE_INSIDE:-}" ]; then
     trap 'rm -rf "$bare_dir"' EXIT
     # shellcheck disable=SC2046
     g++ -std=c++17 -O2 -fPIC "$here/bare_window.cpp" -o "$bare_dir/bare_window" $(pkg-config --cflags --libs Qt6Widgets)
-    QUILL_MEASURE_INSIDE=1 QUILL_BARE_WINDOW="$bare_dir/bare_window" \
+    if [ -n "$book" ] && [ ! -x "$build/bench/quill_make_book" ]; then
+        echo "build the book maker first: cmake --build $build --target quill_make_book" >&2
+        exit 1
+    fi
+    QUILL_MEASURE_INSIDE=1 QUILL_BARE_WINDOW="$bare_dir/bare_window" QUILL_MEASURE_BOOK="$book" \
         xvfb-run -a -s "-screen 0 1366x768x24" "$0" "$build"
     exit $?
 fi
@@ -32,18 +44,35 @@ rollup() {
         "/proc/$1/smaps_rollup"
 }
 
-# measure <label> <home> <program...>
+# in_home <home> <program...>: runs a program with that home and its XDG folders
+in_home() {
+    local home=$1
+    shift
+    HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
+        TMPDIR=$home QUILL_NO_KEYRING=1 "$@"
+}
+
+# measure <label> <home> <program...>; with QUILL_MEASURE_OPEN_BOOK set, the first book on the
+# shelf is opened before sampling.
 measure() {
     local name=$1 home=$2
     shift 2
     mkdir -p "$home"
-    HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
-        TMPDIR=$home "$@" >/dev/null 2>&1 &
+    in_home "$home" "$@" >/dev/null 2>&1 &
     local pid=$!
-    if ! timeout 30 xdotool search --sync --onlyvisible --pid "$pid" >/dev/null; then
+    local window
+    if ! window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -1); then
         echo "$name: no window within 30 s" >&2
         kill "$pid" 2>/dev/null || true
         return 1
+    fi
+    if [ -n "${QUILL_MEASURE_OPEN_BOOK:-}" ]; then
+        # The shelf lists its books a moment after the window shows; the first cover sits at the
+        # top left of the shelf's grid.
+        sleep 4
+        xdotool mousemove --window "$window" "${QUILL_BOOK_X:-330}" "${QUILL_BOOK_Y:-230}" click 1
+        sleep 8
+        [ -n "${QUILL_MEASURE_SHOT:-}" ] && xwd -root -display "$DISPLAY" >"$QUILL_MEASURE_SHOT" 2>/dev/null
     fi
     local samples=() rss file anon
     for _ in 1 2 3 4 5; do
@@ -72,3 +101,7 @@ trap 'rm -rf "$home"' EXIT
 measure "bare window" "$home/bare" "$QUILL_BARE_WINDOW"
 measure "studio, first start" "$home/studio" "$build/src/quill"
 measure "studio, next start" "$home/studio" "$build/src/quill"
+if [ -n "${QUILL_MEASURE_BOOK:-}" ]; then
+    in_home "$home/studio" "$build/bench/quill_make_book" 1000000 >/dev/null
+    QUILL_MEASURE_OPEN_BOOK=1 measure "studio, 1M-char book" "$home/studio" "$build/src/quill"
+fi

@@ -30,8 +30,26 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSqlDatabase>
+#include <QTimer>
 
 #include <stdexcept>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+// Hands the heap's free pages back to the system. The start-up fills and drops large
+// temporaries (the random-name table, the first layouts, the font lists) that the allocator
+// would otherwise keep resident for the rest of the session.
+void releaseFreeHeap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+// Once the first window has shown and its first data is in.
+constexpr int startupSettledMs = 4000;
+} // namespace
 
 AppStartupEnvironment::AppStartupEnvironment() = default;
 AppStartupEnvironment::~AppStartupEnvironment() = default;
@@ -157,7 +175,9 @@ QCoro::Task<> AppStartupEnvironment::applyCachedDynamicFont() {
 }
 
 QCoro::Task<> AppStartupEnvironment::initRandomNames() {
-    return RandomNameUtil::initData();
+    auto filling = RandomNameUtil::initData();
+    co_await std::move(filling);
+    releaseFreeHeap();
 }
 
 void AppStartupEnvironment::createKeyboardSoundManager() {
@@ -176,4 +196,5 @@ void AppStartupEnvironment::runApp() {
     if (!window_)
         throw std::logic_error("the window is set up before the root view");
     window_->setRoot(new MyApp);
+    QTimer::singleShot(startupSettledMs, QCoreApplication::instance(), &releaseFreeHeap);
 }

@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <memory>
 #include <stdexcept>
 
 QList<RandomNameEntity> RandomNameUtil::parseCsv(const QString& text) {
@@ -47,15 +48,23 @@ QCoro::Task<> RandomNameUtil::initData() {
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(
             QStringLiteral("cannot read %1: %2").arg(assetPath, file.errorString()).toStdString());
-    const QList<RandomNameEntity> records = parseCsv(QString::fromUtf8(file.readAll()));
-    LogUtil::d(QStringLiteral("随机名字原始数据条数: %1").arg(records.size()));
+    const QByteArray bytes = file.readAll();
 
     const qint64 start = TimeUtil::currentMilliseconds();
     // The whole fill is one job on the worker: every insert commits together, and no insert is
-    // ever in flight outside it, so there is nothing to hand over in batches.
-    auto filling =
-        NameDB::transaction([records](SqlExecutor& txn) { DBRandomName::createRandomList(records, txn); });
+    // ever in flight outside it, so there is nothing to hand over in batches. The rows are parsed
+    // there too and dropped when the job ends: nothing of them outlives the fill. The page cache
+    // the inserts filled goes back as well; the table is read a few rows at a time.
+    const auto parsed = std::make_shared<qsizetype>(0);
+    auto filling = NameDB::transaction([bytes, parsed](SqlExecutor& txn) {
+        const QList<RandomNameEntity> records = parseCsv(QString::fromUtf8(bytes));
+        *parsed = records.size();
+        DBRandomName::createRandomList(records, txn);
+    });
     co_await std::move(filling);
+    LogUtil::d(QStringLiteral("随机名字原始数据条数: %1").arg(*parsed));
+    auto shrinking = NameDB::run([](SqlExecutor& ex) { ex.exec(QStringLiteral("PRAGMA shrink_memory")); });
+    co_await std::move(shrinking);
     const double seconds = double(TimeUtil::currentMilliseconds() - start) / 1000.0;
     LogUtil::d(QStringLiteral("插入原始数据完成，耗时:%1秒").arg(seconds, 0, 'f', 4));
 }

@@ -5,8 +5,27 @@
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/sensitive_util.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
+#include "widget/text_editor_controller/word_matcher.h"
 
+#include <QFuture>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+// How many characters of `now` differ from `before`: what lies between their common start and end.
+qsizetype changedLength(const QString& before, const QString& now) {
+    if (before.constData() == now.constData() && before.size() == now.size())
+        return 0;
+    const qsizetype shorter = std::min(before.size(), now.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && before[prefix] == now[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == now[now.size() - 1 - suffix])
+        ++suffix;
+    return now.size() - prefix - suffix;
+}
+} // namespace
 
 QStringList EditorSensitiveLogic::activeWords() {
     auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
@@ -41,17 +60,32 @@ void EditorSensitiveLogic::detectSensitive(RichTextEditingController* field) {
     auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
     if (!config || !config->isSensitiveHighlight()) {
         scans_.remove(field);
+        pending_.remove(field);
         field->changeSensitiveAnnotations(-1, false, QList<RichTextAnnotation>{});
         return;
     }
     const QStringList words = activeWords();
     const QString& text = field->text();
+    // A scan under way with the same words catches up with edits when it ends; a text that is
+    // mostly new, or short enough to search at once, is searched anew.
+    const auto running = pending_.constFind(field);
+    if (running != pending_.cend() && running->words == words && text.size() > backgroundFrom &&
+        changedLength(running->text, text) <= backgroundFrom)
+        return;
+    pending_.remove(field);
     // After a keystroke only the paragraphs it touched are searched again, when the field still
-    // holds the hits of the last scan, found with the same words.
+    // holds the hits of the last scan, found with the same words. A long text that is mostly new
+    // (another chapter, a long paste) is searched on the worker instead.
     const auto last = scans_.constFind(field);
     const QList<RichTextAnnotation> shown = field->sensitiveAnnotations();
-    const bool incremental =
-        last != scans_.cend() && last->hits.constData() == shown.constData() && last->words == words;
+    const bool longText = text.size() > backgroundFrom && !words.isEmpty();
+    const bool incremental = last != scans_.cend() && last->hits.constData() == shown.constData() &&
+                             last->words == words &&
+                             (!longText || changedLength(last->text, text) <= backgroundFrom);
+    if (!incremental && longText) {
+        scanInBackground(field, text, words);
+        return;
+    }
     const auto hits = incremental ? RichTextAnnotation::rematchWordList(last->text, shown, text,
                                                                         SensitiveUtil::sensitiveStyle(),
                                                                         AnnotationType::sensitive, words)
@@ -59,9 +93,63 @@ void EditorSensitiveLogic::detectSensitive(RichTextEditingController* field) {
                                                                       AnnotationType::sensitive, words);
     // A new text clears the current word until the caret moves again.
     field->changeSensitiveAnnotations(-1, true, hits);
-    if (!scans_.contains(field))
-        connect(field, &QObject::destroyed, this, [this, field] { scans_.remove(field); });
+    watch(field);
     scans_.insert(field, {text, words, field->sensitiveAnnotations()});
+    Q_EMIT changed({});
+}
+
+void EditorSensitiveLogic::watch(RichTextEditingController* field) {
+    if (scans_.contains(field) || pending_.contains(field))
+        return;
+    connect(field, &QObject::destroyed, this, [this, field] {
+        scans_.remove(field);
+        pending_.remove(field);
+    });
+}
+
+void EditorSensitiveLogic::scanInBackground(RichTextEditingController* field, const QString& text,
+                                            const QStringList& words) {
+    // The text shows at once; its hits follow when the worker is done. Until then the layer is
+    // empty rather than holding the previous text's hits.
+    watch(field);
+    scans_.remove(field);
+    const quint64 serial = ++nextSerial_;
+    pending_.insert(field, {text, words, serial});
+    field->changeSensitiveAnnotations(-1, true, QList<RichTextAnnotation>{});
+    // The automaton is built (or found) here and only read on the worker; the text is shared.
+    const std::shared_ptr<const WordMatcher> matcher = WordMatcher::forWords(words);
+    const HighlightStyle style = SensitiveUtil::sensitiveStyle();
+    auto scan = [matcher, text, style] {
+        const std::vector<WordMatcher::Hit> found = matcher->findKept(text);
+        QList<RichTextAnnotation> hits;
+        hits.reserve(qsizetype(found.size()));
+        for (const WordMatcher::Hit& hit : found)
+            hits.push_back(
+                {AnnotationType::sensitive, {hit.start, hit.start + hit.length}, style, int(hits.size())});
+        return hits;
+    };
+    QFuture<QList<RichTextAnnotation>> future = QtConcurrent::run(std::move(scan));
+    future.then(this, [this, field, serial](QList<RichTextAnnotation> hits) {
+        takeBackgroundHits(field, serial, std::move(hits));
+    });
+    Q_EMIT changed({});
+}
+
+void EditorSensitiveLogic::takeBackgroundHits(RichTextEditingController* field, quint64 serial,
+                                              QList<RichTextAnnotation> hits) {
+    // A later scan, a switch-off or the field's end made this one moot.
+    const auto it = pending_.constFind(field);
+    if (it == pending_.cend() || it->serial != serial)
+        return;
+    const Pending scan = *it;
+    pending_.remove(field);
+    const QString& text = field->text();
+    // What the author typed meanwhile: only the paragraphs the edits touched are searched again.
+    if (text != scan.text)
+        hits = RichTextAnnotation::rematchWordList(scan.text, hits, text, SensitiveUtil::sensitiveStyle(),
+                                                   AnnotationType::sensitive, scan.words);
+    field->changeSensitiveAnnotations(-1, true, hits);
+    scans_.insert(field, {text, scan.words, field->sensitiveAnnotations()});
     Q_EMIT changed({});
 }
 

@@ -21,8 +21,13 @@ public:
     // The words in use: own words (when on), then the built-in ones (when on), each once.
     static QStringList activeWords();
 
-    // Recomputes the field's sensitive layer (removed while highlighting is off).
+    // Recomputes the field's sensitive layer (removed while highlighting is off). A whole-text
+    // scan of a text longer than `backgroundFrom` runs on a worker: the layer is empty until its
+    // hits arrive, brought up to date with whatever was typed meanwhile.
     void detectSensitive(RichTextEditingController* field);
+    // Whether a field's hits are still being looked for.
+    bool isScanning(const RichTextEditingController* field) const { return pending_.contains(field); }
+    static constexpr int backgroundFrom = 100'000;
     // Moves the current hit to the one under the caret.
     void onCursorChangedUpdateIndex(RichTextEditingController* field);
     // The badge's click: shows the first hit (the title's when it has one).
@@ -36,4 +41,16 @@ private:
         QList<RichTextAnnotation> hits;
     };
     QHash<const RichTextEditingController*, Scan> scans_;
+    // A scan on the worker: what it searches, with which words.
+    struct Pending {
+        QString text;
+        QStringList words;
+        quint64 serial = 0;
+    };
+    QHash<const RichTextEditingController*, Pending> pending_;
+    quint64 nextSerial_ = 0;
+
+    void scanInBackground(RichTextEditingController* field, const QString& text, const QStringList& words);
+    void takeBackgroundHits(RichTextEditingController* field, quint64 serial, QList<RichTextAnnotation> hits);
+    void watch(RichTextEditingController* field);
 };

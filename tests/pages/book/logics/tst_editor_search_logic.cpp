@@ -17,6 +17,7 @@
 #include "support/test_env.h"
 
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 using quill_test::awaitTask;
 
@@ -519,6 +520,86 @@ private Q_SLOTS:
         QVERIFY(!model->isEnableSensitive());
         QVERIFY(model->sensitiveAnnotations().isEmpty());
         o.pane->setViewport(nullptr);
+    }
+
+    // A long chapter shows before its hits: they arrive from the worker afterwards and match a
+    // fresh scan of whatever the field holds by then, whatever happened in between.
+    void sensitiveMarksOfLongChapter_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << "";
+        QTest::newRow("typed a word at the end") << "type end";
+        QTest::newRow("typed inside a hit") << "type inside";
+        QTest::newRow("deleted from the start and typed far away") << "two edits";
+        QTest::newRow("another long chapter") << "reopen";
+        QTest::newRow("a short chapter") << "short";
+        QTest::newRow("other words") << "words";
+        QTest::newRow("highlighting off") << "off";
+    }
+    void sensitiveMarksOfLongChapter() {
+        QFETCH(QString, meanwhile);
+        auto* config = registry.find<EditorConfigLogic>();
+        config->setDiySensitiveList({QStringLiteral("坏词"), QStringLiteral("恶")});
+        config->setIsUseDiySensitive(true);
+        config->setIsSensitiveHighlight(true);
+        const QString line = QStringLiteral("好坏词好恶。\n");
+        const int lines = EditorSensitiveLogic::backgroundFrom / int(line.size()) + 10;
+        auto o = openWith(line.repeated(lines));
+        // As opening a chapter does once its text is in.
+        o.pane->detectAllSensitive();
+        auto* model = o.pane->contentController();
+        auto* sensitive = o.session->sensitive(QStringLiteral("1"));
+        QVERIFY(sensitive->isScanning(model));
+        QVERIFY(model->sensitiveAnnotations().isEmpty());
+
+        const auto edit = [model](int from, int removed, const QString& inserted) {
+            const QString text = model->text();
+            model->setValue({text.left(from) + inserted + text.mid(from + removed),
+                             TextSelection::collapsed(from + int(inserted.size())),
+                             {}});
+        };
+        if (meanwhile == QLatin1String("type end")) {
+            edit(int(model->text().size()), 0, QStringLiteral("又一坏词"));
+        } else if (meanwhile == QLatin1String("type inside")) {
+            edit(2, 0, QStringLiteral("x"));
+        } else if (meanwhile == QLatin1String("two edits")) {
+            edit(0, 5, {});
+            edit(int(model->text().size()) - 3, 0, QStringLiteral("恶坏"));
+            edit(int(model->text().size()), 0, QStringLiteral("词"));
+        } else if (meanwhile == QLatin1String("reopen")) {
+            o.pane->applyChapter(
+                makeChapter(QStringLiteral("c2"), QStringLiteral("恶人坏了。\n").repeated(lines * 2)));
+            o.pane->detectAllSensitive();
+        } else if (meanwhile == QLatin1String("short")) {
+            o.pane->applyChapter(makeChapter(QStringLiteral("c2"), QStringLiteral("坏词")));
+            o.pane->detectAllSensitive();
+        } else if (meanwhile == QLatin1String("words")) {
+            config->setDiySensitiveList({QStringLiteral("好")});
+            o.pane->detectAllSensitive();
+        } else if (meanwhile == QLatin1String("off")) {
+            config->setIsSensitiveHighlight(false);
+            o.pane->detectAllSensitive();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!sensitive->isScanning(model), 20000);
+        // What the worker still sends for a scan nobody waits for any more changes nothing.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (meanwhile == QLatin1String("off")) {
+            QVERIFY(!model->isEnableSensitive());
+            QVERIFY(model->sensitiveAnnotations().isEmpty());
+            return;
+        }
+        const auto fresh =
+            RichTextAnnotation::matchWordList(model->text(), SensitiveUtil::sensitiveStyle(),
+                                              AnnotationType::sensitive, EditorSensitiveLogic::activeWords());
+        QVERIFY(!fresh.isEmpty());
+        QCOMPARE(ranges(model->sensitiveAnnotations()), ranges(fresh));
+        QCOMPARE(model->sensitiveAnnotations().last().index, int(fresh.size()) - 1);
+        // The next keystroke searches only its paragraph again, from the hits that arrived.
+        const QString word = EditorSensitiveLogic::activeWords().first();
+        edit(0, 0, word);
+        QVERIFY(!sensitive->isScanning(model));
+        QCOMPARE(ranges(model->sensitiveAnnotations()).first(), (std::pair{0, int(word.size())}));
     }
 };
 

@@ -1,0 +1,44 @@
+// Puts a book with one long chapter into the offline writing database of the home it runs in
+// (HOME and the XDG folders as the studio sees them), the chapter as the book's recent one, so
+// that opening the book from the shelf opens that chapter in the editor.
+//   quill_make_book [characters, default 1000000]
+#include "corpus.h"
+#include "data/local/tb_book.h"
+#include "data/local/tb_chapter.h"
+#include "data/local/writer_db.h"
+#include "support/await_task.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quill"));
+    bool ok = true;
+    const int length = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt(&ok) : 1'000'000;
+    if (!ok || length <= 0) {
+        std::fprintf(stderr, "usage: quill_make_book [characters]\n");
+        return 2;
+    }
+    try {
+        BookEntity book;
+        book.id = QStringLiteral("measured-book");
+        book.name = QStringLiteral("长篇");
+        ChapterEntity chapter =
+            ChapterEntity::newChapter(Corpus::text(length, Corpus::defaultSeed),
+                                      QStringLiteral("measured-chapter"), 1, QStringLiteral("第一章"), 0);
+        chapter.bookId = book.id;
+        chapter.wordCount = chapter.content.size();
+        book.recentChapterId = chapter.id;
+        quill_test::awaitTask(TBBook().createBook(book));
+        quill_test::awaitTask(TBChapter().createChapter(chapter));
+        const Database db = quill_test::awaitTask(WriterDB::instance().db());
+        quill_test::awaitTask(db.close());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quill_make_book: %s\n", e.what());
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(WriterDB::offlinePath()));
+    return 0;
+}
