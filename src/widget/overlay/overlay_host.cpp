@@ -6,6 +6,7 @@
 #include "widget/overlay/toast_queue.h"
 #include "widget/overlay/toast_view.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QPainter>
@@ -143,6 +144,8 @@ struct OverlayHost::Impl {
     int currentRoute = 0;
     ToastQueue* toasts = nullptr;
     ToastView* toastView = nullptr;
+    // Where the keyboard was when the first layer opened; it goes back there when the last closes.
+    QPointer<QWidget> focusBefore;
 
     EntryWidget* find(EntryId id) const {
         for (auto* e : entries)
@@ -159,6 +162,10 @@ struct OverlayHost::Impl {
     }
 
     EntryWidget* add(QWidget* body, EntryKind kind, const DialogOptions& options) {
+        if (entries.empty()) {
+            QWidget* focus = QApplication::focusWidget();
+            focusBefore = focus && focus->window() == q->window() ? focus : nullptr;
+        }
         auto* e = new EntryWidget(q, body);
         e->id = nextId++;
         e->kind = kind;
@@ -262,9 +269,13 @@ struct OverlayHost::Impl {
         const EntryId id = e->id;
         // Later: the click that closed it may still be on the stack inside its body.
         e->deleteLater();
-        if (q->focusWidget() == nullptr || !q->isAncestorOf(q->focusWidget())) {
-            if (!entries.empty())
-                entries.back()->setFocus(Qt::OtherFocusReason);
+        if (entries.empty()) {
+            // Before the callbacks: one that moves the keyboard elsewhere has the last word.
+            if (focusBefore && focusBefore->isVisible() && focusBefore->isEnabled())
+                focusBefore->setFocus(Qt::OtherFocusReason);
+            focusBefore = nullptr;
+        } else if (q->focusWidget() == nullptr || !q->isAncestorOf(q->focusWidget())) {
+            entries.back()->setFocus(Qt::OtherFocusReason);
         }
         Q_EMIT q->entryRemoved(id);
         if (normal)

@@ -2,7 +2,9 @@
 #include "widget/overlay/overlay_host.h"
 #include "widget/overlay/overlay_settings.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QWindow>
@@ -124,6 +126,48 @@ private Q_SLOTS:
             id = host->showDialog(box(200, 100), o);
         QTest::keyClick(host.get(), Qt::Key_Escape);
         QCOMPARE(host->isOpen(id), !backDismiss);
+    }
+
+    // The keyboard goes back to where it was once the last layer has left, so typing goes on in
+    // the page; a close callback that moves the keyboard elsewhere keeps its choice.
+    void keyboardReturnsWhenTheLastLayerCloses_data() {
+        QTest::addColumn<bool>("withLoading");
+        QTest::addColumn<bool>("callbackTakesFocus");
+        QTest::newRow("one dialog") << false << false;
+        QTest::newRow("dialog and loading") << true << false;
+        QTest::newRow("callback chooses") << false << true;
+    }
+    void keyboardReturnsWhenTheLastLayerCloses() {
+        QFETCH(bool, withLoading);
+        QFETCH(bool, callbackTakesFocus);
+        auto* other = new QPushButton(QStringLiteral("other"), host.get());
+        other->move(0, 0);
+        other->show();
+        host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host.get()));
+        page->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), page);
+
+        auto* field = new QLineEdit;
+        auto* body = new QWidget;
+        body->setFixedSize(200, 100);
+        field->setParent(body);
+        const auto id = host->showDialog(body);
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        if (withLoading)
+            host->showLoading(QStringLiteral("加载中"));
+
+        if (withLoading) {
+            host->dismiss();
+            QVERIFY(QApplication::focusWidget() != page); // the dialog is still open
+        }
+        host->closeEntry(id, [&] {
+            if (callbackTakesFocus)
+                other->setFocus();
+        });
+        QTRY_VERIFY(!host->isOpen(id));
+        QTRY_COMPARE(QApplication::focusWidget(), callbackTakesFocus ? static_cast<QWidget*>(other) : page);
     }
 
     void penetrateLetsThePageBeClicked() {
