@@ -43,6 +43,9 @@ public:
     EntryKind kind = EntryKind::dialog;
     DialogOptions options;
     int routeId = 0;
+    // Where the keyboard was when this entry opened; it goes back there when the entry leaves
+    // while holding the keyboard.
+    QPointer<QWidget> focusBefore;
     bool closing = false;
     QPointer<QWidget> body;
     std::optional<QPoint> attachedPos;
@@ -144,8 +147,6 @@ struct OverlayHost::Impl {
     int currentRoute = 0;
     ToastQueue* toasts = nullptr;
     ToastView* toastView = nullptr;
-    // Where the keyboard was when the first layer opened; it goes back there when the last closes.
-    QPointer<QWidget> focusBefore;
 
     EntryWidget* find(EntryId id) const {
         for (auto* e : entries)
@@ -162,11 +163,10 @@ struct OverlayHost::Impl {
     }
 
     EntryWidget* add(QWidget* body, EntryKind kind, const DialogOptions& options) {
-        if (entries.empty()) {
-            QWidget* focus = QApplication::focusWidget();
-            focusBefore = focus && focus->window() == q->window() ? focus : nullptr;
-        }
+        QWidget* focus = QApplication::focusWidget();
         auto* e = new EntryWidget(q, body);
+        if (focus && focus->window() == q->window())
+            e->focusBefore = focus;
         e->id = nextId++;
         e->kind = kind;
         e->options = options;
@@ -263,20 +263,21 @@ struct OverlayHost::Impl {
         e->closing = true;
         if (e->animation)
             e->animation->stop();
+        QWidget* focus = QApplication::focusWidget();
+        const bool heldKeyboard = focus && (focus == e || e->isAncestorOf(focus));
         e->hide();
         auto callbacks = std::move(e->callbacks);
         auto waiters = std::move(e->waiters);
         const EntryId id = e->id;
         // Later: the click that closed it may still be on the stack inside its body.
         e->deleteLater();
-        if (entries.empty()) {
-            // Before the callbacks: one that moves the keyboard elsewhere has the last word.
-            if (focusBefore && focusBefore->isVisible() && focusBefore->isEnabled())
-                focusBefore->setFocus(Qt::OtherFocusReason);
-            focusBefore = nullptr;
-        } else if (q->focusWidget() == nullptr || !q->isAncestorOf(q->focusWidget())) {
+        // Before the callbacks: one that moves the keyboard elsewhere has the last word.
+        QWidget* back = e->focusBefore;
+        if (heldKeyboard && back && back->isVisible() && back->isEnabled())
+            back->setFocus(Qt::OtherFocusReason);
+        else if (!entries.empty() &&
+                 (heldKeyboard || q->focusWidget() == nullptr || !q->isAncestorOf(q->focusWidget())))
             entries.back()->setFocus(Qt::OtherFocusReason);
-        }
         Q_EMIT q->entryRemoved(id);
         if (normal)
             for (auto& cb : callbacks)

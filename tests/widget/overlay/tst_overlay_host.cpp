@@ -128,16 +128,17 @@ private Q_SLOTS:
         QCOMPARE(host->isOpen(id), !backDismiss);
     }
 
-    // The keyboard goes back to where it was once the last layer has left, so typing goes on in
-    // the page; a close callback that moves the keyboard elsewhere keeps its choice.
-    void keyboardReturnsWhenTheLastLayerCloses_data() {
+    // The keyboard goes back to where it was when a layer opened once that layer leaves, so
+    // typing goes on in the page; a close callback that moves the keyboard elsewhere keeps its
+    // choice.
+    void keyboardReturnsWhenALayerCloses_data() {
         QTest::addColumn<bool>("withLoading");
         QTest::addColumn<bool>("callbackTakesFocus");
         QTest::newRow("one dialog") << false << false;
         QTest::newRow("dialog and loading") << true << false;
         QTest::newRow("callback chooses") << false << true;
     }
-    void keyboardReturnsWhenTheLastLayerCloses() {
+    void keyboardReturnsWhenALayerCloses() {
         QFETCH(bool, withLoading);
         QFETCH(bool, callbackTakesFocus);
         auto* other = new QPushButton(QStringLiteral("other"), host.get());
