@@ -536,7 +536,8 @@ private Q_SLOTS:
         auto* find = qobject_cast<QLineEdit*>(
             control(QStringLiteral("要查找的内容"), visible<EditorSearchBoxWidget>()));
         QVERIFY(find);
-        QCOMPARE(find->text(), QStringLiteral("山岗"));
+        // The find box takes the word once the chapter is read and shown.
+        QTRY_COMPARE(find->text(), QStringLiteral("山岗"));
 
         // The oldest version of the chapter (the list's last row) overwrites the pane.
         QVERIFY(click(QStringLiteral("章节历史")));

@@ -9,6 +9,7 @@
 #include "pages/bookshelf/logics/edit_book_logic.h"
 #include "pages/bookshelf/logics/move_group_logic.h"
 #include "support/await_task.h"
+#include "support/held_worker.h"
 #include "support/recording_hud.h"
 #include "support/shelf_rows.h"
 #include "support/test_env.h"
@@ -272,8 +273,11 @@ private Q_SLOTS:
         form->submit(QString(), {}, {}, record);
         QTRY_COMPARE(hud.toasts, QStringList{EditBookLogic::emptyName});
         QVERIFY(!form->isSaving());
-        form->submit(QStringLiteral("一"), {}, {}, record);
-        form->submit(QStringLiteral("二"), {}, {}, record);
+        {
+            HeldWorker held; // the first save is still on its way when "确定" comes again
+            form->submit(QStringLiteral("一"), {}, {}, record);
+            form->submit(QStringLiteral("二"), {}, {}, record);
+        }
         QTRY_VERIFY(!form->isSaving());
         QTRY_COMPARE(saved, QStringList{QStringLiteral("一")});
         QCOMPARE(awaitTask(TBBook().findBookList()).size(), 1);

@@ -15,6 +15,7 @@
 #include "pages/book/logics/editor_session.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
+#include "support/held_worker.h"
 #include "support/recording_editor_presenter.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
@@ -78,28 +79,6 @@ void erase(EditorBodyTabLogic* pane, int count) {
     edit(pane, {old.text.left(b - count) + old.text.mid(b), TextSelection::collapsed(b - count), {}});
 }
 
-// Keeps the database worker busy until released: every job posted meanwhile waits behind it, so
-// a save is still on its way for as long as the test needs it to be.
-class HeldWorker {
-public:
-    HeldWorker()
-        : gate_(std::make_shared<QSemaphore>(0))
-        , job_(DbWorker::run([gate = gate_] { gate->acquire(); })) {}
-    ~HeldWorker() { release(); }
-    HeldWorker(const HeldWorker&) = delete;
-    HeldWorker& operator=(const HeldWorker&) = delete;
-    void release() {
-        if (!job_)
-            return;
-        gate_->release();
-        awaitTask(std::move(*job_));
-        job_.reset();
-    }
-
-private:
-    std::shared_ptr<QSemaphore> gate_;
-    std::optional<QCoro::Task<>> job_;
-};
 } // namespace
 
 class TestEditorBodyTabLogic : public QObject {

@@ -9,6 +9,7 @@
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
+#include "support/held_worker.h"
 #include "support/history_versions.h"
 #include "support/test_env.h"
 
@@ -204,9 +205,13 @@ private Q_SLOTS:
         awaitTask(TBBook().createBook(book));
         int stores = 0;
         auto* logic = new BookQuickInputLogic(book.id, [&stores] { ++stores; });
-        auto store = logic->add(QStringLiteral("你好"));
-        delete logic;
-        QVERIFY(!awaitTask(std::move(store)));
+        std::optional<QCoro::Task<bool>> store;
+        {
+            HeldWorker held; // the store is still on its way when the controller goes
+            store.emplace(logic->add(QStringLiteral("你好")));
+            delete logic;
+        }
+        QVERIFY(!awaitTask(std::move(*store)));
         QCOMPARE(stores, 1);
         QCOMPARE(storedPhrases(book.id), QStringLiteral("你好"));
     }
