@@ -58,7 +58,10 @@ measure() {
     local name=$1 home=$2
     shift 2
     mkdir -p "$home"
-    in_home "$home" "$@" >/dev/null 2>&1 &
+    # Started through env, not in_home: a function sent to the background runs in a subshell of
+    # its own, and $! must be the program itself, whose window xdotool finds by its pid.
+    env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+        XDG_CACHE_HOME="$home/.cache" TMPDIR="$home" QUILL_NO_KEYRING=1 "$@" >/dev/null 2>&1 &
     local pid=$!
     local window
     if ! window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -1); then
