@@ -520,6 +520,13 @@ private Q_SLOTS:
         QTRY_COMPARE(written(content->toPlainText()), replaced);
         QVERIFY(click(QStringLiteral("查找替换")));
         QTRY_VERIFY(!hasControl(QStringLiteral("要替换的内容")));
+        // The find box opened from the text and closed again gives the keyboard back to the text.
+        QVERIFY(clickWidget(content));
+        QVERIFY(click(QStringLiteral("查找替换")));
+        QTRY_VERIFY(hasControl(QStringLiteral("要查找的内容")));
+        QVERIFY(click(QStringLiteral("查找替换")));
+        QTRY_VERIFY(!hasControl(QStringLiteral("要查找的内容")));
+        QTRY_VERIFY(content->hasFocus());
 
         QVERIFY(createChapter(QStringLiteral("第二章 晨光")));
         QTRY_VERIFY(written(content->toPlainText()).isEmpty());

@@ -9,6 +9,7 @@
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -263,7 +264,14 @@ void EditorSearchBoxWidget::refresh() {
         layoutOnPage();
         raise();
     }
+    QWidget* focus = QApplication::focusWidget();
+    const bool holdsKeyboard = focus && (focus == this || isAncestorOf(focus));
+    if (shown && !isVisible())
+        focusBefore_ = holdsKeyboard ? nullptr : focus;
     setVisible(shown);
+    // Closed while holding the keyboard (Ctrl+F, Esc, its ×): typing goes on where it was.
+    if (!shown && holdsKeyboard && focusBefore_ && focusBefore_->isVisible())
+        focusBefore_->setFocus(Qt::OtherFocusReason);
     counter_->setText(logic_ ? logic_->positionText() : QStringLiteral("0/0"));
     for (auto* b : {replace_, replaceAll_, prev_, next_})
         static_cast<BoxButton*>(b)->refreshLook();

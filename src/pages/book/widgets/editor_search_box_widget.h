@@ -59,4 +59,6 @@ private:
     MouseHover* next_;
     ThemedLabel* counter_;
     bool dragging_ = false;
+    // Where the keyboard was when the box opened; it goes back there when the box closes.
+    QPointer<QWidget> focusBefore_;
 };
