@@ -236,8 +236,8 @@ private Q_SLOTS:
         }
         if (joinBody.isEmpty())
             QVERIFY(sent("/app/room/join").isEmpty());
-        else
-            QCOMPARE(body("/app/room/join"), joinBody);
+        else // the join goes out after the password step, which a loaded machine may not have run yet
+            QTRY_COMPARE(body("/app/room/join"), joinBody);
         if (!joinBody.isEmpty()) {
             QTRY_COMPARE(session->roomInfo() ? session->roomInfo()->id.value_or(0) : 0, qint64(101));
             QCOMPARE(roomOverlays, 1);
