@@ -8,7 +8,7 @@
 #include "base/log_util.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/editor_config_logic.h"
-#include "pages/main/widgets/main_page_dialogs.h"
+#include "pages/main/dialogs/main_page_dialog_presenter.h"
 #include "pages/spelling/logics/spelling_logic.h"
 #include "pages/spelling/widgets/spelling_views.h"
 #include "platform/device_util.h"
@@ -145,16 +145,16 @@ void AppStartupEnvironment::createServices() {
     // trash cleaner.
     NetworkStateUtil::instance();
     SyncUtil& sync = SyncUtil::instance();
-    sync.setLoginPrompt([] {
+    // Sync is asked for from every screen, so the prompt belongs to the process: its login is a
+    // dialog of its own, not one of a main window's flows.
+    std::shared_ptr<MainPagePresenter> dialogs = MainPageDialogPresenter::create();
+    sync.setLoginPrompt([dialogs] {
         CustomAlertDialog dialog;
         dialog.title = QStringLiteral("单机模式");
         dialog.content = QStringLiteral("您目前尚未登录，无法使用云同步功能，请先登录后再同步");
         dialog.cancelText = QStringLiteral("取消");
         dialog.confirmText = QStringLiteral("登录");
-        dialog.confirmCallback = [] {
-            if (MainPageDialogs::instance().login)
-                MainPageDialogs::instance().login();
-        };
+        dialog.confirmCallback = [dialogs] { dialogs->openLogin(); };
         dialog.show();
     });
     TrashUtil::instance();

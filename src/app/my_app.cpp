@@ -15,31 +15,17 @@
 #include "pages/bookshelf/dialogs/edit_book_dialog.h"
 #include "pages/bookshelf/logics/bookshelf_logic.h"
 #include "pages/main/dialogs/account_dialog_presenter.h"
-#include "pages/main/dialogs/activity_notice_dialog.h"
 #include "pages/main/dialogs/edit_user_dialog.h"
-#include "pages/main/dialogs/faq_center_dialog.h"
-#include "pages/main/dialogs/login_dialog.h"
-#include "pages/main/dialogs/task_dialog.h"
+#include "pages/main/dialogs/main_page_dialog_presenter.h"
 #include "pages/main/logics/main_page_logic.h"
 #include "pages/main/widgets/main_page.h"
-#include "pages/main/widgets/main_page_dialogs.h"
-#include "pages/settings/dialogs/settings_dialog.h"
-#include "pages/spelling/dialogs/spelling_room_dialog.h"
-#include "pages/spelling/dialogs/spelling_update_room_dialog.h"
-#include "pages/spelling/widgets/spelling_views.h"
 #include "platform/package_util.h"
 #include "services/book_io/book_ie_util.h"
 #include "services/hotkeys/hot_key_util.h"
-#include "services/notices/popup_util.h"
-#include "services/notices/upgrade_util.h"
 #include "services/sounds/keyboard_sound_manager.h"
 #include "services/sync/sync_util.h"
-#include "widget/custom_alert_dialog.h"
-#include "widget/image_crop_scale_dialog.h"
 #include "widget/max_scale_text_widget.h"
 #include "widget/overlay/overlay_host.h"
-#include "widget/popup_dialog.h"
-#include "widget/update_version_dialog.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -106,19 +92,6 @@ void installMainPageEnvironment(Navigator* navigator) {
                 nav->resetTo(QStringLiteral("/"));
         });
     };
-    env.askCloseWithDirty = [](std::function<void()> closeNow, std::function<void()> sync) {
-        CustomAlertDialog alert;
-        alert.title = QStringLiteral("温馨提示");
-        alert.content =
-            QStringLiteral("写作时，已实时在本地保存您所输入的全部内容数据。\n\n"
-                           "但如需实现同一个账号下多端（电脑、手机、平板）同步协作的功能，还需将此设备的本地"
-                           "数据上传同步到云端，以便于您的其他设备从云端下载接收相关数据。");
-        alert.cancelText = QStringLiteral("直接关闭");
-        alert.cancelCallback = std::move(closeNow);
-        alert.confirmText = QStringLiteral("同步云端");
-        alert.confirmCallback = std::move(sync);
-        alert.show();
-    };
     env.registerGlobalHotKey = []() -> QCoro::Task<> {
         HotKeyUtil::instance().registerGlobalHotKey();
         co_return;
@@ -129,25 +102,6 @@ void installMainPageEnvironment(Navigator* navigator) {
     };
     env.initializeKeyboardSound = [] { KeyboardSoundManager::instance().initialize(); };
     MainPageLogic::setEnvironment(std::move(env));
-    MainPageDialogs& dialogs = MainPageDialogs::instance();
-    dialogs.login = [] { LoginDialog().show(); };
-    dialogs.settings = [] { SettingsDialog().show(); };
-    dialogs.notices = [] { ActivityNoticeDialog().show(); };
-    dialogs.help = [](int tab) { FaqCenterDialog{tab}.show(); };
-    dialogs.tasks = [] { TaskDialog().show(); };
-    dialogs.editUser = [] { EditUserDialog().show(); };
-    dialogs.room = [] { SpellingRoomDialog::show(); };
-    // The room overlay's "修改房间".
-    SpellingViews::instance().updateRoom = [](const RoomEntity& room,
-                                              std::function<void(RoomEntity)> onUpdated) {
-        SpellingUpdateRoomDialog dialog;
-        dialog.room = room;
-        dialog.callback = [onUpdated = std::move(onUpdated)](const RoomEntity& updated) {
-            if (onUpdated)
-                onUpdated(updated);
-        };
-        dialog.show();
-    };
     if (AppWindow* window = AppWindow::instance())
         window->setCloseRequestHandler([] {
             // Each answers only while its own route is on top.
@@ -174,12 +128,6 @@ void installMainPageEnvironment(Navigator* navigator) {
     EditUserDialog::setFilePicker(&pickFile);
     ExportBookDialog::setSaveFilePicker(&pickSaveFile);
     EditorThemeSettingList::setFilePicker(&pickFile);
-    EditBookDialog::setCropper([](QByteArray bytes, double ratio, std::function<void(QByteArray)> done) {
-        ImageCropScaleDialog{std::move(bytes), ratio, std::move(done)}.show();
-    });
-    EditUserDialog::setCropper([](QByteArray bytes, std::function<void(QByteArray)> done) {
-        ImageCropScaleDialog{std::move(bytes), 1.0, std::move(done)}.show();
-    });
 }
 
 // Views read their colours when they paint: after a switch every widget repaints once.
@@ -204,9 +152,6 @@ MyApp::MyApp(QWidget* parent)
     scaleBox_ = new MaxScaleTextWidget(overlay_, 1.0, this);
     OverlayHost::setCurrent(overlay_);
     HUDUtil::setPresenter(overlay_);
-    UpgradeUtil::setDialogPresenter(
-        [](const VersionUpgradeEntity& entity) { UpdateVersionDialog{entity}.show(); });
-    PopupUtil::setDialogPresenter([](const PopupEntity& entity) { PopupDialog{entity}.show(); });
 
     auto& registry = ControllerRegistry::instance();
     connect(navigator_, &Navigator::routeBuilding, this,
@@ -224,7 +169,9 @@ MyApp::MyApp(QWidget* parent)
         if (nav)
             nav->resetTo(QStringLiteral("/"));
     });
-    navigator_->define(QStringLiteral("/"), [accounts](const std::any&) { return new MainPage(accounts); });
+    const auto dialogs = MainPageDialogPresenter::create(accounts);
+    navigator_->define(QStringLiteral("/"),
+                       [accounts, dialogs](const std::any&) { return new MainPage(accounts, dialogs); });
     navigator_->define(
         QStringLiteral("/bookEditor"), [](const std::any& book) { return new BookEditorPage(book); },
         Navigator::Transition::slideUp, editorSlideMs);

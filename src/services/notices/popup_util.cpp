@@ -4,39 +4,27 @@
 #include "data/http/http.h"
 #include "settings/hive_util.h"
 
-namespace {
-PopupUtil::DialogPresenter& presenter() {
-    static PopupUtil::DialogPresenter value;
-    return value;
-}
-} // namespace
-
-void PopupUtil::setDialogPresenter(DialogPresenter value) {
-    presenter() = std::move(value);
-}
-
 QString PopupUtil::shownKey(qint64 id) {
     return QStringLiteral("popup_%1").arg(id);
 }
 
-QCoro::Task<> PopupUtil::getCurrentActivePopup() {
+QCoro::Task<std::optional<PopupEntity>> PopupUtil::getCurrentActivePopup() {
     HttpRequestArgs args;
     const ResponseEntity reply =
         co_await Http::_getInstance().request(API::getCurrentActivePopup, std::move(args));
     if (reply.status != 200 || !reply.data || !reply.data->is_object())
-        co_return;
+        co_return std::nullopt;
     const PopupEntity entity = PopupEntity::fromJson(*reply.data);
     // Without an id the popup could not be remembered and would come back on every start.
     if (!entity.id) {
         LogUtil::d(QStringLiteral("弹窗通知没有id，不予显示"));
-        co_return;
+        co_return std::nullopt;
     }
     const QString key = shownKey(*entity.id);
     if (HiveUtil::getBool(key)) {
         LogUtil::d(QStringLiteral("已经显示过此条弹窗通知，id:%1").arg(*entity.id));
-        co_return;
+        co_return std::nullopt;
     }
     HiveUtil::setBool(key, true);
-    if (presenter())
-        presenter()(entity);
+    co_return entity;
 }

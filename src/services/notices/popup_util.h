@@ -5,18 +5,15 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-#include <functional>
+#include <optional>
 
-// Shows the server's current announcement, each one once on this computer.
+// Finds the server's current announcement to show, each one once on this computer.
 class PopupUtil {
 public:
-    // Nothing is returned; failures are silent. Never throws.
-    static QCoro::Task<> getCurrentActivePopup();
+    // The announcement to show, marked as shown; nothing when there is none, it was shown before
+    // or the request failed (silently). Never throws.
+    static QCoro::Task<std::optional<PopupEntity>> getCurrentActivePopup();
 
     // The settings key remembering that a popup was shown.
     static QString shownKey(qint64 id);
-
-    // The widget layer shows the popup dialog through this (set at start-up; tests record).
-    using DialogPresenter = std::function<void(const PopupEntity&)>;
-    static void setDialogPresenter(DialogPresenter presenter);
 };

@@ -6,17 +6,6 @@
 #include "platform/package_util.h"
 #include "platform/platform_util.h"
 
-namespace {
-UpgradeUtil::DialogPresenter& presenter() {
-    static UpgradeUtil::DialogPresenter value;
-    return value;
-}
-} // namespace
-
-void UpgradeUtil::setDialogPresenter(DialogPresenter value) {
-    presenter() = std::move(value);
-}
-
 qint64 UpgradeUtil::versionNumber(const QString& version) {
     QString digits = version;
     digits.remove(QLatin1Char('.'));
@@ -35,21 +24,21 @@ int UpgradeUtil::clientType() {
 #endif
 }
 
-QCoro::Task<> UpgradeUtil::checkVersionUpgrade(bool isManual) {
+QCoro::Task<std::optional<VersionUpgradeEntity>> UpgradeUtil::checkVersionUpgrade(bool isManual) {
     HttpRequestArgs args;
     args.queryParameters = nlohmann::ordered_json{{"clientType", clientType()}};
     const ResponseEntity reply =
         co_await Http::_getInstance().request(API::getVersionUpgrade, std::move(args));
     if (!isManual && reply.isUnreachable()) {
         LogUtil::i(QStringLiteral("版本检查未完成: ") + reply.message);
-        co_return;
+        co_return std::nullopt;
     }
     if (reply.status != 200) {
         HUDUtil::showToast(reply.message);
-        co_return;
+        co_return std::nullopt;
     }
     if (!reply.data || !reply.data->is_object())
-        co_return;
+        co_return std::nullopt;
     const VersionUpgradeEntity entity = VersionUpgradeEntity::fromJson(*reply.data);
     const QString serverVersion = entity.version.value_or(QString());
     const QString localVersion =
@@ -60,14 +49,10 @@ QCoro::Task<> UpgradeUtil::checkVersionUpgrade(bool isManual) {
         LogUtil::d(QStringLiteral("无需版本更新"));
         if (isManual)
             HUDUtil::showToast(QStringLiteral("当前已是最新版本"));
-        co_return;
+        co_return std::nullopt;
     }
-    if (entity.upgradeType.value_or(0) != 1 || isManual) {
-        if (presenter())
-            presenter()(entity);
-        else
-            LogUtil::w(QStringLiteral("no window to offer version ") + serverVersion);
-        co_return;
-    }
+    if (entity.upgradeType.value_or(0) != 1 || isManual)
+        co_return entity;
     LogUtil::d(QStringLiteral("有新版本，但需要手动检查更新"));
+    co_return std::nullopt;
 }

@@ -18,8 +18,11 @@
 #include "widget/settings_list_item_widget.h"
 #include "widget/themed_label.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 using quill_test::addShelfBook;
 using quill_test::addShelfGroup;
@@ -170,6 +173,37 @@ private Q_SLOTS:
         QTRY_COMPARE(host->dialogCount(), 0);
         QCOMPARE(calls.size(), 1);
         QCOMPARE(awaitTask(TBBook().findBook(QStringLiteral("e"), false))->name, QStringLiteral("改名"));
+    }
+
+    // A picked picture goes, whole, to the crop step the dialog was given, at the cover's ratio.
+    void editDialogCropsThePickedCover() {
+        QTemporaryDir folder;
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        const QString path = folder.filePath(QStringLiteral("cover.png"));
+        QVERIFY(picture.save(path));
+        EditBookDialog::setFilePicker([path](QString, QStringList) -> QCoro::Task<std::optional<QString>> {
+            std::optional<QString> answer = path;
+            co_return answer;
+        });
+        auto restore = qScopeGuard([] { EditBookDialog::setFilePicker({}); });
+        QList<double> ratios;
+        QList<QSize> inputs;
+        EditBookDialog dialog;
+        dialog.cropper = [&](QByteArray bytes, double ratio, std::function<void(QByteArray)>) {
+            ratios << ratio;
+            inputs << QImage::fromData(bytes).size();
+        };
+        dialog.show();
+        MouseHover* cover = nullptr;
+        for (auto* hover : topCard()->findChildren<MouseHover*>())
+            if (hover->size() == QSize(151, 201))
+                cover = hover;
+        QVERIFY(cover);
+        click(cover);
+        QTRY_COMPARE(ratios, QList<double>{EditBookDialog::coverRatio});
+        QCOMPARE(inputs, QList<QSize>{QSize(40, 30)});
+        QCOMPARE(host->dialogCount(), 1);
     }
 
     void editDialogRefusesEmptyName() {

@@ -9,18 +9,18 @@
 #include "pages/main/dialogs/qq_group_dialog.h"
 #include "pages/main/dialogs/user_info_dialog.h"
 #include "pages/main/logics/main_page_logic.h"
+#include "pages/main/logics/main_page_presenter.h"
 #include "pages/main/widgets/main_page.h"
-#include "pages/main/widgets/main_page_dialogs.h"
 #include "services/backup/bak_util.h"
-#include "services/notices/popup_util.h"
-#include "services/notices/upgrade_util.h"
 #include "services/sync/sync_util.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
 #include "support/dialog_host.h"
+#include "support/fake_server/fake_app_info.h"
 #include "support/fake_server/fake_server.h"
 #include "support/recording_account_presenter.h"
 #include "support/recording_hud.h"
+#include "support/recording_main_page_presenter.h"
 #include "support/test_env.h"
 #include "widget/mouse_hover.h"
 
@@ -60,8 +60,9 @@ class TestMainPage : public QObject {
     bool noticeFails = false;
     QStringList calls;
     std::shared_ptr<quill_test::RecordingAccountPresenter> accounts;
+    std::shared_ptr<quill_test::RecordingMainPagePresenter> dialogs;
 
-    void installEnvironment(bool preventClose, const QString& route, const QString& closeChoice) {
+    void installEnvironment(bool preventClose, const QString& route) {
         MainPageLogic::Environment env;
         env.isPreventClose = [preventClose] { return preventClose; };
         env.setPreventClose = [this](bool on) { calls << QStringLiteral("prevent %1").arg(on); };
@@ -75,14 +76,6 @@ class TestMainPage : public QObject {
         env.unregisterAllHotKeys = [this]() -> QCoro::Task<> {
             calls << QStringLiteral("unregister");
             co_return;
-        };
-        env.askCloseWithDirty = [this, closeChoice](std::function<void()> closeNow,
-                                                    std::function<void()> sync) {
-            calls << QStringLiteral("ask");
-            if (closeChoice == QStringLiteral("直接关闭"))
-                closeNow();
-            else if (closeChoice == QStringLiteral("同步云端"))
-                sync();
         };
         MainPageLogic::setEnvironment(std::move(env));
     }
@@ -114,11 +107,11 @@ private Q_SLOTS:
             FakeServer::Access::open);
         calls.clear();
         accounts = quill_test::RecordingAccountPresenter::create();
-        installEnvironment(true, QStringLiteral("/"), QString());
+        dialogs = quill_test::RecordingMainPagePresenter::create();
+        installEnvironment(true, QStringLiteral("/"));
         SyncUtil::instance().setLoginPrompt([this] { calls << QStringLiteral("login prompt"); });
     }
     void cleanup() {
-        MainPageDialogs::instance() = {};
         MainPageLogic::setEnvironment({});
         awaitTask(Account::_getInstance().clear());
         SyncUtil::instance().isExistsDirty = false;
@@ -174,17 +167,17 @@ private Q_SLOTS:
         else
             ServiceConfig::clearAll();
         RecordingHud hud;
-        auto* page = new MainPage(accounts);
+        auto* page = new MainPage(accounts, dialogs);
         host->setContent(page);
         MainPageLogic logic;
         awaitTask(logic.updateNoticeRedDot());
-        awaitTask(UpgradeUtil::checkVersionUpgrade(false));
-        awaitTask(PopupUtil::getCurrentActivePopup());
+        awaitTask(MainPagePrompts::checkVersionUpgrade(dialogs, false));
+        awaitTask(MainPagePrompts::showActivePopup(dialogs));
         QTest::mouseClick(page->menuEntry(1), Qt::LeftButton, {}, QPoint(3, 3));
         QTest::mouseClick(page->menuEntry(0), Qt::LeftButton, {}, QPoint(3, 3));
         QTest::qWait(100); // past the start-up checks
         QVERIFY2(hud.toasts.isEmpty(), qPrintable(hud.toasts.join(QLatin1Char('|'))));
-        awaitTask(UpgradeUtil::checkVersionUpgrade(true));
+        awaitTask(MainPagePrompts::checkVersionUpgrade(dialogs, true));
         QCOMPARE(hud.toasts.size(), 1); // "连接错误", or "无网络连接" where the machine has no network
         QVERIFY(hud.toasts.first() == QStringLiteral("连接错误") ||
                 hud.toasts.first() == QStringLiteral("无网络连接"));
@@ -195,25 +188,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("route");
         QTest::addColumn<bool>("dirty");
         QTest::addColumn<QString>("choice");
+        QTest::addColumn<bool>("asked");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("prevention off") << false << "/" << true << "直接关闭" << QStringList{};
-        QTest::newRow("editor on top") << true << "/bookEditor" << true << "直接关闭" << QStringList{};
-        QTest::newRow("dirty close") << true << "/" << true << "直接关闭" << QStringList{"ask", "destroy"};
-        QTest::newRow("dirty sync") << true << "/" << true << "同步云端"
-                                    << QStringList{"ask", "login prompt"};
-        QTest::newRow("clean") << true << "/" << false << "" << QStringList{"destroy"};
+        QTest::newRow("prevention off") << false << "/" << true << "直接关闭" << false << QStringList{};
+        QTest::newRow("editor on top")
+            << true << "/bookEditor" << true << "直接关闭" << false << QStringList{};
+        QTest::newRow("dirty close") << true << "/" << true << "直接关闭" << true << QStringList{"destroy"};
+        QTest::newRow("dirty sync") << true << "/" << true << "同步云端" << true
+                                    << QStringList{"login prompt"};
+        QTest::newRow("dirty, unanswered") << true << "/" << true << "" << true << QStringList{};
+        QTest::newRow("clean") << true << "/" << false << "" << false << QStringList{"destroy"};
     }
     void closeMatrix() {
         QFETCH(bool, prevent);
         QFETCH(QString, route);
         QFETCH(bool, dirty);
         QFETCH(QString, choice);
+        QFETCH(bool, asked);
         QFETCH(QStringList, expected);
-        installEnvironment(prevent, route, choice);
-        MainPageLogic logic;
+        installEnvironment(prevent, route);
+        dialogs->closeAnswer = choice;
+        MainPageLogic logic(dialogs);
         SyncUtil::instance().isExistsDirty = dirty;
         awaitTask(logic.onWindowClose());
         QTRY_COMPARE(calls, expected);
+        QCOMPARE(dialogs->asked, asked ? QStringList{"ask close"} : QStringList{});
     }
 
     // An expired login logs out and resets the navigation; logged out it is ignored.
@@ -254,8 +253,15 @@ private Q_SLOTS:
     }
 
     // The lock shows on the first main window of the process only, and the 2-s checks do not wait
-    // for it; the daily backup runs only when switched on.
+    // for it; the daily backup runs only when switched on. The server's announcement and a newer
+    // version are shown through the page's presenter.
     void startUpChecks() {
+        // The checks of controllers built by earlier tests are not cancelled with them: they run
+        // out before the server has anything to offer.
+        QTest::qWait(30);
+        auto& info = server->addModule<FakeAppInfo>();
+        info.popup.data = {{"id", 5}, {"title", "公告"}, {"content", "新功能上线"}};
+        info.version.data = {{"id", 1}, {"clientType", 3}, {"version", "99.0.0"}, {"upgradeType", 2}};
         MainPageLogic::resetAppLockCheckForTest();
         HiveUtil::setString(AppLock::key,
                             AppLock::encode({0, 1, 2, 5, 8}, QByteArray(16, 's'), 1, QString()));
@@ -265,14 +271,18 @@ private Q_SLOTS:
         book.id = QStringLiteral("b");
         book.name = QStringLiteral("书");
         awaitTask(TBBook().createBook(book));
-        auto first = std::make_unique<MainPage>(accounts);
+        auto first = std::make_unique<MainPage>(accounts, dialogs);
         host->setContent(first.release());
         QTRY_COMPARE(accounts->appLockChecks.size(), 1);
         QTRY_VERIFY(pathsOf(*server).contains(noticePath));
         QVERIFY(pathsOf(*server).contains(QStringLiteral("/app/popup")));
         QVERIFY(pathsOf(*server).contains(QStringLiteral("/app/version")));
         QTRY_VERIFY(!BakUtil::lastBakTime().isEmpty());
-        host->setContent(new MainPage(accounts));
+        QTRY_COMPARE(dialogs->popups.size(), 1);
+        QCOMPARE(dialogs->popups.first().id.value_or(0), 5);
+        QTRY_COMPARE(dialogs->upgrades.size(), 1);
+        QCOMPARE(dialogs->upgrades.first().version.value_or(QString()), QStringLiteral("99.0.0"));
+        host->setContent(new MainPage(accounts, dialogs));
         QTest::qWait(30);
         QCOMPARE(accounts->appLockChecks.size(), 1);
         QVERIFY(!MainPageLogic::takeAppLockCheck());
@@ -280,7 +290,7 @@ private Q_SLOTS:
 
     // Entries 0-2 switch the tab and announce it; 3 and 4 leave the tab alone.
     void tabEntries() {
-        auto* page = new MainPage(accounts);
+        auto* page = new MainPage(accounts, dialogs);
         host->setContent(page);
         QList<int> switched;
         auto sub = eventBus().on<MainPageTabSwitchEvent>(
@@ -304,7 +314,7 @@ private Q_SLOTS:
     // avatar then asks the presenter for a login.
     void userMenuLogout() {
         logIn();
-        auto* page = new MainPage(accounts);
+        auto* page = new MainPage(accounts, dialogs);
         host->setContent(page);
         QCOMPARE(page->nickname(), QStringLiteral("青衫"));
         int logouts = 0;
@@ -349,6 +359,46 @@ private Q_SLOTS:
         QTest::mouseClick(page->avatar(), Qt::LeftButton, {}, QPoint(30, 30));
         QCOMPARE(accounts->opened.size(), 1);
         QCOMPARE(accounts->opened.first().kind, AccountDialogRequest::Kind::login);
+    }
+
+    // The side bar's icons and the user menu's rows open their dialogs through the presenter the
+    // page was built with; the menu closes first.
+    void dialogEntries_data() {
+        QTest::addColumn<int>("icon"); // -1: a row of the user menu
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("help") << 1 << ""
+                              << "help 0";
+        QTest::newRow("notices") << 2 << ""
+                                 << "notices";
+        QTest::newRow("settings") << 3 << ""
+                                  << "settings";
+        QTest::newRow("points centre") << -1 << "积分中心"
+                                       << "tasks";
+        QTest::newRow("profile") << -1 << "编辑资料"
+                                 << "editUser";
+    }
+    void dialogEntries() {
+        QFETCH(int, icon);
+        QFETCH(QString, row);
+        QFETCH(QString, asked);
+        logIn();
+        auto* page = new MainPage(accounts, dialogs);
+        host->setContent(page);
+        if (icon >= 0) {
+            QTest::mouseClick(page->bottomIcon(icon), Qt::LeftButton, {}, QPoint(3, 3));
+        } else {
+            QTest::mouseClick(page->avatar(), Qt::LeftButton, {}, QPoint(30, 30));
+            QTRY_COMPARE(host->dialogCount(), 1);
+            MouseHover* target = nullptr;
+            for (auto* r : host->topDialogContent()->findChildren<MouseHover*>())
+                if (r->accessibleName() == row)
+                    target = r;
+            QVERIFY(target);
+            QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(3, 3));
+            QTRY_COMPARE(host->dialogCount(), 0);
+        }
+        QTRY_COMPARE(dialogs->asked, QStringList{asked});
     }
 
     void writersGroup() {

@@ -18,7 +18,6 @@
 #include "platform/package_util.h"
 #include "services/backup/bak_util.h"
 #include "services/hotkeys/hot_key_util.h"
-#include "services/notices/upgrade_util.h"
 #include "services/sync/sync_util.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
@@ -26,6 +25,7 @@
 #include "support/fake_server/fake_app_info.h"
 #include "support/fake_server/fake_server.h"
 #include "support/fake_url_opener.h"
+#include "support/recording_main_page_presenter.h"
 #include "widget/gesture_password_dialog.h"
 #include "widget/settings_list_item_widget.h"
 #include "widget/themed_label.h"
@@ -247,7 +247,7 @@ private Q_SLOTS:
     void hotKeyRecordingInTheDialog() {
         int events = 0;
         auto sub = eventBus().on<HotKeyChangedEvent>([&](const HotKeyChangedEvent&) { ++events; });
-        SettingsDialog().show();
+        SettingsDialog{}.show();
         QTRY_COMPARE(host->dialogCount(), 1);
         auto* dialog = qobject_cast<SettingsDialogContent*>(host->topDialogContent());
         QVERIFY(dialog);
@@ -316,7 +316,7 @@ private Q_SLOTS:
 
     // A click on the mask and Esc leave the dialog open; only the cross closes it.
     void onlyTheCrossCloses() {
-        SettingsDialog().show();
+        SettingsDialog{}.show();
         QTRY_COMPARE(host->dialogCount(), 1);
         auto* dialog = qobject_cast<SettingsDialogContent*>(host->topDialogContent());
         QTest::mouseClick(host.get(), Qt::LeftButton, {}, QPoint(3, 3));
@@ -330,7 +330,7 @@ private Q_SLOTS:
     // Copy puts the id alone on the clipboard; "打开目录" hands the log folder to the launcher.
     void aboutTabActions() {
         ServiceConfig::setValue(SettingsTabAboutMePage::supportWechatName, QStringLiteral("quill_help"));
-        SettingsTabAboutMePage page;
+        SettingsTabAboutMePage page(nullptr);
         click(rowButton<SettingsRowButton>(&page, QStringLiteral("拷贝")));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("quill_help"));
         QTRY_VERIFY(toasts.contains(SettingsTabAboutMePage::copiedToast));
@@ -352,10 +352,10 @@ private Q_SLOTS:
     }
 
     // "检查更新": the latest installed toasts so; a release offered only on a manual check is
-    // offered; an unreachable server toasts the failure.
+    // offered through the presenter the dialog was opened with; an unreachable server toasts the
+    // failure.
     void aboutVersionCheck() {
-        QList<VersionUpgradeEntity> offered;
-        UpgradeUtil::setDialogPresenter([&](const VersionUpgradeEntity& e) { offered << e; });
+        const auto presenter = quill_test::RecordingMainPagePresenter::create();
         Http::_getInstance().setIdentitySource([] { return Http::Identity{}; });
         PackageUtil::instance().reset();
         PackageUtil::instance().initWith(QStringLiteral("青简"), QStringLiteral("quill"),
@@ -365,19 +365,26 @@ private Q_SLOTS:
         server->useAsApiBase();
         auto& info = server->addModule<FakeAppInfo>();
         info.version.data = {{"id", 1}, {"clientType", 3}, {"version", "1.2.0"}, {"upgradeType", 2}};
-        SettingsTabAboutMePage page;
-        QVERIFY(rowButton<SettingsRowButton>(&page, QStringLiteral("检查更新")));
-        click(rowButton<SettingsRowButton>(&page, QStringLiteral("检查更新")));
+        SettingsDialog{presenter}.show();
+        QTRY_COMPARE(host->dialogCount(), 1);
+        auto* dialog = qobject_cast<SettingsDialogContent*>(host->topDialogContent());
+        QVERIFY(dialog);
+        QWidget* page = dialog->page(3);
+        QVERIFY(rowButton<SettingsRowButton>(page, QStringLiteral("检查更新")));
+        click(rowButton<SettingsRowButton>(page, QStringLiteral("检查更新")));
         QTRY_VERIFY(toasts.contains(QStringLiteral("当前已是最新版本")));
         info.version.data["version"] = "1.3.0";
         info.version.data["upgradeType"] = 1; // offered on a manual check only
-        click(rowButton<SettingsRowButton>(&page, QStringLiteral("检查更新")));
-        QTRY_COMPARE(offered.size(), 1);
+        click(rowButton<SettingsRowButton>(page, QStringLiteral("检查更新")));
+        QTRY_COMPARE(presenter->asked, QStringList{"upgrade"});
+        QCOMPARE(presenter->upgrades.first().version.value_or(QString()), QStringLiteral("1.3.0"));
         server.reset();
         toasts.clear();
-        click(rowButton<SettingsRowButton>(&page, QStringLiteral("检查更新")));
+        click(rowButton<SettingsRowButton>(page, QStringLiteral("检查更新")));
         QTRY_VERIFY(!toasts.isEmpty());
-        UpgradeUtil::setDialogPresenter({});
+        QCOMPARE(presenter->asked, QStringList{"upgrade"});
+        click(dialog->closeCross());
+        QTRY_COMPARE(host->dialogCount(), 0);
         Http::_getInstance().setIdentitySource({});
     }
 };

@@ -4,7 +4,6 @@
 #include "event/events.h"
 #include "lobby_server.h"
 #include "logic/controller_registry.h"
-#include "pages/main/widgets/main_page_dialogs.h"
 #include "pages/spelling/dialogs/spelling_room_form_view.h"
 #include "pages/spelling/logics/spelling_logic.h"
 #include "pages/spelling/widgets/spelling_page.h"
@@ -12,6 +11,7 @@
 #include "platform/device_util.h"
 #include "support/account_flow_fixture.h"
 #include "support/dialog_host.h"
+#include "support/recording_main_page_presenter.h"
 #include "widget/overlay/overlay_settings.h"
 
 #include <QLineEdit>
@@ -30,12 +30,11 @@ class TestSpellingPage : public QObject {
     FakeAccount* account = nullptr;
     LobbyServer rooms;
     SpellingPage* page = nullptr;
-    int logins = 0;
-    int roomOverlays = 0;
+    std::shared_ptr<quill_test::RecordingMainPagePresenter> dialogs;
 
     SpellingPage* openPage(int width) {
         host->resize(width, 600);
-        page = new SpellingPage;
+        page = new SpellingPage(dialogs);
         host->setContent(page);
         return page;
     }
@@ -57,14 +56,9 @@ private Q_SLOTS:
         rooms = LobbyServer();
         rooms.install(*fx.server);
         ControllerRegistry::instance().put(new SpellingLogic, {}, true);
-        logins = 0;
-        MainPageDialogs::instance().login = [this] { ++logins; };
-        roomOverlays = 0;
-        MainPageDialogs::instance().room = [this] { ++roomOverlays; };
+        dialogs = quill_test::RecordingMainPagePresenter::create();
     }
     void cleanup() {
-        MainPageDialogs::instance().login = {};
-        MainPageDialogs::instance().room = {};
         HUDUtil::setPresenter(nullptr);
         OverlayHost::setCurrent(nullptr);
         host.reset();
@@ -82,9 +76,9 @@ private Q_SLOTS:
             QCOMPARE(page->topButton(label)->size(), QSize(98, 44));
             tap(page->topButton(label));
         }
-        QTRY_COMPARE(logins, 5);
+        QTRY_COMPARE(dialogs->asked.count(QStringLiteral("login")), 5);
         QTest::qWait(50);
-        QCOMPARE(logins, 5);
+        QCOMPARE(dialogs->asked.count(QStringLiteral("login")), 5);
         QCOMPARE(host->dialogCount(), 0);
         QVERIFY(fx.server->requests().isEmpty());
     }
@@ -219,7 +213,7 @@ private Q_SLOTS:
         tap(form->submitButton());
         QTRY_COMPARE(fx.sent(QStringLiteral("/app/room/create")).size(), 1);
         eventBus().fire(RoomListNeedUpdateEvent{});
-        QTRY_COMPARE(roomOverlays, 1);
+        QTRY_COMPARE(dialogs->asked.count(QStringLiteral("room")), 1);
         QTRY_COMPARE(host->dialogCount(), 0);
         QCOMPARE(SpellingLogic::find()->roomInfo()->id.value_or(0), qint64(555));
         QTRY_COMPARE(fx.sent(QStringLiteral("/app/room/activeRoom")).size(), 3);

@@ -1,6 +1,5 @@
 #include "pages/spelling/dialogs/spelling_room_dialog.h"
 #include "pages/spelling/logics/spelling_room_logic.h"
-#include "pages/spelling/widgets/spelling_views.h"
 #include "support/dialog_host.h"
 #include "support/room_fixture.h"
 #include "support/test_env.h"
@@ -10,7 +9,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScopeGuard>
 
 using quill_test::awaitTask;
 using quill_test::RoomFixture;
@@ -70,9 +68,13 @@ class TestSpellingRoomDialog : public QObject {
 
     std::unique_ptr<OverlayHost> host;
     RoomFixture f;
+    // The rooms "修改房间" asked the settings form for.
+    QList<qint64> edited;
 
     SpellingRoomContent* openOverlay() {
-        SpellingRoomDialog::show();
+        SpellingRoomDialog::show([this](const RoomEntity& room, std::function<void(RoomEntity)>) {
+            edited << room.id.value_or(0);
+        });
         return qobject_cast<SpellingRoomContent*>(host->topDialogContent());
     }
 
@@ -291,11 +293,7 @@ private Q_SLOTS:
         awaitTask(f.logic->joinRoom(roomId));
         auto* content = openOverlay();
         QVERIFY(content);
-        QList<qint64> edited;
-        SpellingViews::instance().updateRoom = [&](const RoomEntity& room, std::function<void(RoomEntity)>) {
-            edited << room.id.value_or(0);
-        };
-        auto restore = qScopeGuard([] { SpellingViews::instance().updateRoom = {}; });
+        edited.clear();
 
         tap(tapTarget(content, "更多"));
         QTRY_VERIFY(tapTarget(host.get(), "退出房间"));

@@ -22,16 +22,19 @@ class TestPopupUtil : public QObject {
         info().popup.data = {
             {"content", "新功能上线"}, {"id", id}, {"title", "公告"}, {"url", "https://example.com"}};
     }
-    void check() { quill_test::awaitTask(PopupUtil::getCurrentActivePopup()); }
+    // Runs the check; a popup it hands back for showing is recorded.
+    void check() {
+        const auto popup = quill_test::awaitTask(PopupUtil::getCurrentActivePopup());
+        if (!popup)
+            return;
+        // The key is set before the dialog shows.
+        QVERIFY(HiveUtil::getBool(PopupUtil::shownKey(popup->id.value_or(-1))));
+        shown << popup->id.value_or(-1);
+    }
 
 private Q_SLOTS:
     void initTestCase() {
         Http::_getInstance().setIdentitySource([] { return Http::Identity{}; });
-        PopupUtil::setDialogPresenter([this](const PopupEntity& e) {
-            // The key is set before the dialog shows.
-            QVERIFY(HiveUtil::getBool(PopupUtil::shownKey(e.id.value_or(-1))));
-            shown << e.id.value_or(-1);
-        });
     }
     void init() {
         const QString folder = QDir::tempPath() + QStringLiteral("/popup_hive");

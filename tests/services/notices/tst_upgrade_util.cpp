@@ -24,6 +24,11 @@ class TestUpgradeUtil : public QObject {
                                {"upgradeType", upgradeType},
                                {"upgradePoint", "修复若干问题"}};
     }
+    // Runs the check; a version it hands back for offering is recorded.
+    void check(bool manual) {
+        if (const auto offer = quill_test::awaitTask(UpgradeUtil::checkVersionUpgrade(manual)))
+            offered << *offer;
+    }
     void useLocalVersion(const QString& version) {
         PackageUtil::instance().reset();
         PackageUtil::instance().initWith(QStringLiteral("青简"), QStringLiteral("quill"), version,
@@ -33,7 +38,6 @@ class TestUpgradeUtil : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         Http::_getInstance().setIdentitySource([] { return Http::Identity{}; });
-        UpgradeUtil::setDialogPresenter([this](const VersionUpgradeEntity& e) { offered << e; });
     }
     void init() {
         server = std::make_unique<FakeServer>();
@@ -105,7 +109,7 @@ private Q_SLOTS:
         QFETCH(QStringList, toasts);
         useLocalVersion(local);
         release(serverVersion, type);
-        quill_test::awaitTask(UpgradeUtil::checkVersionUpgrade(manual));
+        check(manual);
         QCOMPARE(offered.size(), dialog ? 1 : 0);
         if (dialog) {
             QCOMPARE(offered.first().version.value_or(QString()), serverVersion);
@@ -120,7 +124,7 @@ private Q_SLOTS:
         useLocalVersion(QStringLiteral("1.0.0"));
         info().version.status = 503;
         info().version.message = QStringLiteral("服务维护中");
-        quill_test::awaitTask(UpgradeUtil::checkVersionUpgrade(false));
+        check(false);
         QCOMPARE(hud->toasts, QStringList{"服务维护中"});
         QVERIFY(offered.isEmpty());
     }
@@ -128,7 +132,7 @@ private Q_SLOTS:
     void replyWithoutAnObjectEndsSilently() {
         useLocalVersion(QStringLiteral("1.0.0"));
         info().version.data = nlohmann::ordered_json::array({1, 2});
-        quill_test::awaitTask(UpgradeUtil::checkVersionUpgrade(true));
+        check(true);
         QVERIFY(hud->toasts.isEmpty());
         QVERIFY(offered.isEmpty());
     }
@@ -137,7 +141,7 @@ private Q_SLOTS:
         useLocalVersion(QStringLiteral("1.0.0"));
         PlatformUtil::isWindows7 = true;
         release(QStringLiteral("1.0.0"), 2);
-        quill_test::awaitTask(UpgradeUtil::checkVersionUpgrade(false));
+        check(false);
         QCOMPARE(server->lastRequest(QStringLiteral("/app/version"))->query.queryItemValue("clientType"),
                  QStringLiteral("5"));
     }

@@ -8,6 +8,7 @@
 #include "pages/book/logics/catalogue_store.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "services/book_io/book_marker_format.h"
+#include "widget/close_dialog_then.h"
 #include "widget/dialog_card.h"
 #include "widget/dropdown_dialog.h"
 #include "widget/mouse_hover.h"
@@ -186,11 +187,7 @@ quint64 CreateOutlineDialog::show() const {
                     created(entry);
                 co_return;
             }
-            if (auto* h = OverlayHost::current())
-                h->closeThen(guard, [created, entry] {
-                    if (created)
-                        created(entry);
-                });
+            closeDialogThen(guard, created, entry);
         };
         auto task = run(guard, book, title, guard->kindIndex() + 1, indent, created);
         fireAndForget(std::move(task), QStringLiteral("CreateOutlineDialog.confirm"));

@@ -5,6 +5,7 @@
 #include "base/async.h"
 #include "base/log_util.h"
 #include "services/book_io/book_ie_util.h"
+#include "widget/close_dialog_then.h"
 #include "widget/dialog_card.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
@@ -66,8 +67,8 @@ bool writeFile(const QString& path, const QByteArray& bytes, QString* error) {
 }
 
 void closeCard(const std::shared_ptr<ExportState>& s) {
-    if (auto* host = OverlayHost::current(); host && s->card)
-        host->closeThen(s->card, {});
+    if (s->card)
+        closeDialogThen(s->card, {});
 }
 
 QCoro::Task<> runExport(std::shared_ptr<ExportState> s, QString name) {

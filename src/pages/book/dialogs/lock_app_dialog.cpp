@@ -2,6 +2,7 @@
 
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
+#include "widget/close_dialog_then.h"
 #include "widget/dialog_card.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
@@ -169,11 +170,7 @@ quint64 LockAppDialog::show() const {
             return;
         }
         const LockAppModel model = std::get<LockAppModel>(result);
-        if (auto* h = OverlayHost::current())
-            h->closeThen(self, [done, model] {
-                if (done)
-                    done(model);
-            });
+        closeDialogThen(self, done, model);
     });
     DialogOptions options2;
     options2.clickMaskDismiss = false;

@@ -12,6 +12,7 @@
 #include "event/events.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/chapter_history_versions.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_bottom_bar_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
@@ -862,26 +863,11 @@ QCoro::Task<> EditorBodyTabLogic::autoSaveChapterHistory() {
     if (!chapter_ || chapter_->wordCount == 0)
         co_return;
     QPointer<EditorBodyTabLogic> self(this);
-    const ChapterEntity now = *chapter_;
-    auto read = TBChapterHistory().findLatestHistoryByChapterId(now.id);
-    const auto latest = co_await std::move(read);
-    if (!self)
-        co_return;
-    if (latest && latest->title == now.title && latest->content == now.content &&
-        latest->wordCount == now.wordCount)
-        co_return;
-    HistoryEntity snapshot;
-    snapshot.chapterId = now.id;
-    snapshot.title = now.title;
-    snapshot.content = now.content;
-    snapshot.wordCount = now.wordCount;
-    const QStringList known{now.id, WriterDB::instance().currentPath()};
-    auto write = TBChapterHistory().createHistory(snapshot);
-    co_await std::move(write);
-    if (self)
+    const QStringList known{chapter_->id, WriterDB::instance().currentPath()};
+    auto keep = ChapterHistoryVersions::keepLocal(*chapter_);
+    const bool stored = co_await std::move(keep);
+    if (stored && self)
         historyKnown_ = known;
-    auto trim = TBChapterHistory().clearExcessHistory(now.id, maxHistoryCount);
-    co_await std::move(trim);
 }
 
 bool EditorBodyTabLogic::isHistoryTimerActive() const {

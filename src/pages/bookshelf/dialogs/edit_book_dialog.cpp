@@ -4,7 +4,9 @@
 #include "base/image_util.h"
 #include "pages/bookshelf/logics/edit_book_logic.h"
 #include "pages/bookshelf/widgets/book_list_item_widget.h"
+#include "widget/close_dialog_then.h"
 #include "widget/dialog_card.h"
+#include "widget/image_crop_scale_dialog.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/themed_label.h"
@@ -23,11 +25,6 @@ namespace {
 BookIEUtil::OpenFilePicker& filePicker() {
     static BookIEUtil::OpenFilePicker picker;
     return picker;
-}
-
-EditBookDialog::Cropper& cropper() {
-    static EditBookDialog::Cropper c;
-    return c;
 }
 
 QString fieldStyle() {
@@ -92,7 +89,8 @@ class EditBookContent : public QWidget {
 public:
     EditBookContent(const EditBookDialog& params)
         : logic_(std::make_shared<EditBookLogic>(params.book, params.groupId))
-        , callback_(params.callback) {
+        , callback_(params.callback)
+        , cropper_(params.cropper) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(24);
@@ -143,11 +141,8 @@ public:
         QPointer<QWidget> inside(button);
         logic_->submit(name_->text(), author_->text(), intro_->toPlainText(),
                        [inside, callback = callback_](const BookEntity& saved) {
-                           if (inside && OverlayHost::current())
-                               OverlayHost::current()->closeThen(inside, [callback, saved] {
-                                   if (callback)
-                                       callback(saved);
-                               });
+                           if (inside)
+                               closeDialogThen(inside, callback, saved);
                        });
     }
 
@@ -202,17 +197,17 @@ private:
 
     void pickImage() {
         QPointer<EditBookContent> self(this);
-        EditBookLogic::pickImage(filePicker(), this, [self](QByteArray bytes) {
+        EditBookLogic::pickImage(filePicker(), this, [self, cropper = cropper_](QByteArray bytes) {
             const auto done = [self](QByteArray cropped) {
                 if (!self || cropped.isEmpty())
                     return;
                 self->logic_->setPickedCover(cropped);
                 self->cover_->setPicked(cropped);
             };
-            if (cropper())
-                cropper()(bytes, EditBookDialog::coverRatio, done);
+            if (cropper)
+                cropper(std::move(bytes), EditBookDialog::coverRatio, done);
             else
-                done(EditBookLogic::centreCrop(bytes, EditBookDialog::coverRatio));
+                ImageCropScaleDialog{std::move(bytes), EditBookDialog::coverRatio, done}.show();
         });
     }
 
@@ -223,6 +218,7 @@ private:
     };
     std::shared_ptr<EditBookLogic> logic_;
     std::function<void(const BookEntity&)> callback_;
+    EditBookDialog::Cropper cropper_;
     CoverBox* cover_;
     QLineEdit* name_;
     QLineEdit* author_;
@@ -234,10 +230,6 @@ private:
 
 void EditBookDialog::setFilePicker(BookIEUtil::OpenFilePicker picker) {
     filePicker() = std::move(picker);
-}
-
-void EditBookDialog::setCropper(Cropper c) {
-    cropper() = std::move(c);
 }
 
 quint64 EditBookDialog::show() const {

@@ -11,19 +11,21 @@
 // Creates a book (no `book`) in `groupId`, or edits a book's name, author, introduction and cover.
 // The callback gets the saved record after the dialog has closed.
 struct EditBookDialog {
+    // The crop step of a picked cover: calls back with the cropped bytes or not at all.
+    using Cropper = std::function<void(QByteArray bytes, double ratio, std::function<void(QByteArray)> done)>;
+
     std::optional<BookEntity> book;
     QString groupId;
     std::function<void(const BookEntity&)> callback;
+    // Without one the crop dialog opens at the cover's ratio.
+    Cropper cropper;
 
     quint64 show() const;
 
     static constexpr int maxWidth = 520;
     static constexpr double coverRatio = 0.74;
 
-    // How a cover is picked: the open-file picker (shared with the import) and the crop step,
-    // which calls back with the cropped bytes or not at all. Without an installed cropper the
-    // middle of the image is cut to the cover's ratio.
-    using Cropper = std::function<void(QByteArray bytes, double ratio, std::function<void(QByteArray)> done)>;
+    // How a cover is picked: the open-file picker (the platform's file dialog, shared with the
+    // import).
     static void setFilePicker(BookIEUtil::OpenFilePicker picker);
-    static void setCropper(Cropper cropper);
 };

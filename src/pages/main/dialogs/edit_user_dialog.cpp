@@ -29,11 +29,6 @@ BookIEUtil::OpenFilePicker& filePicker() {
     return picker;
 }
 
-EditUserDialog::Cropper& cropper() {
-    static EditUserDialog::Cropper c;
-    return c;
-}
-
 // The avatar in its 78 px circle with a thin ring in the container colour.
 class AvatarCircle : public MouseHover {
 public:
@@ -63,8 +58,9 @@ private:
 
 class ProfileBody : public QWidget {
 public:
-    ProfileBody()
-        : logic_(new EditUserLogic(this)) {
+    explicit ProfileBody(EditUserDialog::Cropper cropper)
+        : cropper_(std::move(cropper))
+        , logic_(new EditUserLogic(this)) {
         column_ = new QVBoxLayout(this);
         column_->setContentsMargins(0, 0, 0, 0);
         column_->setSpacing(0);
@@ -131,8 +127,8 @@ private:
             if (logic && !png.isEmpty())
                 fireAndForget(logic->uploadAvatar(std::move(png)), QStringLiteral("上传头像"));
         };
-        if (cropper())
-            cropper()(bytes, done);
+        if (self->cropper_)
+            self->cropper_(bytes, done);
         else
             done(EditUserDialog::circleCrop(bytes));
     }
@@ -207,21 +203,19 @@ private:
         dialog.show();
     }
 
+    EditUserDialog::Cropper cropper_;
     QPointer<EditUserLogic> logic_;
     QVBoxLayout* column_;
 };
 } // namespace
 
 quint64 EditUserDialog::show() const {
-    return ContentDialogFrame::show(new ContentDialogFrame(QStringLiteral("个人资料"), new ProfileBody));
+    return ContentDialogFrame::show(
+        new ContentDialogFrame(QStringLiteral("个人资料"), new ProfileBody(cropper)));
 }
 
 void EditUserDialog::setFilePicker(BookIEUtil::OpenFilePicker picker) {
     filePicker() = std::move(picker);
-}
-
-void EditUserDialog::setCropper(Cropper c) {
-    cropper() = std::move(c);
 }
 
 QByteArray EditUserDialog::circleCrop(const QByteArray& bytes) {

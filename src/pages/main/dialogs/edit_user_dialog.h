@@ -9,13 +9,15 @@
 // "个人资料": the avatar, id, nickname, gender, birthday and region of the signed-in user; each
 // change but the id is saved on its own.
 struct EditUserDialog {
+    // The crop step of a picked avatar: calls back with the cropped PNG or not at all. Without
+    // one the middle square is cut to a circle.
+    using Cropper = std::function<void(QByteArray bytes, std::function<void(QByteArray)> done)>;
+    Cropper cropper;
+
     quint64 show() const;
 
-    // How the avatar is picked: the open-file picker and the crop step, which calls back with the
-    // cropped PNG or not at all. Without an installed cropper the middle square is cut to a circle.
-    using Cropper = std::function<void(QByteArray bytes, std::function<void(QByteArray)> done)>;
+    // How the avatar is picked: the open-file picker (the platform's file dialog).
     static void setFilePicker(BookIEUtil::OpenFilePicker picker);
-    static void setCropper(Cropper cropper);
     // The middle square of the image cut to a circle, as PNG; empty when the bytes are no image.
     static QByteArray circleCrop(const QByteArray& bytes);
 };

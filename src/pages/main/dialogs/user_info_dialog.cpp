@@ -7,7 +7,7 @@
 #include "event/event_bus.h"
 #include "event/events.h"
 #include "pages/main/logics/account_flow_presenter.h"
-#include "pages/main/widgets/main_page_dialogs.h"
+#include "pages/main/logics/main_page_presenter.h"
 #include "widget/close_dialog_then.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
@@ -102,10 +102,10 @@ quint64 UserInfoDialog::show() const {
     column->addWidget(idRow);
     column->addWidget(new MenuRow(QStringLiteral("昵称"), nick, false));
     auto* points = new MenuRow(QStringLiteral("积分中心"), gold, true);
-    points->setOnTap([](QWidget* self, QPoint) {
-        closeDialogThen(self, [] {
-            if (MainPageDialogs::instance().tasks)
-                MainPageDialogs::instance().tasks();
+    points->setOnTap([dialogs = dialogs](QWidget* self, QPoint) {
+        closeDialogThen(self, [dialogs] {
+            if (dialogs)
+                dialogs->openTasks();
         });
     });
     column->addWidget(points);
@@ -115,10 +115,10 @@ quint64 UserInfoDialog::show() const {
         QStringLiteral("background:%1;").arg(ThemeUtil::containerSeparatorColor().name(QColor::HexArgb)));
     column->addWidget(line);
     auto* profile = new MenuRow(QStringLiteral("编辑资料"), QString(), true);
-    profile->setOnTap([](QWidget* self, QPoint) {
-        closeDialogThen(self, [] {
-            if (MainPageDialogs::instance().editUser)
-                MainPageDialogs::instance().editUser();
+    profile->setOnTap([dialogs = dialogs](QWidget* self, QPoint) {
+        closeDialogThen(self, [dialogs] {
+            if (dialogs)
+                dialogs->openEditUser();
         });
     });
     column->addWidget(profile);

@@ -5,6 +5,7 @@
 #include <memory>
 
 class AccountFlowPresenter;
+class MainPagePresenter;
 class QWidget;
 
 // The user menu under the avatar: id, nickname and points, the points centre, the profile, the
@@ -13,6 +14,8 @@ struct UserInfoDialog {
     QWidget* target = nullptr;
     // Opens the account management.
     std::shared_ptr<AccountFlowPresenter> accounts;
+    // Opens the points centre and the profile.
+    std::shared_ptr<MainPagePresenter> dialogs;
 
     quint64 show() const;
 };

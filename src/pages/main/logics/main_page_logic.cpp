@@ -8,9 +8,8 @@
 #include "data/http/http.h"
 #include "entity/notice_entity.h"
 #include "event/events.h"
+#include "pages/main/logics/main_page_presenter.h"
 #include "services/backup/bak_util.h"
-#include "services/notices/popup_util.h"
-#include "services/notices/upgrade_util.h"
 #include "services/sync/sync_util.h"
 #include "settings/hive_util.h"
 
@@ -66,6 +65,10 @@ MainPageLogic* MainPageLogic::current() {
     return currentLogic;
 }
 
+MainPageLogic::MainPageLogic(std::shared_ptr<MainPagePresenter> presenter, QObject* parent)
+    : BaseLogic(parent)
+    , presenter_(std::move(presenter)) {}
+
 MainPageLogic::~MainPageLogic() {
     if (currentLogic == this)
         currentLogic = nullptr;
@@ -78,9 +81,10 @@ void MainPageLogic::onInit() {
     checkDevice();
     QPointer<MainPageLogic> self(this);
     // Not cancelled with the page: each step checks on its own whether the page is still there.
-    QTimer::singleShot(startupDelayMs, [self] {
-        fireAndForget(PopupUtil::getCurrentActivePopup(), QStringLiteral("PopupUtil.getCurrentActivePopup"));
-        fireAndForget(UpgradeUtil::checkVersionUpgrade(false),
+    QTimer::singleShot(startupDelayMs, [self, presenter = presenter_] {
+        fireAndForget(MainPagePrompts::showActivePopup(presenter),
+                      QStringLiteral("PopupUtil.getCurrentActivePopup"));
+        fireAndForget(MainPagePrompts::checkVersionUpgrade(presenter, false),
                       QStringLiteral("UpgradeUtil.checkVersionUpgrade"));
         fireAndForget(Account::_getInstance().updateUserInfo(), QStringLiteral("Account.updateUserInfo"));
         if (BakUtil::isAutoBak())
@@ -181,8 +185,8 @@ QCoro::Task<> MainPageLogic::onWindowClose() {
         destroy();
         co_return;
     }
-    if (env().askCloseWithDirty)
-        env().askCloseWithDirty(
+    if (presenter_)
+        presenter_->askCloseWithDirty(
             destroy, [] { fireAndForget(SyncUtil::instance().doSync(), QStringLiteral("SyncUtil.doSync")); });
 }
 

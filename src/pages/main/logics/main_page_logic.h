@@ -7,14 +7,20 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
+class MainPagePresenter;
 class QTimer;
 
 // The main window's controller: the start-up checks, the notices dot, the tab selection, the
-// session events (expired login, hot keys) and the answer to the window's close button.
+// session events (expired login, hot keys) and the answer to the window's close button. The
+// dialogs it asks for (the announcement, the update offer, the close question) open through its
+// presenter; without one they are not shown.
 class MainPageLogic : public BaseLogic {
     Q_OBJECT
 public:
+    explicit MainPageLogic(std::shared_ptr<MainPagePresenter> presenter = {}, QObject* parent = nullptr);
+
     // What the main window needs of the window, the navigation and the services. The application
     // installs the real ones; tests install fakes. Unset entries do nothing.
     struct Environment {
@@ -27,8 +33,6 @@ public:
         std::function<QCoro::Task<>()> registerGlobalHotKey;
         std::function<QCoro::Task<>()> unregisterAllHotKeys;
         std::function<void()> initializeKeyboardSound;
-        // Asks whether to close with unsynced data: `closeNow` for "直接关闭", `sync` for "同步云端".
-        std::function<void(std::function<void()> closeNow, std::function<void()> sync)> askCloseWithDirty;
     };
     static void setEnvironment(Environment environment);
     // The controller of the main window that is open, or null; the window's close request goes
@@ -63,6 +67,7 @@ public:
     static bool noticeDotFor(const QList<qint64>& ids, const QString& storedIds);
 
 private:
+    std::shared_ptr<MainPagePresenter> presenter_;
     int selectedIndex_ = 0;
     bool noticeRedDot_ = false;
     bool loggingOut_ = false;

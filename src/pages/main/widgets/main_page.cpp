@@ -10,9 +10,9 @@
 #include "pages/main/dialogs/user_info_dialog.h"
 #include "pages/main/logics/account_flow_presenter.h"
 #include "pages/main/logics/main_page_logic.h"
+#include "pages/main/logics/main_page_presenter.h"
 #include "pages/main/widgets/avatar_view.h"
 #include "pages/main/widgets/bottom_icon.h"
-#include "pages/main/widgets/main_page_dialogs.h"
 #include "pages/main/widgets/menu_entry.h"
 #include "pages/main/widgets/nick_label.h"
 #include "pages/spelling/widgets/spelling_page.h"
@@ -38,10 +38,11 @@ constexpr int sideBarWidth = 210;
 constexpr int captionHeight = 26;
 } // namespace
 
-QList<QWidget*> MainPage::buildTabPages() {
+QList<QWidget*> MainPage::buildTabPages(const std::shared_ptr<MainPagePresenter>& dialogs) {
     // The statistics (charts and a read of every session) wait until their tab is first shown;
     // the room lobby loads with the window.
-    return {new BookshelfContainerPage, new LazyPage([] { return new StatisticPage; }), new SpellingPage};
+    return {new BookshelfContainerPage, new LazyPage([] { return new StatisticPage; }),
+            new SpellingPage(dialogs)};
 }
 
 QString MainPage::homePageUrl() {
@@ -52,13 +53,14 @@ QString MainPage::newsUrl() {
     return ServiceConfig::value(QStringLiteral("QUILL_NEWS_URL"));
 }
 
-MainPage::MainPage(std::shared_ptr<AccountFlowPresenter> accounts, QWidget* parent)
+MainPage::MainPage(std::shared_ptr<AccountFlowPresenter> accounts, std::shared_ptr<MainPagePresenter> dialogs,
+                   QWidget* parent)
     : QWidget(parent)
     , accounts_(std::move(accounts))
-    , logic_(new MainPageLogic)
+    , dialogs_(std::move(dialogs))
+    , logic_(new MainPageLogic(dialogs_, this))
     , sideBar_(new QWidget)
     , tabs_(new QStackedWidget) {
-    logic_->setParent(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -66,7 +68,7 @@ MainPage::MainPage(std::shared_ptr<AccountFlowPresenter> accounts, QWidget* pare
     sideBar_->setAutoFillBackground(false);
     row->addWidget(sideBar_);
     row->addWidget(tabs_, 1);
-    for (QWidget* page : buildTabPages())
+    for (QWidget* page : buildTabPages(dialogs_))
         tabs_->addWidget(page);
 
     auto* bar = new QVBoxLayout(sideBar_);
@@ -115,22 +117,23 @@ MainPage::MainPage(std::shared_ptr<AccountFlowPresenter> accounts, QWidget* pare
     };
     addIcon(QStringLiteral("assets/svgs/phone.svg"), QStringLiteral("官网"),
             [this] { openExternal(homePageUrl()); });
-    addIcon(QStringLiteral("assets/svgs/question_mark.svg"), QStringLiteral("帮助"), [] {
-        if (MainPageDialogs::instance().help)
-            MainPageDialogs::instance().help(0);
+    const std::shared_ptr<MainPagePresenter> opens = dialogs_;
+    addIcon(QStringLiteral("assets/svgs/question_mark.svg"), QStringLiteral("帮助"), [opens] {
+        if (opens)
+            opens->openHelp(0);
     });
     addIcon(
         QStringLiteral("assets/svgs/notice.svg"), QStringLiteral("消息通知"),
-        [logic] {
-            if (MainPageDialogs::instance().notices)
-                MainPageDialogs::instance().notices();
+        [opens, logic] {
+            if (opens)
+                opens->openNotices();
             if (logic)
                 logic->clearNoticeRedDot();
         },
         [logic] { return logic && logic->noticeRedDot(); });
-    addIcon(QStringLiteral("assets/svgs/settings_stroke.svg"), QStringLiteral("设置"), [] {
-        if (MainPageDialogs::instance().settings)
-            MainPageDialogs::instance().settings();
+    addIcon(QStringLiteral("assets/svgs/settings_stroke.svg"), QStringLiteral("设置"), [opens] {
+        if (opens)
+            opens->openSettings();
     });
     iconRow->addStretch();
     bar->addLayout(iconRow);
@@ -197,7 +200,7 @@ void MainPage::refresh(const QString&) {
 
 void MainPage::tapAvatar() {
     if (Account::_getInstance().isLogin()) {
-        UserInfoDialog{avatar_, accounts_}.show();
+        UserInfoDialog{avatar_, accounts_, dialogs_}.show();
         return;
     }
     AccountDialogRequest login;

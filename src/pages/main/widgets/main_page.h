@@ -7,17 +7,20 @@
 class AccountFlowPresenter;
 class AvatarView;
 class MainPageLogic;
+class MainPagePresenter;
 class MouseHover;
 class NickLabel;
 class QStackedWidget;
 
 // The page of the route "/": the side bar (avatar, five entries, four icons) beside the stack of
 // the three tab pages, all built once and kept, under a 26 px caption strip. The account dialogs
-// (the login, the account management, the app lock) open through `accounts`.
+// (the login, the account management, the app lock) open through `accounts`, the window's other
+// dialogs through `dialogs`, which the page hands on to its controller and to what it builds.
 class MainPage : public QWidget {
     Q_OBJECT
 public:
-    explicit MainPage(std::shared_ptr<AccountFlowPresenter> accounts, QWidget* parent = nullptr);
+    MainPage(std::shared_ptr<AccountFlowPresenter> accounts, std::shared_ptr<MainPagePresenter> dialogs,
+             QWidget* parent = nullptr);
     ~MainPage() override;
 
     MainPageLogic* logic() const { return logic_; }
@@ -29,7 +32,7 @@ public:
     MouseHover* bottomIcon(int index) const;
 
     // The three tab pages, in the order of the entries: bookshelf, statistics, writing rooms.
-    static QList<QWidget*> buildTabPages();
+    static QList<QWidget*> buildTabPages(const std::shared_ptr<MainPagePresenter>& dialogs);
 
     // The service's home page and the maker's news site (QUILL_HOME_URL, QUILL_NEWS_URL).
     static QString homePageUrl();
@@ -46,6 +49,7 @@ private:
     void openExternal(const QString& url);
 
     std::shared_ptr<AccountFlowPresenter> accounts_;
+    std::shared_ptr<MainPagePresenter> dialogs_;
     MainPageLogic* logic_;
     QWidget* sideBar_;
     QStackedWidget* tabs_;

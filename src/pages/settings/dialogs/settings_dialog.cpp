@@ -57,7 +57,7 @@ private:
 };
 } // namespace
 
-SettingsDialogContent::SettingsDialogContent(QWidget* parent)
+SettingsDialogContent::SettingsDialogContent(std::shared_ptr<MainPagePresenter> presenter, QWidget* parent)
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(DialogCard::shadowMargin, DialogCard::shadowMargin, DialogCard::shadowMargin,
@@ -87,7 +87,7 @@ SettingsDialogContent::SettingsDialogContent(QWidget* parent)
     stack_->addWidget(new SettingsGeneralMePage);
     stack_->addWidget(new SettingsTabBakPage);
     stack_->addWidget(new SettingsTabHotKeyPage);
-    stack_->addWidget(new SettingsTabAboutMePage);
+    stack_->addWidget(new SettingsTabAboutMePage(std::move(presenter)));
 
     const QList<std::pair<QString, QString>> tabs{
         {QStringLiteral("assets/svgs/more.svg"), QStringLiteral("通用设置")},
@@ -144,7 +144,7 @@ quint64 SettingsDialog::show() const {
     OverlayHost* host = OverlayHost::current();
     if (!host)
         return 0;
-    auto* content = new SettingsDialogContent;
+    auto* content = new SettingsDialogContent(presenter);
     const int width = std::min(maxWidth, std::max(400, host->width() - 40));
     content->setFixedWidth(width + 2 * DialogCard::shadowMargin);
     const int height = int(PcScreenUtil::instance().dialogMaxHeight());

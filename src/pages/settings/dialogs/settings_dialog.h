@@ -2,13 +2,19 @@
 
 #include <QWidget>
 
+#include <memory>
+
+class MainPagePresenter;
 class QStackedWidget;
 class MouseHover;
 class DialogCloseCross;
 
 // The program's global settings in four tabs. All four pages are built when the dialog opens and
-// live until it closes; only its close cross closes it (not the mask, not Esc).
+// live until it closes; only its close cross closes it (not the mask, not Esc). The update check
+// of "关于我们" offers a newer version through `presenter`.
 struct SettingsDialog {
+    std::shared_ptr<MainPagePresenter> presenter;
+
     static constexpr int maxWidth = 700;
     static constexpr int tabBarWidth = 120;
     quint64 show() const;
@@ -17,7 +23,7 @@ struct SettingsDialog {
 class SettingsDialogContent : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsDialogContent(QWidget* parent = nullptr);
+    explicit SettingsDialogContent(std::shared_ptr<MainPagePresenter> presenter, QWidget* parent = nullptr);
 
     int selectedIndex() const;
     void select(int index);

@@ -5,9 +5,9 @@
 #include "base/async.h"
 #include "base/log_util.h"
 #include "config/service_config.h"
+#include "pages/main/logics/main_page_presenter.h"
 #include "platform/package_util.h"
 #include "platform/url_opener.h"
-#include "services/notices/upgrade_util.h"
 #include "widget/settings_list_item_widget.h"
 
 #include <QClipboard>
@@ -15,8 +15,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-SettingsTabAboutMePage::SettingsTabAboutMePage(QWidget* parent)
-    : SettingsTabPage(QStringLiteral("关于我们"), parent) {
+SettingsTabAboutMePage::SettingsTabAboutMePage(std::shared_ptr<MainPagePresenter> presenter, QWidget* parent)
+    : SettingsTabPage(QStringLiteral("关于我们"), parent)
+    , presenter_(std::move(presenter)) {
     rebuild();
 }
 
@@ -72,7 +73,9 @@ void SettingsTabAboutMePage::buildBody(QVBoxLayout* body) {
          QStringLiteral("拷贝"), [] { copySupportId(); }},
         {QStringLiteral("当前版本"), QStringLiteral("v") + PackageUtil::instance().version(),
          QStringLiteral("检查更新"),
-         [] { fireAndForget(UpgradeUtil::checkVersionUpgrade(true), QStringLiteral("检查更新")); }},
+         [presenter = presenter_] {
+             fireAndForget(MainPagePrompts::checkVersionUpgrade(presenter, true), QStringLiteral("检查更新"));
+         }},
         {QStringLiteral("日志信息"), {}, QStringLiteral("打开目录"), [] { openLogsPath(); }},
         {QStringLiteral("版权所有"), ServiceConfig::value(companyName), {}, {}},
     };

@@ -4,14 +4,18 @@
 
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
+class MainPagePresenter;
+
 // "关于我们": the agreement and privacy pages, the maker's web site and accounts, the support
-// contact, the version with the update check, and the folder of the log files.
+// contact, the version with the update check, and the folder of the log files. A newer version
+// is offered through `presenter`.
 class SettingsTabAboutMePage : public SettingsTabPage {
     Q_OBJECT
 public:
-    explicit SettingsTabAboutMePage(QWidget* parent = nullptr);
+    explicit SettingsTabAboutMePage(std::shared_ptr<MainPagePresenter> presenter, QWidget* parent = nullptr);
 
     // A page of the service's web site; nothing when the site is not configured as http(s).
     static std::optional<QUrl> webSitePage(const QString& path);
@@ -30,4 +34,7 @@ public:
 
 protected:
     void buildBody(QVBoxLayout* body) override;
+
+private:
+    std::shared_ptr<MainPagePresenter> presenter_;
 };

@@ -8,7 +8,6 @@
 #include "pages/main/dialogs/content_dialog_frame.h"
 #include "pages/spelling/logics/spelling_logic.h"
 #include "pages/spelling/logics/spelling_room_logic.h"
-#include "pages/spelling/widgets/spelling_views.h"
 #include "platform/pc_screen_util.h"
 #include "widget/cached_image.h"
 #include "widget/custom_alert_dialog.h"
@@ -254,9 +253,11 @@ QWidget* separator() {
 }
 } // namespace
 
-SpellingRoomContent::SpellingRoomContent(SpellingLogic* session, QWidget* parent)
+SpellingRoomContent::SpellingRoomContent(SpellingLogic* session, SpellingUpdateRoomDialog::Opener updateRoom,
+                                         QWidget* parent)
     : QWidget(parent)
     , session_(session)
+    , updateRoom_(std::move(updateRoom))
     , logic_(new SpellingRoomLogic(session, this)) {
     auto* column = new QVBoxLayout(this);
     const int m = DialogCard::shadowMargin;
@@ -557,19 +558,20 @@ void SpellingRoomContent::openMenu() {
                 if (!self || !self->session_)
                     return;
                 QPointer<SpellingLogic> session = self->session_;
-                auto edit = [](QPointer<SpellingLogic> s) -> QCoro::Task<> {
+                auto edit = [](QPointer<SpellingLogic> s,
+                               SpellingUpdateRoomDialog::Opener open) -> QCoro::Task<> {
                     if (!s)
                         co_return;
                     auto read = s->getRoomInfo(s->joinedRoomId());
                     const std::optional<RoomEntity> room = co_await std::move(read);
-                    if (!room || !s || !SpellingViews::instance().updateRoom)
+                    if (!room || !s || !open)
                         co_return;
-                    SpellingViews::instance().updateRoom(*room, [s](RoomEntity updated) {
+                    open(*room, [s](RoomEntity updated) {
                         if (s)
                             s->updateRoomInfo(std::move(updated));
                     });
                 };
-                fireAndForget(edit(session), QStringLiteral("room.edit"));
+                fireAndForget(edit(session, self->updateRoom_), QStringLiteral("room.edit"));
             };
         } else if (item == QStringLiteral("邀请好友")) {
             row.action = [self] {
@@ -592,7 +594,7 @@ namespace {
 OverlayHost::EntryId openEntry = 0;
 } // namespace
 
-quint64 SpellingRoomDialog::show() {
+quint64 SpellingRoomDialog::show(SpellingUpdateRoomDialog::Opener updateRoom) {
     OverlayHost* host = OverlayHost::current();
     SpellingLogic* session = SpellingLogic::find();
     if (!host || !session)
@@ -601,7 +603,7 @@ quint64 SpellingRoomDialog::show() {
     // the session's flag after the new one set it).
     if (openEntry && host->isOpen(openEntry))
         return openEntry;
-    auto* content = new SpellingRoomContent(session);
+    auto* content = new SpellingRoomContent(session, std::move(updateRoom));
     const int m = DialogCard::shadowMargin;
     content->setFixedWidth(std::min(400, std::max(300, host->width() - 40)) + 2 * m);
     const int height = int(PcScreenUtil::instance().dialogMaxHeight());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "event/event_bus.h"
+#include "pages/spelling/dialogs/spelling_update_room_dialog.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -20,8 +21,9 @@ class ThemedLabel;
 struct SpellingRoomDialog {
     static inline const QString tag = QStringLiteral("roomDialog");
 
-    // The overlay entry, 0 when there is no window to show it on.
-    static quint64 show();
+    // The overlay entry, 0 when there is no window to show it on. The owner's "修改房间" opens
+    // the room settings form through `updateRoom`.
+    static quint64 show(SpellingUpdateRoomDialog::Opener updateRoom);
     static void close();
 };
 
@@ -31,7 +33,8 @@ class SpellingRoomContent : public QWidget {
 public:
     static constexpr int chatScrollDelayMs = 250;
 
-    explicit SpellingRoomContent(SpellingLogic* session, QWidget* parent = nullptr);
+    SpellingRoomContent(SpellingLogic* session, SpellingUpdateRoomDialog::Opener updateRoom,
+                        QWidget* parent = nullptr);
     ~SpellingRoomContent() override;
 
     SpellingRoomLogic* logic() const { return logic_; }
@@ -63,6 +66,7 @@ private:
     void rebuildActions();
 
     QPointer<SpellingLogic> session_;
+    SpellingUpdateRoomDialog::Opener updateRoom_;
     SpellingRoomLogic* logic_;
     EventBus::Subscription roomSub_;
     ThemedLabel* title_ = nullptr;

@@ -4,6 +4,7 @@
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "pages/spelling/logics/spelling_room_request.h"
+#include "widget/close_dialog_then.h"
 #include "widget/dialog_card.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
@@ -230,18 +231,14 @@ void SpellingRoomFormView::submit() {
         const std::optional<RoomEntity> room = co_await std::move(request);
         if (!room)
             co_return;
-        auto* host = OverlayHost::current();
-        if (!self || !host) {
+        if (!self || !OverlayHost::current()) {
             // Closed while the server was answering: the room exists all the same, and its
             // owner sits in it, so the caller still gets it.
             if (done)
                 done(*room);
             co_return;
         }
-        host->closeThen(self, [done, room = *room] {
-            if (done)
-                done(room);
-        });
+        closeDialogThen(self, done, *room);
     };
     auto task = run(QPointer<SpellingRoomFormView>(this), api_, body_(form_), done_);
     fireAndForget(std::move(task), QStringLiteral("room form"));

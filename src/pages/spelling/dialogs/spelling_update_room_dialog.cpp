@@ -14,3 +14,15 @@ quint64 SpellingUpdateRoomDialog::show() const {
         callback);
     return showSpellingRoomForm(QStringLiteral("修改房间"), view);
 }
+
+SpellingUpdateRoomDialog::Opener SpellingUpdateRoomDialog::opener() {
+    return [](const RoomEntity& room, std::function<void(RoomEntity)> onUpdated) {
+        SpellingUpdateRoomDialog dialog;
+        dialog.room = room;
+        dialog.callback = [onUpdated = std::move(onUpdated)](const RoomEntity& updated) {
+            if (onUpdated)
+                onUpdated(updated);
+        };
+        dialog.show();
+    };
+}

@@ -12,4 +12,9 @@ struct SpellingUpdateRoomDialog {
     std::function<void(const RoomEntity&)> callback;
 
     quint64 show() const;
+
+    // Opens the form for `room`; `onUpdated` receives the room the server kept.
+    using Opener = std::function<void(const RoomEntity& room, std::function<void(RoomEntity)> onUpdated)>;
+    // The opener that shows this form.
+    static Opener opener();
 };

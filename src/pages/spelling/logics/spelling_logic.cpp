@@ -356,10 +356,14 @@ void SpellingLogic::countdownStep(quint64 serial, qint64 roomId, int n) {
     });
 }
 
+void SpellingLogic::showRankDialog(qint64 roomId) {
+    if (presenter_.showRankDialog)
+        presenter_.showRankDialog(roomId);
+}
+
 void SpellingLogic::showRoomExit(const QString& reason) {
     if (reason == exitReasonContestEnd && roomInfo_) {
-        if (presenter_.showRankDialog)
-            presenter_.showRankDialog(joinedRoomId());
+        showRankDialog(joinedRoomId());
         HUDUtil::showToast(QStringLiteral("拼字房拼字结束"));
     } else {
         QPointer<SpellingLogic> self(this);

@@ -122,6 +122,8 @@ public:
     void clearJoinedRoomAll();
     // Shows the floating entry while a room is joined, else takes it away.
     void updateSpellingGlobalEntry();
+    // The ranking of the room `roomId`, through the presenter.
+    void showRankDialog(qint64 roomId);
 
     // A counted edit of the open chapter. While the contest runs it goes out at once as one 1008
     // packet; while the connection is down or its login pending it is held, and the held sum goes

@@ -166,8 +166,7 @@ void SpellingEntryBubble::tap() {
         return;
     const RoomEntity& room = *session->roomInfo();
     if (session->isRunning()) {
-        if (SpellingGlobalEntry::instance().openRanking)
-            SpellingGlobalEntry::instance().openRanking(room.id.value_or(0));
+        session->showRankDialog(room.id.value_or(0));
         return;
     }
     if (!session->isRoomDialogShowing())

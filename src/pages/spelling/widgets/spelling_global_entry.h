@@ -7,8 +7,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <functional>
-
 class SpellingLogic;
 
 // The round bubble that floats over the whole window while a room is joined on this device: "排行"
@@ -59,9 +57,6 @@ public:
     SpellingEntryGeometry& geometry() { return geometry_; }
     // The bubble on the overlay, null while hidden.
     SpellingEntryBubble* bubble() const { return bubble_; }
-
-    // What a tap on a running room opens (the ranking of the room).
-    std::function<void(qint64 roomId)> openRanking;
 
 private:
     SpellingEntryGeometry geometry_;

@@ -3,7 +3,7 @@
 #include "account/account.h"
 #include "base/async.h"
 #include "base/image_util.h"
-#include "pages/main/widgets/main_page_dialogs.h"
+#include "pages/main/logics/main_page_presenter.h"
 #include "pages/spelling/dialogs/spelling_create_room_dialog.h"
 #include "pages/spelling/dialogs/spelling_record_dialog.h"
 #include "pages/spelling/widgets/spelling_room_card.h"
@@ -131,8 +131,9 @@ void SpellingRoomGrid::place() {
     setMinimumHeight(heightForWidth(width()));
 }
 
-SpellingPage::SpellingPage(QWidget* parent)
+SpellingPage::SpellingPage(std::shared_ptr<MainPagePresenter> presenter, QWidget* parent)
     : QWidget(parent)
+    , presenter_(std::move(presenter))
     , logic_(new SpellingPageLogic(this, this)) {
     setObjectName(QStringLiteral("拼字房间"));
     auto* column = new QVBoxLayout(this);
@@ -247,8 +248,8 @@ void SpellingPage::redraw() {
 }
 
 void SpellingPage::showLogin() {
-    if (MainPageDialogs::instance().login)
-        MainPageDialogs::instance().login();
+    if (presenter_)
+        presenter_->openLogin();
 }
 
 void SpellingPage::showCreateRoom(std::function<void(const RoomEntity&)> created) {
@@ -262,8 +263,8 @@ void SpellingPage::showRecords() {
 }
 
 void SpellingPage::showRoom() {
-    if (MainPageDialogs::instance().room)
-        MainPageDialogs::instance().room();
+    if (presenter_)
+        presenter_->openRoom();
 }
 
 void SpellingPage::askRoomNumber(std::function<void(const QString&)> confirmed) {

@@ -4,6 +4,9 @@
 
 #include <QWidget>
 
+#include <memory>
+
+class MainPagePresenter;
 class MouseHover;
 class QStackedLayout;
 class QVBoxLayout;
@@ -13,11 +16,12 @@ class EmptyDataPlaceholder;
 
 // The third tab of the main window: the lobby of the writing rooms. Six actions along the top;
 // below, the notice for a signed-out user, the card of the user's unfinished room, or the grid
-// of the server's rooms. It opens its dialogs itself (it is its controller's presenter).
+// of the server's rooms. It opens its own dialogs itself (it is its controller's presenter); the
+// login and the room window open through the main window's `presenter`.
 class SpellingPage : public QWidget, public SpellingPagePresenter {
     Q_OBJECT
 public:
-    explicit SpellingPage(QWidget* parent = nullptr);
+    explicit SpellingPage(std::shared_ptr<MainPagePresenter> presenter, QWidget* parent = nullptr);
     ~SpellingPage() override;
 
     SpellingPageLogic* logic() const { return logic_; }
@@ -42,6 +46,7 @@ public:
 private:
     void redraw();
 
+    std::shared_ptr<MainPagePresenter> presenter_;
     SpellingPageLogic* logic_;
     QList<MouseHover*> buttons_;
     QStackedLayout* stack_ = nullptr;

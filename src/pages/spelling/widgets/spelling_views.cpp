@@ -5,24 +5,16 @@
 #include "pages/spelling/widgets/spelling_global_entry.h"
 #include "widget/custom_alert_dialog.h"
 
-SpellingViews& SpellingViews::instance() {
-    static SpellingViews views;
-    return views;
-}
-
 SpellingLogic::Presenter SpellingViews::presenter() {
-    auto openRanking = [](qint64 roomId) {
+    SpellingLogic::Presenter p;
+    p.showRoomDialog = [] { SpellingRoomDialog::show(SpellingUpdateRoomDialog::opener()); };
+    p.showGlobalEntry = [] { SpellingGlobalEntry::instance().show(); };
+    p.dismissGlobalEntry = [] { SpellingGlobalEntry::instance().dismiss(); };
+    p.showRankDialog = [](qint64 roomId) {
         SpellingRankDialog dialog;
         dialog.roomId = roomId;
         dialog.show();
     };
-    SpellingGlobalEntry::instance().openRanking = openRanking;
-
-    SpellingLogic::Presenter p;
-    p.showRoomDialog = [] { SpellingRoomDialog::show(); };
-    p.showGlobalEntry = [] { SpellingGlobalEntry::instance().show(); };
-    p.dismissGlobalEntry = [] { SpellingGlobalEntry::instance().dismiss(); };
-    p.showRankDialog = openRanking;
     p.showNotice = [](const QString& title, const QString& content) {
         CustomAlertDialog dialog;
         dialog.title = title;

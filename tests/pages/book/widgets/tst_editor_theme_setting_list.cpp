@@ -69,7 +69,18 @@ class TestEditorThemeSettingList : public QObject {
     std::optional<QByteArray> cropAnswer;
 
     EditorThemeSettingList* makeList() {
-        auto* list = new EditorThemeSettingList(config.get(), host->content());
+        EditorThemeSettingList::Pickers pickers;
+        pickers.color = [this](QColor start, std::function<void(QColor)> done) {
+            pickerStarts << start;
+            if (pickerAnswer)
+                done(*pickerAnswer);
+        };
+        pickers.crop = [this](QByteArray bytes, std::function<void(QByteArray)> done) {
+            cropInputs << bytes;
+            if (cropAnswer)
+                done(*cropAnswer);
+        };
+        auto* list = new EditorThemeSettingList(config.get(), host->content(), std::move(pickers));
         list->setFixedWidth(250);
         list->show();
         list->resize(250,
@@ -93,11 +104,6 @@ private Q_SLOTS:
         filePicks = 0;
         cropInputs.clear();
         cropAnswer.reset();
-        EditorThemeSettingList::setColorPicker([this](QColor start, std::function<void(QColor)> done) {
-            pickerStarts << start;
-            if (pickerAnswer)
-                done(*pickerAnswer);
-        });
         EditorThemeSettingList::setFilePicker(
             [this](QString label, QStringList ext) -> QCoro::Task<std::optional<QString>> {
                 ++filePicks;
@@ -108,16 +114,9 @@ private Q_SLOTS:
                 std::optional<QString> answer = fileAnswer; // co_return moves from what it names
                 co_return answer;
             });
-        EditorThemeSettingList::setCropper([this](QByteArray bytes, std::function<void(QByteArray)> done) {
-            cropInputs << bytes;
-            if (cropAnswer)
-                done(*cropAnswer);
-        });
     }
     void cleanup() {
-        EditorThemeSettingList::setColorPicker({});
         EditorThemeSettingList::setFilePicker({});
-        EditorThemeSettingList::setCropper({});
         config.reset();
         HUDUtil::setPresenter(nullptr);
         host.reset();

@@ -29,16 +29,6 @@ BookIEUtil::OpenFilePicker& filePicker() {
     return picker;
 }
 
-EditorThemeSettingList::ColorPicker& colorPicker() {
-    static EditorThemeSettingList::ColorPicker picker;
-    return picker;
-}
-
-EditorThemeSettingList::Cropper& cropper() {
-    static EditorThemeSettingList::Cropper c;
-    return c;
-}
-
 const QString fontColorLimit = QStringLiteral("自定义字体颜色达到上限");
 const QString bgImageLimit = QStringLiteral("自定义背景图片达到上限");
 
@@ -53,14 +43,6 @@ QByteArray readAsJpeg(const QString& path) {
 
 void EditorThemeSettingList::setFilePicker(BookIEUtil::OpenFilePicker picker) {
     filePicker() = std::move(picker);
-}
-
-void EditorThemeSettingList::setColorPicker(ColorPicker picker) {
-    colorPicker() = std::move(picker);
-}
-
-void EditorThemeSettingList::setCropper(Cropper c) {
-    cropper() = std::move(c);
 }
 
 EditorThemeSettingList::Selection EditorThemeSettingList::selectionAfterRemoval(Selection current,
@@ -78,9 +60,10 @@ SettingSlider* EditorThemeSettingList::opacitySlider() const {
     return opacity_->slider();
 }
 
-EditorThemeSettingList::EditorThemeSettingList(EditorConfigLogic* config, QWidget* parent)
+EditorThemeSettingList::EditorThemeSettingList(EditorConfigLogic* config, QWidget* parent, Pickers pickers)
     : QWidget(parent)
-    , config_(config) {
+    , config_(config)
+    , pickers_(std::move(pickers)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 35);
     column->setSpacing(0);
@@ -203,8 +186,8 @@ void EditorThemeSettingList::selectDiyFontColor() {
         if (cfg)
             addPickedFontColor(cfg, color);
     };
-    if (colorPicker()) {
-        colorPicker()(c->currentFontColor(), std::move(done));
+    if (pickers_.color) {
+        pickers_.color(c->currentFontColor(), std::move(done));
         return;
     }
     ColorPickerDialog dialog;
@@ -242,7 +225,7 @@ void EditorThemeSettingList::selectDiyBgImage() {
     EditorConfigLogic* c = config_;
     if (!c)
         return;
-    auto run = [](QPointer<EditorConfigLogic> cfg) -> QCoro::Task<> {
+    auto run = [](QPointer<EditorConfigLogic> cfg, Cropper cropper) -> QCoro::Task<> {
         const auto picker = filePicker();
         if (!picker)
             co_return;
@@ -268,13 +251,13 @@ void EditorThemeSettingList::selectDiyBgImage() {
             if (cfg && !bytes.isEmpty())
                 addCroppedBgImage(cfg, bytes);
         };
-        if (cropper()) {
-            cropper()(jpeg, std::move(done));
+        if (cropper) {
+            cropper(jpeg, std::move(done));
             co_return;
         }
         ImageFreeCropDialog{jpeg, std::move(done)}.show();
     };
-    auto task = run(QPointer<EditorConfigLogic>(c));
+    auto task = run(QPointer<EditorConfigLogic>(c), pickers_.crop);
     fireAndForget(std::move(task), QStringLiteral("EditorThemeSettingList.selectDiyBgImage"));
 }
 

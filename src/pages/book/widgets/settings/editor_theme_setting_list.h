@@ -22,17 +22,22 @@ class SliderItem;
 class EditorThemeSettingList : public QWidget {
     Q_OBJECT
 public:
-    explicit EditorThemeSettingList(EditorConfigLogic* config, QWidget* parent = nullptr);
-
-    // How an own text colour is picked: calls `done` with the colour, or not at all. The default
-    // opens the colour picker over the editor's background.
+    // How an own text colour is picked: calls `done` with the colour, or not at all.
     using ColorPicker = std::function<void(QColor initial, std::function<void(QColor)> done)>;
     // How a chosen picture is cut and adjusted: calls `done` with the JPEG bytes, or not at all.
-    // The default opens the free crop dialog.
     using Cropper = std::function<void(QByteArray bytes, std::function<void(QByteArray)> done)>;
+    // The steps that ask the author. An empty one opens the studio's own dialog: the colour
+    // picker over the editor's background, the free crop dialog.
+    struct Pickers {
+        ColorPicker color;
+        Cropper crop;
+    };
+
+    explicit EditorThemeSettingList(EditorConfigLogic* config, QWidget* parent = nullptr,
+                                    Pickers pickers = {});
+
+    // The open-file picker (the platform's file dialog).
     static void setFilePicker(BookIEUtil::OpenFilePicker picker);
-    static void setColorPicker(ColorPicker picker);
-    static void setCropper(Cropper cropper);
 
     // Where the selection goes when an own entry is removed: the entry in use falls back to the
     // first preset (inUse false, index 0), an earlier one moves the index down, a later one or
@@ -63,6 +68,7 @@ private:
     void refresh();
 
     QPointer<EditorConfigLogic> config_;
+    Pickers pickers_;
     SliderItem* opacity_;
     ColorSelectorItem* fontColors_;
     ColorSelectorItem* bgColors_;
