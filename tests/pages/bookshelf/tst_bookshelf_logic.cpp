@@ -14,9 +14,7 @@
 #include "support/shelf_rows.h"
 #include "support/test_env.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 #include <QTemporaryDir>
 
 using quill_test::addShelfBook;
@@ -331,45 +329,6 @@ private Q_SLOTS:
         QTRY_COMPARE(hud.toasts, toasts);
         if (read)
             QCOMPARE(*got, bytes);
-    }
-
-    // The middle of the image at the cover's ratio; bytes that are no image give nothing.
-    void centreCrop_data() {
-        QTest::addColumn<QSize>("source");
-        QTest::addColumn<double>("ratio");
-        QTest::addColumn<QSize>("cropped"); // empty = no bytes
-        QTest::newRow("wide") << QSize(200, 100) << 0.5 << QSize(50, 100);
-        QTest::newRow("tall") << QSize(100, 300) << 0.5 << QSize(100, 200);
-        QTest::newRow("exact") << QSize(50, 100) << 0.5 << QSize(50, 100);
-        QTest::newRow("no ratio") << QSize(10, 10) << 0.0 << QSize();
-        QTest::newRow("no image") << QSize() << 0.74 << QSize();
-    }
-    void centreCrop() {
-        QFETCH(QSize, source);
-        QFETCH(double, ratio);
-        QFETCH(QSize, cropped);
-        QByteArray bytes("not an image");
-        if (source.isValid()) {
-            // The left half red, the right half blue: the crop's middle column tells the centre.
-            QImage image(source, QImage::Format_RGB32);
-            image.fill(Qt::red);
-            for (int y = 0; y < source.height(); ++y)
-                for (int x = source.width() / 2; x < source.width(); ++x)
-                    image.setPixel(x, y, qRgb(0, 0, 255));
-            bytes.clear();
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
-        }
-        const QByteArray out = EditBookLogic::centreCrop(bytes, ratio);
-        if (!cropped.isValid()) {
-            QVERIFY(out.isEmpty());
-            return;
-        }
-        const QImage image = QImage::fromData(out, "PNG");
-        QCOMPARE(image.size(), cropped);
-        QCOMPARE(QColor(image.pixel(cropped.width() / 2 - 1, 0)), QColor(Qt::red));
-        QCOMPARE(QColor(image.pixel(cropped.width() / 2, 0)), QColor(Qt::blue));
     }
 
     void moveGroupChoices() {

@@ -5,12 +5,10 @@
 #include "base/clock.h"
 #include "base/file_util.h"
 #include "base/id_util.h"
-#include "base/image_util.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_group.h"
 #include "services/book_io/book_marker_format.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QPointer>
 
@@ -120,21 +118,4 @@ void EditBookLogic::pickImage(BookIEUtil::OpenFilePicker picker, QObject* contex
     };
     auto task = run(std::move(picker), QPointer<QObject>(context), std::move(read));
     fireAndForget(std::move(task), QStringLiteral("EditBookDialog.pickImage"));
-}
-
-QByteArray EditBookLogic::centreCrop(const QByteArray& bytes, double ratio) {
-    const QImage image = ImageUtil::decode(bytes);
-    if (image.isNull() || ratio <= 0)
-        return {};
-    QSize size = image.size();
-    if (size.width() > size.height() * ratio)
-        size.setWidth(int(size.height() * ratio));
-    else
-        size.setHeight(int(size.width() / ratio));
-    const QRect area(QPoint((image.width() - size.width()) / 2, (image.height() - size.height()) / 2), size);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.copy(area).save(&buffer, "PNG");
-    return out;
 }

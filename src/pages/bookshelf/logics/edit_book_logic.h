@@ -48,8 +48,6 @@ public:
     static void pickImage(BookIEUtil::OpenFilePicker picker, QObject* context,
                           std::function<void(QByteArray bytes)> read);
     static inline const QString unreadableImage = QStringLiteral("图片读取失败");
-    // The middle of the image at the ratio, as PNG bytes; empty when the bytes are no image.
-    static QByteArray centreCrop(const QByteArray& bytes, double ratio);
 
     // Trims white space as the text rules define it (Unicode White_Space and U+FEFF).
     static QString trimmed(const QString& text);
