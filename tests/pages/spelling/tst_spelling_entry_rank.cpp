@@ -275,9 +275,15 @@ private Q_SLOTS:
         QTRY_VERIFY(f.http->requestsTo("/app/room/info").size() >= 3);
         awaitTask(host->close());
         QTRY_VERIFY(host->findChildren<SpellingRankContent*>().isEmpty());
-        QTest::qWait(40);
+        // A refresh sent just before the close may still be on its way (a loaded machine takes its
+        // time); once it has arrived, nothing more comes.
+        qsizetype settled = -1;
+        for (int round = 0; round < 20 && settled != f.http->requestsTo("/app/room/info").size(); ++round) {
+            settled = f.http->requestsTo("/app/room/info").size();
+            QTest::qWait(100);
+        }
         f.http->clearRequests();
-        QTest::qWait(100);
+        QTest::qWait(150);
         QVERIFY(f.http->requestsTo("/app/room/info").isEmpty());
     }
 };
