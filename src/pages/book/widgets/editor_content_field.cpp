@@ -239,7 +239,7 @@ void EditorContentField::showWholeText(const QString& text) {
     if (text.size() > wholeTextThreshold) {
         document()->lastBlock().layout()->clearLayout();
         // The text it replaced and the copies made on the way are free now; the layout's own
-        // temporaries are once it is done (see updateHeight).
+        // temporaries are free once it is done (see updateHeight).
         awaitingLayout_ = true;
         HeapRelease::releaseSoon();
     }
