@@ -12,6 +12,7 @@
 #include "pages/spelling/logics/spelling_logic.h"
 #include "pages/spelling/widgets/spelling_views.h"
 #include "platform/device_util.h"
+#include "platform/heap_release.h"
 #include "platform/network_state_util.h"
 #include "platform/package_util.h"
 #include "platform/pc_screen_util.h"
@@ -30,24 +31,13 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSqlDatabase>
-#include <QTimer>
 
 #include <stdexcept>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace {
-// Hands the heap's free pages back to the system. The start-up fills and drops large
-// temporaries (the random-name table, the first layouts, the font lists) that the allocator
-// would otherwise keep resident for the rest of the session.
-void releaseFreeHeap() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
-// Once the first window has shown and its first data is in.
+// The start-up fills and drops large temporaries (the random-name table, the first layouts, the
+// font lists): their pages go back after the fill and once the first window has shown and its
+// first data is in.
 constexpr int startupSettledMs = 4000;
 } // namespace
 
@@ -68,6 +58,7 @@ void AppStartupEnvironment::ensureToolkit() {
         throw std::logic_error("start-up needs the application object");
     // The folder names under the standard locations (settings store, databases, logs).
     QCoreApplication::setApplicationName(QStringLiteral("quill"));
+    HeapRelease::configureAllocator();
     ProcessBrowserWindowFactory::installDefault();
 }
 
@@ -76,6 +67,10 @@ QCoro::Task<> AppStartupEnvironment::initPlatform() {
 }
 
 void AppStartupEnvironment::setupWindowSize() {
+    // The theme's font is the application's before the first widget exists: widgets built on
+    // the platform's default font were drawn in its sans face, their Chinese in another font's
+    // glyph forms, and each such face held a few megabytes of its own.
+    ThemeUtil::applyTheme();
     QScreen* screen = QGuiApplication::primaryScreen();
     // The full display, not the work area: the size rule takes the taskbar off itself.
     const QSize display = screen ? screen->geometry().size() : QSize(PcScreenUtil::normalWidth, 790);
@@ -177,7 +172,7 @@ QCoro::Task<> AppStartupEnvironment::applyCachedDynamicFont() {
 QCoro::Task<> AppStartupEnvironment::initRandomNames() {
     auto filling = RandomNameUtil::initData();
     co_await std::move(filling);
-    releaseFreeHeap();
+    HeapRelease::releaseNow();
 }
 
 void AppStartupEnvironment::createKeyboardSoundManager() {
@@ -196,5 +191,5 @@ void AppStartupEnvironment::runApp() {
     if (!window_)
         throw std::logic_error("the window is set up before the root view");
     window_->setRoot(new MyApp);
-    QTimer::singleShot(startupSettledMs, QCoreApplication::instance(), &releaseFreeHeap);
+    HeapRelease::releaseSoon(startupSettledMs);
 }

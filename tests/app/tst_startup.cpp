@@ -1,5 +1,6 @@
 #include "app/app_startup_environment.h"
 #include "app/app_window.h"
+#include "appearance/theme_util.h"
 #include "base/file_util.h"
 #include "base/log_util.h"
 #include "platform/package_util.h"
@@ -182,6 +183,16 @@ private Q_SLOTS:
         QDirIterator it(quill_test::sandboxRoot(), {QStringLiteral("hive")}, QDir::Dirs,
                         QDirIterator::Subdirectories);
         QVERIFY(!it.hasNext());
+    }
+
+    // The window is built on the theme's font. Built before it, the window kept the platform's
+    // default face while the event loop was not running yet, and every view below it that sets
+    // its own size or weight drew in that face (its Chinese in another font's glyph forms).
+    void windowIsBuiltOnTheThemeFont() {
+        AppStartupEnvironment env;
+        env.setupWindowSize();
+        QVERIFY(AppWindow::instance());
+        QCOMPARE(AppWindow::instance()->font().families(), ThemeUtil::defaultFontFamilies());
     }
 
     void normalWindowSize_data() {

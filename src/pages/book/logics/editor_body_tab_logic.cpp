@@ -172,6 +172,10 @@ QCoro::Task<> EditorBodyTabLogic::updateEditChapterInfo(std::optional<QString> c
         next = co_await std::move(read);
         if (!self)
             co_return;
+        // The text of a row read from the store keeps the room its UTF-8 form needed, up to
+        // three times its own size; the pane holds it for as long as the chapter is open.
+        if (next)
+            next->content.squeeze();
         if (!next) {
             EditorAlert alert;
             alert.content = QStringLiteral("章节不存在，或被其他设备删除 id=") + *chapterId;

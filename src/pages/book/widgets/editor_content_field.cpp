@@ -2,6 +2,7 @@
 
 #include "appearance/hud_util.h"
 #include "pages/book/logics/editor_config_logic.h"
+#include "platform/heap_release.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 #include "widget/text_editor_controller/text_undo_stack.h"
 
@@ -235,8 +236,13 @@ void EditorContentField::showWholeText(const QString& text) {
     c.endEditBlock();
     // The last block is the one the cleared document was laid out with: its old lines would
     // claim the whole text is laid out until Qt reaches it.
-    if (text.size() > wholeTextThreshold)
+    if (text.size() > wholeTextThreshold) {
         document()->lastBlock().layout()->clearLayout();
+        // The text it replaced and the copies made on the way are free now; the layout's own
+        // temporaries are free once it is done (see updateHeight).
+        awaitingLayout_ = true;
+        HeapRelease::releaseSoon();
+    }
     guard_ = wasGuarded;
 }
 
@@ -323,6 +329,10 @@ int EditorContentField::contentHeight() const {
 }
 
 void EditorContentField::updateHeight() {
+    if (awaitingLayout_ && isLaidOut()) {
+        awaitingLayout_ = false;
+        HeapRelease::releaseSoon();
+    }
     const int h = contentHeight() + 3;
     if (h == lastHeight_)
         return;

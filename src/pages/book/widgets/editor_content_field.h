@@ -84,6 +84,8 @@ private:
     bool inputMethodCommit_ = false;
     bool hasCarriageReturn_ = false;
     bool highlightPending_ = false;
+    // A long text was shown whole and Qt is still laying it out in the background.
+    bool awaitingLayout_ = false;
     int lastHeight_ = -1;
     // The fixed line height every block of a multi-line field carries.
     QTextBlockFormat lineFormat_;
