@@ -70,12 +70,13 @@ class TestSpellingPageLogic : public QObject {
         awaitSettled();
         return lobby;
     }
-    // Lets the replies in flight arrive.
+    // Lets the replies in flight arrive: settled once no request came for a quarter of a second (a
+    // loaded machine with the sanitizers can take longer than a frame between two steps of a flow).
     void awaitSettled() {
         int last = -1;
         while (last != fx.server->requests().size()) {
             last = int(fx.server->requests().size());
-            QTest::qWait(60);
+            QTest::qWait(250);
         }
     }
 
