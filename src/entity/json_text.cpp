@@ -1,6 +1,6 @@
 #include "entity/json_text.h"
 
-#include <QStringEncoder>
+#include <QByteArray>
 
 #include <array>
 #include <charconv>
@@ -78,14 +78,10 @@ void appendString(std::string& out, std::string_view utf8) {
 }
 
 void appendString(std::string& out, const QString& value) {
-    // Encoded into a buffer kept per thread, then escaped into `out` run by run.
-    thread_local std::string utf8;
-    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const auto needed = std::size_t(encoder.requiredSpace(value.size()));
-    if (utf8.size() < needed)
-        utf8.resize(needed);
-    const char* const end = encoder.appendToBuffer(utf8.data(), value);
-    appendString(out, std::string_view(utf8.data(), std::size_t(end - utf8.data())));
+    // toUtf8, not an encoder: it writes '?' for a lone surrogate, where QStringEncoder writes
+    // U+FFFD, and the map's text has always held the former.
+    const QByteArray utf8 = value.toUtf8();
+    appendString(out, std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
 void appendInteger(std::string& out, std::int64_t value) {

@@ -408,14 +408,14 @@ private Q_SLOTS:
         const std::string bytes = text.replace('\'', '"').toStdString();
         std::string expected;
         try {
-            (void)Json::parse(bytes);
-            QFAIL("the text parsed");
+            const Json parsed = Json::parse(bytes);
+            QFAIL(qPrintable(QStringLiteral("the text parsed: ") + dump(parsed)));
         } catch (const Json::exception& e) {
             expected = e.what();
         }
         try {
-            (void)ChapterJsonText::read(bytes);
-            QFAIL("the text was read");
+            const ChapterEntity read = ChapterJsonText::read(bytes);
+            QFAIL(qPrintable(QStringLiteral("the text was read: ") + dump(read.toJson().json)));
         } catch (const Json::exception& e) {
             QCOMPARE(std::string(e.what()), expected);
         }
