@@ -1,6 +1,7 @@
 #include "entity/json_text.h"
 
 #include <QByteArray>
+#include <QStringEncoder>
 
 #include <array>
 #include <charconv>
@@ -68,6 +69,20 @@ void appendEscapedRuns(std::string& out, std::string_view bytes) {
     out.append(bytes.data() + run, bytes.size() - run);
 }
 
+bool hasLoneSurrogate(const QString& value) {
+    const QChar* const units = value.constData();
+    const qsizetype size = value.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = units[i].unicode();
+        if (unit < 0xD800 || unit > 0xDFFF)
+            continue;
+        if (unit > 0xDBFF || i + 1 == size || !units[i + 1].isLowSurrogate())
+            return true;
+        ++i;
+    }
+    return false;
+}
+
 } // namespace
 
 void appendString(std::string& out, std::string_view utf8) {
@@ -78,10 +93,21 @@ void appendString(std::string& out, std::string_view utf8) {
 }
 
 void appendString(std::string& out, const QString& value) {
-    // toUtf8, not an encoder: it writes '?' for a lone surrogate, where QStringEncoder writes
-    // U+FFFD, and the map's text has always held the former.
-    const QByteArray utf8 = value.toUtf8();
-    appendString(out, std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    // A lone surrogate is written as toUtf8 writes it ('?', where QStringEncoder writes U+FFFD),
+    // which is what the map's text has always held; every other text is encoded in a buffer kept
+    // per thread, with the same bytes.
+    if (hasLoneSurrogate(value)) {
+        const QByteArray utf8 = value.toUtf8();
+        appendString(out, std::string_view(utf8.constData(), std::size_t(utf8.size())));
+        return;
+    }
+    thread_local std::string utf8;
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const auto needed = std::size_t(encoder.requiredSpace(value.size()));
+    if (utf8.size() < needed)
+        utf8.resize(needed);
+    const char* const end = encoder.appendToBuffer(utf8.data(), value);
+    appendString(out, std::string_view(utf8.data(), std::size_t(end - utf8.data())));
 }
 
 void appendInteger(std::string& out, std::int64_t value) {
