@@ -1,5 +1,5 @@
 #include "corpus.h"
-#include "entity/chapter_entity.h"
+#include "entity/chapter_json_text.h"
 
 #include <QFile>
 #include <QProcess>
@@ -13,7 +13,7 @@
 
 // Every chapter row passes through its JSON form on the way in and out of the database, and the
 // sync engine writes whole books of them: 3,000 chapters of 2,000 characters each, written to JSON
-// text and read back.
+// text and read back, each way without a map in between.
 namespace {
 std::vector<ChapterEntity> corpusChapters() {
     static const CorpusBook book = Corpus::book(3000, 2000);
@@ -40,6 +40,25 @@ static void BM_ChapterJsonRoundTrip(benchmark::State& state) {
     for (auto _ : state) {
         bytes = 0;
         for (const ChapterEntity& chapter : chapters) {
+            const std::string text = ChapterJsonText::write(chapter).text;
+            bytes += text.size();
+            ChapterEntity back = ChapterJsonText::read(text);
+            benchmark::DoNotOptimize(back);
+        }
+    }
+    state.counters["chapters"] = double(chapters.size());
+    state.SetBytesProcessed(qint64(state.iterations()) * qint64(bytes));
+}
+BENCHMARK(BM_ChapterJsonRoundTrip)->Unit(benchmark::kMillisecond);
+
+// The same round trip through the map (toJson, dump, parse, fromJson): the road of the pages a
+// pull reads, whose records come out of the reply's map.
+static void BM_ChapterJsonMapRoundTrip(benchmark::State& state) {
+    const std::vector<ChapterEntity> chapters = corpusChapters();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const ChapterEntity& chapter : chapters) {
             const std::string text = chapter.toJson().json.dump();
             bytes += text.size();
             ChapterEntity back = ChapterEntity::fromJson(Json::parse(text));
@@ -49,7 +68,7 @@ static void BM_ChapterJsonRoundTrip(benchmark::State& state) {
     state.counters["chapters"] = double(chapters.size());
     state.SetBytesProcessed(qint64(state.iterations()) * qint64(bytes));
 }
-BENCHMARK(BM_ChapterJsonRoundTrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChapterJsonMapRoundTrip)->Unit(benchmark::kMillisecond);
 
 // The floor: python3's json module (its C accelerator) doing the same round trip on the same
 // documents in a child process, which times itself; the start of the interpreter and the first

@@ -1,5 +1,6 @@
 #include "entity/chapter_entity.h"
 
+#include "entity/chapter_json_text.h"
 #include "entity/entity_fields.h"
 
 using namespace entity_fields;
@@ -45,6 +46,15 @@ ChapterEntity ChapterEntity::fromJson(const Json& map) {
 
 JsonResult ChapterEntity::toJson() const {
     return writeRecord(fields, *this);
+}
+
+// The text forms live beside the fields table they are written from.
+JsonTextResult ChapterJsonText::write(const ChapterEntity& chapter) {
+    return writeRecordText(fields, chapter);
+}
+
+ChapterEntity ChapterJsonText::read(std::string_view text) {
+    return readRecordText(fields, text);
 }
 
 bool ChapterEntity::isEqualTo(const ChapterEntity* other) const {

@@ -7,13 +7,21 @@
 //
 // The kind of a field follows from its C++ type: a plain value is defaulted, std::optional is
 // nullable (written as null when empty) and Required has no default (the writer reports it).
+//
+// Beside the map forms, every record can be written to and read from its JSON text directly
+// (writeRecordText, readRecordText): the text is the map's dump() byte for byte, and a text reads
+// into the record the map parsed from it would give.
 
 #include "entity/json_convert.h"
+#include "entity/json_text.h"
 #include "entity/required.h"
 
+#include <bitset>
 #include <cstddef>
 #include <iterator>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace entity_fields {
@@ -45,6 +53,10 @@ struct FieldDesc {
     void (*read)(R& record, const Json& value);
     // Fills `slot`; false when a field without a default was never given.
     bool (*write)(const R& record, Json& slot);
+    // The text forms of the two: a JSON string value (as UTF-8) read as `read` reads it, and the
+    // field's value appended to `out` as the dump of `slot` would be.
+    void (*readString)(R& record, const std::string& value);
+    bool (*writeText)(const R& record, std::string& out);
 };
 
 // Every field, of every kind, is read the same way: a value that converts replaces the field,
@@ -77,6 +89,58 @@ bool writeScalar(const T& record, Json& slot) {
     return nested.ok();
 }
 
+// A text field takes a string value as it is, which is what converting it would give.
+template <typename F>
+void readStringValue(F& field, const std::string& value) {
+    if constexpr (std::is_same_v<typename ValueOf<F>::type, QString>)
+        field = QString::fromUtf8(value.data(), qsizetype(value.size()));
+    else
+        readValue(field, Json(value));
+}
+
+inline bool writeScalarText(const QString& value, std::string& out) {
+    json_text::appendString(out, value);
+    return true;
+}
+inline bool writeScalarText(qint64 value, std::string& out) {
+    json_text::appendInteger(out, value);
+    return true;
+}
+inline bool writeScalarText(bool value, std::string& out) {
+    json_text::appendBool(out, value);
+    return true;
+}
+template <typename T>
+requires requires {
+    T::typeName;
+}
+bool writeScalarText(const T& record, std::string& out) {
+    const JsonResult nested = record.toJson();
+    out += nested.json.dump();
+    return nested.ok();
+}
+
+template <typename F>
+bool writeValueText(const F& field, std::string& out) {
+    return writeScalarText(field, out);
+}
+template <typename T>
+bool writeValueText(const Required<T>& field, std::string& out) {
+    if (!field.isSet()) {
+        json_text::appendNull(out);
+        return false;
+    }
+    return writeScalarText(field.value(), out);
+}
+template <typename T>
+bool writeValueText(const std::optional<T>& field, std::string& out) {
+    if (!field) {
+        json_text::appendNull(out);
+        return true;
+    }
+    return writeScalarText(*field, out);
+}
+
 template <typename F>
 bool writeValue(const F& field, Json& slot) {
     return writeScalar(field, slot);
@@ -102,7 +166,9 @@ template <auto Member>
 FieldDesc<typename MemberOf<decltype(Member)>::Record> field(const char* key) {
     using R = typename MemberOf<decltype(Member)>::Record;
     return {key, [](R& record, const Json& value) { readValue(record.*Member, value); },
-            [](const R& record, Json& slot) { return writeValue(record.*Member, slot); }};
+            [](const R& record, Json& slot) { return writeValue(record.*Member, slot); },
+            [](R& record, const std::string& value) { readStringValue(record.*Member, value); },
+            [](const R& record, std::string& out) { return writeValueText(record.*Member, out); }};
 }
 
 template <typename R, std::size_t N>
@@ -131,6 +197,123 @@ JsonResult writeRecord(const FieldDesc<R> (&fields)[N], const R& record) {
             result.error = JsonError{QString::fromLatin1(R::typeName), QString::fromLatin1(f.key)};
     }
     return result;
+}
+
+// The same text as writeRecord(fields, record).json.dump(), written without the map.
+template <typename R, std::size_t N>
+JsonTextResult writeRecordText(const FieldDesc<R> (&fields)[N], const R& record) {
+    JsonTextResult result;
+    std::string& out = result.text;
+    out += '{';
+    for (std::size_t i = 0; i < N; ++i) {
+        if (i > 0)
+            out += ',';
+        json_text::appendString(out, std::string_view(fields[i].key));
+        out += ':';
+        if (!fields[i].writeText(record, out) && !result.error)
+            result.error = JsonError{QString::fromLatin1(R::typeName), QString::fromLatin1(fields[i].key)};
+    }
+    out += '}';
+    return result;
+}
+
+// Reads a record's text event by event, straight into the record. It gives up (and the caller
+// reads the text through the map instead) wherever the map could read otherwise: a top level that
+// is no object, a field whose value is an object or an array, a field given twice (the map keeps
+// the last value, which may leave the field as it was), and malformed text.
+template <typename R, std::size_t N>
+class RecordTextReader {
+public:
+    RecordTextReader(const FieldDesc<R> (&fields)[N], R& record)
+        : fields_(fields)
+        , record_(record) {}
+
+    bool complete() const { return complete_; }
+
+    bool null() { return scalar(Json()); }
+    bool boolean(bool value) { return scalar(Json(value)); }
+    bool number_integer(Json::number_integer_t value) { return scalar(Json(value)); }
+    bool number_unsigned(Json::number_unsigned_t value) { return scalar(Json(value)); }
+    bool number_float(Json::number_float_t value, const std::string&) { return scalar(Json(value)); }
+    bool string(std::string& value) {
+        if (depth_ != 1)
+            return depth_ > 1;
+        if (current_)
+            current_->readString(record_, value);
+        current_ = nullptr;
+        return true;
+    }
+    bool binary(Json::binary_t&) { return false; }
+    bool start_object(std::size_t) { return open(); }
+    bool start_array(std::size_t) { return open() && depth_ > 1; }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(std::string& name) {
+        if (depth_ != 1)
+            return true;
+        current_ = nullptr;
+        std::size_t at = next_ < N && name == fields_[next_].key ? next_ : N;
+        for (std::size_t i = 0; at == N && i < N; ++i) {
+            if (name == fields_[i].key)
+                at = i;
+        }
+        if (at == N)
+            return true;
+        if (seen_.test(at))
+            return false;
+        seen_.set(at);
+        current_ = &fields_[at];
+        next_ = at + 1;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    bool scalar(const Json& value) {
+        if (depth_ != 1)
+            return depth_ > 1;
+        if (current_)
+            current_->read(record_, value);
+        current_ = nullptr;
+        return true;
+    }
+    // A nested value of a field the record has is read through the map; one of an unknown key is
+    // skipped.
+    bool open() {
+        if (depth_ == 1 && current_)
+            return false;
+        ++depth_;
+        return true;
+    }
+    bool close() {
+        --depth_;
+        if (depth_ == 1)
+            current_ = nullptr;
+        complete_ = depth_ == 0;
+        return true;
+    }
+
+    const FieldDesc<R> (&fields_)[N];
+    R& record_;
+    const FieldDesc<R>* current_ = nullptr;
+    std::bitset<N> seen_;
+    std::size_t next_ = 0;
+    int depth_ = 0;
+    bool complete_ = false;
+};
+
+// What readRecord(fields, Json::parse(text)) gives, and the same parse_error on malformed text.
+template <typename R, std::size_t N>
+R readRecordText(const FieldDesc<R> (&fields)[N], std::string_view text) {
+    const char* const begin = text.data();
+    const char* const end = text.data() + text.size();
+    {
+        R record;
+        RecordTextReader<R, N> reader(fields, record);
+        if (Json::sax_parse(begin, end, &reader) && reader.complete())
+            return record;
+    }
+    return readRecord(fields, Json::parse(begin, end));
 }
 
 } // namespace entity_fields

@@ -1,9 +1,12 @@
 #include "entity/book_entity.h"
+#include "entity/chapter_json_text.h"
 #include "entity/group_entity.h"
 #include "entity/history_entity.h"
 #include "entity/statistic_entity.h"
 #include "entity/trash_entity.h"
 #include "support/test_env.h"
+
+#include <limits>
 
 // The writing-data records: their exact JSON forms (the mappers compare rows by JSON text), the
 // book tree's lookups, and the chapter's "unchanged" test.
@@ -308,6 +311,114 @@ private Q_SLOTS:
         QCOMPARE(base.isEqualTo(other), equal);
         QCOMPARE(other.isEqualTo(base), equal);
         QVERIFY(!base.isEqualTo(nullptr));
+    }
+
+    // The text writer gives the map's dump byte for byte, on the values that escaping, UTF-8 and
+    // integer printing can get wrong, and the text reads back into the same chapter.
+    void chapterTextWriting_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<qint64>("number");
+        QTest::addColumn<bool>("hasBookId");
+        QString controls;
+        for (char16_t c = 0; c < 0x20; ++c)
+            controls += QChar(c);
+        controls += QChar(0x7F);
+        QTest::newRow("plain") << "第一章"
+                               << "正文" << qint64(5) << true;
+        QTest::newRow("empty and null texts") << "" << QString() << qint64(0) << true;
+        QTest::newRow("quotes and backslashes") << "\"quoted\""
+                                                << "a\\b \\\"c\\\" / d\\" << qint64(-1) << true;
+        QTest::newRow("control characters") << controls << "x" + controls + "y" << qint64(1) << true;
+        QTest::newRow("emoji and CJK") << "😀"
+                                       << "青简😀\u00e9\u2028\u2029" << qint64(2) << true;
+        QTest::newRow("lone surrogates")
+            << QString(QChar(0xD83D)) << "a" + QString(QChar(0xDE00)) + "b" + QString(QChar(0xD800))
+            << qint64(3) << true;
+        QTest::newRow("largest integer") << "t"
+                                         << "c" << std::numeric_limits<qint64>::max() << true;
+        QTest::newRow("smallest integer") << "t"
+                                          << "c" << std::numeric_limits<qint64>::min() << true;
+        QTest::newRow("required field missing") << "t"
+                                                << "c" << qint64(0) << false;
+    }
+    void chapterTextWriting() {
+        QFETCH(QString, title);
+        QFETCH(QString, content);
+        QFETCH(qint64, number);
+        QFETCH(bool, hasBookId);
+        ChapterEntity chapter = ChapterEntity::newChapter(content, QStringLiteral("c1"), number, title, 0);
+        if (hasBookId)
+            chapter.bookId = QStringLiteral("b1");
+        chapter.wordCount = number;
+        chapter.createdAt = number;
+        const JsonResult map = chapter.toJson();
+        const JsonTextResult text = ChapterJsonText::write(chapter);
+        QCOMPARE(QString::fromStdString(text.text), dump(map.json));
+        QCOMPARE(text.ok(), map.ok());
+        if (!text.ok())
+            QCOMPARE(text.error->field, map.error->field);
+        const ChapterEntity back = ChapterJsonText::read(text.text);
+        QCOMPARE(dump(back.toJson().json), dump(map.json));
+    }
+
+    // The text reader gives what the map parsed from the same text gives, also where the map's
+    // lenient reading or the parser decides.
+    void chapterTextReading_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("keys in another order") << "{'title':'t','id':'c','bookId':'b','sort':4}";
+        QTest::newRow("numbers as texts and reals")
+            << "{'id':'c','wordCount':'12','sort':' 7 ','usn':12.9,'type':true,'dirty':-3.9}";
+        QTest::newRow("integers out of range")
+            << "{'id':'c','createdAt':18446744073709551615,'updatedAt':'99999999999999999999'}";
+        QTest::newRow("texts given as numbers") << "{'id':12,'title':1.5,'bookId':false}";
+        QTest::newRow("null fields") << "{'id':null,'title':null,'content':null,'sort':null}";
+        QTest::newRow("field given twice, then null") << "{'id':'a','title':'x','title':null}";
+        QTest::newRow("field given twice") << "{'id':'a','sort':1,'sort':'2'}";
+        QTest::newRow("unknown keys with nested values")
+            << "{'id':'c','extra':{'a':[1,{'b':2}],'id':'no'},'list':[[]],'title':'t'}";
+        QTest::newRow("nested value for a field") << "{'id':'c','title':{'a':1},'content':[1,'x']}";
+        QTest::newRow("escapes") << "{'id':'\\ud83d\\ude00','title':'\\u0000\\n\\/','content':'\\u00e9'}";
+        QTest::newRow("empty object") << "{}";
+        QTest::newRow("array at the top") << "[{'id':'c'}]";
+        QTest::newRow("text at the top") << "'c'";
+        QTest::newRow("null at the top") << "null";
+    }
+    void chapterTextReading() {
+        QFETCH(QString, text);
+        const std::string bytes = quoted(text).toStdString();
+        const ChapterEntity expected = ChapterEntity::fromJson(Json::parse(bytes));
+        const ChapterEntity read = ChapterJsonText::read(bytes);
+        QCOMPARE(dump(read.toJson().json), dump(expected.toJson().json));
+    }
+
+    // Malformed text raises the parser's own error, as parsing it into a map does.
+    void chapterTextMalformed_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty") << QByteArray("");
+        QTest::newRow("cut short") << QByteArray("{'id':'c','title':");
+        QTest::newRow("trailing text") << QByteArray("{'id':'c'} x");
+        QTest::newRow("trailing comma") << QByteArray("{'id':'c',}");
+        QTest::newRow("lone surrogate escape") << QByteArray("{'id':'\\udc00'}");
+        QTest::newRow("invalid UTF-8") << QByteArray("{'id':'\xff'}");
+        QTest::newRow("real too large") << QByteArray("{'sort':1e400}");
+    }
+    void chapterTextMalformed() {
+        QFETCH(QByteArray, text);
+        const std::string bytes = text.replace('\'', '"').toStdString();
+        std::string expected;
+        try {
+            const Json parsed = Json::parse(bytes);
+            QFAIL(qPrintable(QStringLiteral("the text parsed: ") + dump(parsed)));
+        } catch (const Json::exception& e) {
+            expected = e.what();
+        }
+        try {
+            const ChapterEntity read = ChapterJsonText::read(bytes);
+            QFAIL(qPrintable(QStringLiteral("the text was read: ") + dump(read.toJson().json)));
+        } catch (const Json::exception& e) {
+            QCOMPARE(std::string(e.what()), expected);
+        }
     }
 
     // The tree shares chapter objects; the copy handed to the database worker shares none.

@@ -227,7 +227,7 @@ ResponseEntity Http::handleReplyBody(const QString& url, const QByteArray& body,
     // A body that is no JSON stands for itself as a JSON text value, as a text reply would. Built
     // only then: a pull page is hundreds of kilobytes.
     std::optional<json> parsed = parseJson(body);
-    const json value = parsed ? std::move(*parsed) : json(QString::fromUtf8(body).toStdString());
+    json value = parsed ? std::move(*parsed) : json(QString::fromUtf8(body).toStdString());
     const auto logReply = [&](const QString& label) {
         if (debugLogging()) {
             LogUtil::d(QStringLiteral("请求响应[%1] url: %2, response: %3")
@@ -245,7 +245,16 @@ ResponseEntity Http::handleReplyBody(const QString& url, const QByteArray& body,
         return entity;
     }
 
+    // The reply's data (a pull page is megabytes) moves into the entity instead of being copied,
+    // unless the log still shows the whole reply.
+    std::optional<json> data;
+    if (!debugLogging()) {
+        if (const auto it = value.find("data"); it != value.end())
+            data = std::exchange(*it, json());
+    }
     ResponseEntity entity = ResponseEntity::fromJson(value);
+    if (data)
+        entity.data = std::move(data);
     if (entity.status == 200) {
         if (args.success)
             args.success(entity);

@@ -34,11 +34,20 @@ qint64 TBChapter::createChapter(SqlExecutor& ex, ChapterEntity& record, CreateOp
 }
 
 ChapterPtr TBChapter::findChapter(SqlExecutor& ex, const QString& id, bool containsContent) const {
-    return firstRecord<ChapterEntity>(
-        rawQuery(ex,
+    // The text comes straight from its column, not through the row's map.
+    ChapterPtr found;
+    rawQueryEach(ex,
                  QStringLiteral("SELECT ") + (containsContent ? QStringLiteral("*") : contentlessColumns) +
                      QStringLiteral(" FROM ") + table_ + QStringLiteral(" WHERE id=?"),
-                 {id}));
+                 {id}, containsContent ? QStringLiteral("content") : QString(),
+                 [&found](const Row& row, QString&& text) {
+                     if (found)
+                         return;
+                     found = std::make_shared<ChapterEntity>(ChapterEntity::fromJson(row));
+                     if (!text.isNull())
+                         found->content = std::move(text);
+                 });
+    return found;
 }
 
 bool TBChapter::updateChapterAt(SqlExecutor& ex, ChapterEntity& r, ChapterUpdateOptions options,
@@ -72,21 +81,30 @@ bool TBChapter::updateChapter(SqlExecutor& ex, ChapterEntity& record, ChapterUpd
 }
 
 bool TBChapter::updateChapterTextAt(SqlExecutor& ex, ChapterEntity& r, qint64 now) const {
-    const ChapterPtr stored = findChapter(ex, r.id);
-    if (stored && stored->title == r.title && stored->content == r.content &&
-        stored->wordCount == r.wordCount)
-        return false;
-    applyUpdateRule(r, UpdateOptions{}, now);
+    // One statement compares and writes: the row changes only when its title, text or count
+    // differ (a NULL column compares as the empty value it reads as), so the stored text is never
+    // read back.
+    ChapterEntity stamped;
+    applyUpdateRule(stamped, UpdateOptions{}, now);
+    const QString& title = r.title.value();
     const qint64 changed =
         rawUpdate(ex,
                   QStringLiteral("UPDATE ") + table_ +
-                      QStringLiteral(" SET title=?, content=?, wordCount=?, dirty=?, updatedAt=? WHERE id=?"),
-                  {r.title.value(), r.content, r.wordCount, r.dirty, r.updatedAt, r.id.value()});
-    if (changed == 0) {
-        LogUtil::w(QStringLiteral("章节未保存，找不到章节: ") + r.id);
-        return false;
+                      QStringLiteral(
+                          " SET title=?, content=?, wordCount=?, dirty=?, updatedAt=? WHERE id=? AND NOT "
+                          "(COALESCE(title, '')=? AND COALESCE(content, '')=? AND COALESCE(wordCount, 0)=?)"),
+                  {title, r.content, r.wordCount, stamped.dirty, stamped.updatedAt, r.id.value(), title,
+                   r.content, r.wordCount});
+    if (changed > 0) {
+        r.dirty = stamped.dirty;
+        r.updatedAt = stamped.updatedAt;
+        return true;
     }
-    return true;
+    if (firstInt(rawQuery(ex,
+                          QStringLiteral("SELECT COUNT(*) FROM ") + table_ + QStringLiteral(" WHERE id=?"),
+                          {r.id.value()})) == 0)
+        LogUtil::w(QStringLiteral("章节未保存，找不到章节: ") + r.id);
+    return false;
 }
 
 bool TBChapter::updateChapterText(SqlExecutor& ex, ChapterEntity& record) const {

@@ -4,6 +4,7 @@
 #include "services/sync/sync_util.h"
 
 #include "account/account.h"
+#include "base/gzip_util.h"
 #include "base/list_util.h"
 #include "base/log_util.h"
 #include "data/http/api.h"
@@ -16,6 +17,7 @@
 #include "data/local/tb_volume.h"
 #include "entity/book_entity.h"
 #include "entity/chapter_entity.h"
+#include "entity/chapter_json_text.h"
 #include "entity/group_entity.h"
 #include "entity/statistic_entity.h"
 #include "entity/volume_entity.h"
@@ -108,11 +110,16 @@ template <typename Record>
 void writeBack(SqlExecutor& ex, std::vector<Record>& rows, const json& answer) {
     using Table = PushTable<Record>;
     const QString table = QLatin1String(Table::table);
-    const QString read = Table::tombstones
-                             ? QStringLiteral("SELECT updatedAt, expunged FROM %1 WHERE id = ?").arg(table)
-                             : QStringLiteral("SELECT updatedAt FROM %1 WHERE id = ?").arg(table);
-    const QString markClean = QStringLiteral("UPDATE %1 SET usn = ?, dirty = 0 WHERE id = ?").arg(table);
+    const QString readExpunged = QStringLiteral("SELECT expunged FROM %1 WHERE id = ?").arg(table);
     const QString setUsn = QStringLiteral("UPDATE %1 SET usn = ? WHERE id = ?").arg(table);
+    // A live row is settled by one statement, its columns compared where they are stored (a NULL
+    // counts as 0): clean when still as pushed, else only the number. A missing row changes
+    // nothing.
+    const QString settleLive =
+        QStringLiteral("UPDATE %1 SET usn = ?, dirty = CASE WHEN IFNULL(updatedAt, 0) = ?%2 THEN 0 ELSE "
+                       "dirty END WHERE id = ?")
+            .arg(table,
+                 Table::tombstones ? QStringLiteral(" AND (expunged = 0 OR expunged IS NULL)") : QString());
 
     std::vector<qint64> numbers;
     numbers.reserve(rows.size());
@@ -124,16 +131,19 @@ void writeBack(SqlExecutor& ex, std::vector<Record>& rows, const json& answer) {
         r.usn = it->template get<qint64>();
         numbers.push_back(r.usn);
 
-        const TBBase::Rows stored = TBBase::rawQuery(ex, read, {id});
+        if (expungedOf(r) != 1) {
+            TBBase::rawUpdate(ex, settleLive, {r.usn, r.updatedAt, id});
+            continue;
+        }
+        // A pushed tombstone still stored as one is removed; a row brought back meanwhile keeps
+        // its columns and takes the number.
+        const TBBase::Rows stored = TBBase::rawQuery(ex, readExpunged, {id});
         if (stored.empty())
             continue; // removed here meanwhile: nothing left to mark
-        const qint64 storedExpunged = Table::tombstones ? TBBase::intValue(stored.front(), "expunged") : 0;
-        const bool unchanged =
-            TBBase::intValue(stored.front(), "updatedAt") == r.updatedAt && storedExpunged == expungedOf(r);
-        if (expungedOf(r) == 1 && storedExpunged == 1)
+        if (TBBase::intValue(stored.front(), "expunged") == 1)
             Table::remove(ex, id);
         else
-            TBBase::rawUpdate(ex, unchanged ? markClean : setUsn, {r.usn, id});
+            TBBase::rawUpdate(ex, setUsn, {r.usn, id});
     }
 
     std::sort(numbers.begin(), numbers.end());
@@ -228,37 +238,47 @@ QCoro::Task<bool> pushDirty(QPointer<SyncUtil> engine, QCoro::Task<QList<std::sh
     co_return co_await std::move(task);
 }
 
-// One chapter request: the rows for the write-back (without their text) and the body to send.
+// One chapter request: the rows for the write-back (without their text) and the body to send,
+// the JSON array as compact text.
 struct ChapterChunk {
     std::shared_ptr<std::vector<ChapterEntity>> rows;
-    std::shared_ptr<json> body;
+    std::shared_ptr<QByteArray> body;
 };
 
-// On a worker: each row's JSON is made once, measured for the cut and moved into its chunk's body.
+// On a worker: each row's JSON text is written once, measured for the cut and copied into its
+// chunk's body.
 std::vector<ChapterChunk> cutChapters(QList<ChapterEntity> chapters) {
-    using Item = std::pair<ChapterEntity, json>;
-    QList<Item> items;
-    items.reserve(chapters.size());
+    std::vector<std::string> texts;
+    texts.reserve(std::size_t(chapters.size()));
+    QList<qsizetype> order;
+    order.reserve(chapters.size());
     for (ChapterEntity& c : chapters) {
-        json text = c.toJson().json;
+        texts.push_back(ChapterJsonText::write(c).text);
         c.content.clear();
-        items.append({std::move(c), std::move(text)});
+        order.append(order.size());
     }
-    chapters.clear();
-    const auto jsonOf = [](const Item& item) -> const json& { return item.second; };
-    QList<QList<Item>> cut = ListUtil::splitBySize(items, jsonOf);
-    items.clear();
+    const auto textOf = [&texts](qsizetype at) -> const std::string& { return texts[std::size_t(at)]; };
+    const QList<QList<qsizetype>> cut = ListUtil::splitBySize(order, textOf);
     std::vector<ChapterChunk> chunks;
     chunks.reserve(std::size_t(cut.size()));
-    for (QList<Item>& part : cut) {
-        ChapterChunk chunk{std::make_shared<std::vector<ChapterEntity>>(),
-                           std::make_shared<json>(json::array())};
+    for (const QList<qsizetype>& part : cut) {
+        ChapterChunk chunk{std::make_shared<std::vector<ChapterEntity>>(), std::make_shared<QByteArray>()};
         chunk.rows->reserve(std::size_t(part.size()));
-        for (Item& item : part) {
-            chunk.rows->push_back(std::move(item.first));
-            chunk.body->push_back(std::move(item.second));
+        qsizetype bytes = 2 + part.size();
+        for (const qsizetype at : part)
+            bytes += qsizetype(texts[std::size_t(at)].size());
+        QByteArray& body = *chunk.body;
+        body.reserve(bytes);
+        body += '[';
+        for (const qsizetype at : part) {
+            if (body.size() > 1)
+                body += ',';
+            std::string& text = texts[std::size_t(at)];
+            body.append(text.data(), qsizetype(text.size()));
+            std::string().swap(text);
+            chunk.rows->push_back(std::move(chapters[at]));
         }
-        part.clear();
+        body += ']';
         chunks.push_back(std::move(chunk));
     }
     return chunks;
@@ -413,8 +433,11 @@ QCoro::Task<bool> SyncUtil::_pushChapter(bool isExpunged) {
     bodies.reserve(chunks.size());
     for (const ChapterChunk& chunk : chunks) {
         const API* api = spec.api;
-        std::shared_ptr<json> body = chunk.body;
-        bodies.push_back(QtConcurrent::run([api, body] { return Http::encodeBody(*api, *body); }));
+        std::shared_ptr<QByteArray> body = chunk.body;
+        // As Http::encodeBody puts a body on the wire, from the text already written.
+        bodies.push_back(QtConcurrent::run([api, body] {
+            return api->contentEncoding == QLatin1String("gzip") ? GZipUtil::gzipEncode(*body) : *body;
+        }));
     }
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         LogUtil::d(QStringLiteral("上传章节数量: %1").arg(chunks[i].rows->size()));

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "entity/chapter_entity.h"
+#include "entity/json_text.h"
+
+#include <string_view>
+
+// A chapter's JSON text, written and read without the map in between: the form the upload
+// bodies of a push are built from.
+class ChapterJsonText {
+public:
+    // The dump of chapter.toJson()'s map, byte for byte, with the same error.
+    static JsonTextResult write(const ChapterEntity& chapter);
+    // What ChapterEntity::fromJson(Json::parse(text)) gives; malformed text raises the parser's
+    // own error.
+    static ChapterEntity read(std::string_view text);
+};
