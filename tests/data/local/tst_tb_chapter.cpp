@@ -136,6 +136,15 @@ private Q_SLOTS:
         clock.advance(500);
         QVERIFY(!awaitTask(TBChapter().updateChapterText(pane)));
         QCOMPARE(pane.updatedAt, start.toMSecsSinceEpoch() + 500);
+
+        // A text of blanks (count 0) emptied to a null text, with the same count: still a change.
+        pane.content = QStringLiteral("   ");
+        pane.wordCount = 0;
+        QVERIFY(awaitTask(TBChapter().updateChapterText(pane)));
+        pane.content = QString();
+        clock.advance(500);
+        QVERIFY(awaitTask(TBChapter().updateChapterText(pane)));
+        QVERIFY(awaitTask(TBChapter().findChapter("c1"))->content.isEmpty());
     }
 
     void paging_data() {
