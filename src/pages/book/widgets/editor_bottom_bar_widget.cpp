@@ -48,12 +48,14 @@ EditorBottomBarWidget::EditorBottomBarWidget(QWidget* parent)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     auto* phrases = new QWidget;
-    phrases->setAttribute(Qt::WA_TranslucentBackground);
     phrasesRow_ = new QHBoxLayout(phrases);
     phrasesRow_->setContentsMargins(0, 0, 0, 0);
     phrasesRow_->setSpacing(0);
     phrasesRow_->addStretch(1);
     scroll->setWidget(phrases);
+    // setWidget turns the fill on, with the palette of that moment: the bar's own ground shows
+    // through instead, so a theme switch leaves no strip of the old colour.
+    phrases->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     quick->addWidget(scroll, 1);
     auto* add = new EditorBarButton(QStringLiteral("assets/svgs/add_circle_stroke.svg"), config, [] {

@@ -140,6 +140,14 @@ private Q_SLOTS:
             bar.grab();
             QCOMPARE(log.count(QStringLiteral("Cannot read file")), 0);
         }
+        // After a theme switch, there and back, the row behind the phrases is the bar's new ground,
+        // not a strip of the old one.
+        for (int round = 0; round < 2; ++round) {
+            awaitTask(ThemeUtil::switchThemeMode());
+            const QImage image = bar.grab().toImage();
+            const int y = bar.quickInputManageButton()->mapTo(&bar, QPoint(0, 0)).y() + 22;
+            QCOMPARE(image.pixelColor(400, y), image.pixelColor(bar.width() - 3, y));
+        }
         awaitTask(left()->updateEditChapterInfo(QStringLiteral("c1")));
         const QString before = left()->contentController()->text();
         left()->contentController()->setSelection({-1, -1});
