@@ -95,15 +95,19 @@ void appendString(std::string& out, std::string_view utf8) {
 void appendString(std::string& out, const QString& value) {
     // A lone surrogate is written as toUtf8 writes it ('?', where QStringEncoder writes U+FFFD),
     // which is what the map's text has always held; every other text is encoded in a buffer kept
-    // per thread, with the same bytes.
+    // per thread, with the same bytes. A chapter-sized text gets a buffer of its own, so that no
+    // thread keeps megabytes after one long chapter.
     if (hasLoneSurrogate(value)) {
         const QByteArray utf8 = value.toUtf8();
         appendString(out, std::string_view(utf8.constData(), std::size_t(utf8.size())));
         return;
     }
-    thread_local std::string utf8;
+    constexpr std::size_t keptBufferBytes = 64 * 1024;
     QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const auto needed = std::size_t(encoder.requiredSpace(value.size()));
+    thread_local std::string kept;
+    std::string own;
+    std::string& utf8 = needed <= keptBufferBytes ? kept : own;
     if (utf8.size() < needed)
         utf8.resize(needed);
     const char* const end = encoder.appendToBuffer(utf8.data(), value);
