@@ -9,6 +9,7 @@
 #include "pages/statistic/widgets/statistic_cards.h"
 #include "pages/statistic/widgets/statistic_chart_card.h"
 #include "pages/statistic/widgets/statistic_page.h"
+#include "platform/module_loader.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 #include "widget/mouse_hover.h"
@@ -20,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <ctime>
 
@@ -214,6 +216,8 @@ private Q_SLOTS:
 
         StatisticChartCard* words = page.wordChart();
         StatisticChartCard* time = page.timeChart();
+        // The charts are drawn by their module, found beside this program.
+        QVERIFY(words->hasChart() && time->hasChart());
         QCOMPARE(words->leftLabels(), (QStringList{"0k", "2k", "4k", "6k", "8k", "10k", "12k"}));
         QCOMPARE(time->leftLabels(), (QStringList{"0h", "1h", "2h", "3h", "4h", "5h", "6h"}));
         QCOMPARE(words->bottomLabels().size(), 7);
@@ -234,6 +238,31 @@ private Q_SLOTS:
         clickAt(words->weekSwitch(), QPoint(3, 3));
         QVERIFY(page.logic()->isWordChartWeek());
         QCOMPARE(words->bottomLabels().size(), 7);
+    }
+
+    // Without the charts' module the page still shows, with each chart's figures as text.
+    void chartsWithoutTheirModule() {
+        QTemporaryDir empty;
+        ModuleLoader::setFolder(empty.path());
+        const auto restore = qScopeGuard([] { ModuleLoader::setFolder(QString()); });
+        ManualClock clock(QDateTime(saturday, QTime(20, 0)));
+        storeSession("a", QDateTime(saturday, QTime(9, 0)), 25000, 8 * 3600);
+        StatisticPage page;
+        page.resize(1040, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_COMPARE(page.logic()->dayStatistics().days().size(), 1);
+
+        StatisticChartCard* words = page.wordChart();
+        StatisticChartCard* time = page.timeChart();
+        QVERIFY(!words->hasChart() && !time->hasChart());
+        QCOMPARE(words->leftLabels(), (QStringList{"0k", "2k", "4k", "6k", "8k", "10k", "12k"}));
+        QCOMPARE(words->bottomLabels().first(), qMakePair(QStringLiteral("3/4"), 0.0));
+        QTRY_VERIFY(words->fallbackText().contains(QStringLiteral("3/9  12000")));
+        QTRY_VERIFY(time->fallbackText().contains(QStringLiteral("3/9  6.0h")));
+        clickAt(words->monthSwitch(), QPoint(3, 3));
+        QCOMPARE(words->bottomLabels().size(), 3);
+        QTRY_VERIFY(words->fallbackText().startsWith(QStringLiteral("3/1  0")));
     }
 };
 
