@@ -17,8 +17,7 @@ public:
 
     virtual void start() = 0;
 
-    // The system's network information where a backend loads; otherwise a source that reports
-    // a working connection of kind other once.
+    // The kernel's routing table; where it cannot be read, a working connection of kind other.
     static std::unique_ptr<NetworkStateSource> createDefault();
 
 Q_SIGNALS:

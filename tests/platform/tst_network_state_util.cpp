@@ -1,8 +1,11 @@
 #include "platform/network_state_util.h"
-#include "platform/qt_network_state_source.h"
+#include "platform/route_network_state_source.h"
 #include "support/fake_network_state_source.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 Q_DECLARE_METATYPE(QList<ConnectivityKind>)
 
@@ -49,37 +52,87 @@ private Q_SLOTS:
         QCOMPARE(hud.toasts, QStringList(toasts, QStringLiteral("无网络连接")));
     }
 
-    void systemKinds_data() {
-        using R = QNetworkInformation::Reachability;
-        using M = QNetworkInformation::TransportMedium;
-        QTest::addColumn<R>("reachability");
-        QTest::addColumn<M>("medium");
+    // Route tables as the kernel prints them, against a links folder holding an ethernet link
+    // (eth0), a wireless one (wlan0), a tunnel (tun0) and a modem (ppp0).
+    void routeKinds_data() {
+        QTest::addColumn<QByteArray>("ipv4");
+        QTest::addColumn<QByteArray>("ipv6");
         QTest::addColumn<ConnectivityKind>("kind");
-        QTest::newRow("disconnected") << R::Disconnected << M::WiFi << ConnectivityKind::none;
-        QTest::newRow("backend cannot tell") << R::Unknown << M::Unknown << ConnectivityKind::other;
-        QTest::newRow("online over wifi") << R::Online << M::WiFi << ConnectivityKind::wifi;
-        QTest::newRow("local network over ethernet") << R::Local << M::Ethernet << ConnectivityKind::ethernet;
-        QTest::newRow("cellular") << R::Online << M::Cellular << ConnectivityKind::mobile;
-        QTest::newRow("bluetooth") << R::Site << M::Bluetooth << ConnectivityKind::bluetooth;
-        QTest::newRow("medium unknown") << R::Online << M::Unknown << ConnectivityKind::other;
+        const QByteArray head =
+            "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+        const auto v4 = [&](const char* rows) { return head + rows; };
+        const QByteArray v6Reject =
+            "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+            "00000000000000000000000000000000 ffffffff 00000001 00000000 00200200       lo\n";
+        const QByteArray ethDefault = "eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
+        const QByteArray ethLocal = "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n";
+        QTest::newRow("default route over ethernet")
+            << v4((ethDefault + ethLocal).constData()) << v6Reject << ConnectivityKind::ethernet;
+        QTest::newRow("only a local network")
+            << v4(ethLocal.constData()) << v6Reject << ConnectivityKind::none;
+        QTest::newRow("no routes at all") << head << QByteArray() << ConnectivityKind::none;
+        QTest::newRow("default route down")
+            << v4("eth0\t00000000\t010200C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n") << v6Reject
+            << ConnectivityKind::none;
+        QTest::newRow("wireless") << v4("wlan0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n")
+                                  << v6Reject << ConnectivityKind::wifi;
+        QTest::newRow("ethernet wins over a tunnel")
+            << v4("tun0\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
+                  "eth0\t00000000\t010200C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n")
+            << QByteArray() << ConnectivityKind::ethernet;
+        QTest::newRow("tunnel alone") << v4("tun0\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n")
+                                      << QByteArray() << ConnectivityKind::vpn;
+        QTest::newRow("modem") << v4("ppp0\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n")
+                               << QByteArray() << ConnectivityKind::mobile;
+        QTest::newRow("IPv6 only, over wireless")
+            << head
+            << v6Reject + "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+                          "fe800000000000000000000000000001 00000400 00000001 00000000 00000003    wlan0\n"
+            << ConnectivityKind::wifi;
+        QTest::newRow("a link outside the folder")
+            << v4("../x\t00000000\t00000000\t0001\t0\t0\t0\t00000000\n") << QByteArray()
+            << ConnectivityKind::other;
+        QTest::newRow("damaged tables") << QByteArray("\xff\n\t\t\nzz zz zz zz zz zz zz zz\n", 30)
+                                        << QByteArray(" 00 00 00\n\n") << ConnectivityKind::none;
     }
-    void systemKinds() {
-        QFETCH(QNetworkInformation::Reachability, reachability);
-        QFETCH(QNetworkInformation::TransportMedium, medium);
+    void routeKinds() {
+        QFETCH(QByteArray, ipv4);
+        QFETCH(QByteArray, ipv6);
         QFETCH(ConnectivityKind, kind);
-        QCOMPARE(QtNetworkStateSource::kindOf(reachability, medium), kind);
+        QTemporaryDir sys;
+        const auto link = [&](const char* name, const char* type, const char* marker) {
+            QDir(sys.path()).mkpath(QString::fromLatin1(name) + QLatin1Char('/') + QLatin1String(marker));
+            QFile file(sys.filePath(QString::fromLatin1(name) + QStringLiteral("/type")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(type);
+        };
+        link("eth0", "1\n", ".");
+        link("wlan0", "1\n", "wireless");
+        link("tun0", "65534\n", "tun_flags");
+        link("ppp0", "512\n", ".");
+        const auto linkKind = [&](const QString& name) {
+            return RouteNetworkStateSource::linkKindOf(sys.path(), name);
+        };
+        QCOMPARE(RouteNetworkStateSource::kindOf(&ipv4, &ipv6, linkKind), kind);
     }
 
-    // Whatever this machine has (a backend or none), the system source reports once at start, and
-    // without a backend the machine counts as connected.
-    void systemSourceReportsAtStart() {
-        QtNetworkStateSource source;
-        QList<ConnectivityKind> seen;
-        connect(&source, &NetworkStateSource::reported, this, [&](ConnectivityKind k) { seen << k; });
-        source.start();
-        QTRY_VERIFY(!seen.isEmpty());
-        if (!QNetworkInformation::instance())
-            QCOMPARE(seen.first(), ConnectivityKind::other);
+    // Whatever this machine's routes are, the source reports once at start; where no table can be
+    // read the machine counts as connected.
+    void routeSourceReportsAtStart() {
+        for (const bool readable : {true, false}) {
+            QTemporaryDir procNet;
+            if (readable) {
+                QFile file(procNet.filePath(QStringLiteral("route")));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write("Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\n");
+            }
+            RouteNetworkStateSource source(procNet.path(), procNet.path());
+            QList<ConnectivityKind> seen;
+            connect(&source, &NetworkStateSource::reported, this, [&](ConnectivityKind k) { seen << k; });
+            source.start();
+            QTRY_COMPARE(seen.size(), 1);
+            QCOMPARE(seen.first(), readable ? ConnectivityKind::none : ConnectivityKind::other);
+        }
     }
 };
 

@@ -1,16 +1,14 @@
 #include "services/sounds/keyboard_sound_output.h"
 
 #include "base/log_util.h"
+#include "platform/module_loader.h"
+#include "services/sounds/keyboard_sound_device.h"
 #include "services/sounds/keyboard_sound_synth.h"
 
-#include <QAudioDevice>
 #include <QDir>
 #include <QFileInfo>
-#include <QMediaDevices>
 #include <QSaveFile>
-#include <QSoundEffect>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include <cmath>
 
@@ -43,8 +41,13 @@ QString EffectKeyboardSoundOutput::soundFile(const QString& folder, const QStrin
 void EffectKeyboardSoundOutput::play(const QString& folder, const QString& soundName, double volume,
                                      double playbackRate) {
     if (!hasOutput_) {
-        hasOutput_ = !QMediaDevices::audioOutputs().isEmpty();
-        if (!*hasOutput_)
+        const auto create = reinterpret_cast<CreateKeyboardSoundDevice>(
+            ModuleLoader::resolve(QStringLiteral("keyboard_sound"), createKeyboardSoundDeviceSymbol));
+        std::unique_ptr<KeyboardSoundDevice> device(create ? create() : nullptr);
+        hasOutput_ = device && device->hasOutput();
+        if (*hasOutput_)
+            device_ = std::move(device);
+        else
             LogUtil::i(QStringLiteral("没有音频输出设备，码字音效不发声"));
     }
     if (!*hasOutput_ || !(playbackRate > 0) || !(volume > 0))
@@ -65,18 +68,13 @@ void EffectKeyboardSoundOutput::play(const QString& folder, const QString& sound
             qDeleteAll(oldest.voices);
         }
         Pool pool;
-        for (int i = 0; i < voicesPerSound; ++i) {
-            auto* effect = new QSoundEffect;
-            effect->setSource(QUrl::fromLocalFile(path));
-            pool.voices << effect;
-        }
+        for (int i = 0; i < voicesPerSound; ++i)
+            pool.voices << device_->createVoice(path);
         it = pools_.insert(key, pool);
         order_ << key;
     }
     Pool& pool = *it;
-    QSoundEffect* voice = pool.voices.at(pool.next);
+    KeyboardSoundVoice* voice = pool.voices.at(pool.next);
     pool.next = (pool.next + 1) % pool.voices.size();
-    voice->setVolume(float(std::clamp(volume, 0.0, 1.0)));
-    voice->stop();
-    voice->play();
+    voice->play(float(std::clamp(volume, 0.0, 1.0)));
 }

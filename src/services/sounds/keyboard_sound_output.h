@@ -7,7 +7,8 @@
 #include <memory>
 #include <optional>
 
-class QSoundEffect;
+class KeyboardSoundDevice;
+class KeyboardSoundVoice;
 
 // Where the typing sounds go.
 class KeyboardSoundOutput {
@@ -17,9 +18,10 @@ public:
                       double playbackRate) = 0;
 };
 
-// Plays the synthesised sounds through a few QSoundEffects per sound, so that fast typing
-// overlaps instead of cutting the previous sound off. The files are made once per set, key and
-// rate in the cache folder. A machine without audio output stays silent (logged once).
+// Plays the synthesised sounds through a few voices per sound, so that fast typing overlaps
+// instead of cutting the previous sound off. The files are made once per set, key and rate in the
+// cache folder. The voices come from the module "keyboard_sound"; without it, or on a machine
+// without audio output, the studio stays silent (logged once).
 class EffectKeyboardSoundOutput : public KeyboardSoundOutput {
 public:
     static constexpr int voicesPerSound = 3;
@@ -31,15 +33,19 @@ public:
 
     void play(const QString& folder, const QString& soundName, double volume, double playbackRate) override;
 
+    // Whether the module loaded and found an audio output (known after the first play).
+    bool canPlay() const { return device_ != nullptr; }
+
 private:
     struct Pool {
-        QList<QSoundEffect*> voices;
+        QList<KeyboardSoundVoice*> voices;
         int next = 0;
     };
     // The file of the sound, written when missing; "" when it cannot be made.
     static QString soundFile(const QString& folder, const QString& soundName, int ratePercent);
 
     std::optional<bool> hasOutput_;
+    std::unique_ptr<KeyboardSoundDevice> device_;
     QHash<QString, Pool> pools_;
     QList<QString> order_;
 };

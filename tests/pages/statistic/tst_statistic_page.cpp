@@ -9,6 +9,7 @@
 #include "pages/statistic/widgets/statistic_cards.h"
 #include "pages/statistic/widgets/statistic_chart_card.h"
 #include "pages/statistic/widgets/statistic_page.h"
+#include "platform/module_loader.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 #include "widget/mouse_hover.h"
@@ -20,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <ctime>
 
@@ -203,7 +205,19 @@ private Q_SLOTS:
         QCOMPARE(page.selectedDayLine(), QStringLiteral("【2024年3月2日】尚未码字，加油哦~"));
     }
 
-    void chartsSwitchBetweenWeekAndMonth() {
+    // The charts are drawn by their module, found beside this program; without it the page still
+    // shows, with each chart's figures as text.
+    void charts_data() {
+        QTest::addColumn<bool>("withModule");
+        QTest::newRow("drawn by the module") << true;
+        QTest::newRow("module missing") << false;
+    }
+    void charts() {
+        QFETCH(bool, withModule);
+        QTemporaryDir empty;
+        if (!withModule)
+            ModuleLoader::setFolder(empty.path());
+        const auto restore = qScopeGuard([] { ModuleLoader::setFolder(QString()); });
         ManualClock clock(QDateTime(saturday, QTime(20, 0)));
         storeSession("a", QDateTime(saturday, QTime(9, 0)), 25000, 8 * 3600);
         StatisticPage page;
@@ -214,6 +228,23 @@ private Q_SLOTS:
 
         StatisticChartCard* words = page.wordChart();
         StatisticChartCard* time = page.timeChart();
+        QCOMPARE(words->hasChart(), withModule);
+        QCOMPARE(time->hasChart(), withModule);
+        if (withModule) {
+            switchBetweenWeekAndMonth(page, words, time);
+            return;
+        }
+        QCOMPARE(words->leftLabels(), (QStringList{"0k", "2k", "4k", "6k", "8k", "10k", "12k"}));
+        QCOMPARE(words->bottomLabels().first(), qMakePair(QStringLiteral("3/4"), 0.0));
+        QTRY_VERIFY(words->fallbackText().contains(QStringLiteral("3/9  12000")));
+        QTRY_VERIFY(time->fallbackText().contains(QStringLiteral("3/9  6.0h")));
+        clickAt(words->monthSwitch(), QPoint(3, 3));
+        QCOMPARE(words->bottomLabels().size(), 3);
+        QTRY_VERIFY(words->fallbackText().startsWith(QStringLiteral("3/1  0")));
+    }
+
+private:
+    void switchBetweenWeekAndMonth(StatisticPage& page, StatisticChartCard* words, StatisticChartCard* time) {
         QCOMPARE(words->leftLabels(), (QStringList{"0k", "2k", "4k", "6k", "8k", "10k", "12k"}));
         QCOMPARE(time->leftLabels(), (QStringList{"0h", "1h", "2h", "3h", "4h", "5h", "6h"}));
         QCOMPARE(words->bottomLabels().size(), 7);

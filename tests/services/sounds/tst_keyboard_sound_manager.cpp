@@ -1,3 +1,5 @@
+#include "platform/module_loader.h"
+#include "services/sounds/keyboard_sound_device.h"
 #include "services/sounds/keyboard_sound_manager.h"
 #include "services/sounds/keyboard_sound_output.h"
 #include "services/sounds/keyboard_sound_synth.h"
@@ -6,6 +8,8 @@
 #include "support/test_env.h"
 
 #include <QDir>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
@@ -27,6 +31,32 @@ private Q_SLOTS:
         QCOMPARE(HiveUtil::initAt(folder), HiveBox::OpenStatus::opened);
     }
     void cleanup() { HiveUtil::close(); }
+
+    // The studio's own output: its module (found beside this program) plays the sound where the
+    // machine has an audio output; without the module the studio stays silent.
+    void effectOutputThroughItsModule() {
+        const auto create = reinterpret_cast<CreateKeyboardSoundDevice>(
+            ModuleLoader::resolve(QStringLiteral("keyboard_sound"), createKeyboardSoundDeviceSymbol));
+        QVERIFY(create);
+        const std::unique_ptr<KeyboardSoundDevice> device(create());
+        {
+            EffectKeyboardSoundOutput output;
+            output.play(QStringLiteral("jixie1"), QStringLiteral("A"), 0.5, 1.0);
+            QCOMPARE(output.canPlay(), device->hasOutput());
+            if (device->hasOutput()) {
+                const std::unique_ptr<KeyboardSoundVoice> voice(
+                    device->createVoice(QStringLiteral("/nonexistent.wav")));
+                voice->play(0.5); // a file that is not there plays nothing
+            }
+        }
+
+        QTemporaryDir empty;
+        ModuleLoader::setFolder(empty.path());
+        const auto restore = qScopeGuard([] { ModuleLoader::setFolder(QString()); });
+        EffectKeyboardSoundOutput output;
+        output.play(QStringLiteral("jixie1"), QStringLiteral("A"), 0.5, 1.0);
+        QVERIFY(!output.canPlay());
+    }
 
     void initializeListensOnce() {
         FakeKeyboardHook hook;
