@@ -2,6 +2,7 @@
 // (HOME and the XDG folders as the studio sees them), the chapter as the book's recent one, so
 // that opening the book from the shelf opens that chapter in the editor.
 //   quill_make_book [characters, default 1000000]
+#include "base/string_util.h"
 #include "corpus.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
@@ -29,7 +30,8 @@ int main(int argc, char** argv) {
             ChapterEntity::newChapter(Corpus::text(length, Corpus::defaultSeed),
                                       QStringLiteral("measured-chapter"), 1, QStringLiteral("第一章"), 0);
         chapter.bookId = book.id;
-        chapter.wordCount = chapter.content.size();
+        // The count the editor shows and stores, so that the first keystroke does not change it.
+        chapter.wordCount = StringUtil::getTextContentCount(chapter.content);
         book.recentChapterId = chapter.id;
         quill_test::awaitTask(TBBook().createBook(book));
         quill_test::awaitTask(TBChapter().createChapter(chapter));
