@@ -60,7 +60,8 @@ struct FieldDesc {
     // A text field takes a decoded text as it is (what reading its string value gives); null for
     // the fields of other kinds.
     void (*takeText)(R& record, QString&& value);
-    // At least the bytes `writeText` appends, less any escapes.
+    // At least the bytes `writeText` appends for a text without escapes or a number (a guess for
+    // a nested record): what the record's text is reserved from.
     std::size_t (*textSize)(const R& record);
 };
 
