@@ -11,6 +11,7 @@ namespace json_text {
 
 namespace {
 
+// Bytes a JSON string cannot hold as they are: control characters, the quote and the backslash.
 constexpr std::array<bool, 256> escapeTable = [] {
     std::array<bool, 256> table{};
     for (int byte = 0; byte < 0x20; ++byte)
@@ -69,16 +70,6 @@ void appendEscapedRuns(std::string& out, std::string_view bytes) {
     out.append(bytes.data() + run, bytes.size() - run);
 }
 
-// Bytes a text holds as they are: none that ends it, starts an escape or must be escaped.
-constexpr std::array<bool, 128> plainAscii = [] {
-    std::array<bool, 128> table{};
-    for (int byte = 0x20; byte < 0x80; ++byte)
-        table[std::size_t(byte)] = true;
-    table['"'] = false;
-    table['\\'] = false;
-    return table;
-}();
-
 bool isContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
@@ -117,7 +108,7 @@ const char* scanText(const char* p, const char* const end, char16_t*& out) {
     while (p < end) {
         const auto c = static_cast<unsigned char>(*p);
         if (c < 0x80) {
-            if (plainAscii[c]) {
+            if (!needsEscape(c)) {
                 if constexpr (Decode)
                     *out++ = c;
                 ++p;
