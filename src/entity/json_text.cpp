@@ -231,10 +231,10 @@ void appendString(std::string& out, std::string_view utf8) {
 }
 
 void appendString(std::string& out, const QString& value) {
-    // One pass from UTF-16 to escaped UTF-8, written in place: `room` keeps three bytes for every
-    // unit still to come and one for the closing quote, and an escape makes room for its extra
-    // bytes. A lone surrogate is written as toUtf8 writes it ('?', where QStringEncoder writes
-    // U+FFFD), which is what the map's text has always held.
+    // One pass from UTF-16 to escaped UTF-8, written in place: the text is sized for three bytes
+    // per unit and the quotes, which only a six-byte escape outgrows (it adds three). A lone
+    // surrogate is written as toUtf8 writes it ('?', where QStringEncoder writes U+FFFD), which is
+    // what the map's text has always held.
     const std::size_t start = out.size();
     const char16_t* const units = reinterpret_cast<const char16_t*>(value.constData());
     const std::size_t size = std::size_t(value.size());
@@ -400,7 +400,8 @@ bool FlatObjectReader::literal(std::string_view word) {
 
 bool FlatObjectReader::integer(FlatValue& value) {
     // JSON's grammar: an optional minus, then 0 or digits without a leading zero. A fraction or
-    // an exponent makes a real, and a magnitude beyond 64 bits one too: the parser decides both.
+    // an exponent makes a real, and an integer beyond the signed 64 bits a record field holds
+    // reads as unsigned or as a real: the parser decides all of those.
     constexpr std::uint64_t negativeLimit = std::uint64_t(1) << 63;
     const char* p = at_;
     const bool negative = *p == '-';

@@ -49,9 +49,10 @@ struct FlatValue {
 // Reads a flat JSON object (one whose values are texts, integers, true, false or null) the way
 // the library's parser reads it, without its token buffer: a text is decoded from UTF-8 straight
 // to UTF-16, checked as the parser checks it. Wherever it is not sure to read as the parser does
-// (invalid UTF-8, a lone surrogate escape, a key with an escape, a nested value, a real, an integer
-// beyond 64 bits, a byte order mark, malformed or trailing text) it gives up: the call returns
-// false and the caller reads the text through the library, which decides. It never throws.
+// (invalid UTF-8, a lone surrogate escape, a key with an escape, a nested value, a real, an
+// integer beyond signed 64 bits, a byte order mark before the object or starting a text,
+// malformed or trailing text) it gives up: the call returns false and the caller reads the text
+// through the library, which decides. It never throws.
 class FlatObjectReader {
 public:
     explicit FlatObjectReader(std::string_view text)

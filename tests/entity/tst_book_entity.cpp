@@ -506,7 +506,7 @@ private Q_SLOTS:
         QTest::newRow("lone surrogate escape") << QByteArray("{'id':'\\udc00'}");
         QTest::newRow("invalid UTF-8") << QByteArray("{'id':'\xff'}");
         QTest::newRow("real too large") << QByteArray("{'sort':1e400}");
-        const std::pair<const char*, QByteArray> badUtf8[] = {
+        const std::pair<const char*, QByteArray> badTexts[] = {
             {"overlong 2-byte", "\xc0\xaf"},
             {"overlong 2-byte, highest", "\xc1\xbf"},
             {"overlong 3-byte", "\xe0\x9f\xbf"},
@@ -527,7 +527,7 @@ private Q_SLOTS:
             {"unknown escape", "\\x"},
             {"escape with a non-hex digit", "\\u12g4"},
         };
-        for (const auto& [name, body] : badUtf8)
+        for (const auto& [name, body] : badTexts)
             QTest::newRow(name) << "{'id':'" + body + "','title':'t'}";
         // Each cut at the buffer's end, where a reader could run past it.
         const QByteArray cutShort[] = {
