@@ -57,6 +57,12 @@ struct FieldDesc {
     // field's value appended to `out` as the dump of `slot` would be.
     void (*readString)(R& record, const std::string& value);
     bool (*writeText)(const R& record, std::string& out);
+    // A text field takes a decoded text as it is (what reading its string value gives); null for
+    // the fields of other kinds.
+    void (*takeText)(R& record, QString&& value);
+    // At least the bytes `writeText` appends for a text without escapes or a number (a guess for
+    // a nested record): what the record's text is reserved from.
+    std::size_t (*textSize)(const R& record);
 };
 
 // Every field, of every kind, is read the same way: a value that converts replaces the field,
@@ -120,6 +126,36 @@ bool writeScalarText(const T& record, std::string& out) {
     return nested.ok();
 }
 
+inline std::size_t scalarTextSize(const QString& value) {
+    return 3 * std::size_t(value.size()) + 2;
+}
+template <typename T>
+std::size_t scalarTextSize(const T&) {
+    return 20;
+}
+template <typename F>
+std::size_t valueTextSize(const F& field) {
+    return scalarTextSize(field);
+}
+template <typename T>
+std::size_t valueTextSize(const Required<T>& field) {
+    return scalarTextSize(field.value());
+}
+template <typename T>
+std::size_t valueTextSize(const std::optional<T>& field) {
+    return field ? scalarTextSize(*field) : 4;
+}
+
+template <auto Member>
+auto textTaker() {
+    using R = typename MemberOf<decltype(Member)>::Record;
+    using F = typename MemberOf<decltype(Member)>::Field;
+    if constexpr (std::is_same_v<typename ValueOf<F>::type, QString>)
+        return +[](R& record, QString&& value) { record.*Member = std::move(value); };
+    else
+        return static_cast<void (*)(R&, QString &&)>(nullptr);
+}
+
 template <typename F>
 bool writeValueText(const F& field, std::string& out) {
     return writeScalarText(field, out);
@@ -165,10 +201,13 @@ bool writeValue(const std::optional<T>& field, Json& slot) {
 template <auto Member>
 FieldDesc<typename MemberOf<decltype(Member)>::Record> field(const char* key) {
     using R = typename MemberOf<decltype(Member)>::Record;
-    return {key, [](R& record, const Json& value) { readValue(record.*Member, value); },
+    return {key,
+            [](R& record, const Json& value) { readValue(record.*Member, value); },
             [](const R& record, Json& slot) { return writeValue(record.*Member, slot); },
             [](R& record, const std::string& value) { readStringValue(record.*Member, value); },
-            [](const R& record, std::string& out) { return writeValueText(record.*Member, out); }};
+            [](const R& record, std::string& out) { return writeValueText(record.*Member, out); },
+            textTaker<Member>(),
+            [](const R& record) { return valueTextSize(record.*Member); }};
 }
 
 template <typename R, std::size_t N>
@@ -204,6 +243,10 @@ template <typename R, std::size_t N>
 JsonTextResult writeRecordText(const FieldDesc<R> (&fields)[N], const R& record) {
     JsonTextResult result;
     std::string& out = result.text;
+    std::size_t size = 2;
+    for (const FieldDesc<R>& f : fields)
+        size += std::char_traits<char>::length(f.key) + 4 + f.textSize(record);
+    out.reserve(size);
     out += '{';
     for (std::size_t i = 0; i < N; ++i) {
         if (i > 0)
@@ -302,11 +345,74 @@ private:
     bool complete_ = false;
 };
 
+// Reads a flat record text (the form the writers give) straight into `record`; false wherever
+// the map could read otherwise or the library's parser should decide: a field given twice, a text
+// where a field of another kind is, and everything json_text::FlatObjectReader gives up on.
+template <typename R, std::size_t N>
+bool readFlatRecordText(const FieldDesc<R> (&fields)[N], std::string_view text, R& record) {
+    json_text::FlatObjectReader in(text);
+    if (!in.open())
+        return false;
+    std::bitset<N> seen;
+    std::size_t next = 0;
+    std::string_view key;
+    QString decoded;
+    for (;;) {
+        const auto step = in.next(key);
+        if (step == json_text::FlatObjectReader::Step::end)
+            return in.finished();
+        if (step == json_text::FlatObjectReader::Step::giveUp)
+            return false;
+        std::size_t at = next < N && key == fields[next].key ? next : N;
+        for (std::size_t i = 0; at == N && i < N; ++i) {
+            if (key == fields[i].key)
+                at = i;
+        }
+        json_text::FlatValue value;
+        if (at == N) {
+            if (!in.value(value, nullptr))
+                return false;
+            continue;
+        }
+        if (seen.test(at))
+            return false;
+        seen.set(at);
+        next = at + 1;
+        const FieldDesc<R>& f = fields[at];
+        if (!in.value(value, f.takeText ? &decoded : nullptr))
+            return false;
+        switch (value.kind) {
+        case json_text::FlatValue::Kind::text:
+            if (!f.takeText)
+                return false;
+            f.takeText(record, std::move(decoded));
+            break;
+        case json_text::FlatValue::Kind::integer:
+            // The parser reads an integer without a sign as unsigned.
+            f.read(record, value.integer < 0 ? Json(value.integer) : Json(std::uint64_t(value.integer)));
+            break;
+        case json_text::FlatValue::Kind::boolean:
+            f.read(record, Json(value.boolean));
+            break;
+        case json_text::FlatValue::Kind::null:
+            f.read(record, Json());
+            break;
+        }
+    }
+}
+
 // What readRecord(fields, Json::parse(text)) gives, and the same parse_error on malformed text.
+// A flat text is read by the fast reader; anything else event by event, and what that gives up
+// on through the map.
 template <typename R, std::size_t N>
 R readRecordText(const FieldDesc<R> (&fields)[N], std::string_view text) {
     const char* const begin = text.data();
     const char* const end = text.data() + text.size();
+    {
+        R record;
+        if (readFlatRecordText(fields, text, record))
+            return record;
+    }
     {
         R record;
         RecordTextReader<R, N> reader(fields, record);

@@ -37,4 +37,48 @@ inline void appendNull(std::string& out) {
     out += std::string_view("null");
 }
 
+// A member value as FlatObjectReader reads it.
+struct FlatValue {
+    enum class Kind { null, boolean, integer, text };
+    Kind kind = Kind::null;
+    bool boolean = false;
+    // A JSON integer within 64 bits; the library reads one without a sign as unsigned.
+    std::int64_t integer = 0;
+};
+
+// Reads a flat JSON object (one whose values are texts, integers, true, false or null) the way
+// the library's parser reads it, without its token buffer: a text is decoded from UTF-8 straight
+// to UTF-16, checked as the parser checks it. Wherever it is not sure to read as the parser does
+// (invalid UTF-8, a lone surrogate escape, a key with an escape, a nested value, a real, an
+// integer beyond signed 64 bits, a byte order mark before the object or starting a text,
+// malformed or trailing text) it gives up: the call returns false and the caller reads the text
+// through the library, which decides. It never throws.
+class FlatObjectReader {
+public:
+    explicit FlatObjectReader(std::string_view text)
+        : at_(text.data())
+        , end_(text.data() + text.size()) {}
+
+    enum class Step { member, end, giveUp };
+
+    // The opening brace.
+    bool open();
+    // The next member's key (its raw bytes, which hold no escape), or the end of the object.
+    Step next(std::string_view& key);
+    // The member's value. A text is decoded into `text` when one is given, and only checked
+    // otherwise.
+    bool value(FlatValue& value, QString* text);
+    // After the end of the object: nothing but whitespace is left.
+    bool finished();
+
+private:
+    void skipWhitespace();
+    bool literal(std::string_view word);
+    bool integer(FlatValue& value);
+
+    const char* at_;
+    const char* end_;
+    bool first_ = true;
+};
+
 } // namespace json_text

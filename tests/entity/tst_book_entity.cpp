@@ -2,11 +2,13 @@
 #include "entity/chapter_json_text.h"
 #include "entity/group_entity.h"
 #include "entity/history_entity.h"
+#include "entity/json_text.h"
 #include "entity/statistic_entity.h"
 #include "entity/trash_entity.h"
 #include "support/test_env.h"
 
 #include <limits>
+#include <vector>
 
 // The writing-data records: their exact JSON forms (the mappers compare rows by JSON text), the
 // book tree's lookups, and the chapter's "unchanged" test.
@@ -32,6 +34,49 @@ class TestBookEntity : public QObject {
         if (type == QStringLiteral("statistic"))
             return StatisticEntity::fromJson(map).toJson();
         return TrashEntity::fromJson(map).toJson();
+    }
+
+    // The members the fast reader reads from `bytes`, put into a map as the parser puts them (a
+    // later value of a key replaces the earlier); nothing when it gives up.
+    static std::optional<Json> readFlat(const std::string& bytes) {
+        json_text::FlatObjectReader in(bytes);
+        if (!in.open())
+            return std::nullopt;
+        Json map = Json::object();
+        std::string_view key;
+        json_text::FlatValue value;
+        QString text;
+        for (;;) {
+            const auto step = in.next(key);
+            if (step == json_text::FlatObjectReader::Step::giveUp)
+                return std::nullopt;
+            if (step == json_text::FlatObjectReader::Step::end)
+                return in.finished() ? std::optional<Json>(std::move(map)) : std::nullopt;
+            if (!in.value(value, &text))
+                return std::nullopt;
+            Json& slot = map[std::string(key)];
+            switch (value.kind) {
+            case json_text::FlatValue::Kind::text:
+                slot = text.toStdString();
+                break;
+            case json_text::FlatValue::Kind::integer:
+                slot = value.integer;
+                break;
+            case json_text::FlatValue::Kind::boolean:
+                slot = value.boolean;
+                break;
+            case json_text::FlatValue::Kind::null:
+                slot = nullptr;
+                break;
+            }
+        }
+    }
+
+    // Reads from a buffer of exactly the text's bytes (no terminator after them), so that the
+    // address sanitizer sees a read past the end.
+    static ChapterEntity readExact(const std::string& bytes) {
+        const std::vector<char> exact(bytes.begin(), bytes.end());
+        return ChapterJsonText::read(std::string_view(exact.data(), exact.size()));
     }
 
     static ChapterPtr chapter(const QString& id, const QString& title) {
@@ -335,6 +380,12 @@ private Q_SLOTS:
         QTest::newRow("lone surrogates")
             << QString(QChar(0xD83D)) << "a" + QString(QChar(0xDE00)) + "b" + QString(QChar(0xD800))
             << qint64(3) << true;
+        QTest::newRow("UTF-8 lengths at their edges")
+            << QString::fromUtf16(u"\u007f\u0080\u07ff\u0800\ud7ff\ue000\uffff")
+            << QString::fromUtf16(u"\U00010000\U0010ffff\ufeff") << qint64(6) << true;
+        QTest::newRow("longer than the kept buffers")
+            << "t" << QString(40000, QChar(0x9752)) + controls + QString(40000, QChar(u'"')) << qint64(7)
+            << true;
         QTest::newRow("largest integer") << "t"
                                          << "c" << std::numeric_limits<qint64>::max() << true;
         QTest::newRow("smallest integer") << "t"
@@ -363,33 +414,86 @@ private Q_SLOTS:
     }
 
     // The text reader gives what the map parsed from the same text gives, also where the map's
-    // lenient reading or the parser decides.
+    // lenient reading or the parser decides. `flat` tells whether the fast reader reads the text
+    // itself (then each member it reads is the parser's) or leaves it to the parser.
     void chapterTextReading_data() {
-        QTest::addColumn<QString>("text");
-        QTest::newRow("keys in another order") << "{'title':'t','id':'c','bookId':'b','sort':4}";
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("flat");
+        QTest::newRow("keys in another order")
+            << QByteArray("{'title':'t','id':'c','bookId':'b','sort':4}") << true;
         QTest::newRow("numbers as texts and reals")
-            << "{'id':'c','wordCount':'12','sort':' 7 ','usn':12.9,'type':true,'dirty':-3.9}";
+            << QByteArray("{'id':'c','wordCount':'12','sort':' 7 ','usn':12.9,'type':true,'dirty':-3.9}")
+            << false;
         QTest::newRow("integers out of range")
-            << "{'id':'c','createdAt':18446744073709551615,'updatedAt':'99999999999999999999'}";
-        QTest::newRow("texts given as numbers") << "{'id':12,'title':1.5,'bookId':false}";
-        QTest::newRow("null fields") << "{'id':null,'title':null,'content':null,'sort':null}";
-        QTest::newRow("field given twice, then null") << "{'id':'a','title':'x','title':null}";
-        QTest::newRow("field given twice") << "{'id':'a','sort':1,'sort':'2'}";
+            << QByteArray("{'id':'c','createdAt':18446744073709551615,'updatedAt':'99999999999999999999'}")
+            << false;
+        QTest::newRow("texts given as numbers")
+            << QByteArray("{'id':12,'title':-1,'bookId':false,'content':0}") << true;
+        QTest::newRow("text given as a real") << QByteArray("{'id':'c','title':1.5}") << false;
+        QTest::newRow("null fields") << QByteArray("{'id':null,'title':null,'content':null,'sort':null}")
+                                     << true;
+        QTest::newRow("field given twice, then null")
+            << QByteArray("{'id':'a','title':'x','title':null}") << true;
+        QTest::newRow("field given twice") << QByteArray("{'id':'a','sort':1,'sort':'2'}") << true;
+        QTest::newRow("unknown key given twice") << QByteArray("{'x':1,'id':'a','x':'y','':''}") << true;
         QTest::newRow("unknown keys with nested values")
-            << "{'id':'c','extra':{'a':[1,{'b':2}],'id':'no'},'list':[[]],'title':'t'}";
-        QTest::newRow("nested value for a field") << "{'id':'c','title':{'a':1},'content':[1,'x']}";
-        QTest::newRow("escapes") << "{'id':'\\ud83d\\ude00','title':'\\u0000\\n\\/','content':'\\u00e9'}";
-        QTest::newRow("empty object") << "{}";
-        QTest::newRow("array at the top") << "[{'id':'c'}]";
-        QTest::newRow("text at the top") << "'c'";
-        QTest::newRow("null at the top") << "null";
+            << QByteArray("{'id':'c','extra':{'a':[1,{'b':2}],'id':'no'},'list':[[]],'title':'t'}") << false;
+        QTest::newRow("nested value for a field")
+            << QByteArray("{'id':'c','title':{'a':1},'content':[1,'x']}") << false;
+        QTest::newRow("every escape")
+            << QByteArray(
+                   "{'id':'\\' \\\\ \\/ \\b \\f \\n \\r \\t \\u0041 \\u00e9 \\u4E2d \\uffff \\u0000 end'}")
+            << true;
+        QTest::newRow("escaped surrogate pairs")
+            << QByteArray(
+                   "{'id':'\\ud83d\\ude00','title':'\\uD800\\uDC00\\uDBFF\\uDFFF','content':'\\u00e9'}")
+            << true;
+        QTest::newRow("UTF-8 at the edges of each length")
+            << QByteArray("{'id':'\x7f \xc2\x80 \xdf\xbf \xe0\xa0\x80 \xed\x9f\xbf \xee\x80\x80 \xef\xbf\xbf "
+                          "\xf0\x90\x80\x80 \xf4\x8f\xbf\xbf'}")
+            << true;
+        QTest::newRow("byte order mark inside texts")
+            << QByteArray("{'id':'x\xef\xbb\xbf','title':'x\\ufeff'}") << true;
+        // Dropped by the conversion to QString, as the map's reading drops it.
+        QTest::newRow("byte order mark starting a text")
+            << QByteArray("{'id':'\xef\xbb\xbf','title':'\\ufeffx','content':'\xef\xbb\xbf\xef\xbb\xbf'}")
+            << false;
+        QTest::newRow("byte order mark before the object") << QByteArray("\xef\xbb\xbf{'id':'c'}") << false;
+        QTest::newRow("escaped key") << QByteArray("{'\\u0069d':'c','title\\u0000':'t'}") << false;
+        QTest::newRow("whitespace everywhere")
+            << QByteArray(
+                   " \t\r\n{ \n'id' \t:\r 'c' ,\n'sort' : -4 ,\r'title'\t:\tnull\n, 'dirty':true } \r\n")
+            << true;
+        QTest::newRow("64-bit limits")
+            << QByteArray("{'id':'c','createdAt':9223372036854775807,'updatedAt':-9223372036854775808,"
+                          "'sort':-0,'usn':0}")
+            << true;
+        QTest::newRow("one past the largest integer")
+            << QByteArray("{'id':'c','createdAt':9223372036854775808}") << false;
+        QTest::newRow("one past the smallest integer")
+            << QByteArray("{'id':'c','createdAt':-9223372036854775809}") << false;
+        QTest::newRow("far past the 64-bit limits")
+            << QByteArray("{'createdAt':123456789012345678901234567890}") << false;
+        QTest::newRow("reals in integer fields") << QByteArray("{'id':'c','sort':1.5,'usn':-0.0}") << false;
+        QTest::newRow("exponents in integer fields")
+            << QByteArray("{'id':'c','sort':1e3,'usn':2E+2,'dirty':5e-1,'type':-1E-400}") << false;
+        QTest::newRow("texts in integer fields") << QByteArray("{'id':'c','sort':'12','usn':'x'}") << true;
+        QTest::newRow("empty object") << QByteArray(" {} ") << true;
+        QTest::newRow("array at the top") << QByteArray("[{'id':'c'}]") << false;
+        QTest::newRow("text at the top") << QByteArray("'c'") << false;
+        QTest::newRow("null at the top") << QByteArray("null") << false;
     }
     void chapterTextReading() {
-        QFETCH(QString, text);
-        const std::string bytes = quoted(text).toStdString();
-        const ChapterEntity expected = ChapterEntity::fromJson(Json::parse(bytes));
-        const ChapterEntity read = ChapterJsonText::read(bytes);
-        QCOMPARE(dump(read.toJson().json), dump(expected.toJson().json));
+        QFETCH(QByteArray, text);
+        QFETCH(bool, flat);
+        const std::string bytes = text.replace('\'', '"').toStdString();
+        const Json map = Json::parse(bytes);
+        const ChapterEntity read = readExact(bytes);
+        QCOMPARE(dump(read.toJson().json), dump(ChapterEntity::fromJson(map).toJson().json));
+        const std::optional<Json> members = readFlat(bytes);
+        QCOMPARE(members.has_value(), flat);
+        if (members)
+            QCOMPARE(dump(*members), dump(map));
     }
 
     // Malformed text raises the parser's own error, as parsing it into a map does.
@@ -402,6 +506,49 @@ private Q_SLOTS:
         QTest::newRow("lone surrogate escape") << QByteArray("{'id':'\\udc00'}");
         QTest::newRow("invalid UTF-8") << QByteArray("{'id':'\xff'}");
         QTest::newRow("real too large") << QByteArray("{'sort':1e400}");
+        const std::pair<const char*, QByteArray> badTexts[] = {
+            {"overlong 2-byte", "\xc0\xaf"},
+            {"overlong 2-byte, highest", "\xc1\xbf"},
+            {"overlong 3-byte", "\xe0\x9f\xbf"},
+            {"overlong 4-byte", "\xf0\x8f\xbf\xbf"},
+            {"surrogate in UTF-8", "\xed\xa0\x80"},
+            {"low surrogate in UTF-8", "\xed\xbf\xbf"},
+            {"beyond U+10FFFF", "\xf4\x90\x80\x80"},
+            {"byte F5", "\xf5\x80\x80\x80"},
+            {"stray continuation byte", "\x80"},
+            {"2-byte sequence cut short", "\xc3x"},
+            {"3-byte sequence cut short", "\xe4\xb8"},
+            {"4-byte sequence cut short", "\xf0\x9f\x98"},
+            {"raw control character", "a\x01"},
+            {"raw line feed", "a\nb"},
+            {"escaped lone high surrogate", "\\ud83dx"},
+            {"escaped high surrogate, then no low", "\\ud83d\\u0041"},
+            {"escaped high surrogate twice", "\\ud83d\\ud83d"},
+            {"unknown escape", "\\x"},
+            {"escape with a non-hex digit", "\\u12g4"},
+        };
+        for (const auto& [name, body] : badTexts)
+            QTest::newRow(name) << "{'id':'" + body + "','title':'t'}";
+        // Each cut at the buffer's end, where a reader could run past it.
+        const QByteArray cutShort[] = {
+            "{'id':'abc",       "{'id':'abc\\", "{'id':'\\u12",    "{'id':'\\ud83d",
+            "{'id':'\\ud83d\\", "{'id':'\xe4",  "{'id':'\xe4\xb8", "{'id':'\xf0\x9f\x98",
+            "{'id':'\xc3",      "{'id",         "{'id':tru",       "{'id':-",
+            "{'id':1",          "{'id':'c'",    "{'id':'c',"};
+        for (const QByteArray& text : cutShort)
+            QTest::newRow(("ends at " + text.toPercentEncoding("{}':\\,")).constData()) << text;
+        QTest::newRow("leading zero") << QByteArray("{'sort':01}");
+        QTest::newRow("minus alone") << QByteArray("{'sort':-}");
+        QTest::newRow("point without digits") << QByteArray("{'sort':1.}");
+        QTest::newRow("letters after a number") << QByteArray("{'sort':12a}");
+        QTest::newRow("misspelt literal") << QByteArray("{'sort':nul}");
+        QTest::newRow("literal run on") << QByteArray("{'sort':truex}");
+        QTest::newRow("no colon") << QByteArray("{'id' 'c'}");
+        QTest::newRow("no comma") << QByteArray("{'id':'c' 'title':'t'}");
+        QTest::newRow("key not a text") << QByteArray("{id:'c'}");
+        QTest::newRow("second object") << QByteArray("{'id':'c'}{}");
+        QTest::newRow("byte order mark after whitespace") << QByteArray(" \xef\xbb\xbf{'id':'c'}");
+        QTest::newRow("form feed as whitespace") << QByteArray("{\f'id':'c'}");
     }
     void chapterTextMalformed() {
         QFETCH(QByteArray, text);
@@ -414,7 +561,7 @@ private Q_SLOTS:
             expected = e.what();
         }
         try {
-            const ChapterEntity read = ChapterJsonText::read(bytes);
+            const ChapterEntity read = readExact(bytes);
             QFAIL(qPrintable(QStringLiteral("the text was read: ") + dump(read.toJson().json)));
         } catch (const Json::exception& e) {
             QCOMPARE(std::string(e.what()), expected);
