@@ -28,6 +28,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 // What an author waits for in the editor, measured on the editor page as the studio composes it
 // (toolbar, catalogue, pane, status bar, highlights, the save throttle) beside a bare QTextEdit
 // holding the same text in the same program: the benchmarks with "Bare" in their names are the
@@ -208,6 +211,70 @@ static void BM_KeystrokeBareTextEdit(benchmark::State& state) {
         type(bare.field());
 }
 BENCHMARK(BM_KeystrokeBareTextEdit)->Unit(benchmark::kMicrosecond)->MinTime(2);
+
+// Key to pixels: one character typed at the end of a 50,000-character chapter, timed alone from
+// the key press until the text field's viewport has painted it (through the window's backing
+// store, as on screen). The median and 90th percentile of the keys are the counters; the time
+// column is their mean, which also carries the keys that met a timer's work.
+namespace {
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget)
+        : widget_(widget) {
+        widget_->installEventFilter(this);
+    }
+    ~PaintCounter() override { widget_->removeEventFilter(this); }
+    int paints() const { return paints_; }
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints_;
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+    int paints_ = 0;
+};
+
+void keysToPixels(benchmark::State& state, QTextEdit* field) {
+    PaintCounter painted(field->viewport());
+    std::vector<qint64> nanos;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        const int before = painted.paints();
+        clock.start();
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("字"));
+        QCoreApplication::sendEvent(field, &press);
+        while (painted.paints() == before && clock.elapsed() < 1000)
+            QCoreApplication::processEvents();
+        nanos.push_back(clock.nsecsElapsed());
+        if (painted.paints() == before)
+            state.SkipWithError("the key was never painted");
+        drain();
+    }
+    if (nanos.empty())
+        return;
+    std::sort(nanos.begin(), nanos.end());
+    state.counters["median_us"] = double(nanos[nanos.size() / 2]) / 1000;
+    state.counters["p90_us"] = double(nanos[nanos.size() * 9 / 10]) / 1000;
+}
+} // namespace
+
+static void BM_KeyToPixelsInView(benchmark::State& state) {
+    StudioEditor studio(50'000);
+    studio.caretAtEnd();
+    keysToPixels(state, studio.field());
+}
+BENCHMARK(BM_KeyToPixelsInView)->Unit(benchmark::kMicrosecond)->MinTime(2)->UseRealTime();
+
+static void BM_KeyToPixelsBareTextEdit(benchmark::State& state) {
+    BareEditor bare(chapterText(50'000));
+    bare.caretAtEnd();
+    keysToPixels(state, bare.field());
+}
+BENCHMARK(BM_KeyToPixelsBareTextEdit)->Unit(benchmark::kMicrosecond)->MinTime(2)->UseRealTime();
 
 // 200 keys arriving faster than the editor answers, until all are handled and painted.
 static void BM_KeyBurstInView(benchmark::State& state) {

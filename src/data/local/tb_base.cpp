@@ -1,6 +1,7 @@
 #include "data/local/tb_base.h"
 
 #include "base/log_util.h"
+#include "data/local/row_reader.h"
 #include "data/local/sql_error.h"
 
 #include <QSqlRecord>
@@ -9,30 +10,6 @@
 #include <set>
 
 namespace {
-
-nlohmann::ordered_json toJson(const QVariant& value) {
-    if (value.isNull())
-        return nullptr;
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::Long:
-    case QMetaType::Short:
-        return value.toLongLong();
-    case QMetaType::ULongLong:
-    case QMetaType::UInt:
-        return value.toULongLong();
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble();
-    case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
-    case QMetaType::QByteArray:
-        return value.toByteArray().toStdString();
-    default:
-        return value.toString().toStdString();
-    }
-}
 
 QString errorText(const std::exception& e) {
     if (const auto* sql = dynamic_cast<const SqlError*>(&e))
@@ -99,13 +76,23 @@ qint64 TBBase::rawQueryEach(SqlExecutor& ex, const QString& sql, const QVariantL
                 if (i == textAt)
                     text = q.value(i).toString();
                 else if (distinct)
-                    *slot++ = toJson(q.value(i));
+                    *slot++ = row_reader::jsonOf(q.value(i));
                 else
-                    row[names[i]] = toJson(q.value(i));
+                    row[names[i]] = row_reader::jsonOf(q.value(i));
             }
             each(row, std::move(text));
             ++count;
         }
+        ex.recycle(sql, std::move(q));
+        return count;
+    });
+}
+
+qint64 row_reader::runQuery(SqlExecutor& ex, const QString& sql, const QVariantList& arguments,
+                            const std::function<qint64(QSqlQuery& query)>& read) {
+    return guarded(ex, "rawQuery 失败: ", [&] {
+        QSqlQuery q = ex.exec(sql, arguments);
+        const qint64 count = read(q);
         ex.recycle(sql, std::move(q));
         return count;
     });

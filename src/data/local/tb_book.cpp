@@ -1,6 +1,7 @@
 #include "data/local/tb_book.h"
 
 #include "base/clock.h"
+#include "data/local/row_reader.h"
 #include "data/local/schema_sql.h"
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_volume.h"
@@ -78,9 +79,9 @@ BookPtr TBBook::findBook(SqlExecutor& ex, const QString& id, bool tree, const Bo
     QueryConditionBuilder where;
     where.add(QStringLiteral("id = ?"), id);
     addStateConditions(where, std::nullopt, o.isDeleted, o.isExpunged);
-    const BookPtr book = firstRecord<BookEntity>(rawQuery(
+    const BookPtr book = queryFirstRecord<BookEntity>(
         ex, bookSelect + QStringLiteral("WHERE ") + where.joinConditions() + QStringLiteral(" ORDER BY sort"),
-        where.arguments));
+        where.arguments);
     if (!book || !tree)
         return book;
 
@@ -107,9 +108,9 @@ QList<BookPtr> TBBook::findBookList(SqlExecutor& ex, const BookListFilter& f) co
     if (f.groupId)
         where.add(QStringLiteral("groupId = ?"), *f.groupId);
     addStateConditions(where, f.isDirty, f.isDeleted, f.isExpunged);
-    return records<BookEntity>(rawQuery(
+    return queryRecordList<BookEntity>(
         ex, bookSelect + QStringLiteral("WHERE ") + where.joinConditions() + QStringLiteral(" ORDER BY sort"),
-        where.arguments));
+        where.arguments);
 }
 
 qint64 TBBook::getTotalRow(SqlExecutor& ex, std::optional<bool> isDirty) const {
@@ -160,14 +161,12 @@ qint64 TBBook::updateBookRecentChapterId(SqlExecutor& ex, const QString& bookId,
 }
 
 QStringList TBBook::findBookQuickInputList(SqlExecutor& ex, const QString& bookId) const {
-    const Rows rows = rawQuery(ex, QStringLiteral("SELECT * FROM book WHERE id=?"), {bookId});
-    if (rows.empty())
-        return {};
-    const BookEntity book = BookEntity::fromJson(rows.front());
-    if (book.quickInput.trimmed().isEmpty())
+    const BookPtr book =
+        queryFirstRecord<BookEntity>(ex, QStringLiteral("SELECT * FROM book WHERE id=?"), {bookId});
+    if (!book || book->quickInput.trimmed().isEmpty())
         return {};
     // Phrases are joined without escaping: empty pieces stay, a ";" inside a phrase splits it.
-    return book.quickInput.split(QLatin1Char(';'));
+    return book->quickInput.split(QLatin1Char(';'));
 }
 
 qint64 TBBook::updateBookQuickInputList(SqlExecutor& ex, const QString& bookId,

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/log_util.h"
+#include "data/local/row_reader.h"
 #include "data/local/schema_sql.h"
 
 const QString TBChapter::contentlessColumns = QStringLiteral(
@@ -34,20 +35,11 @@ qint64 TBChapter::createChapter(SqlExecutor& ex, ChapterEntity& record, CreateOp
 }
 
 ChapterPtr TBChapter::findChapter(SqlExecutor& ex, const QString& id, bool containsContent) const {
-    // The text comes straight from its column, not through the row's map.
-    ChapterPtr found;
-    rawQueryEach(ex,
-                 QStringLiteral("SELECT ") + (containsContent ? QStringLiteral("*") : contentlessColumns) +
-                     QStringLiteral(" FROM ") + table_ + QStringLiteral(" WHERE id=?"),
-                 {id}, containsContent ? QStringLiteral("content") : QString(),
-                 [&found](const Row& row, QString&& text) {
-                     if (found)
-                         return;
-                     found = std::make_shared<ChapterEntity>(ChapterEntity::fromJson(row));
-                     if (!text.isNull())
-                         found->content = std::move(text);
-                 });
-    return found;
+    return queryFirstRecord<ChapterEntity>(
+        ex,
+        QStringLiteral("SELECT ") + (containsContent ? QStringLiteral("*") : contentlessColumns) +
+            QStringLiteral(" FROM ") + table_ + QStringLiteral(" WHERE id=?"),
+        {id});
 }
 
 bool TBChapter::updateChapterAt(SqlExecutor& ex, ChapterEntity& r, ChapterUpdateOptions options,
@@ -135,17 +127,12 @@ QList<ChapterPtr> TBChapter::findChapterList(SqlExecutor& ex, const ChapterListF
                         QStringLiteral(" FROM book_chapter WHERE ") + where.joinConditions() +
                         QStringLiteral(" ORDER BY sort, id LIMIT ?, ?");
     QList<ChapterPtr> result;
-    const QString textColumn = f.containsContent ? QStringLiteral("content") : QString();
     for (qint64 page = 1;; ++page) {
         QVariantList args = where.arguments;
         args << (page - 1) * pageSize << pageSize;
-        const qint64 rows =
-            rawQueryEach(ex, sql, args, textColumn, [&result](const Row& row, QString&& text) {
-                auto chapter = std::make_shared<ChapterEntity>(ChapterEntity::fromJson(row));
-                if (!text.isNull())
-                    chapter->content = std::move(text);
-                result.append(std::move(chapter));
-            });
+        const qint64 rows = queryRecords<ChapterEntity>(ex, sql, args, [&result](ChapterEntity&& chapter) {
+            result.append(std::make_shared<ChapterEntity>(std::move(chapter)));
+        });
         if (rows != pageSize)
             break;
     }

@@ -1,6 +1,7 @@
 #include "data/local/tb_volume.h"
 
 #include "base/clock.h"
+#include "data/local/row_reader.h"
 #include "data/local/schema_sql.h"
 
 namespace {
@@ -59,8 +60,8 @@ VolumePtr TBVolume::findVolume(SqlExecutor& ex, const QString& id, std::optional
         where.add(QStringLiteral("deletedAt > ?"), 0);
     if (isExpunged)
         where.add(QStringLiteral("expunged = ?"), *isExpunged ? 1 : 0);
-    return firstRecord<VolumeEntity>(rawQuery(
-        ex, QStringLiteral("SELECT * FROM book_volume WHERE ") + where.joinConditions(), where.arguments));
+    return queryFirstRecord<VolumeEntity>(
+        ex, QStringLiteral("SELECT * FROM book_volume WHERE ") + where.joinConditions(), where.arguments);
 }
 
 QList<VolumePtr> TBVolume::findVolumeList(SqlExecutor& ex, const VolumeListFilter& f) const {
@@ -68,10 +69,10 @@ QList<VolumePtr> TBVolume::findVolumeList(SqlExecutor& ex, const VolumeListFilte
     if (f.bookId)
         where.add(QStringLiteral("bookId = ?"), *f.bookId);
     addStateConditions(where, f.isDirty, f.isDeleted, f.isExpunged);
-    return records<VolumeEntity>(rawQuery(ex,
-                                          QStringLiteral("SELECT * FROM book_volume WHERE ") +
-                                              where.joinConditions() + QStringLiteral(" ORDER BY sort"),
-                                          where.arguments));
+    return queryRecordList<VolumeEntity>(ex,
+                                         QStringLiteral("SELECT * FROM book_volume WHERE ") +
+                                             where.joinConditions() + QStringLiteral(" ORDER BY sort"),
+                                         where.arguments);
 }
 
 qint64 TBVolume::getTotalRow(SqlExecutor& ex) const {

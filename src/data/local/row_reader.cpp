@@ -1,0 +1,170 @@
+#include "data/local/row_reader.h"
+
+#include "entity/book_entity.h"
+
+namespace row_reader {
+
+Json jsonOf(const QVariant& value) {
+    if (value.isNull())
+        return nullptr;
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return value.toLongLong();
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+        return value.toULongLong();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble();
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::QByteArray:
+        return value.toByteArray().toStdString();
+    default:
+        return value.toString().toStdString();
+    }
+}
+
+namespace {
+
+// A text column's QString is the text itself; the map's trip through UTF-8 gives it back
+// unchanged, since the driver only ever hands out well-formed UTF-16.
+template <typename Field>
+void readText(Field& field, const QVariant& value, QString& previous) {
+    if (value.isNull())
+        return;
+    if (value.typeId() == QMetaType::QString) {
+        const auto& text = *static_cast<const QString*>(value.constData());
+        // An empty text is never shared: it holds no storage, and an empty one must not turn null.
+        if (text.isEmpty() || text != previous)
+            previous = text;
+        field = previous;
+        return;
+    }
+    if (auto converted = jsonConvert().convert<QString>(jsonOf(value)))
+        field = std::move(*converted);
+}
+
+} // namespace
+
+void read(QString& field, const QVariant& value, QString& previous) {
+    readText(field, value, previous);
+}
+
+void read(Required<QString>& field, const QVariant& value, QString& previous) {
+    readText(field, value, previous);
+}
+
+void read(qint64& field, const QVariant& value, QString& /*previous*/) {
+    if (value.isNull())
+        return;
+    if (value.typeId() == QMetaType::LongLong) {
+        field = value.toLongLong();
+        return;
+    }
+    if (const auto converted = jsonConvert().convert<qint64>(jsonOf(value)))
+        field = *converted;
+}
+
+QStringList columnNames(const QSqlRecord& columns) {
+    QStringList names;
+    names.reserve(columns.count());
+    for (int i = 0; i < columns.count(); ++i)
+        names.append(columns.fieldName(i));
+    return names;
+}
+
+int columnIndex(const QStringList& names, const char* name) {
+    const QLatin1StringView wanted(name);
+    for (qsizetype i = names.size() - 1; i >= 0; --i) {
+        if (names[i] == wanted)
+            return int(i);
+    }
+    return -1;
+}
+
+} // namespace row_reader
+
+// The same fields, names and order as the records' JSON forms; the row reader's table test reads
+// every column both ways.
+namespace {
+
+using B = BookEntity;
+const RowColumn<B> bookColumns[] = {
+    rowColumn<&B::id, B>("id"),
+    rowColumn<&B::userId, B>("userId"),
+    rowColumn<&B::groupId, B>("groupId"),
+    rowColumn<&B::recentChapterId, B>("recentChapterId"),
+    rowColumn<&B::cover, B>("cover"),
+    rowColumn<&B::name, B>("name"),
+    rowColumn<&B::author, B>("author"),
+    rowColumn<&B::tag, B>("tag"),
+    rowColumn<&B::quickInput, B>("quickInput"),
+    rowColumn<&B::sort, B>("sort"),
+    rowColumn<&B::usn, B>("usn"),
+    rowColumn<&B::dirty, B>("dirty"),
+    rowColumn<&B::expunged, B>("expunged"),
+    rowColumn<&B::createdAt, B>("createdAt"),
+    rowColumn<&B::updatedAt, B>("updatedAt"),
+    rowColumn<&B::deletedAt, B>("deletedAt"),
+    rowColumn<&B::volumeCount, B>("volumeCount"),
+    rowColumn<&B::chapterCount, B>("chapterCount"),
+    rowColumn<&B::outlineCount, B>("outlineCount"),
+    rowColumn<&B::chapterWordCount, B>("chapterWordCount"),
+    rowColumn<&B::outlineWordCount, B>("outlineWordCount"),
+};
+
+using C = ChapterEntity;
+const RowColumn<C> chapterColumns[] = {
+    rowColumn<&C::id, C>("id"),
+    rowColumn<&C::userId, C>("userId"),
+    rowColumn<&C::bookId, C>("bookId"),
+    rowColumn<&C::volumeId, C>("volumeId"),
+    rowColumn<&C::title, C>("title"),
+    rowColumn<&C::content, C>("content"),
+    rowColumn<&C::wordCount, C>("wordCount"),
+    rowColumn<&C::type, C>("type"),
+    rowColumn<&C::sort, C>("sort"),
+    rowColumn<&C::usn, C>("usn"),
+    rowColumn<&C::conflict, C>("conflict"),
+    rowColumn<&C::dirty, C>("dirty"),
+    rowColumn<&C::expunged, C>("expunged"),
+    rowColumn<&C::createdAt, C>("createdAt"),
+    rowColumn<&C::updatedAt, C>("updatedAt"),
+    rowColumn<&C::deletedAt, C>("deletedAt"),
+};
+
+using V = VolumeEntity;
+const RowColumn<V> volumeColumns[] = {
+    rowColumn<&V::id, V>("id"),
+    rowColumn<&V::userId, V>("userId"),
+    rowColumn<&V::bookId, V>("bookId"),
+    rowColumn<&V::title, V>("title"),
+    rowColumn<&V::sort, V>("sort"),
+    rowColumn<&V::usn, V>("usn"),
+    rowColumn<&V::dirty, V>("dirty"),
+    rowColumn<&V::expunged, V>("expunged"),
+    rowColumn<&V::createdAt, V>("createdAt"),
+    rowColumn<&V::updatedAt, V>("updatedAt"),
+    rowColumn<&V::deletedAt, V>("deletedAt"),
+};
+
+} // namespace
+
+template <>
+std::span<const RowColumn<BookEntity>> rowColumns<BookEntity>() {
+    return bookColumns;
+}
+
+template <>
+std::span<const RowColumn<ChapterEntity>> rowColumns<ChapterEntity>() {
+    return chapterColumns;
+}
+
+template <>
+std::span<const RowColumn<VolumeEntity>> rowColumns<VolumeEntity>() {
+    return volumeColumns;
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "data/local/sql_executor.h"
+#include "entity/json_convert.h"
+#include "entity/required.h"
+
+#include <QList>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+struct BookEntity;
+struct ChapterEntity;
+struct VolumeEntity;
+
+// Reads a statement's rows straight into records, each field from its column, with no map in
+// between. The record is the one the map route gives (TBBase::rawQuery, then the record's
+// fromJson): a missing or NULL column leaves the field's default, an integer fills a number field
+// and a text a text field as they are, and every other pairing (a number in a text field, a text
+// in a number field, a real, a blob) goes through the map route's own conversion. Columns are
+// matched to fields once per statement, by name as the map's keys are: exactly, and the last of a
+// name given twice.
+namespace row_reader {
+
+// The value the map route keeps for a column: integers stay integers, NULL is null.
+Json jsonOf(const QVariant& value);
+
+// `previous` is the column's text in the row before: an equal text shares its storage, so that a
+// statement's rows of one book or volume hold one copy of its id, not one per row.
+void read(QString& field, const QVariant& value, QString& previous);
+void read(Required<QString>& field, const QVariant& value, QString& previous);
+void read(qint64& field, const QVariant& value, QString& previous);
+
+// The column names of a statement, and the index of the last one called `name` (-1 for none).
+QStringList columnNames(const QSqlRecord& columns);
+int columnIndex(const QStringList& names, const char* name);
+
+} // namespace row_reader
+
+// A field of `Record` and the name of the column it is read from.
+template <typename Record>
+struct RowColumn {
+    const char* name;
+    void (*read)(Record& record, const QVariant& value, QString& previous);
+};
+
+template <auto Member, typename Record>
+RowColumn<Record> rowColumn(const char* name) {
+    return {name, [](Record& record, const QVariant& value, QString& previous) {
+                row_reader::read(record.*Member, value, previous);
+            }};
+}
+
+// The columns of a record: one for every field of its JSON form, under the same name.
+template <typename Record>
+std::span<const RowColumn<Record>> rowColumns();
+template <>
+std::span<const RowColumn<BookEntity>> rowColumns<BookEntity>();
+template <>
+std::span<const RowColumn<ChapterEntity>> rowColumns<ChapterEntity>();
+template <>
+std::span<const RowColumn<VolumeEntity>> rowColumns<VolumeEntity>();
+
+template <typename Record>
+class RowReader {
+public:
+    // Matches the record's fields to the statement's columns.
+    explicit RowReader(const QSqlRecord& columns) {
+        const auto fields = rowColumns<Record>();
+        const QStringList names = row_reader::columnNames(columns);
+        slots_.reserve(fields.size());
+        for (const RowColumn<Record>& field : fields) {
+            const int at = row_reader::columnIndex(names, field.name);
+            if (at >= 0)
+                slots_.push_back({at, field.read, {}});
+        }
+    }
+
+    // The record of the row the query stands on.
+    Record read(const QSqlQuery& query) {
+        Record record;
+        for (Slot& slot : slots_)
+            slot.read(record, query.value(slot.column), slot.previous);
+        return record;
+    }
+
+private:
+    struct Slot {
+        int column;
+        void (*read)(Record& record, const QVariant& value, QString& previous);
+        QString previous;
+    };
+    std::vector<Slot> slots_;
+};
+
+namespace row_reader {
+// Runs `sql` under the failure rule of TBBase's raw operations (it lives beside them) and hands
+// the statement, before its first row, to `read`; answers what `read` answers.
+qint64 runQuery(SqlExecutor& ex, const QString& sql, const QVariantList& arguments,
+                const std::function<qint64(QSqlQuery& query)>& read);
+} // namespace row_reader
+
+// Rows read straight into records, with the failure rule of TBBase::rawQuery: `each` gets every
+// row's record in order. Answers the number of rows.
+template <typename Record, typename Each>
+qint64 queryRecords(SqlExecutor& ex, const QString& sql, const QVariantList& arguments, Each&& each) {
+    return row_reader::runQuery(ex, sql, arguments, [&each](QSqlQuery& q) {
+        RowReader<Record> reader(q.record());
+        qint64 count = 0;
+        for (; q.next(); ++count)
+            each(reader.read(q));
+        return count;
+    });
+}
+
+template <typename Record>
+QList<std::shared_ptr<Record>> queryRecordList(SqlExecutor& ex, const QString& sql,
+                                               const QVariantList& arguments = {}) {
+    QList<std::shared_ptr<Record>> out;
+    queryRecords<Record>(ex, sql, arguments, [&out](Record&& record) {
+        out.append(std::make_shared<Record>(std::move(record)));
+    });
+    return out;
+}
+
+// The record of the first row, or null.
+template <typename Record>
+std::shared_ptr<Record> queryFirstRecord(SqlExecutor& ex, const QString& sql,
+                                         const QVariantList& arguments = {}) {
+    std::shared_ptr<Record> first;
+    queryRecords<Record>(ex, sql, arguments, [&first](Record&& record) {
+        if (!first)
+            first = std::make_shared<Record>(std::move(record));
+    });
+    return first;
+}

@@ -1,0 +1,144 @@
+#include "base/log_util.h"
+#include "data/local/db_worker.h"
+#include "data/local/row_reader.h"
+#include "data/local/tb_base.h"
+#include "data/local/tb_chapter.h"
+#include "entity/book_entity.h"
+#include "support/await_task.h"
+#include "support/test_env.h"
+
+using quill_test::awaitTask;
+
+namespace {
+
+// Every row of `select` read both ways, as the records' JSON texts: the map route (rawQuery, then
+// fromJson) and the row reader.
+template <typename Record>
+std::pair<QStringList, QStringList> bothRoutes(const QStringList& setup, const QString& select) {
+    const Database db = awaitTask(WriterDB::instance().db());
+    auto task = DbWorker::run([db, setup, select] {
+        SqlExecutor ex(db.connection(), false);
+        for (const QString& statement : setup)
+            TBBase::rawInsert(ex, statement);
+        QStringList viaMap;
+        for (const TBBase::Row& row : TBBase::rawQuery(ex, select))
+            viaMap << QString::fromStdString(Record::fromJson(row).toJson().json.dump());
+        QStringList viaRow;
+        queryRecords<Record>(ex, select, {}, [&viaRow](Record&& record) {
+            viaRow << QString::fromStdString(record.toJson().json.dump());
+        });
+        return std::pair{viaMap, viaRow};
+    });
+    return awaitTask(std::move(task));
+}
+
+} // namespace
+
+class TestRowReader : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        LogUtil::enabled = true;
+        LogUtil::level = 4;
+        for (const char* table : {"book", "book_chapter", "book_volume"})
+            awaitTask(TBBase().rawDelete(QString("DELETE FROM ") + table));
+    }
+
+    // The row reader gives the record the map route gives, whatever the stored values are: the
+    // statements insert literals, so each column keeps the kind SQLite stores for it.
+    void sameRecordAsTheMap_data() {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<QString>("select");
+
+        const QString chapters = "INSERT INTO book_chapter VALUES";
+        QTest::newRow("chapter: every column null")
+            << "chapter" << QStringList{"INSERT INTO book_chapter(id) VALUES(NULL)"}
+            << "SELECT * FROM book_chapter";
+        QTest::newRow("chapter: empty texts, zeros")
+            << "chapter" << QStringList{chapters + "('', '', '', '', '', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)"}
+            << "SELECT * FROM book_chapter";
+        QTest::newRow("chapter: the integer limits")
+            << "chapter"
+            << QStringList{chapters + "('c', 'b', 'v', 't', 'x', 9223372036854775807, -9223372036854775808, "
+                                      "-1, 1700000000000, 1, 1, 1, 1700000000000, 1700000000001, 0)"}
+            << "SELECT * FROM book_chapter";
+        QTest::newRow("chapter: CJK and emoji")
+            << "chapter"
+            << QStringList{chapters + "('章-1', '书', '卷', '第一章 🐉𠀀 龍', '正文😀\n第二行', 5, 0, 1, 0, 0, "
+                                      "1, 0, 1, 2, 0)"}
+            << "SELECT * FROM book_chapter";
+        QTest::newRow("chapter: numbers as text, reals, out of range")
+            << "chapter"
+            << QStringList{chapters +
+                           "('n', 12, 3.5, -0.0, 'c', ' 42 ', '1e3', '12.7', 1e300, 'NaN', '0x10', "
+                           "'12abc', -7.9, '-9223372036854775809', 'Infinity')"}
+            << "SELECT * FROM book_chapter";
+        QTest::newRow("chapter: blobs")
+            << "chapter"
+            << QStringList{chapters + "(x'41', x'e4b9a6', x'', x'ff00fe', x'e6ada3e69687', x'3432', x'2031', "
+                                      "x'', 0, 0, 0, 0, 0, 0, 0)"}
+            << "SELECT * FROM book_chapter";
+        QTest::newRow("chapter: without its text, several rows of one volume")
+            << "chapter"
+            << QStringList{chapters + "('a', 'b', 'v', '一', '甲', 1, 0, 1, 0, 0, 1, 0, 1, 1, 0)",
+                           chapters + "('b', 'b', 'v', '', '乙', 2, 0, 2, 0, 0, 1, 0, 1, 1, 0)",
+                           chapters + "('c', 'b', 'v', NULL, '丙', 3, 0, 3, 0, 0, 1, 0, 1, 1, 0)",
+                           chapters + "('d', 'b', 'v', '一', '丁', 4, 0, 4, 0, 0, 1, 0, 1, 1, 0)"}
+            << "SELECT " + TBChapter::contentlessColumns + " FROM book_chapter ORDER BY sort";
+        QTest::newRow("chapter: computed columns, a name given twice, another case")
+            << "chapter" << QStringList{}
+            << "SELECT 5 AS id, 2.5 AS title, 'x' AS wordCount, 7 AS type, 8 AS type, 'upper' AS BOOKID, "
+               "'' AS volumeId, 1 AS userId, 'extra' AS other";
+        QTest::newRow("volume: usn and expunged are texts here")
+            << "volume"
+            << QStringList{"INSERT INTO book_volume VALUES('v', 'b', '卷一', 1, 17, 1, 0, 1, 2, 0)",
+                           "INSERT INTO book_volume VALUES('w', NULL, NULL, NULL, 'abc', NULL, '', NULL, "
+                           "NULL, "
+                           "NULL)"}
+            << "SELECT * FROM book_volume ORDER BY id";
+        QTest::newRow("book: with the computed figures")
+            << "book"
+            << QStringList{"INSERT INTO book VALUES('b', '', NULL, 'cover.png', '书名', '作者', '简介', "
+                           "'甲;乙', "
+                           "3, 0, 1, 0, 1, 2, 0)",
+                           "INSERT INTO book(id) VALUES('empty')"}
+            << "SELECT *, 2 AS volumeCount, 3000 AS chapterCount, NULL AS outlineCount, 6000000 AS "
+               "chapterWordCount, '7' AS outlineWordCount FROM book ORDER BY id";
+    }
+
+    void sameRecordAsTheMap() {
+        QFETCH(QString, record);
+        QFETCH(QStringList, setup);
+        QFETCH(QString, select);
+        const auto [viaMap, viaRow] = record == "chapter"  ? bothRoutes<ChapterEntity>(setup, select)
+                                      : record == "volume" ? bothRoutes<VolumeEntity>(setup, select)
+                                                           : bothRoutes<BookEntity>(setup, select);
+        QVERIFY(!viaMap.isEmpty());
+        QCOMPARE(viaRow, viaMap);
+    }
+
+    // Texts bound from the program (a lone surrogate, a noncharacter, an embedded NUL) read back
+    // the same both ways, and a stored chapter reads back as it was written.
+    void boundTexts() {
+        ChapterEntity chapter = ChapterEntity::newChapter(QString("a") + QChar(0) + "b" + QChar(0xFDD0), "c",
+                                                          1, QString("题") + QChar(0xD800) + "x", 0);
+        chapter.bookId = QString("b");
+        QVERIFY(awaitTask(TBChapter().createChapter(chapter)) > 0);
+        const auto [viaMap, viaRow] = bothRoutes<ChapterEntity>({}, "SELECT * FROM book_chapter");
+        QCOMPARE(viaRow, viaMap);
+
+        ChapterEntity plain = ChapterEntity::newChapter("正文", "p", 2, "第二章 🐉", 0);
+        plain.bookId = QString("b");
+        plain.volumeId = "v";
+        plain.wordCount = 2;
+        awaitTask(TBChapter().createChapter(plain));
+        const ChapterPtr stored = awaitTask(TBChapter().findChapter("p"));
+        QVERIFY(stored);
+        QVERIFY(stored->isEqualTo(plain));
+    }
+};
+
+QUILL_TEST_MAIN(TestRowReader)
+#include "tst_row_reader.moc"
