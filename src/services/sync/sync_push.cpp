@@ -27,8 +27,11 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -245,18 +248,20 @@ struct ChapterChunk {
     std::shared_ptr<QByteArray> body;
 };
 
-// On a worker: each row's JSON text is written once, measured for the cut and copied into its
-// chunk's body.
+// On a worker: each row's JSON text is written once (on every pool thread at hand, this one
+// included), measured for the cut and copied into its chunk's body.
 std::vector<ChapterChunk> cutChapters(QList<ChapterEntity> chapters) {
-    std::vector<std::string> texts;
-    texts.reserve(std::size_t(chapters.size()));
+    std::vector<std::string> texts(std::size_t(chapters.size()));
     QList<qsizetype> order;
     order.reserve(chapters.size());
-    for (ChapterEntity& c : chapters) {
-        texts.push_back(ChapterJsonText::write(c).text);
+    for (qsizetype at = 0; at < chapters.size(); ++at)
+        order.append(at);
+    ChapterEntity* const rows = chapters.data(); // detached here, before the threads share it
+    QtConcurrent::blockingMap(order, [rows, &texts](qsizetype at) {
+        ChapterEntity& c = rows[at];
+        texts[std::size_t(at)] = ChapterJsonText::write(c).text;
         c.content.clear();
-        order.append(order.size());
-    }
+    });
     const auto textOf = [&texts](qsizetype at) -> const std::string& { return texts[std::size_t(at)]; };
     const QList<QList<qsizetype>> cut = ListUtil::splitBySize(order, textOf);
     std::vector<ChapterChunk> chunks;
@@ -427,25 +432,30 @@ QCoro::Task<bool> SyncUtil::_pushChapter(bool isExpunged) {
 
     const PushSpec spec{isExpunged ? &API::pushReduceChapter : &API::pushUpdateChapter,
                         QStringLiteral("章节"), SyncDataCategory::chapter};
-    // Compressing is the slow part: every chunk's body is encoded on the pool at once, while the
-    // requests go one after the other.
-    std::vector<QFuture<QByteArray>> bodies;
-    bodies.reserve(chunks.size());
-    for (const ChapterChunk& chunk : chunks) {
-        const API* api = spec.api;
-        std::shared_ptr<QByteArray> body = chunk.body;
-        // As Http::encodeBody puts a body on the wire, from the text already written.
-        bodies.push_back(QtConcurrent::run([api, body] {
-            return api->contentEncoding == QLatin1String("gzip") ? GZipUtil::gzipEncode(*body) : *body;
-        }));
-    }
+    // Compressing is the slow part: the chunks ahead of the one going up are compressed on the
+    // pool, as many at a time as it runs, while the requests go one after the other in order.
+    // Bounded, so that a large book never holds all its compressed bodies at once.
+    const std::size_t ahead = std::size_t(std::max(2, QThreadPool::globalInstance()->maxThreadCount()));
+    std::deque<QFuture<QByteArray>> encoding;
+    std::size_t started = 0;
+    const auto encodeAhead = [&] {
+        for (; started < chunks.size() && encoding.size() < ahead; ++started) {
+            const API* api = spec.api;
+            std::shared_ptr<QByteArray> body = std::move(chunks[started].body);
+            // As Http::encodeBody puts a body on the wire, from the text already written.
+            encoding.push_back(QtConcurrent::run([api, body] {
+                return api->contentEncoding == QLatin1String("gzip") ? GZipUtil::gzipEncode(*body) : *body;
+            }));
+        }
+    };
     for (std::size_t i = 0; i < chunks.size(); ++i) {
+        encodeAhead();
         LogUtil::d(QStringLiteral("上传章节数量: %1").arg(chunks[i].rows->size()));
-        QFuture<QByteArray> encoding = bodies[i];
-        std::optional<QByteArray> encoded(co_await encoding);
+        QFuture<QByteArray> next = encoding.front();
+        encoding.pop_front();
+        std::optional<QByteArray> encoded(co_await next);
         if (!self)
             co_return false;
-        chunks[i].body.reset();
         auto task = pushRows(this, spec, std::move(chunks[i].rows), std::move(encoded));
         const bool pushed = co_await std::move(task);
         if (!self || !pushed)
