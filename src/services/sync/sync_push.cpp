@@ -165,46 +165,63 @@ void writeBack(SqlExecutor& ex, std::vector<Record>& rows, const json& answer) {
         sync.updateSyncUsn(ex, numbers.back());
 }
 
-// One request and its write-back: the rows go up as one JSON array (`encoded`: that array made
-// ahead, as it goes on the wire).
-template <typename Record>
-QCoro::Task<bool> pushRows(SyncUtil* engine, PushSpec spec, std::shared_ptr<std::vector<Record>> rows,
-                           std::optional<QByteArray> encoded) {
-    QPointer<SyncUtil> self(engine);
-    HttpRequestArgs args;
-    if (encoded) {
-        args.encodedData = std::move(encoded);
-    } else {
-        json list = json::array();
-        for (const Record& r : *rows)
-            list.push_back(r.toJson().json);
-        args.data = std::move(list);
-    }
-    const ResponseEntity reply = co_await Http::_getInstance().request(*spec.api, std::move(args));
-    if (!self)
-        co_return false;
+// A request's answer ({id: number}) when the server took the rows; nothing after a failure, which
+// is logged and posted.
+std::shared_ptr<const json> answerOf(SyncUtil* engine, const PushSpec& spec, const ResponseEntity& reply) {
     if (reply.status != 200 || !reply.data || !reply.data->is_object()) {
         LogUtil::e(QStringLiteral("上传") + spec.name + QStringLiteral("失败:") + reply.message);
         engine->postError(reply.message);
-        co_return false;
+        return nullptr;
     }
-    auto answer = std::make_shared<const json>(*reply.data);
+    return std::make_shared<const json>(*reply.data);
+}
+
+// Starts writing an answer back, in one transaction on the worker.
+template <typename Record>
+QCoro::Task<bool> startWriteBack(SyncUtil* engine, std::shared_ptr<std::vector<Record>> rows,
+                                 std::shared_ptr<const json> answer) {
     TBBase::TransactionAction action = [rows, answer](SqlExecutor& ex) { writeBack(ex, *rows, *answer); };
-    auto writing = engine->transaction(std::move(action));
-    const bool written = co_await std::move(writing);
-    if (!self)
-        co_return false;
+    return engine->transaction(std::move(action));
+}
+
+// A finished write-back: false (logged and posted) when it failed, else the rows' progress is
+// posted.
+template <typename Record>
+bool settleWriteBack(SyncUtil* engine, const PushSpec& spec, bool written, const std::vector<Record>& rows,
+                     const QString& message) {
     if (!written) {
         LogUtil::e(QStringLiteral("上传") + spec.name + QStringLiteral("数据成功，更新本地数据事务操作失败"));
         engine->postError(SyncUtil::transactionFailed);
-        co_return false;
+        return false;
     }
     QStringList ids;
-    ids.reserve(qsizetype(rows->size()));
-    for (const Record& r : *rows)
+    ids.reserve(qsizetype(rows.size()));
+    for (const Record& r : rows)
         ids.append(r.id);
-    SyncUtil::postSyncing(spec.category, std::move(ids), reply.message);
-    co_return true;
+    SyncUtil::postSyncing(spec.category, std::move(ids), message);
+    return true;
+}
+
+// One request and its write-back: the rows go up as one JSON array.
+template <typename Record>
+QCoro::Task<bool> pushRows(SyncUtil* engine, PushSpec spec, std::shared_ptr<std::vector<Record>> rows) {
+    QPointer<SyncUtil> self(engine);
+    json list = json::array();
+    for (const Record& r : *rows)
+        list.push_back(r.toJson().json);
+    HttpRequestArgs args;
+    args.data = std::move(list);
+    const ResponseEntity reply = co_await Http::_getInstance().request(*spec.api, std::move(args));
+    if (!self)
+        co_return false;
+    const std::shared_ptr<const json> answer = answerOf(engine, spec, reply);
+    if (!answer)
+        co_return false;
+    auto writing = startWriteBack(engine, rows, answer);
+    const bool written = co_await std::move(writing);
+    if (!self)
+        co_return false;
+    co_return settleWriteBack(engine, spec, written, *rows, reply.message);
 }
 
 // A whole category in one request.
@@ -217,7 +234,7 @@ QCoro::Task<bool> pushCategory(SyncUtil* engine, PushSpec spec, std::vector<Reco
     for (Record& r : dirty)
         r.userId = userId;
     auto rows = std::make_shared<std::vector<Record>>(std::move(dirty));
-    auto task = pushRows(engine, std::move(spec), std::move(rows), std::optional<QByteArray>());
+    auto task = pushRows(engine, std::move(spec), std::move(rows));
     co_return co_await std::move(task);
 }
 
@@ -448,17 +465,48 @@ QCoro::Task<bool> SyncUtil::_pushChapter(bool isExpunged) {
             }));
         }
     };
+    // Each chunk's answer is written back on the worker while the next chunk goes up; that
+    // write-back is settled (and its progress posted) before the next answer is written back, and
+    // before any return.
+    struct Pending {
+        QCoro::Task<bool> writing;
+        std::shared_ptr<std::vector<ChapterEntity>> rows;
+        QString message;
+    };
+    std::optional<Pending> pending;
+    const auto settle = [&](bool written) {
+        const bool ok = settleWriteBack(this, spec, written, *pending->rows, pending->message);
+        pending.reset();
+        return ok;
+    };
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         encodeAhead();
         LogUtil::d(QStringLiteral("上传章节数量: %1").arg(chunks[i].rows->size()));
         QFuture<QByteArray> next = encoding.front();
         encoding.pop_front();
         std::optional<QByteArray> encoded(co_await next);
+        ResponseEntity reply;
+        if (self) {
+            HttpRequestArgs args;
+            args.encodedData = std::move(encoded);
+            reply = co_await Http::_getInstance().request(*spec.api, std::move(args));
+        }
+        if (pending) {
+            const bool written = co_await std::move(pending->writing);
+            if (!self || !settle(written))
+                co_return false;
+        }
         if (!self)
             co_return false;
-        auto task = pushRows(this, spec, std::move(chunks[i].rows), std::move(encoded));
-        const bool pushed = co_await std::move(task);
-        if (!self || !pushed)
+        const std::shared_ptr<const json> answer = answerOf(this, spec, reply);
+        if (!answer)
+            co_return false;
+        std::shared_ptr<std::vector<ChapterEntity>> rows = std::move(chunks[i].rows);
+        pending.emplace(Pending{startWriteBack(this, rows, answer), rows, reply.message});
+    }
+    if (pending) {
+        const bool written = co_await std::move(pending->writing);
+        if (!self || !settle(written))
             co_return false;
     }
     co_return true;

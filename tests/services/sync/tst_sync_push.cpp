@@ -237,20 +237,38 @@ private slots:
         expectBodies(fx.server->requestsTo(API::pushReduceChapter.path), tombstones, API::pushReduceChapter);
     }
 
-    // A reply without one row's number fails that chunk only: the chunk before it stays clean.
+    // A reply without one row's number fails that chunk's write-back and ends the push: the chunks
+    // before it stay clean, the one that went up meanwhile stays dirty for the next push, and no
+    // later category goes up.
+    void answerMissingAnIdFailsItsChunk_data() {
+        QTest::addColumn<QString>("omitted");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<qint64>("clean");
+        QTest::newRow("in the first chunk") << QStringLiteral("c050") << 2 << qint64(0);
+        QTest::newRow("in the second chunk") << QStringLiteral("c150") << 3 << qint64(100);
+        QTest::newRow("in the last chunk") << QStringLiteral("c200") << 3 << qint64(200);
+    }
     void answerMissingAnIdFailsItsChunk() {
-        const QString text(15'000, QChar(0x5b57));
-        for (int i = 0; i < 150; ++i)
+        QFETCH(QString, omitted);
+        QFETCH(int, requests);
+        QFETCH(qint64, clean);
+        const QString text(7'000, QChar(0x5b57)); // 100 of them pass 2 MiB: chunks of 100, 100, 1
+        for (int i = 0; i < 201; ++i)
             createChapter(syncChapter(QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')), text));
-        answerPushesAt(QStringLiteral("/app/sync/push/updateChapter"), {}, {QStringLiteral("c120")});
+        answerPushesAt(QStringLiteral("/app/sync/push/updateChapter"), {}, {omitted});
 
         auto engine = quietSyncEngine();
         SyncEventLog log;
+        fx.server->clearRequests();
         QVERIFY(!awaitTask(engine->_doPush()));
-        QCOMPARE(rowCount(QStringLiteral("book_chapter"), QStringLiteral("dirty = 1")), qint64(50));
-        QCOMPARE(rowCount(QStringLiteral("book_chapter"), QStringLiteral("dirty = 1 AND id < 'c100'")),
-                 qint64(0));
+        QCOMPARE(fx.server->requestsTo(QStringLiteral("/app/sync/push/updateChapter")).size(), requests);
+        QCOMPARE(rowCount(QStringLiteral("book_chapter"), QStringLiteral("dirty = 0")), clean);
+        if (clean > 0)
+            QCOMPARE(rowCount(QStringLiteral("book_chapter"),
+                              QStringLiteral("dirty = 0 AND id < 'c%1'").arg(clean, 3, 10, QLatin1Char('0'))),
+                     clean);
         QCOMPARE(log.flush().events.last(), QStringLiteral("error 事务操作失败"));
+        QCOMPARE(log.events.count(QStringLiteral("error 事务操作失败")), 1);
         QCOMPARE(fx.server->requestsTo(QStringLiteral("/app/sync/push/statistic")).size(), 0);
     }
 
