@@ -339,6 +339,26 @@ QByteArray deflateOf(const QByteArray& bytes) {
     return result == Z_STREAM_END ? out : QByteArray();
 }
 
+// The floor's time of one run is the sum of its three parts; each is reported apart too.
+struct FloorParts {
+    double storage = 0, json = 0, zlib = 0;
+
+    void add(benchmark::State& state, double storageSeconds, double jsonSeconds, double zlibSeconds) {
+        storage += storageSeconds;
+        json += jsonSeconds;
+        zlib += zlibSeconds;
+        state.SetIterationTime(storageSeconds + jsonSeconds + zlibSeconds);
+    }
+    void report(benchmark::State& state) const {
+        const auto average = [](double seconds) {
+            return benchmark::Counter(seconds * 1e3, benchmark::Counter::kAvgIterations);
+        };
+        state.counters["storageMs"] = average(storage);
+        state.counters["jsonMs"] = average(json);
+        state.counters["zlibMs"] = average(zlib);
+    }
+};
+
 // Every reply of a first pull of the book, built as the fake server builds them (the chapter
 // pages of 100 in sequence order, up to the short one that ends them, and the empty pages of the
 // other categories): the body and its gzip form as it goes on the wire.
@@ -463,7 +483,7 @@ static void BM_SyncPullFloor(benchmark::State& state) {
     std::vector<QByteArray> inflated;
     for (const QByteArray& body : replies.bodies)
         inflated.emplace_back(body.size(), Qt::Uninitialized);
-    double storage = 0, json = 0, zlib = 0;
+    FloorParts parts;
     for (auto _ : state) {
         floor.resetForPull();
         Clock::time_point start = Clock::now();
@@ -486,17 +506,9 @@ static void BM_SyncPullFloor(benchmark::State& state) {
             state.SkipWithError("the floor's pull failed");
             return;
         }
-        storage += storageSeconds;
-        json += *jsonSeconds;
-        zlib += zlibSeconds;
-        state.SetIterationTime(storageSeconds + *jsonSeconds + zlibSeconds);
+        parts.add(state, storageSeconds, *jsonSeconds, zlibSeconds);
     }
-    const auto average = [](double seconds) {
-        return benchmark::Counter(seconds * 1e3, benchmark::Counter::kAvgIterations);
-    };
-    state.counters["storageMs"] = average(storage);
-    state.counters["jsonMs"] = average(json);
-    state.counters["zlibMs"] = average(zlib);
+    parts.report(state);
     state.counters["replies"] = double(replies.bodies.size());
     state.SetBytesProcessed(state.iterations() * b.book.characters() * 3);
 }
@@ -518,7 +530,7 @@ static void BM_SyncPushFloor(benchmark::State& state) {
         state.SkipWithError("the studio's push bodies could not be captured");
         return;
     }
-    double storage = 0, json = 0, zlib = 0;
+    FloorParts parts;
     for (auto _ : state) {
         const bool ready = floor.resetForPush();
         Clock::time_point start = Clock::now();
@@ -546,17 +558,9 @@ static void BM_SyncPushFloor(benchmark::State& state) {
             state.SkipWithError("the floor's deflate differs from the studio's bodies");
             return;
         }
-        storage += storageSeconds;
-        json += *jsonSeconds;
-        zlib += zlibSeconds;
-        state.SetIterationTime(storageSeconds + *jsonSeconds + zlibSeconds);
+        parts.add(state, storageSeconds, *jsonSeconds, zlibSeconds);
     }
-    const auto average = [](double seconds) {
-        return benchmark::Counter(seconds * 1e3, benchmark::Counter::kAvgIterations);
-    };
-    state.counters["storageMs"] = average(storage);
-    state.counters["jsonMs"] = average(json);
-    state.counters["zlibMs"] = average(zlib);
+    parts.report(state);
     state.counters["chunks"] = double(sent.bodies.size());
     state.SetBytesProcessed(state.iterations() * b.book.characters() * 3);
 }
