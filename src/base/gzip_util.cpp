@@ -52,7 +52,7 @@ std::optional<QByteArray> GZipUtil::gzipDecode(const QByteArray& data, qint64 ma
     // again as it grows; that size comes from outside, so it is a hint only: never above the limit
     // or what deflate can make of the input (at most 1032 to 1), and a stream that does not match
     // it grows the result (or is refused by zlib's own length check).
-    const qint64 ceiling = maxSize < 0 ? 0 : maxSize;
+    const qint64 ceiling = std::clamp<qint64>(maxSize, 0, std::numeric_limits<qint64>::max() - 1);
     qint64 hint = 4 * qint64(data.size()) + 256;
     if (data.size() >= minGzipSize) {
         const auto* tail = reinterpret_cast<const unsigned char*>(data.constData() + data.size() - 4);
