@@ -1,5 +1,7 @@
+#include "base/gzip_util.h"
 #include "bench_sandbox.h"
 #include "corpus.h"
+#include "data/http/api.h"
 #include "data/local/schema_sql.h"
 #include "data/local/tb_base.h"
 #include "data/local/tb_chapter.h"
@@ -9,9 +11,18 @@
 #include "sqlite_floor.h"
 #include "support/fake_server/fake_sync_fixture.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <vector>
 
 // A book of 3,000 chapters and 6,000,000 characters travelling between the studio and the fake
 // server on loopback: the first pull into an empty file, and the push of every chapter. The work
@@ -55,6 +66,29 @@ struct SyncBench {
         bench::awaitTask(TBBase().rawDelete(QStringLiteral("DELETE FROM book_chapter")));
         bench::awaitTask(TBBase().rawDelete(QStringLiteral("DELETE FROM book_sync")));
     }
+
+    // The book as another device pushed it: the server holds every chapter. Answers the server's
+    // sequence number.
+    qint64 serveBook() {
+        fx.state().rows.clear();
+        for (int n = 0; n < 3000; ++n)
+            FakeSync::put(*fx.user, QStringLiteral("chapter"), chapter(n).toJson().json);
+        return fx.state().usn;
+    }
+
+    // The book as written here and never pushed: every chapter dirty, the server's copy empty.
+    void writeBookHere() {
+        clearLocal();
+        fx.state().rows.clear();
+        bench::awaitTask(TBSync().tryCreateSyncUsn());
+        SyncBench* shared = this;
+        bench::awaitTask(TBBase::runTransaction([shared](SqlExecutor& ex) {
+            for (int n = 0; n < 3000; ++n) {
+                ChapterEntity c = shared->chapter(n);
+                TBChapter().createChapter(ex, c);
+            }
+        }));
+    }
 };
 
 } // namespace
@@ -65,10 +99,7 @@ static void BM_SyncPull(benchmark::State& state) {
         state.SkipWithError("fake server did not start");
         return;
     }
-    b.fx.state().rows.clear();
-    for (int n = 0; n < 3000; ++n)
-        FakeSync::put(*b.fx.user, QStringLiteral("chapter"), b.chapter(n).toJson().json);
-    const qint64 serverUsn = b.fx.state().usn;
+    const qint64 serverUsn = b.serveBook();
     // gzip:1 is real use: the server compresses its replies (its share, "serverMs", includes the
     // compression) and the studio inflates them.
     b.fx.server->setGzipReplies(state.range(0) != 0);
@@ -107,16 +138,7 @@ static void BM_SyncPush(benchmark::State& state) {
     double serverMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        b.clearLocal();
-        b.fx.state().rows.clear();
-        bench::awaitTask(TBSync().tryCreateSyncUsn());
-        SyncBench* shared = &b;
-        bench::awaitTask(TBBase::runTransaction([shared](SqlExecutor& ex) {
-            for (int n = 0; n < 3000; ++n) {
-                ChapterEntity c = shared->chapter(n);
-                TBChapter().createChapter(ex, c);
-            }
-        }));
+        b.writeBookHere();
         b.resetServer();
         state.ResumeTiming();
         if (!bench::awaitTask(engine->_doPush()))
@@ -128,15 +150,30 @@ static void BM_SyncPush(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncPush)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
-// The floors of the two: what they store or read, in C on a file of the same tables, without the
-// network, the JSON bodies or the worker. The pull looks each chapter up and inserts it, then
-// keeps the new sync number; the push reads every dirty chapter with its text, then writes each
-// one's number and clears its flag.
+// The floors. What no client can skip on the same road, each part done by a plain program:
+//  - storage: what the pull stores or the push reads and marks, in C through the sqlite3 API on a
+//    file of the same tables (the "SqliteFloor" rows report it alone);
+//  - JSON: python3's json module (its C accelerator) in a child process that times itself, on the
+//    documents the studio receives (the pull's reply bodies, loaded) or sends (the push's chunk
+//    bodies, dumped with ensure_ascii=False and compact separators, byte for byte the studio's);
+//  - compression: zlib in C on the same bytes at the same level: inflating the pull's gzip replies,
+//    deflating the push's chunk bodies.
+// Without the network, the worker and the event loop. The floor's time is the sum of the three,
+// each on one thread (the "storageMs", "jsonMs" and "zlibMs" counters show the parts).
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 struct FloorFile {
     QTemporaryDir dir;
     floor_sql::Connection db{dir.path() + QStringLiteral("/floor.db")};
     std::vector<std::vector<std::string>> rows; // id, bookId, volumeId, title, content
+    bool ready = false;
+
     FloorFile() {
         if (!db.ok() || !db.exec(schema_sql::chapterTable(QStringLiteral("book_chapter"))) ||
             !db.exec(schema_sql::chapterIndexes) || !db.exec(schema_sql::chapterOrderIndexes) ||
@@ -151,8 +188,9 @@ struct FloorFile {
         }
         ready = true;
     }
-    bool ready = false;
-    // Every chapter, in one transaction, as dirty rows of a first write or clean ones of a pull.
+
+    // Every chapter, in one transaction, as dirty rows of a first write or clean ones of a pull
+    // (each looked up first with `find`).
     bool insertAll(floor_sql::Statement* find, std::int64_t dirty) {
         floor_sql::Statement insert(
             db, "INSERT INTO book_chapter(id, bookId, volumeId, title, content, "
@@ -176,7 +214,208 @@ struct FloorFile {
         }
         return db.exec("COMMIT");
     }
+
+    // Untimed: an empty file with its sync mark, as a first pull finds it.
+    void resetForPull() {
+        db.exec("DELETE FROM book_chapter; DELETE FROM book_sync; INSERT INTO book_sync(lastSyncUsn, "
+                "createdAt, updatedAt) VALUES(0, 0, 0)");
+    }
+    // The pull's storage: each chapter looked up and inserted, then the new sync number kept.
+    bool pullStorage(floor_sql::Statement& find) {
+        return insertAll(&find, 0) &&
+               db.exec("UPDATE book_sync SET lastSyncUsn = 3000, updatedAt = 1700000000000");
+    }
+
+    // Untimed: every chapter stored dirty, as a first push finds it.
+    bool resetForPush() {
+        db.exec("DELETE FROM book_chapter");
+        return insertAll(nullptr, 1);
+    }
+    // The push's storage: every dirty row read with its text (the tombstones first, none here),
+    // then each one's number written and its flag cleared.
+    bool pushStorage() {
+        floor_sql::Statement dirty(db, "SELECT * FROM book_chapter WHERE dirty = ? AND expunged = ? "
+                                       "ORDER BY sort, id LIMIT 0, 10000");
+        floor_sql::Statement clean(db, "UPDATE book_chapter SET usn=?, dirty=0 WHERE id=?");
+        auto gone = floor_sql::readAll(dirty.bind(1, std::int64_t(1)).bind(2, std::int64_t(1)));
+        auto live = floor_sql::readAll(dirty.bind(2, std::int64_t(0)));
+        db.exec("BEGIN");
+        std::int64_t usn = 0;
+        for (const floor_sql::Row& row : live)
+            clean.bind(1, ++usn).bind(2, row.texts.front()).run();
+        benchmark::DoNotOptimize(gone);
+        return db.exec("COMMIT") && live.size() == 3000;
+    }
 };
+
+// The same bodies the studio sends or receives, one per line (compact JSON holds no raw line
+// feed), in a file for the python child.
+bool writeLines(const QString& path, const std::vector<QByteArray>& bodies) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (const QByteArray& body : bodies)
+        if (body.contains('\n') || file.write(body + '\n') != body.size() + 1)
+            return false;
+    return true;
+}
+
+// python3's json on the bodies in `path`, timed by the child itself after one warm-up round (the
+// start of the interpreter and the first read are not counted). "loads" reads each body from its
+// bytes; "dumps" writes each body's document back to UTF-8 bytes and first checks that they are
+// the studio's own. The seconds, or the reason there are none.
+std::optional<double> pythonJsonSeconds(const char* mode, const QString& path, QString* error) {
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) {
+        *error = QStringLiteral("python3 is not installed: no floor for the JSON");
+        return std::nullopt;
+    }
+    const QString script = QStringLiteral(
+        "import json, sys, time\n"
+        "bodies = [line.rstrip(b'\\n') for line in open(sys.argv[2], 'rb')]\n"
+        "if sys.argv[1] == 'loads':\n"
+        "    def once():\n"
+        "        return [json.loads(b) for b in bodies]\n"
+        "else:\n"
+        "    docs = [json.loads(b) for b in bodies]\n"
+        "    def once():\n"
+        "        return [json.dumps(d, ensure_ascii=False, separators=(',', ':')).encode('utf-8')\n"
+        "                for d in docs]\n"
+        "    if once() != bodies:\n"
+        "        sys.exit(3)\n"
+        "once()\n"
+        "start = time.perf_counter()\n"
+        "once()\n"
+        "print(time.perf_counter() - start)\n");
+    QProcess child;
+    child.start(python, {QStringLiteral("-c"), script, QLatin1String(mode), path});
+    if (!child.waitForFinished(300000) || child.exitStatus() != QProcess::NormalExit) {
+        *error = QStringLiteral("python3 did not finish");
+        return std::nullopt;
+    }
+    if (child.exitCode() == 3) {
+        *error = QStringLiteral("python3's dump differs from the studio's bodies");
+        return std::nullopt;
+    }
+    bool parsed = false;
+    const double seconds = child.readAllStandardOutput().trimmed().toDouble(&parsed);
+    if (child.exitCode() != 0 || !parsed) {
+        *error = QStringLiteral("python3 did not report its time");
+        return std::nullopt;
+    }
+    return seconds;
+}
+
+// zlib straight, as the studio calls it: gzip framing (window 15 + 16), the default level.
+constexpr int gzipWindowBits = 15 + 16;
+
+bool inflateInto(const QByteArray& gzip, QByteArray& out) {
+    z_stream stream{};
+    if (inflateInit2(&stream, gzipWindowBits) != Z_OK)
+        return false;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gzip.constData()));
+    stream.avail_in = uInt(gzip.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int result = inflate(&stream, Z_FINISH);
+    const bool whole = result == Z_STREAM_END && stream.total_out == uLong(out.size());
+    inflateEnd(&stream);
+    return whole;
+}
+
+QByteArray deflateOf(const QByteArray& bytes) {
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, gzipWindowBits, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
+        return {};
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(bytes.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.truncate(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return result == Z_STREAM_END ? out : QByteArray();
+}
+
+// The floor's time of one run is the sum of its three parts; each is reported apart too.
+struct FloorParts {
+    double storage = 0, json = 0, zlib = 0;
+
+    void add(benchmark::State& state, double storageSeconds, double jsonSeconds, double zlibSeconds) {
+        storage += storageSeconds;
+        json += jsonSeconds;
+        zlib += zlibSeconds;
+        state.SetIterationTime(storageSeconds + jsonSeconds + zlibSeconds);
+    }
+    void report(benchmark::State& state) const {
+        const auto average = [](double seconds) {
+            return benchmark::Counter(seconds * 1e3, benchmark::Counter::kAvgIterations);
+        };
+        state.counters["storageMs"] = average(storage);
+        state.counters["jsonMs"] = average(json);
+        state.counters["zlibMs"] = average(zlib);
+    }
+};
+
+// Every reply of a first pull of the book, built as the fake server builds them (the chapter
+// pages of 100 in sequence order, up to the short one that ends them, and the empty pages of the
+// other categories): the body and its gzip form as it goes on the wire.
+struct PullReplies {
+    std::vector<QByteArray> bodies;
+    std::vector<QByteArray> wire;
+};
+
+PullReplies pullReplies() {
+    SyncBench& b = SyncBench::instance();
+    b.serveBook();
+    std::map<qint64, const nlohmann::ordered_json*> byUsn;
+    for (const auto& [id, row] : b.fx.state().rows[QStringLiteral("chapter")])
+        byUsn[row["usn"].get<qint64>()] = &row;
+    PullReplies replies;
+    const auto add = [&replies](nlohmann::ordered_json page) {
+        replies.bodies.push_back(FakeReply::ok(std::move(page)).body);
+        replies.wire.push_back(GZipUtil::gzipEncode(replies.bodies.back()));
+    };
+    for (int empty = 0; empty < 3; ++empty) // groups, books, volumes
+        add(nlohmann::ordered_json::array());
+    for (auto it = byUsn.begin();;) {
+        nlohmann::ordered_json page = nlohmann::ordered_json::array();
+        for (; it != byUsn.end() && page.size() < 100; ++it)
+            page.push_back(*it->second);
+        const bool last = page.size() < 100;
+        add(std::move(page));
+        if (last)
+            break;
+    }
+    add(nlohmann::ordered_json::array()); // statistics
+    return replies;
+}
+
+// The chapter bodies of a first push of the book, as the fake server received them: the JSON
+// text and the gzip bytes that came over the wire. Made by running the studio's own push once.
+struct PushBodies {
+    std::vector<QByteArray> bodies;
+    std::vector<QByteArray> wire;
+};
+
+PushBodies pushBodies() {
+    SyncBench& b = SyncBench::instance();
+    b.writeBookHere();
+    b.fx.server->clearRequests();
+    auto engine = quietSyncEngine();
+    PushBodies sent;
+    if (!bench::awaitTask(engine->_doPush()))
+        return sent;
+    for (const FakeRequest& request : b.fx.server->requestsTo(API::pushUpdateChapter.path)) {
+        sent.bodies.push_back(request.body);
+        sent.wire.push_back(request.rawBody);
+    }
+    b.fx.server->clearRequests();
+    return sent;
+}
+
 } // namespace
 
 static void BM_SyncPullSqliteFloor(benchmark::State& state) {
@@ -189,11 +428,9 @@ static void BM_SyncPullSqliteFloor(benchmark::State& state) {
     floor_sql::Statement find(floor.db, ("SELECT " + columns + " FROM book_chapter WHERE id=?").c_str());
     for (auto _ : state) {
         state.PauseTiming();
-        floor.db.exec("DELETE FROM book_chapter; DELETE FROM book_sync; INSERT INTO book_sync(lastSyncUsn, "
-                      "createdAt, updatedAt) VALUES(0, 0, 0)");
+        floor.resetForPull();
         state.ResumeTiming();
-        if (!floor.insertAll(&find, 0) ||
-            !floor.db.exec("UPDATE book_sync SET lastSyncUsn = 3000, updatedAt = 1700000000000"))
+        if (!floor.pullStorage(find))
             state.SkipWithError("the floor's pull failed");
     }
     state.SetBytesProcessed(state.iterations() * SyncBench::instance().book.characters() * 3);
@@ -212,22 +449,10 @@ static void BM_SyncPushSqliteFloor(benchmark::State& state) {
     }
     for (auto _ : state) {
         state.PauseTiming();
-        floor.db.exec("DELETE FROM book_chapter");
-        const bool stored = floor.insertAll(nullptr, 1);
+        const bool stored = floor.resetForPush();
         state.ResumeTiming();
-        floor_sql::Statement dirty(floor.db, "SELECT * FROM book_chapter WHERE dirty = ? AND expunged = ? "
-                                             "ORDER BY sort, id LIMIT 0, 10000");
-        floor_sql::Statement clean(floor.db, "UPDATE book_chapter SET usn=?, dirty=0 WHERE id=?");
-        // The tombstones first (none here), then the live chapters.
-        auto gone = floor_sql::readAll(dirty.bind(1, std::int64_t(1)).bind(2, std::int64_t(1)));
-        auto live = floor_sql::readAll(dirty.bind(2, std::int64_t(0)));
-        floor.db.exec("BEGIN");
-        std::int64_t usn = 0;
-        for (const floor_sql::Row& row : live)
-            clean.bind(1, ++usn).bind(2, row.texts.front()).run();
-        if (!stored || !floor.db.exec("COMMIT") || live.size() != 3000)
+        if (!floor.pushStorage() || !stored)
             state.SkipWithError("the floor's push failed");
-        benchmark::DoNotOptimize(gone);
     }
     state.SetBytesProcessed(state.iterations() * SyncBench::instance().book.characters() * 3);
 }
@@ -236,3 +461,107 @@ BENCHMARK(BM_SyncPushSqliteFloor)
     ->Iterations(3)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+// The floor of BM_SyncPull/gzip:1: the storage above, python3 loading every reply body, and zlib
+// inflating every gzip reply.
+static void BM_SyncPullFloor(benchmark::State& state) {
+    SyncBench& b = SyncBench::instance();
+    FloorFile floor;
+    if (!b.ready || !floor.ready) {
+        state.SkipWithError("the fake server or the floor's file is missing");
+        return;
+    }
+    const PullReplies replies = pullReplies();
+    QTemporaryDir dir;
+    const QString lines = dir.filePath(QStringLiteral("replies.jsonl"));
+    if (!writeLines(lines, replies.bodies)) {
+        state.SkipWithError("cannot write the reply bodies");
+        return;
+    }
+    const std::string columns = TBChapter::contentlessColumns.toStdString();
+    floor_sql::Statement find(floor.db, ("SELECT " + columns + " FROM book_chapter WHERE id=?").c_str());
+    std::vector<QByteArray> inflated;
+    for (const QByteArray& body : replies.bodies)
+        inflated.emplace_back(body.size(), Qt::Uninitialized);
+    FloorParts parts;
+    for (auto _ : state) {
+        floor.resetForPull();
+        Clock::time_point start = Clock::now();
+        const bool stored = floor.pullStorage(find);
+        const double storageSeconds = secondsSince(start);
+
+        QString error;
+        const std::optional<double> jsonSeconds = pythonJsonSeconds("loads", lines, &error);
+        if (!jsonSeconds) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+
+        start = Clock::now();
+        bool whole = true;
+        for (std::size_t i = 0; i < replies.wire.size(); ++i)
+            whole = inflateInto(replies.wire[i], inflated[i]) && whole;
+        const double zlibSeconds = secondsSince(start);
+        if (!stored || !whole || inflated != replies.bodies) {
+            state.SkipWithError("the floor's pull failed");
+            return;
+        }
+        parts.add(state, storageSeconds, *jsonSeconds, zlibSeconds);
+    }
+    parts.report(state);
+    state.counters["replies"] = double(replies.bodies.size());
+    state.SetBytesProcessed(state.iterations() * b.book.characters() * 3);
+}
+BENCHMARK(BM_SyncPullFloor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// The floor of BM_SyncPush: the storage above, python3 dumping every chapter body the studio sent,
+// and zlib deflating each of those bodies (the same bytes as the studio's, checked).
+static void BM_SyncPushFloor(benchmark::State& state) {
+    SyncBench& b = SyncBench::instance();
+    FloorFile floor;
+    if (!b.ready || !floor.ready) {
+        state.SkipWithError("the fake server or the floor's file is missing");
+        return;
+    }
+    const PushBodies sent = pushBodies();
+    QTemporaryDir dir;
+    const QString lines = dir.filePath(QStringLiteral("bodies.jsonl"));
+    if (sent.bodies.empty() || !writeLines(lines, sent.bodies)) {
+        state.SkipWithError("the studio's push bodies could not be captured");
+        return;
+    }
+    FloorParts parts;
+    for (auto _ : state) {
+        const bool ready = floor.resetForPush();
+        Clock::time_point start = Clock::now();
+        const bool stored = floor.pushStorage();
+        const double storageSeconds = secondsSince(start);
+
+        QString error;
+        const std::optional<double> jsonSeconds = pythonJsonSeconds("dumps", lines, &error);
+        if (!jsonSeconds) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+
+        std::vector<QByteArray> deflated;
+        deflated.reserve(sent.bodies.size());
+        start = Clock::now();
+        for (const QByteArray& body : sent.bodies)
+            deflated.push_back(deflateOf(body));
+        const double zlibSeconds = secondsSince(start);
+        if (!ready || !stored) {
+            state.SkipWithError("the floor's push failed");
+            return;
+        }
+        if (deflated != sent.wire) {
+            state.SkipWithError("the floor's deflate differs from the studio's bodies");
+            return;
+        }
+        parts.add(state, storageSeconds, *jsonSeconds, zlibSeconds);
+    }
+    parts.report(state);
+    state.counters["chunks"] = double(sent.bodies.size());
+    state.SetBytesProcessed(state.iterations() * b.book.characters() * 3);
+}
+BENCHMARK(BM_SyncPushFloor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();

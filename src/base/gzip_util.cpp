@@ -2,12 +2,17 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <limits>
 #include <new>
 
 namespace {
 // 15 + 16: a gzip header and trailer instead of zlib's (qCompress is not gzip).
 constexpr int gzipWindowBits = 15 + 16;
-constexpr int chunkSize = 64 * 1024;
+constexpr qint64 chunkSize = 64 * 1024;
+// A gzip stream's header and trailer take 18 bytes; deflate makes at most 1032 bytes of one.
+constexpr qsizetype minGzipSize = 18;
+constexpr qint64 maxDeflateRatio = 1032;
 } // namespace
 
 QByteArray GZipUtil::gzipEncodeData(const nlohmann::ordered_json& value) {
@@ -42,26 +47,39 @@ std::optional<QByteArray> GZipUtil::gzipDecode(const QByteArray& data, qint64 ma
         throw std::bad_alloc();
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
     stream.avail_in = uInt(data.size());
-    QByteArray out;
-    char buffer[chunkSize];
+    // Inflating runs straight into the result. Its first size is the one the gzip trailer gives
+    // (the last four bytes, modulo 2^32), so that a reply of megabytes is not copied again and
+    // again as it grows; that size comes from outside, so it is a hint only: never above the limit
+    // or what deflate can make of the input (at most 1032 to 1), and a stream that does not match
+    // it grows the result (or is refused by zlib's own length check).
+    const qint64 ceiling = std::clamp<qint64>(maxSize, 0, std::numeric_limits<qint64>::max() - 1);
+    qint64 hint = 4 * qint64(data.size()) + 256;
+    if (data.size() >= minGzipSize) {
+        const auto* tail = reinterpret_cast<const unsigned char*>(data.constData() + data.size() - 4);
+        hint = qint64(tail[0]) | qint64(tail[1]) << 8 | qint64(tail[2]) << 16 | qint64(tail[3]) << 24;
+        hint = std::min(hint, maxDeflateRatio * qint64(data.size()));
+    }
+    // One byte past the limit tells a result of exactly the limit from a larger one.
+    QByteArray out(std::clamp<qint64>(hint, 1, ceiling + 1), Qt::Uninitialized);
+    qint64 produced = 0;
     int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
-        stream.next_out = reinterpret_cast<Bytef*>(buffer);
-        stream.avail_out = chunkSize;
-        rc = inflate(&stream, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END)
-            break;
-        const qsizetype produced = chunkSize - qsizetype(stream.avail_out);
-        if (out.size() + produced > maxSize) {
-            rc = Z_BUF_ERROR;
-            break;
+    for (;;) {
+        if (produced == out.size()) {
+            if (produced > ceiling)
+                break;
+            out.resize(std::min(std::max(2 * produced, chunkSize), ceiling + 1));
         }
-        out.append(buffer, produced);
-        if (rc == Z_OK && produced == 0 && stream.avail_in == 0)
-            break; // truncated stream
+        const qint64 room = std::min<qint64>(out.size() - produced, std::numeric_limits<uInt>::max());
+        stream.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+        stream.avail_out = uInt(room);
+        rc = inflate(&stream, Z_NO_FLUSH);
+        produced += room - qint64(stream.avail_out);
+        if (rc != Z_OK || (stream.avail_in == 0 && stream.avail_out > 0))
+            break; // the end, damage, or a stream cut short
     }
     inflateEnd(&stream);
-    if (rc != Z_STREAM_END)
+    if (rc != Z_STREAM_END || produced > ceiling)
         return std::nullopt;
+    out.truncate(produced);
     return out;
 }

@@ -71,6 +71,15 @@ private Q_SLOTS:
         QTest::newRow("not gzip") << QByteArray("{\"a\":1}") << qint64(100) << false;
         QTest::newRow("truncated") << gz.left(gz.size() / 2) << qint64(text.size()) << false;
         QTest::newRow("one byte past the limit") << gz << qint64(text.size() - 1) << false;
+        // The trailer's size sets the first buffer only: a lie there is caught by zlib's check.
+        const auto withSize = [&gz](quint32 size) {
+            QByteArray out = gz;
+            for (int i = 0; i < 4; ++i)
+                out[out.size() - 4 + i] = char((size >> (8 * i)) & 0xff);
+            return out;
+        };
+        QTest::newRow("trailer claims less") << withSize(1000) << qint64(1 << 20) << false;
+        QTest::newRow("trailer claims more") << withSize(0xffffffff) << qint64(1 << 20) << false;
     }
     void decodeRefusesWhatIsNotAWholeStreamWithinTheLimit() {
         QFETCH(QByteArray, data);

@@ -27,8 +27,11 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -162,46 +165,63 @@ void writeBack(SqlExecutor& ex, std::vector<Record>& rows, const json& answer) {
         sync.updateSyncUsn(ex, numbers.back());
 }
 
-// One request and its write-back: the rows go up as one JSON array (`encoded`: that array made
-// ahead, as it goes on the wire).
-template <typename Record>
-QCoro::Task<bool> pushRows(SyncUtil* engine, PushSpec spec, std::shared_ptr<std::vector<Record>> rows,
-                           std::optional<QByteArray> encoded) {
-    QPointer<SyncUtil> self(engine);
-    HttpRequestArgs args;
-    if (encoded) {
-        args.encodedData = std::move(encoded);
-    } else {
-        json list = json::array();
-        for (const Record& r : *rows)
-            list.push_back(r.toJson().json);
-        args.data = std::move(list);
-    }
-    const ResponseEntity reply = co_await Http::_getInstance().request(*spec.api, std::move(args));
-    if (!self)
-        co_return false;
+// A request's answer ({id: number}) when the server took the rows; nothing after a failure, which
+// is logged and posted.
+std::shared_ptr<const json> answerOf(SyncUtil* engine, const PushSpec& spec, const ResponseEntity& reply) {
     if (reply.status != 200 || !reply.data || !reply.data->is_object()) {
         LogUtil::e(QStringLiteral("上传") + spec.name + QStringLiteral("失败:") + reply.message);
         engine->postError(reply.message);
-        co_return false;
+        return nullptr;
     }
-    auto answer = std::make_shared<const json>(*reply.data);
+    return std::make_shared<const json>(*reply.data);
+}
+
+// Starts writing an answer back, in one transaction on the worker.
+template <typename Record>
+QCoro::Task<bool> startWriteBack(SyncUtil* engine, std::shared_ptr<std::vector<Record>> rows,
+                                 std::shared_ptr<const json> answer) {
     TBBase::TransactionAction action = [rows, answer](SqlExecutor& ex) { writeBack(ex, *rows, *answer); };
-    auto writing = engine->transaction(std::move(action));
-    const bool written = co_await std::move(writing);
-    if (!self)
-        co_return false;
+    return engine->transaction(std::move(action));
+}
+
+// A finished write-back: false (logged and posted) when it failed, else the rows' progress is
+// posted.
+template <typename Record>
+bool settleWriteBack(SyncUtil* engine, const PushSpec& spec, bool written, const std::vector<Record>& rows,
+                     const QString& message) {
     if (!written) {
         LogUtil::e(QStringLiteral("上传") + spec.name + QStringLiteral("数据成功，更新本地数据事务操作失败"));
         engine->postError(SyncUtil::transactionFailed);
-        co_return false;
+        return false;
     }
     QStringList ids;
-    ids.reserve(qsizetype(rows->size()));
-    for (const Record& r : *rows)
+    ids.reserve(qsizetype(rows.size()));
+    for (const Record& r : rows)
         ids.append(r.id);
-    SyncUtil::postSyncing(spec.category, std::move(ids), reply.message);
-    co_return true;
+    SyncUtil::postSyncing(spec.category, std::move(ids), message);
+    return true;
+}
+
+// One request and its write-back: the rows go up as one JSON array.
+template <typename Record>
+QCoro::Task<bool> pushRows(SyncUtil* engine, PushSpec spec, std::shared_ptr<std::vector<Record>> rows) {
+    QPointer<SyncUtil> self(engine);
+    json list = json::array();
+    for (const Record& r : *rows)
+        list.push_back(r.toJson().json);
+    HttpRequestArgs args;
+    args.data = std::move(list);
+    const ResponseEntity reply = co_await Http::_getInstance().request(*spec.api, std::move(args));
+    if (!self)
+        co_return false;
+    const std::shared_ptr<const json> answer = answerOf(engine, spec, reply);
+    if (!answer)
+        co_return false;
+    auto writing = startWriteBack(engine, rows, answer);
+    const bool written = co_await std::move(writing);
+    if (!self)
+        co_return false;
+    co_return settleWriteBack(engine, spec, written, *rows, reply.message);
 }
 
 // A whole category in one request.
@@ -214,7 +234,7 @@ QCoro::Task<bool> pushCategory(SyncUtil* engine, PushSpec spec, std::vector<Reco
     for (Record& r : dirty)
         r.userId = userId;
     auto rows = std::make_shared<std::vector<Record>>(std::move(dirty));
-    auto task = pushRows(engine, std::move(spec), std::move(rows), std::optional<QByteArray>());
+    auto task = pushRows(engine, std::move(spec), std::move(rows));
     co_return co_await std::move(task);
 }
 
@@ -245,18 +265,20 @@ struct ChapterChunk {
     std::shared_ptr<QByteArray> body;
 };
 
-// On a worker: each row's JSON text is written once, measured for the cut and copied into its
-// chunk's body.
+// On a worker: each row's JSON text is written once (on every pool thread at hand, this one
+// included), measured for the cut and copied into its chunk's body.
 std::vector<ChapterChunk> cutChapters(QList<ChapterEntity> chapters) {
-    std::vector<std::string> texts;
-    texts.reserve(std::size_t(chapters.size()));
+    std::vector<std::string> texts(std::size_t(chapters.size()));
     QList<qsizetype> order;
     order.reserve(chapters.size());
-    for (ChapterEntity& c : chapters) {
-        texts.push_back(ChapterJsonText::write(c).text);
+    for (qsizetype at = 0; at < chapters.size(); ++at)
+        order.append(at);
+    ChapterEntity* const rows = chapters.data(); // detached here, before the threads share it
+    QtConcurrent::blockingMap(order, [rows, &texts](qsizetype at) {
+        ChapterEntity& c = rows[at];
+        texts[std::size_t(at)] = ChapterJsonText::write(c).text;
         c.content.clear();
-        order.append(order.size());
-    }
+    });
     const auto textOf = [&texts](qsizetype at) -> const std::string& { return texts[std::size_t(at)]; };
     const QList<QList<qsizetype>> cut = ListUtil::splitBySize(order, textOf);
     std::vector<ChapterChunk> chunks;
@@ -427,28 +449,64 @@ QCoro::Task<bool> SyncUtil::_pushChapter(bool isExpunged) {
 
     const PushSpec spec{isExpunged ? &API::pushReduceChapter : &API::pushUpdateChapter,
                         QStringLiteral("章节"), SyncDataCategory::chapter};
-    // Compressing is the slow part: every chunk's body is encoded on the pool at once, while the
-    // requests go one after the other.
-    std::vector<QFuture<QByteArray>> bodies;
-    bodies.reserve(chunks.size());
-    for (const ChapterChunk& chunk : chunks) {
-        const API* api = spec.api;
-        std::shared_ptr<QByteArray> body = chunk.body;
-        // As Http::encodeBody puts a body on the wire, from the text already written.
-        bodies.push_back(QtConcurrent::run([api, body] {
-            return api->contentEncoding == QLatin1String("gzip") ? GZipUtil::gzipEncode(*body) : *body;
-        }));
-    }
+    // Compressing is the slow part: the chunks ahead of the one going up are compressed on the
+    // pool, as many at a time as it runs, while the requests go one after the other in order.
+    // Bounded, so that a large book never holds all its compressed bodies at once.
+    const std::size_t ahead = std::size_t(std::max(2, QThreadPool::globalInstance()->maxThreadCount()));
+    std::deque<QFuture<QByteArray>> encoding;
+    std::size_t started = 0;
+    const auto encodeAhead = [&] {
+        for (; started < chunks.size() && encoding.size() < ahead; ++started) {
+            const API* api = spec.api;
+            std::shared_ptr<QByteArray> body = std::move(chunks[started].body);
+            // As Http::encodeBody puts a body on the wire, from the text already written.
+            encoding.push_back(QtConcurrent::run([api, body] {
+                return api->contentEncoding == QLatin1String("gzip") ? GZipUtil::gzipEncode(*body) : *body;
+            }));
+        }
+    };
+    // Each chunk's answer is written back on the worker while the next chunk goes up; that
+    // write-back is settled (and its progress posted) before the next answer is written back, and
+    // before any return.
+    struct Pending {
+        QCoro::Task<bool> writing;
+        std::shared_ptr<std::vector<ChapterEntity>> rows;
+        QString message;
+    };
+    std::optional<Pending> pending;
+    const auto settle = [&](bool written) {
+        const bool ok = settleWriteBack(this, spec, written, *pending->rows, pending->message);
+        pending.reset();
+        return ok;
+    };
     for (std::size_t i = 0; i < chunks.size(); ++i) {
+        encodeAhead();
         LogUtil::d(QStringLiteral("上传章节数量: %1").arg(chunks[i].rows->size()));
-        QFuture<QByteArray> encoding = bodies[i];
-        std::optional<QByteArray> encoded(co_await encoding);
+        QFuture<QByteArray> next = encoding.front();
+        encoding.pop_front();
+        std::optional<QByteArray> encoded(co_await next);
+        ResponseEntity reply;
+        if (self) {
+            HttpRequestArgs args;
+            args.encodedData = std::move(encoded);
+            reply = co_await Http::_getInstance().request(*spec.api, std::move(args));
+        }
+        if (pending) {
+            const bool written = co_await std::move(pending->writing);
+            if (!self || !settle(written))
+                co_return false;
+        }
         if (!self)
             co_return false;
-        chunks[i].body.reset();
-        auto task = pushRows(this, spec, std::move(chunks[i].rows), std::move(encoded));
-        const bool pushed = co_await std::move(task);
-        if (!self || !pushed)
+        const std::shared_ptr<const json> answer = answerOf(this, spec, reply);
+        if (!answer)
+            co_return false;
+        std::shared_ptr<std::vector<ChapterEntity>> rows = std::move(chunks[i].rows);
+        pending.emplace(Pending{startWriteBack(this, rows, answer), rows, reply.message});
+    }
+    if (pending) {
+        const bool written = co_await std::move(pending->writing);
+        if (!self || !settle(written))
             co_return false;
     }
     co_return true;

@@ -1,5 +1,7 @@
 #include "base/async.h"
 #include "base/file_util.h"
+#include "data/http/api.h"
+#include "data/http/http.h"
 #include "data/local/tb_base.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
@@ -174,20 +176,99 @@ private slots:
         QCOMPARE(rowCount(QStringLiteral("book_chapter"), QStringLiteral("dirty = 1")), qint64(1));
     }
 
-    // A reply without one row's number fails that chunk only: the chunk before it stays clean.
+    // Every chapter body is the gzip of the rows' JSON maps as an array, the way every other
+    // category's body is made, byte for byte: texts that JSON must escape, characters beyond the
+    // basic plane, a lone surrogate, several chunks, and a tombstone (sent without its text).
+    void chapterBodiesAreTheRowsJson() {
+        const QString specials = QStringLiteral("\"引号\" \\ 制表\t换行\n\x01 \u2028 ") +
+                                 QString::fromUcs4(U"\U0001F58B") + QChar(0xd800) + QStringLiteral("尾");
+        for (int i = 0; i < 230; ++i) {
+            const QString id = QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0'));
+            createChapter(syncChapter(id, QString(9000, QChar(0x4e00 + i)) + specials + id));
+        }
+        ChapterEntity removed = syncChapter(QStringLiteral("gone"), QStringLiteral("删掉的正文"));
+        removed.usn = 1;
+        awaitTask(TBChapter().createChapter(removed, {.isSyncData = true}));
+        awaitTask(TBChapter().hardDeleteChapter(removed.id, false));
+
+        // The rows as stored, in the order the push reads them.
+        const qint64 userId = *Account::_getInstance().user->id;
+        const auto storedRows = [userId](bool expunged) {
+            ChapterListFilter filter;
+            filter.isConflict = false;
+            filter.isDirty = true;
+            filter.isExpunged = expunged;
+            filter.containsContent = !expunged;
+            json rows = json::array();
+            for (const ChapterPtr& c : awaitTask(TBChapter().findChapterList(filter))) {
+                ChapterEntity row = *c;
+                row.userId = userId;
+                if (expunged) {
+                    row.content.clear();
+                    row.wordCount = 0;
+                }
+                rows.push_back(row.toJson().json);
+            }
+            return rows;
+        };
+        const json live = storedRows(false);
+        const json tombstones = storedRows(true);
+        QCOMPARE(live.size(), std::size_t(230));
+        QCOMPARE(tombstones.size(), std::size_t(1));
+
+        auto engine = quietSyncEngine();
+        fx.server->clearRequests();
+        QVERIFY(awaitTask(engine->_doPush()));
+
+        const auto expectBodies = [](const QList<FakeRequest>& sent, const json& rows, const API& api) {
+            std::size_t next = 0;
+            for (const FakeRequest& request : sent) {
+                QVERIFY(request.json && request.json->is_array());
+                json part = json::array();
+                for (std::size_t i = 0; i < request.json->size() && next < rows.size(); ++i)
+                    part.push_back(rows[next++]);
+                QCOMPARE(request.rawBody, Http::encodeBody(api, part));
+            }
+            QCOMPARE(next, rows.size());
+        };
+        const auto updates = fx.server->requestsTo(API::pushUpdateChapter.path);
+        QCOMPARE(updates.size(), 3);
+        expectBodies(updates, live, API::pushUpdateChapter);
+        expectBodies(fx.server->requestsTo(API::pushReduceChapter.path), tombstones, API::pushReduceChapter);
+    }
+
+    // A reply without one row's number fails that chunk's write-back and ends the push: the chunks
+    // before it stay clean, the one that went up meanwhile stays dirty for the next push, and no
+    // later category goes up.
+    void answerMissingAnIdFailsItsChunk_data() {
+        QTest::addColumn<QString>("omitted");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<qint64>("clean");
+        QTest::newRow("in the first chunk") << QStringLiteral("c050") << 2 << qint64(0);
+        QTest::newRow("in the second chunk") << QStringLiteral("c150") << 3 << qint64(100);
+        QTest::newRow("in the last chunk") << QStringLiteral("c200") << 3 << qint64(200);
+    }
     void answerMissingAnIdFailsItsChunk() {
-        const QString text(15'000, QChar(0x5b57));
-        for (int i = 0; i < 150; ++i)
+        QFETCH(QString, omitted);
+        QFETCH(int, requests);
+        QFETCH(qint64, clean);
+        const QString text(7'000, QChar(0x5b57)); // 100 of them pass 2 MiB: chunks of 100, 100, 1
+        for (int i = 0; i < 201; ++i)
             createChapter(syncChapter(QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')), text));
-        answerPushesAt(QStringLiteral("/app/sync/push/updateChapter"), {}, {QStringLiteral("c120")});
+        answerPushesAt(QStringLiteral("/app/sync/push/updateChapter"), {}, {omitted});
 
         auto engine = quietSyncEngine();
         SyncEventLog log;
+        fx.server->clearRequests();
         QVERIFY(!awaitTask(engine->_doPush()));
-        QCOMPARE(rowCount(QStringLiteral("book_chapter"), QStringLiteral("dirty = 1")), qint64(50));
-        QCOMPARE(rowCount(QStringLiteral("book_chapter"), QStringLiteral("dirty = 1 AND id < 'c100'")),
-                 qint64(0));
+        QCOMPARE(fx.server->requestsTo(QStringLiteral("/app/sync/push/updateChapter")).size(), requests);
+        QCOMPARE(rowCount(QStringLiteral("book_chapter"), QStringLiteral("dirty = 0")), clean);
+        if (clean > 0)
+            QCOMPARE(rowCount(QStringLiteral("book_chapter"),
+                              QStringLiteral("dirty = 0 AND id < 'c%1'").arg(clean, 3, 10, QLatin1Char('0'))),
+                     clean);
         QCOMPARE(log.flush().events.last(), QStringLiteral("error 事务操作失败"));
+        QCOMPARE(log.events.count(QStringLiteral("error 事务操作失败")), 1);
         QCOMPARE(fx.server->requestsTo(QStringLiteral("/app/sync/push/statistic")).size(), 0);
     }
 
