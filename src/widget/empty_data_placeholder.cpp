@@ -2,12 +2,33 @@
 
 #include "appearance/theme_util.h"
 
+#include <QImageReader>
 #include <QPainter>
+
+namespace {
+// One picture for every placeholder, decoded when the first one is painted: most placeholders
+// are built with pages the author may never open. Its size comes from the file's header.
+const QString picturePath = QStringLiteral(":/assets/images/common/empty_placeholder.png");
+
+QSize pictureSize() {
+    static const QSize size = QImageReader(picturePath).size();
+    return size;
+}
+
+const QImage& picture() {
+    static const QImage image(picturePath);
+    return image;
+}
+
+int pictureHeight() {
+    const QSize size = pictureSize();
+    return size.isEmpty() ? 0 : EmptyDataPlaceholder::pictureWidth * size.height() / size.width();
+}
+} // namespace
 
 EmptyDataPlaceholder::EmptyDataPlaceholder(const QString& message, QWidget* parent)
     : QWidget(parent)
-    , message_(message)
-    , picture_(QStringLiteral(":/assets/images/common/empty_placeholder.png")) {
+    , message_(message) {
     QFont f = font();
     f.setPixelSize(12);
     setFont(f);
@@ -18,9 +39,8 @@ qreal EmptyDataPlaceholder::pictureOpacity() {
 }
 
 QSize EmptyDataPlaceholder::sizeHint() const {
-    const int pictureHeight =
-        picture_.isNull() ? 0 : pictureWidth * picture_.height() / std::max(1, picture_.width());
-    return {pictureWidth, pictureHeight + 10 + fontMetrics().height()};
+    const int h = pictureHeight();
+    return {pictureWidth, h + 10 + fontMetrics().height()};
 }
 
 void EmptyDataPlaceholder::paintEvent(QPaintEvent*) {
@@ -29,10 +49,9 @@ void EmptyDataPlaceholder::paintEvent(QPaintEvent*) {
     const QSize hint = sizeHint();
     const int top = (height() - hint.height()) / 2;
     int y = top;
-    if (!picture_.isNull()) {
-        const int h = pictureWidth * picture_.height() / std::max(1, picture_.width());
+    if (const int h = pictureHeight(); h > 0 && !picture().isNull()) {
         p.setOpacity(pictureOpacity());
-        p.drawImage(QRect((width() - pictureWidth) / 2, y, pictureWidth, h), picture_);
+        p.drawImage(QRect((width() - pictureWidth) / 2, y, pictureWidth, h), picture());
         p.setOpacity(1.0);
         y += h + 10;
     }

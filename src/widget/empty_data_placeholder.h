@@ -22,5 +22,4 @@ protected:
 
 private:
     QString message_;
-    QImage picture_;
 };
