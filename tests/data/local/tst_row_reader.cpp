@@ -1,6 +1,7 @@
 #include "base/log_util.h"
 #include "data/local/db_worker.h"
 #include "data/local/row_reader.h"
+#include "data/local/sql_error.h"
 #include "data/local/tb_base.h"
 #include "data/local/tb_chapter.h"
 #include "entity/book_entity.h"
@@ -137,6 +138,39 @@ private Q_SLOTS:
         const ChapterPtr stored = awaitTask(TBChapter().findChapter("p"));
         QVERIFY(stored);
         QVERIFY(stored->isEqualTo(plain));
+    }
+
+    // A statement that fails on a later row fails the read with the text a failure on its first
+    // row has (SQLite's message and code, then the statement), instead of ending it early.
+    void failureAfterTheFirstRow() {
+        const auto failureAt = [](int row) {
+            const Database db = awaitTask(WriterDB::instance().db());
+            auto task = DbWorker::run([db, row] {
+                // Inside a transaction's executor, so that the failure rule leaves the file open.
+                SqlExecutor ex(db.connection(), true);
+                const QString select =
+                    QString("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3) "
+                            "SELECT 'c' || x AS id, CASE WHEN x = %1 THEN abs(-9223372036854775807 - 1) "
+                            "ELSE x END AS wordCount FROM n")
+                        .arg(row);
+                QStringList ids;
+                try {
+                    queryRecords<ChapterEntity>(ex, select, {},
+                                                [&ids](ChapterEntity&& chapter) { ids << chapter.id; });
+                } catch (const SqlError& e) {
+                    return std::pair{ids, QString(e.message()).replace(select.simplified(), "<sql>")};
+                }
+                return std::pair{ids, QString("no failure")};
+            });
+            return awaitTask(std::move(task));
+        };
+        const auto [idsFirst, first] = failureAt(1);
+        const auto [idsLater, later] = failureAt(2);
+        QVERIFY2(first.contains("integer overflow") && first.endsWith(", sql: <sql>"), qPrintable(first));
+        QCOMPARE(later, first);
+        QCOMPARE(idsFirst, QStringList());
+        QCOMPARE(idsLater, QStringList{"c1"});
+        QVERIFY(awaitTask(WriterDB::instance().db()).isOpen());
     }
 };
 
