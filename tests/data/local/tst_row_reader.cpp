@@ -81,6 +81,18 @@ private Q_SLOTS:
             << QStringList{chapters + "(x'41', x'e4b9a6', x'', x'ff00fe', x'e6ada3e69687', x'3432', x'2031', "
                                       "x'', 0, 0, 0, 0, 0, 0, 0)"}
             << "SELECT * FROM book_chapter";
+        // Texts no program of ours writes (another tool's file) read as the driver converts them.
+        QTest::newRow("chapter: malformed UTF-8, rows sharing it")
+            << "chapter"
+            << QStringList{chapters +
+                               "(CAST(x'ff41' AS TEXT), CAST(x'eda080' AS TEXT), CAST(x'c080' AS TEXT), "
+                               "CAST(x'e4b9' AS TEXT), CAST(x'f4908080' AS TEXT), 1, 0, 1, 0, 0, 0, 0, "
+                               "0, 0, 0)",
+                           chapters + "('b', CAST(x'eda080' AS TEXT), CAST(x'c080' AS TEXT), '卷', "
+                                      "CAST(x'80' AS TEXT), 2, 0, 2, 0, 0, 0, 0, 0, 0, 0)",
+                           chapters + "('c', CAST(x'eda080' AS TEXT), 'v', CAST(x'c080' AS TEXT), '', 3, 0, "
+                                      "3, 0, 0, 0, 0, 0, 0, 0)"}
+            << "SELECT * FROM book_chapter ORDER BY sort";
         QTest::newRow("chapter: without its text, several rows of one volume")
             << "chapter"
             << QStringList{chapters + "('a', 'b', 'v', '一', '甲', 1, 0, 1, 0, 0, 1, 0, 1, 1, 0)",
