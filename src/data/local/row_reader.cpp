@@ -1,6 +1,11 @@
 #include "data/local/row_reader.h"
 
+#include "data/local/sql_error.h"
 #include "entity/book_entity.h"
+
+#include <QSqlResult>
+
+#include <sqlite3.h>
 
 namespace row_reader {
 
@@ -67,6 +72,84 @@ void read(qint64& field, const QVariant& value, QString& /*previous*/) {
     }
     if (const auto converted = jsonConvert().convert<qint64>(jsonOf(value)))
         field = *converted;
+}
+
+namespace {
+
+// The value the SQLite driver makes of a column (QSQLiteResult's fetch).
+QVariant driverValue(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
+                                   sqlite3_column_bytes(statement, column)));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default:
+        return QVariant(QString(static_cast<const QChar*>(sqlite3_column_text16(statement, column)),
+                                sqlite3_column_bytes16(statement, column) / qsizetype(sizeof(QChar))));
+    }
+}
+
+template <typename Field>
+void readTextColumn(Field& field, sqlite3_stmt* statement, int column, QString& previous) {
+    const int type = sqlite3_column_type(statement, column);
+    if (type == SQLITE_NULL)
+        return;
+    if (type != SQLITE_TEXT) {
+        readText(field, driverValue(statement, column), previous);
+        return;
+    }
+    // A text equal to the row before's is shared without building it again.
+    const QStringView text(static_cast<const QChar*>(sqlite3_column_text16(statement, column)),
+                           sqlite3_column_bytes16(statement, column) / qsizetype(sizeof(QChar)));
+    if (text.isEmpty() || text != previous)
+        previous = QString(text.data(), text.size());
+    field = previous;
+}
+
+} // namespace
+
+void read(QString& field, sqlite3_stmt* statement, int column, QString& previous) {
+    readTextColumn(field, statement, column, previous);
+}
+
+void read(Required<QString>& field, sqlite3_stmt* statement, int column, QString& previous) {
+    readTextColumn(field, statement, column, previous);
+}
+
+void read(qint64& field, sqlite3_stmt* statement, int column, QString& previous) {
+    const int type = sqlite3_column_type(statement, column);
+    if (type == SQLITE_INTEGER)
+        field = sqlite3_column_int64(statement, column);
+    else if (type != SQLITE_NULL)
+        read(field, driverValue(statement, column), previous);
+}
+
+sqlite3_stmt* statementOf(const QSqlQuery& query) {
+    const QSqlResult* result = query.result();
+    if (!result)
+        return nullptr;
+    const QVariant handle = result->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt* const*>(handle.constData());
+}
+
+bool stepRow(sqlite3_stmt* statement, const QSqlQuery& query) {
+    const int stepped = sqlite3_step(statement);
+    if (stepped == SQLITE_ROW)
+        return true;
+    if (stepped == SQLITE_DONE)
+        return false;
+    // As the driver reports a failed fetch: the code sqlite3_reset answers, SQLite's message.
+    const int code = sqlite3_reset(statement);
+    const QString message =
+        QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(sqlite3_db_handle(statement))));
+    throw SqlError(message + QStringLiteral(" (code %1), sql: ").arg(code) + query.lastQuery().simplified());
 }
 
 QStringList columnNames(const QSqlRecord& columns) {

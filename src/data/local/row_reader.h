@@ -19,6 +19,7 @@
 struct BookEntity;
 struct ChapterEntity;
 struct VolumeEntity;
+struct sqlite3_stmt;
 
 // Reads a statement's rows straight into records, each field from its column, with no map in
 // between. The record is the one the map route gives (TBBase::rawQuery, then the record's
@@ -38,6 +39,19 @@ void read(QString& field, const QVariant& value, QString& previous);
 void read(Required<QString>& field, const QVariant& value, QString& previous);
 void read(qint64& field, const QVariant& value, QString& previous);
 
+// The same, from column `column` of the row `statement` stands on, without the driver's QVariant:
+// the value is the one the SQLite driver would hand out (an integer as qint64, a real as double,
+// a blob as QByteArray, a text as its UTF-16), so the field comes out as above.
+void read(QString& field, sqlite3_stmt* statement, int column, QString& previous);
+void read(Required<QString>& field, sqlite3_stmt* statement, int column, QString& previous);
+void read(qint64& field, sqlite3_stmt* statement, int column, QString& previous);
+
+// The SQLite statement under `query`, or null when the query runs on another driver.
+sqlite3_stmt* statementOf(const QSqlQuery& query);
+// Steps `statement` (the one under `query`) to its next row: false past the last. A failing step
+// throws SqlError with the text the driver's own failure would have.
+bool stepRow(sqlite3_stmt* statement, const QSqlQuery& query);
+
 // The column names of a statement, and the index of the last one called `name` (-1 for none).
 QStringList columnNames(const QSqlRecord& columns);
 int columnIndex(const QStringList& names, const char* name);
@@ -49,12 +63,17 @@ template <typename Record>
 struct RowColumn {
     const char* name;
     void (*read)(Record& record, const QVariant& value, QString& previous);
+    void (*readColumn)(Record& record, sqlite3_stmt* statement, int column, QString& previous);
 };
 
 template <auto Member, typename Record>
 RowColumn<Record> rowColumn(const char* name) {
-    return {name, [](Record& record, const QVariant& value, QString& previous) {
+    return {name,
+            [](Record& record, const QVariant& value, QString& previous) {
                 row_reader::read(record.*Member, value, previous);
+            },
+            [](Record& record, sqlite3_stmt* statement, int column, QString& previous) {
+                row_reader::read(record.*Member, statement, column, previous);
             }};
 }
 
@@ -79,7 +98,7 @@ public:
         for (const RowColumn<Record>& field : fields) {
             const int at = row_reader::columnIndex(names, field.name);
             if (at >= 0)
-                slots_.push_back({at, field.read, {}});
+                slots_.push_back({at, field.read, field.readColumn, {}});
         }
     }
 
@@ -91,10 +110,19 @@ public:
         return record;
     }
 
+    // The record of the row `statement` stands on.
+    Record read(sqlite3_stmt* statement) {
+        Record record;
+        for (Slot& slot : slots_)
+            slot.readColumn(record, statement, slot.column, slot.previous);
+        return record;
+    }
+
 private:
     struct Slot {
         int column;
         void (*read)(Record& record, const QVariant& value, QString& previous);
+        void (*readColumn)(Record& record, sqlite3_stmt* statement, int column, QString& previous);
         QString previous;
     };
     std::vector<Slot> slots_;
@@ -114,8 +142,18 @@ qint64 queryRecords(SqlExecutor& ex, const QString& sql, const QVariantList& arg
     return row_reader::runQuery(ex, sql, arguments, [&each](QSqlQuery& q) {
         RowReader<Record> reader(q.record());
         qint64 count = 0;
-        for (; q.next(); ++count)
-            each(reader.read(q));
+        sqlite3_stmt* const statement = row_reader::statementOf(q);
+        if (!statement) {
+            for (; q.next(); ++count)
+                each(reader.read(q));
+            return count;
+        }
+        // The driver fetched the first row when the statement ran, and the statement still stands
+        // on it; every later row is stepped here, so the driver never copies its values.
+        for (bool more = q.next(); more; more = row_reader::stepRow(statement, q)) {
+            each(reader.read(statement));
+            ++count;
+        }
         return count;
     });
 }

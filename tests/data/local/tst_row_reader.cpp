@@ -1,6 +1,7 @@
 #include "base/log_util.h"
 #include "data/local/db_worker.h"
 #include "data/local/row_reader.h"
+#include "data/local/sql_error.h"
 #include "data/local/tb_base.h"
 #include "data/local/tb_chapter.h"
 #include "entity/book_entity.h"
@@ -80,6 +81,18 @@ private Q_SLOTS:
             << QStringList{chapters + "(x'41', x'e4b9a6', x'', x'ff00fe', x'e6ada3e69687', x'3432', x'2031', "
                                       "x'', 0, 0, 0, 0, 0, 0, 0)"}
             << "SELECT * FROM book_chapter";
+        // Texts no program of ours writes (another tool's file) read as the driver converts them.
+        QTest::newRow("chapter: malformed UTF-8, rows sharing it")
+            << "chapter"
+            << QStringList{chapters +
+                               "(CAST(x'ff41' AS TEXT), CAST(x'eda080' AS TEXT), CAST(x'c080' AS TEXT), "
+                               "CAST(x'e4b9' AS TEXT), CAST(x'f4908080' AS TEXT), 1, 0, 1, 0, 0, 0, 0, "
+                               "0, 0, 0)",
+                           chapters + "('b', CAST(x'eda080' AS TEXT), CAST(x'c080' AS TEXT), '卷', "
+                                      "CAST(x'80' AS TEXT), 2, 0, 2, 0, 0, 0, 0, 0, 0, 0)",
+                           chapters + "('c', CAST(x'eda080' AS TEXT), 'v', CAST(x'c080' AS TEXT), '', 3, 0, "
+                                      "3, 0, 0, 0, 0, 0, 0, 0)"}
+            << "SELECT * FROM book_chapter ORDER BY sort";
         QTest::newRow("chapter: without its text, several rows of one volume")
             << "chapter"
             << QStringList{chapters + "('a', 'b', 'v', '一', '甲', 1, 0, 1, 0, 0, 1, 0, 1, 1, 0)",
@@ -137,6 +150,39 @@ private Q_SLOTS:
         const ChapterPtr stored = awaitTask(TBChapter().findChapter("p"));
         QVERIFY(stored);
         QVERIFY(stored->isEqualTo(plain));
+    }
+
+    // A statement that fails on a later row fails the read with the text a failure on its first
+    // row has (SQLite's message and code, then the statement), instead of ending it early.
+    void failureAfterTheFirstRow() {
+        const auto failureAt = [](int row) {
+            const Database db = awaitTask(WriterDB::instance().db());
+            auto task = DbWorker::run([db, row] {
+                // Inside a transaction's executor, so that the failure rule leaves the file open.
+                SqlExecutor ex(db.connection(), true);
+                const QString select =
+                    QString("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3) "
+                            "SELECT 'c' || x AS id, CASE WHEN x = %1 THEN abs(-9223372036854775807 - 1) "
+                            "ELSE x END AS wordCount FROM n")
+                        .arg(row);
+                QStringList ids;
+                try {
+                    queryRecords<ChapterEntity>(ex, select, {},
+                                                [&ids](ChapterEntity&& chapter) { ids << chapter.id; });
+                } catch (const SqlError& e) {
+                    return std::pair{ids, QString(e.message()).replace(select.simplified(), "<sql>")};
+                }
+                return std::pair{ids, QString("no failure")};
+            });
+            return awaitTask(std::move(task));
+        };
+        const auto [idsFirst, first] = failureAt(1);
+        const auto [idsLater, later] = failureAt(2);
+        QVERIFY2(first.contains("integer overflow") && first.endsWith(", sql: <sql>"), qPrintable(first));
+        QCOMPARE(later, first);
+        QCOMPARE(idsFirst, QStringList());
+        QCOMPARE(idsLater, QStringList{"c1"});
+        QVERIFY(awaitTask(WriterDB::instance().db()).isOpen());
     }
 };
 
