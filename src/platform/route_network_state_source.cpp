@@ -97,6 +97,8 @@ RouteNetworkStateSource::RouteNetworkStateSource(QString procNet, QString sysNet
 
 RouteNetworkStateSource::~RouteNetworkStateSource() {
 #if defined(Q_OS_LINUX)
+    // The notifier goes before the socket it watches.
+    delete notifier_;
     if (netlink_ >= 0)
         ::close(netlink_);
 #endif
