@@ -4,6 +4,9 @@
 #include "data/local/sql_error.h"
 
 #include <QSqlError>
+#include <QSqlRecord>
+
+#include <algorithm>
 
 #include <mutex>
 
@@ -19,6 +22,41 @@ void trace(const QString& sql, const QVariantList& arguments) {
     }
     if (hook)
         hook(sql, arguments);
+}
+
+// A statement keeps its last bound values, and Qt's driver keeps its own copy of the row the
+// statement stood on, until the statement runs again. A kept statement that read or wrote a
+// chapter's text would hold that text for as long as it is kept, so such a statement is let go.
+constexpr qsizetype largeValueBytes = 64 * 1024;
+
+} // namespace
+
+bool SqlExecutor::isLargeValue(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString*>(value.constData())->size() * qsizetype(sizeof(QChar)) >=
+               largeValueBytes;
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray*>(value.constData())->size() >= largeValueBytes;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+bool holdsLargeValue(const QSqlQuery& query) {
+    const QVariantList bound = query.boundValues();
+    if (std::any_of(bound.cbegin(), bound.cend(), &SqlExecutor::isLargeValue))
+        return true;
+    if (!query.isValid())
+        return false;
+    const int columns = query.record().count();
+    for (int i = 0; i < columns; ++i) {
+        if (SqlExecutor::isLargeValue(query.value(i)))
+            return true;
+    }
+    return false;
 }
 
 QString describe(const QSqlError& error, const QString& sql) {
@@ -65,8 +103,8 @@ void SqlExecutor::setTraceHook(TraceHook hook) {
     traceHook = std::move(hook);
 }
 
-void SqlExecutor::recycle(const QString& sql, QSqlQuery&& query) {
-    if (!connection_->open)
+void SqlExecutor::recycle(const QString& sql, QSqlQuery&& query, bool readLargeValue) {
+    if (!connection_->open || readLargeValue || holdsLargeValue(query))
         return;
     query.finish();
     auto& kept = connection_->statements;

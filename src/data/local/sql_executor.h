@@ -31,7 +31,12 @@ public:
     // Hands a statement from `exec(sql)` back once its rows are read: it is reset (so it holds no
     // read open) and kept for the next run of the same text on this connection. A statement in use
     // is never shared, so a second run of a text while the first is still read prepares its own.
-    void recycle(const QString& sql, QSqlQuery&& query);
+    // One that still holds a large value (bound, or in the driver's copy of the row it stands on,
+    // or, as the caller says with `readLargeValue`, of a row it passed) is let go instead.
+    void recycle(const QString& sql, QSqlQuery&& query, bool readLargeValue = false);
+
+    // Whether a value is large enough (a long chapter's text) that a kept statement must not hold it.
+    static bool isLargeValue(const QVariant& value);
 
     // Test hook: sees every statement with its arguments before it runs (on the worker thread).
     using TraceHook = std::function<void(const QString& sql, const QVariantList& arguments)>;

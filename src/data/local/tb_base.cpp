@@ -69,21 +69,24 @@ qint64 TBBase::rawQueryEach(SqlExecutor& ex, const QString& sql, const QVariantL
             }
         }
         qint64 count = 0;
+        bool readLargeValue = false;
         while (q.next()) {
             QString text;
             auto slot = row.begin();
             for (int i = 0; i < columns; ++i) {
+                const QVariant value = q.value(i);
+                readLargeValue = readLargeValue || SqlExecutor::isLargeValue(value);
                 if (i == textAt)
-                    text = q.value(i).toString();
+                    text = value.toString();
                 else if (distinct)
-                    *slot++ = row_reader::jsonOf(q.value(i));
+                    *slot++ = row_reader::jsonOf(value);
                 else
-                    row[names[i]] = row_reader::jsonOf(q.value(i));
+                    row[names[i]] = row_reader::jsonOf(value);
             }
             each(row, std::move(text));
             ++count;
         }
-        ex.recycle(sql, std::move(q));
+        ex.recycle(sql, std::move(q), readLargeValue);
         return count;
     });
 }

@@ -1,10 +1,12 @@
 #include "base/clock.h"
 #include "base/log_util.h"
 #include "data/local/db_worker.h"
+#include "data/local/row_reader.h"
 #include "data/local/sql_error.h"
 #include "data/local/tb_base.h"
 #include "data/local/tb_group.h"
 #include "data/local/writer_db.h"
+#include "entity/book_entity.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 #include "support/test_env.h"
@@ -183,6 +185,47 @@ private Q_SLOTS:
             return out;
         });
         QCOMPARE(awaitTask(std::move(task)), (QStringList{"1", "1", "2", "3", "2", "3", "1", "refused"}));
+    }
+
+    // A kept statement holds its bound values and the driver's copy of a row until it runs again,
+    // so one that wrote or read a long chapter's text is let go; one that moved short texts is kept.
+    void keptStatementsHoldNoLongText_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("short") << 1000 << true;
+        QTest::newRow("just below 64 KB") << 32767 << true;
+        QTest::newRow("64 KB") << 32768 << false;
+        QTest::newRow("a million characters") << 1'000'000 << false;
+    }
+
+    void keptStatementsHoldNoLongText() {
+        QFETCH(int, length);
+        QFETCH(bool, kept);
+        const Database db = awaitTask(WriterDB::instance().db());
+        const QString text(length, QChar(0x7b80));
+        auto task = DbWorker::run([db, text] {
+            SqlExecutor ex(db.connection(), false);
+            const auto& statements = db.connection()->statements;
+            ex.exec("DELETE FROM book_chapter WHERE bookId = 'kept'");
+            TBBase::rawInsert(ex, "INSERT INTO book_chapter(id, bookId, content) VALUES('k1', 'kept', '')");
+            // A short row after the long one: the driver's own copy is of the first row.
+            TBBase::rawInsert(ex, "INSERT INTO book_chapter(id, bookId, content) VALUES('k2', 'kept', 'x')");
+            QList<bool> out;
+            const QString update = "UPDATE book_chapter SET content = ? WHERE id = ?";
+            TBBase::rawUpdate(ex, update, {text, "k1"});
+            out << (statements.count(update) == 1);
+            const QString select = "SELECT * FROM book_chapter WHERE bookId = 'kept' ORDER BY id";
+            QStringList read;
+            TBBase::rawQueryEach(ex, select, {}, "content",
+                                 [&read](const TBBase::Row&, QString&& content) { read << content; });
+            out << (statements.count(select) == 1) << (read == QStringList{text, "x"});
+            const QString selectRecords = select + " LIMIT 2";
+            const auto records = queryRecordList<ChapterEntity>(ex, selectRecords);
+            out << (statements.count(selectRecords) == 1)
+                << (records.size() == 2 && records[0]->content == text);
+            return out;
+        });
+        QCOMPARE(awaitTask(std::move(task)), (QList<bool>{kept, kept, true, kept, true}));
     }
 
     void transactionRollsBack() {
