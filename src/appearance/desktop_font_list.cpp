@@ -2,7 +2,6 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -24,13 +23,12 @@ QStringList& cachedFontList() {
 QStringList systemFamilies() {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return {};
-    static const QRegularExpression foundry(QStringLiteral(R"( \[[^\]]*\]$)"));
     QStringList names;
     QSet<QString> seen;
     for (const QString& family : QFontDatabase::families()) {
         if (QFontDatabase::isPrivateFamily(family))
             continue;
-        const QString name = QString(family).remove(foundry);
+        const QString name = DesktopFontList::withoutFoundry(family);
         if (!seen.contains(name)) {
             seen.insert(name);
             names << name;
@@ -43,6 +41,15 @@ QStringList systemFamilies() {
 bool DesktopFontList::isChinese(const QString& name) {
     return std::any_of(name.cbegin(), name.cend(),
                        [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FA5; });
+}
+
+QString DesktopFontList::withoutFoundry(const QString& family) {
+    // The earliest " [" after the last "]" but the closing one: the bracket holds no "]".
+    if (!family.endsWith(QLatin1Char(']')))
+        return family;
+    const qsizetype open =
+        family.indexOf(QLatin1String(" ["), family.lastIndexOf(QLatin1Char(']'), family.size() - 2) + 1);
+    return open < 0 ? family : family.left(open);
 }
 
 QStringList DesktopFontList::order(const QStringList& names) {

@@ -16,6 +16,8 @@ public:
     static QStringList getFontList();
     // Orders what an enumeration reported (the rule above).
     static QStringList order(const QStringList& names);
+    // The family without the foundry Qt appends when several offer it: "C059 [urw]" -> "C059".
+    static QString withoutFoundry(const QString& family);
     // Whether the name holds a character from U+4E00 to U+9FA5.
     static bool isChinese(const QString& name);
 

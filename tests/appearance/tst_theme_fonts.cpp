@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFontInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using quill_test::awaitTask;
@@ -156,6 +157,37 @@ private Q_SLOTS:
         QVERIFY(QFontInfo(QFont(ThemeUtil::defaultFontFamily))
                     .family()
                     .startsWith(QStringLiteral("Noto Sans CJK")));
+    }
+
+    void foundryLeftOut_data() {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("foundry") << "C059 [urw]"
+                                 << "C059";
+        QTest::newRow("none") << "Noto Sans CJK SC"
+                              << "Noto Sans CJK SC";
+        QTest::newRow("empty brackets") << "A []"
+                                        << "A";
+        QTest::newRow("no space before") << "A[urw]"
+                                         << "A[urw]";
+        QTest::newRow("not at the end") << "A [urw] Bold"
+                                        << "A [urw] Bold";
+        QTest::newRow("bracket inside") << "A [b [c]"
+                                        << "A";
+        QTest::newRow("closed inside") << "A [b] [c]"
+                                       << "A [b]";
+        QTest::newRow("only a close") << "A ]"
+                                      << "A ]";
+        QTest::newRow("Chinese") << "宋体 [方正]"
+                                 << "宋体";
+    }
+
+    // Qt's " [foundry]" suffix goes exactly as the regular expression below takes it.
+    void foundryLeftOut() {
+        QFETCH(QString, family);
+        QFETCH(QString, name);
+        QCOMPARE(DesktopFontList::withoutFoundry(family), name);
+        QCOMPARE(QString(family).remove(QRegularExpression(R"( \[[^\]]*\]$)")), name);
     }
 
     void desktopOrder() {
