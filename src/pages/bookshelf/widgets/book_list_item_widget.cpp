@@ -10,8 +10,33 @@
 #include <QPainter>
 #include <QPainterPath>
 
-QImage BookCoverPainter::defaultCover() {
-    static const QImage image(ImageUtil::resourcePath(ConstantConfig::defaultCover));
+#include <algorithm>
+#include <vector>
+
+QImage BookCoverPainter::defaultCover(const QSizeF& box, qreal devicePixelRatio) {
+    // Tiles show the 300x400 picture at about a third of its size: only copies at the sizes it is
+    // painted (the shelf's tiles, the edit dialog's preview) are kept, and the full picture is let
+    // go once scaled.
+    struct Scaled {
+        QSizeF pixels;
+        QImage image;
+    };
+    static std::vector<Scaled> kept;
+    const QSizeF pixels = box * devicePixelRatio;
+    const auto found =
+        std::find_if(kept.begin(), kept.end(), [&](const Scaled& s) { return s.pixels == pixels; });
+    if (found != kept.end())
+        return found->image;
+    const QImage full(ImageUtil::resourcePath(ConstantConfig::defaultCover));
+    if (full.isNull() || pixels.isEmpty())
+        return full;
+    const QSize size = QSizeF(full.size()).scaled(pixels, Qt::KeepAspectRatioByExpanding).toSize();
+    QImage image = size.width() < full.width()
+                       ? full.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       : full;
+    if (kept.size() >= 4)
+        kept.erase(kept.begin());
+    kept.push_back({pixels, image});
     return image;
 }
 
@@ -29,7 +54,8 @@ void BookCoverPainter::drawCovered(QPainter& painter, const QRectF& box, const Q
 }
 
 void BookCoverPainter::paint(QPainter& painter, const QRectF& box, const QImage& image) const {
-    drawCovered(painter, box, image.isNull() ? defaultCover() : image);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    drawCovered(painter, box, image.isNull() ? defaultCover(box.size(), ratio) : image);
     if (!paintText)
         return;
     VerticalText name;

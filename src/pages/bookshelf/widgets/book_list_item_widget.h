@@ -17,7 +17,8 @@ struct BookCoverPainter {
     qreal columnHeight = 0;
     bool paintText = false;
 
-    static QImage defaultCover();
+    // The default cover, scaled down to cover a box of this size at this pixel ratio.
+    static QImage defaultCover(const QSizeF& box, qreal devicePixelRatio);
     static void drawCovered(QPainter& painter, const QRectF& box, const QImage& image);
     void paint(QPainter& painter, const QRectF& box, const QImage& image) const;
 };
