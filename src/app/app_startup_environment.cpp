@@ -5,7 +5,9 @@
 #include "app/my_app.h"
 #include "app/single_instance.h"
 #include "appearance/theme_util.h"
+#include "base/async.h"
 #include "base/log_util.h"
+#include "data/local/db_worker.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/main/dialogs/main_page_dialog_presenter.h"
@@ -31,6 +33,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSqlDatabase>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -39,6 +42,14 @@ namespace {
 // font lists): their pages go back after the fill and once the first window has shown and its
 // first data is in.
 constexpr int startupSettledMs = 4000;
+
+// Once start-up has settled: the database connections give back the pages start-up read, then the
+// heap gives back what is free.
+QCoro::Task<> releaseAfterStartup() {
+    auto releasing = DbWorker::run([] { DbWorker::instance().releaseCachedPages(); });
+    co_await std::move(releasing);
+    HeapRelease::releaseNow();
+}
 } // namespace
 
 AppStartupEnvironment::AppStartupEnvironment() = default;
@@ -191,5 +202,7 @@ void AppStartupEnvironment::runApp() {
     if (!window_)
         throw std::logic_error("the window is set up before the root view");
     window_->setRoot(new MyApp);
-    HeapRelease::releaseSoon(startupSettledMs);
+    QTimer::singleShot(startupSettledMs, qApp, [] {
+        fireAndForget(releaseAfterStartup(), QStringLiteral("release after start-up"));
+    });
 }

@@ -166,6 +166,16 @@ void DbWorker::closePath(const QString& path) {
     close(connection);
 }
 
+void DbWorker::releaseCachedPages() {
+    for (const auto& connection : std::as_const(connections_)) {
+        try {
+            SqlExecutor(connection, false).exec(QStringLiteral("PRAGMA shrink_memory"));
+        } catch (const SqlError& e) {
+            LogUtil::w(QStringLiteral("shrink_memory: ") + e.message());
+        }
+    }
+}
+
 void DbWorker::shutdown() {
     if (!thread_ || !thread_->isRunning())
         return;

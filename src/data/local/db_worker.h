@@ -56,6 +56,10 @@ public:
     void close(const std::shared_ptr<DbConnection>& connection);
     void closePath(const QString& path);
 
+    // Lets every open connection give back the pages it caches (they are read again from the file
+    // when needed); a connection that refuses is only logged.
+    void releaseCachedPages();
+
     // Runs `action` between BEGIN and COMMIT on the connection; rolls back and rethrows on any
     // failure of the action or of the commit.
     void transaction(const std::shared_ptr<DbConnection>& connection,
