@@ -8,7 +8,7 @@
 # should map neither). The bare window is built in a temporary folder, outside the project's build.
 # With --book the studio is measured once more with a book open whose one chapter holds a million
 # characters (stored by quill_make_book, opened from the shelf by a click on its cover, sampled once
-# the editor shows it).
+# the editor shows it), beside its yardstick: a bare QTextEdit holding the same text.
 #   bench/idle_memory/measure.sh [--book] [build folder, default build/release]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -29,12 +29,17 @@ if [ -z "${QUILL_MEASURE_INSIDE:-}" ]; then
     trap 'rm -rf "$bare_dir"' EXIT
     # shellcheck disable=SC2046
     g++ -std=c++17 -O2 -fPIC "$here/bare_window.cpp" -o "$bare_dir/bare_window" $(pkg-config --cflags --libs Qt6Widgets)
+    if [ -n "$book" ]; then
+        # shellcheck disable=SC2046
+        g++ -std=c++17 -O2 -fPIC "$here/bare_editor.cpp" -o "$bare_dir/bare_editor" \
+            $(pkg-config --cflags --libs Qt6Widgets)
+    fi
     if [ -n "$book" ] && [ ! -x "$build/bench/quill_make_book" ]; then
         echo "build the book maker first: cmake --build $build --target quill_make_book" >&2
         exit 1
     fi
-    QUILL_MEASURE_INSIDE=1 QUILL_BARE_WINDOW="$bare_dir/bare_window" QUILL_MEASURE_BOOK="$book" \
-        xvfb-run -a -s "-screen 0 1366x768x24" "$0" "$build"
+    QUILL_MEASURE_INSIDE=1 QUILL_BARE_WINDOW="$bare_dir/bare_window" QUILL_BARE_EDITOR="$bare_dir/bare_editor" \
+        QUILL_MEASURE_BOOK="$book" xvfb-run -a -s "-screen 0 1366x768x24" "$0" "$build"
     exit $?
 fi
 
@@ -105,6 +110,7 @@ measure "bare window" "$home/bare" "$QUILL_BARE_WINDOW"
 measure "studio, first start" "$home/studio" "$build/src/quill"
 measure "studio, next start" "$home/studio" "$build/src/quill"
 if [ -n "${QUILL_MEASURE_BOOK:-}" ]; then
-    in_home "$home/studio" "$build/bench/quill_make_book" 1000000 >/dev/null
+    in_home "$home/studio" "$build/bench/quill_make_book" 1000000 "$home/chapter.txt" >/dev/null
+    measure "bare editor, same text" "$home/bare" "$QUILL_BARE_EDITOR" "$home/chapter.txt"
     QUILL_MEASURE_OPEN_BOOK=1 measure "studio, 1M-char book" "$home/studio" "$build/src/quill"
 fi
