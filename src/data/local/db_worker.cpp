@@ -1,13 +1,18 @@
 #include "data/local/db_worker.h"
 
 #include "base/log_util.h"
+#include "platform/heap_release.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <QTimer>
+
+#include <sqlite3.h>
 
 namespace {
 DbWorker* theWorker = nullptr;
@@ -51,7 +56,13 @@ bool DbWorker::post(std::function<void()> fn) {
     // After shutdown nothing runs any more; the caller fails instead of waiting for ever.
     if (!thread_ || !thread_->isRunning())
         return false;
-    return QMetaObject::invokeMethod(context_, std::move(fn), Qt::QueuedConnection);
+    return QMetaObject::invokeMethod(
+        context_,
+        [this, fn = std::move(fn)] {
+            fn();
+            scheduleIdleRelease();
+        },
+        Qt::QueuedConnection);
 }
 
 std::shared_ptr<DbConnection> DbWorker::find(const QString& path) const {
@@ -166,14 +177,44 @@ void DbWorker::closePath(const QString& path) {
     close(connection);
 }
 
-void DbWorker::releaseCachedPages() {
+qint64 DbWorker::cachedBytes(const DbConnection& connection) {
+    const QVariant handle = connection.db.driver() ? connection.db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return 0;
+    sqlite3* const db = *static_cast<sqlite3* const*>(handle.constData());
+    int used = 0;
+    int highest = 0;
+    if (!db || sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) != SQLITE_OK)
+        return 0;
+    return used;
+}
+
+bool DbWorker::releaseCachedPages(qint64 atLeastBytes) {
+    bool released = false;
     for (const auto& connection : std::as_const(connections_)) {
+        if (!connection->open || cachedBytes(*connection) < atLeastBytes)
+            continue;
         try {
             SqlExecutor(connection, false).exec(QStringLiteral("PRAGMA shrink_memory"));
+            released = true;
         } catch (const SqlError& e) {
             LogUtil::w(QStringLiteral("shrink_memory: ") + e.message());
         }
     }
+    return released;
+}
+
+void DbWorker::scheduleIdleRelease() {
+    if (!idleRelease_) {
+        idleRelease_ = new QTimer(context_);
+        idleRelease_->setSingleShot(true);
+        idleRelease_->setInterval(idleReleaseMs);
+        QObject::connect(idleRelease_, &QTimer::timeout, context_, [this] {
+            if (releaseCachedPages(idleReleaseBytes))
+                HeapRelease::releaseNow();
+        });
+    }
+    idleRelease_->start();
 }
 
 void DbWorker::shutdown() {

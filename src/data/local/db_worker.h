@@ -20,6 +20,7 @@
 
 class QThread;
 class QObject;
+class QTimer;
 
 // How a file is brought to its schema version when it opens. Both steps run inside one
 // transaction together with the version mark, so a failed step leaves the file as it was.
@@ -56,9 +57,18 @@ public:
     void close(const std::shared_ptr<DbConnection>& connection);
     void closePath(const QString& path);
 
-    // Lets every open connection give back the pages it caches (they are read again from the file
-    // when needed); a connection that refuses is only logged.
-    void releaseCachedPages();
+    // Lets every open connection that caches at least this many bytes of pages give them back
+    // (they are read again from the file when needed); a connection that refuses is only logged.
+    // Answers whether any did.
+    bool releaseCachedPages(qint64 atLeastBytes = 0);
+
+    // A connection keeps up to 32 MB of pages while it works (a long chapter saved every few
+    // keystrokes writes megabytes of them); once no job has come for this long, a connection
+    // holding more than `idleReleaseBytes` gives them back, and the heap with them.
+    static constexpr int idleReleaseMs = 3000;
+    static constexpr qint64 idleReleaseBytes = 4 * 1024 * 1024;
+    // Bytes of pages the connection caches (0 when its driver gives no SQLite handle).
+    static qint64 cachedBytes(const DbConnection& connection);
 
     // Runs `action` between BEGIN and COMMIT on the connection; rolls back and rethrows on any
     // failure of the action or of the commit.
@@ -72,8 +82,12 @@ private:
     DbWorker();
     bool post(std::function<void()> fn);
 
+    // Restarts the idle release after a job (worker thread).
+    void scheduleIdleRelease();
+
     QThread* thread_ = nullptr;
     QObject* context_ = nullptr;
+    QTimer* idleRelease_ = nullptr;
     QHash<QString, std::shared_ptr<DbConnection>> connections_;
     quint64 nextName_ = 0;
 };

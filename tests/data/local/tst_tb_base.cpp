@@ -228,6 +228,29 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(std::move(task)), (QList<bool>{kept, kept, true, kept, true}));
     }
 
+    // A connection that wrote megabytes keeps their pages while it works and gives them back once
+    // no job has come for a while.
+    void idleConnectionGivesBackItsPages() {
+        const Database db = awaitTask(WriterDB::instance().db());
+        const QString text(1'000'000, QChar(0x7b80)); // 3 MB as UTF-8
+        auto writing = DbWorker::run([db, text] {
+            SqlExecutor ex(db.connection(), false);
+            ex.exec("CREATE TABLE scratch_pages (t TEXT)");
+            for (int i = 0; i < 3; ++i)
+                TBBase::rawInsert(ex, "INSERT INTO scratch_pages(t) VALUES(?)", {text});
+            return DbWorker::cachedBytes(*db.connection());
+        });
+        QVERIFY(awaitTask(std::move(writing)) >= DbWorker::idleReleaseBytes);
+        // Asked only after the wait: every job starts the idle time again.
+        QTest::qWait(2 * DbWorker::idleReleaseMs);
+        auto reading = DbWorker::run([db] {
+            const qint64 cached = DbWorker::cachedBytes(*db.connection());
+            SqlExecutor(db.connection(), false).exec("DROP TABLE scratch_pages");
+            return cached;
+        });
+        QVERIFY(awaitTask(std::move(reading)) < DbWorker::idleReleaseBytes);
+    }
+
     void transactionRollsBack() {
         LogCapture log;
         const bool ok = awaitTask(TBBase::runTransaction([](SqlExecutor& txn) {
