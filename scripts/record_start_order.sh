@@ -31,6 +31,9 @@ for profile in profiles:
         m = re.match(r"\s*[\d,]+\s+(?:\(\s*[\d.]+%\)\s+)?\S*?:(.*) \[(.*)\]$", line)
         if m and m.group(2) == studio:
             ran.add(re.sub(r"'\d+$", "", m.group(1)))
+# The shelf alone runs over a thousand; far fewer means a run stopped before it showed.
+if len(ran) < 500:
+    sys.exit("too few functions ran: the studio did not reach its idle shelf")
 # Demangled names to addresses, addresses to the names the sections carry.
 def symbols(demangle):
     args = ["nm", "--defined-only", "-S"] + (["-C"] if demangle else []) + [studio]
@@ -58,6 +61,11 @@ fi
 work=$QUILL_RECORD_INSIDE
 home=$work/home
 mkdir -p "$home"
+# cpu_ticks <pid>: user and system time the process used so far, in clock ticks (1/100 s)
+cpu_ticks() {
+    awk '{print $14 + $15}' "/proc/$1/stat"
+}
+
 # run <name>: one start under callgrind, until the shelf has been idle for a while
 run() {
     env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
@@ -69,7 +77,17 @@ run() {
         kill "$pid" 2>/dev/null || true
         exit 1
     fi
-    sleep 40
+    # Idle: the program used less than a tenth of a second of CPU over five seconds (valgrind's
+    # start takes long and varies, so a fixed wait could stop it half-way).
+    local before now waited=0
+    before=$(cpu_ticks "$pid")
+    while [ "$waited" -lt 300 ]; do
+        sleep 5
+        waited=$((waited + 5))
+        now=$(cpu_ticks "$pid")
+        [ $((now - before)) -lt 10 ] && break
+        before=$now
+    done
     kill "$pid"
     wait "$pid" 2>/dev/null || true
 }
