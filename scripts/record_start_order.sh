@@ -3,7 +3,7 @@
 # src/start_order.ld, the linker script that places them together ahead of the rest of the code.
 # The studio is run twice under valgrind's callgrind in a fresh home under Xvfb (the first start,
 # which also fills the random-name database, and the next start), each time until its shelf has
-# been idle for a while; the functions either run executed are listed by their section names.
+# been idle for a while; the functions that ran in either are listed by their section names.
 # Needs valgrind, xvfb-run, xdotool, python3 and an optimised build of the studio (its objects are
 # compiled with one section per function).
 #   scripts/record_start_order.sh [build folder, default build/release]
