@@ -8,7 +8,8 @@
 # should map neither). The bare window is built in a temporary folder, outside the project's build.
 # With --book the studio is measured once more with a book open whose one chapter holds a million
 # characters (stored by quill_make_book, opened from the shelf by a click on its cover, sampled once
-# the editor shows it), beside its yardstick: a bare QTextEdit holding the same text.
+# the editor shows it), beside its yardsticks: a bare QTextEdit holding the same text, and a bare
+# QPlainTextEdit holding it (which lays out only the blocks it shows).
 #   bench/idle_memory/measure.sh [--book] [build folder, default build/release]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -112,5 +113,6 @@ measure "studio, next start" "$home/studio" "$build/src/quill"
 if [ -n "${QUILL_MEASURE_BOOK:-}" ]; then
     in_home "$home/studio" "$build/bench/quill_make_book" 1000000 "$home/chapter.txt" >/dev/null
     measure "bare editor, same text" "$home/bare" "$QUILL_BARE_EDITOR" "$home/chapter.txt"
+    measure "bare plain editor" "$home/bare" "$QUILL_BARE_EDITOR" --plain "$home/chapter.txt"
     QUILL_MEASURE_OPEN_BOOK=1 measure "studio, 1M-char book" "$home/studio" "$build/src/quill"
 fi
