@@ -17,27 +17,18 @@
 
 #include <memory>
 
-QString SingleFieldDialog::filterText(const QString& oldText, const QString& newText, KeyboardType type,
-                                      int maxLength) {
-    QString text = newText;
-    if (maxLength >= 0 && text.size() > maxLength) {
-        // Typing at the limit changes nothing; a longer paste is cut.
-        if (oldText.size() == maxLength)
-            text = oldText;
-        else {
-            qsizetype keep = maxLength;
-            if (keep > 0 && text.at(keep - 1).isHighSurrogate())
-                --keep;
-            text.truncate(keep);
+LengthLimit::Edit SingleFieldDialog::filterText(const QString& oldText, const QString& newText, qsizetype cursor,
+                                                KeyboardType type, int maxLength) {
+    const auto allowed = [type](QString text) {
+        if (type == KeyboardType::number) {
+            text.removeIf([](QChar c) { return c < u'0' || c > u'9'; });
+        } else if (type == KeyboardType::decimal) {
+            static const QRegularExpression prefix(QStringLiteral("^[0-9]*\\.?[0-9]*"));
+            text = prefix.match(text).captured();
         }
-    }
-    if (type == KeyboardType::number) {
-        text.removeIf([](QChar c) { return c < u'0' || c > u'9'; });
-    } else if (type == KeyboardType::decimal) {
-        static const QRegularExpression prefix(QStringLiteral("^[0-9]*\\.?[0-9]*"));
-        text = prefix.match(text).captured();
-    }
-    return text;
+        return text;
+    };
+    return LengthLimit::fit(oldText, allowed(newText), allowed(newText.left(cursor)).size(), maxLength);
 }
 
 namespace {
@@ -82,13 +73,12 @@ quint64 SingleFieldDialog::show() const {
     const KeyboardType type = keyboardType;
     const int limit = maxLength;
     QObject::connect(field, &QLineEdit::textEdited, field, [field, last, type, limit](const QString& edited) {
-        const QString kept = filterText(*last, edited, type, limit);
-        if (kept != edited) {
-            const int cursor = field->cursorPosition() - int(edited.size() - kept.size());
-            field->setText(kept);
-            field->setCursorPosition(std::clamp(cursor, 0, int(kept.size())));
+        const LengthLimit::Edit kept = filterText(*last, edited, field->cursorPosition(), type, limit);
+        if (kept.text != edited) {
+            field->setText(kept.text);
+            field->setCursorPosition(int(kept.cursor));
         }
-        *last = kept;
+        *last = kept.text;
     });
     if (maxLength != -1) {
         auto* counter = new ThemedLabel(QString(), 12, [] { return ThemeUtil::placeholderColor(); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/length_limit.h"
+
 #include <QString>
 
 #include <functional>
@@ -26,10 +28,11 @@ struct SingleFieldDialog {
 
     quint64 show() const;
 
-    // What an edit from `oldText` to `newText` leaves in the field: at most maxLength UTF-16
-    // units (a pair is never split), then the keyboard type's characters.
-    static QString filterText(const QString& oldText, const QString& newText, KeyboardType type,
-                              int maxLength);
+    // What an edit from `oldText` to `newText` (the caret at `cursor`) leaves in the field: the
+    // keyboard type's characters, then at most maxLength UTF-16 units, cut from the insertion only
+    // (LengthLimit).
+    static LengthLimit::Edit filterText(const QString& oldText, const QString& newText, qsizetype cursor,
+                                        KeyboardType type, int maxLength);
 
     static inline const QString emptyInput = QStringLiteral("您还未输入任何内容");
 };

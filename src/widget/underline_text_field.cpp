@@ -1,6 +1,7 @@
 #include "widget/underline_text_field.h"
 
 #include "appearance/theme_util.h"
+#include "base/length_limit.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -8,7 +9,6 @@
 #include <QPainter>
 #include <QSignalBlocker>
 
-#include <algorithm>
 
 UnderlineTextField::UnderlineTextField(const QString& hintText, int maxLength, Kind kind, QWidget* parent)
     : QWidget(parent)
@@ -40,32 +40,31 @@ UnderlineTextField::UnderlineTextField(const QString& hintText, int maxLength, K
     });
 }
 
-QString UnderlineTextField::filter(const QString& text, int maxLength, Kind kind) {
+QString UnderlineTextField::allowed(const QString& text, Kind kind) {
     QString out = text;
     out.remove(QLatin1Char(' '));
-    if (maxLength >= 0 && out.size() > maxLength)
-        out.truncate(maxLength);
     if (kind == Kind::number)
         out.removeIf([](QChar c) { return c < QLatin1Char('0') || c > QLatin1Char('9'); });
     return out;
 }
 
+QString UnderlineTextField::filter(const QString& text, int maxLength, Kind kind) {
+    QString out = allowed(text, kind);
+    if (maxLength >= 0 && out.size() > maxLength)
+        out.truncate(maxLength);
+    return out;
+}
+
 void UnderlineTextField::applyFilter() {
     const QString typed = edit_->text();
-    const QString kept = filter(typed, maxLength_, kind_);
-    if (kept == typed)
+    // What the field never takes goes first, so it costs no room; then only the insertion is cut.
+    const LengthLimit::Edit kept =
+        LengthLimit::fit(accepted_, allowed(typed, kind_),
+                         allowed(typed.left(edit_->cursorPosition()), kind_).size(), maxLength_);
+    if (kept.text == typed)
         return;
-    // A full field refuses an insertion rather than pushing a character out at its end.
-    if (maxLength_ >= 0 && accepted_.size() == maxLength_ && filter(typed, -1, kind_).size() > maxLength_) {
-        const int cursor = edit_->cursorPosition() - int(typed.size() - accepted_.size());
-        edit_->setText(accepted_);
-        edit_->setCursorPosition(std::clamp(cursor, 0, int(accepted_.size())));
-        return;
-    }
-    // The cursor stays after what was kept of the text before it.
-    const int cursor = filter(typed.left(edit_->cursorPosition()), maxLength_, kind_).size();
-    edit_->setText(kept);
-    edit_->setCursorPosition(std::min<int>(cursor, kept.size()));
+    edit_->setText(kept.text);
+    edit_->setCursorPosition(int(kept.cursor));
 }
 
 QString UnderlineTextField::text() const {

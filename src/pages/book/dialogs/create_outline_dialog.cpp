@@ -3,6 +3,7 @@
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
+#include "base/length_limit.h"
 #include "base/scope_guard.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/catalogue_store.h"
@@ -87,16 +88,15 @@ public:
         column->addWidget(titleRow);
         // Spaces never get in, and at most 40 units do.
         connect(field_, &QLineEdit::textEdited, this, [this](const QString& edited) {
-            QString kept = edited;
-            kept.remove(QLatin1Char(' '));
-            kept = SingleFieldDialog::filterText(last_, kept, SingleFieldDialog::KeyboardType::text,
-                                                 CreateOutlineDialog::titleLimit);
-            if (kept != edited) {
-                const int cursor = field_->cursorPosition() - int(edited.size() - kept.size());
-                field_->setText(kept);
-                field_->setCursorPosition(std::clamp(cursor, 0, int(kept.size())));
+            const auto noSpaces = [](QString text) { return text.remove(QLatin1Char(' ')); };
+            const LengthLimit::Edit kept = LengthLimit::fit(
+                last_, noSpaces(edited), noSpaces(edited.left(field_->cursorPosition())).size(),
+                CreateOutlineDialog::titleLimit);
+            if (kept.text != edited) {
+                field_->setText(kept.text);
+                field_->setCursorPosition(int(kept.cursor));
             }
-            last_ = kept;
+            last_ = kept.text;
         });
         connect(field_, &QLineEdit::textChanged, this, [this] { updateTexts(); });
         updateTexts();

@@ -305,10 +305,15 @@ QCoro::Task<bool> BookMenuLogic::deleteVolume(VolumePtr volume) {
 QCoro::Task<> BookMenuLogic::renameVolume(VolumePtr volume, QString name) {
     if (!volume || name.trimmed().isEmpty())
         co_return;
-    VolumeEntity record = *volume;
-    record.chapterList.clear();
-    record.title = name;
-    auto task = TBVolume().updateVolume(record);
+    // The menu's copy is as old as the catalogue it came from, and a sync pull may have stored a
+    // newer row since: only the title is set, on the row as it stands.
+    auto action = [id = QString(volume->id), name](SqlExecutor& ex) {
+        if (VolumePtr stored = TBVolume().findVolume(ex, id)) {
+            stored->title = name;
+            TBVolume().updateVolume(ex, *stored);
+        }
+    };
+    auto task = TBBase::runTransaction(action);
     co_await std::move(task);
     updateBookInfo();
 }

@@ -1,6 +1,7 @@
 #include "pages/book/widgets/editor_bars_common.h"
 
 #include "appearance/theme_util.h"
+#include "base/color_util.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
@@ -34,6 +35,34 @@ QColor bandFill(EditorConfigLogic* config) {
     return fill;
 }
 } // namespace
+
+QColor readableOnBand(EditorConfigLogic* config, const QColor& preferred) {
+    if (!config || ThemeUtil::isDarkMode() || config->isNormalBgStyle())
+        return preferred;
+    const QColor title = ThemeUtil::titleColor();
+    QColor page;
+    if (config->bgType() == 0)
+        page = config->currentBgColor();
+    else if (config->bgType() == 1)
+        page = config->currentBgImageColor();
+    if (!page.isValid() || page.alpha() == 0)
+        return title;
+    const QColor ground = ColorUtil::composite(bandFill(config), page);
+    constexpr double readable = 4.5;
+    for (int step = 0; step < 10; ++step) {
+        const double t = step / 10.0;
+        const QColor mixed = QColor::fromRgbF(preferred.redF() + (title.redF() - preferred.redF()) * t,
+                                              preferred.greenF() + (title.greenF() - preferred.greenF()) * t,
+                                              preferred.blueF() + (title.blueF() - preferred.blueF()) * t);
+        if (ColorUtil::contrastRatio(mixed, ground) >= readable)
+            return mixed;
+    }
+    return title;
+}
+
+QColor readableOnBand(const QColor& preferred) {
+    return readableOnBand(findController<EditorConfigLogic>(), preferred);
+}
 
 BandLook bandLook(EditorConfigLogic* config) {
     return {bandFill(config).rgba(), separatorColor(config).rgba(), coverColor(config).rgba(),

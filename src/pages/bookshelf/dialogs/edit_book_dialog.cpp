@@ -9,6 +9,7 @@
 #include "widget/image_crop_scale_dialog.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/plain_text_length_limit.h"
 #include "widget/themed_label.h"
 
 #include <QHBoxLayout>
@@ -123,15 +124,8 @@ public:
         fields->addWidget(withCounter(intro_, 120, EditBookLogic::introLimit));
         fields->addStretch();
         row->addLayout(fields, 1);
-        connect(intro_, &QPlainTextEdit::textChanged, this, [this] {
-            // The field cuts what passes its limit.
-            const QString text = intro_->toPlainText();
-            if (text.size() > EditBookLogic::introLimit) {
-                intro_->setPlainText(text.left(EditBookLogic::introLimit));
-                intro_->moveCursor(QTextCursor::End);
-            }
-            refresh();
-        });
+        new PlainTextLengthLimit(intro_, EditBookLogic::introLimit);
+        connect(intro_, &QPlainTextEdit::textChanged, this, [this] { refresh(); });
         connect(name_, &QLineEdit::textChanged, this, [this] { refresh(); });
         connect(author_, &QLineEdit::textChanged, this, [this] { refresh(); });
         refresh();

@@ -1,10 +1,13 @@
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
+#include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_intervals.h"
+#include "pages/book/logics/right_sidebar_logic.h"
 #include "pages/book/widgets/book_editor_page.h"
 #include "pages/book/widgets/book_menu_widget.h"
 #include "pages/book/widgets/editor_body_widget.h"
+#include "pages/book/widgets/editor_bottom_bar_widget.h"
 #include "pages/book/widgets/editor_content_field.h"
 #include "services/hotkeys/hot_key_util.h"
 #include "services/sounds/keyboard_sound_manager.h"
@@ -130,6 +133,38 @@ private Q_SLOTS:
             QTest::qWait(50);
             QCOMPARE(bar->value(), 0);
         }
+    }
+
+    // At the studio's default window size a side panel leaves the status bar too narrow for every
+    // figure: the least useful go whole, and the chapter's count stays readable.
+    void statusBarKeepsTheChapterCount_data() {
+        QTest::addColumn<FeaturePanelType>("panel");
+        QTest::addColumn<double>("fee");
+        QTest::newRow("全文搜索") << FeaturePanelType::fullSearch << 0.0;
+        QTest::newRow("主题") << FeaturePanelType::settingBackground << 0.0;
+        QTest::newRow("全文搜索, fee shown") << FeaturePanelType::fullSearch << 12.5;
+    }
+    void statusBarKeepsTheChapterCount() {
+        QFETCH(FeaturePanelType, panel);
+        QFETCH(double, fee);
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+        config->setFeePer1kWords(fee);
+        fixture.window()->resize(1080, 750);
+        ControllerRegistry::instance().find<RightSidebarLogic>()->togglePanel(panel);
+        auto* bar = fixture.page()->findChild<EditorBottomBarWidget*>();
+        QVERIFY(bar);
+        const QString count = QStringLiteral("本章字数: %1").arg(fixture.leftPane()->chapter()->wordCount);
+        QTRY_VERIFY2(bar->shownFiguresText().contains(count), qPrintable(bar->shownFiguresText()));
+        const QString shown = bar->shownFiguresText();
+        QVERIFY2(!shown.contains(QChar(0x2026)), qPrintable(shown));
+        // Whole figures only, in their order on the full line.
+        for (const QString& item : shown.split(QStringLiteral(" | ")))
+            QVERIFY2(bar->figuresText().contains(item), qPrintable(item));
+        QVERIFY(bar->figuresText().size() > shown.size());
+        ControllerRegistry::instance().find<RightSidebarLogic>()->togglePanel(panel);
+        QTRY_COMPARE(bar->shownFiguresText(), bar->figuresText());
     }
 };
 
