@@ -16,7 +16,8 @@ LengthLimit::Edit LengthLimit::fit(const QString& before, const QString& after, 
     qsizetype suffix = std::min(after.size() - cursor, common);
     if (QStringView(after).right(suffix) != QStringView(before).right(suffix)) {
         suffix = 0;
-        while (suffix < common && after.at(after.size() - 1 - suffix) == before.at(before.size() - 1 - suffix))
+        while (suffix < common &&
+               after.at(after.size() - 1 - suffix) == before.at(before.size() - 1 - suffix))
             ++suffix;
     }
     qsizetype prefix = 0;
@@ -32,4 +33,11 @@ LengthLimit::Edit LengthLimit::fit(const QString& before, const QString& after, 
     text.append(QStringView(after).left(prefix + take));
     text.append(QStringView(after).right(suffix));
     return {text, prefix + take};
+}
+
+LengthLimit::Edit LengthLimit::fit(const QString& before, const QString& after, qsizetype cursor,
+                                   qsizetype maxLength, const Allowed& allowed) {
+    if (!allowed)
+        return fit(before, after, cursor, maxLength);
+    return fit(before, allowed(after), allowed(after.left(cursor)).size(), maxLength);
 }

@@ -16,7 +16,8 @@ PlainTextLengthLimit::PlainTextLengthLimit(QPlainTextEdit* field, int maxLength)
 
 void PlainTextLengthLimit::onTextChanged() {
     const QString text = field_->toPlainText();
-    const LengthLimit::Edit fitted = LengthLimit::fit(kept_, text, field_->textCursor().position(), maxLength_);
+    const LengthLimit::Edit fitted =
+        LengthLimit::fit(kept_, text, field_->textCursor().position(), maxLength_);
     kept_ = fitted.text;
     if (fitted.text == text)
         return;

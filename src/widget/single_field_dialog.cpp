@@ -5,6 +5,7 @@
 #include "services/book_io/book_marker_format.h"
 #include "widget/close_dialog_then.h"
 #include "widget/dialog_card.h"
+#include "widget/line_edit_filter.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/themed_label.h"
 
@@ -17,18 +18,16 @@
 
 #include <memory>
 
-LengthLimit::Edit SingleFieldDialog::filterText(const QString& oldText, const QString& newText, qsizetype cursor,
-                                                KeyboardType type, int maxLength) {
-    const auto allowed = [type](QString text) {
-        if (type == KeyboardType::number) {
-            text.removeIf([](QChar c) { return c < u'0' || c > u'9'; });
-        } else if (type == KeyboardType::decimal) {
+LengthLimit::Allowed SingleFieldDialog::allowedBy(KeyboardType type) {
+    if (type == KeyboardType::number)
+        return [](QString text) { return text.removeIf([](QChar c) { return c < u'0' || c > u'9'; }); };
+    if (type == KeyboardType::decimal) {
+        return [](const QString& text) {
             static const QRegularExpression prefix(QStringLiteral("^[0-9]*\\.?[0-9]*"));
-            text = prefix.match(text).captured();
-        }
-        return text;
-    };
-    return LengthLimit::fit(oldText, allowed(newText), allowed(newText.left(cursor)).size(), maxLength);
+            return prefix.match(text).captured();
+        };
+    }
+    return {};
 }
 
 namespace {
@@ -69,17 +68,8 @@ quint64 SingleFieldDialog::show() const {
         field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     row->addWidget(field, 1);
     // Every edit goes through the filters; the initial text does not.
-    auto last = std::make_shared<QString>(initialText);
-    const KeyboardType type = keyboardType;
+    new LineEditFilter(field, maxLength, allowedBy(keyboardType));
     const int limit = maxLength;
-    QObject::connect(field, &QLineEdit::textEdited, field, [field, last, type, limit](const QString& edited) {
-        const LengthLimit::Edit kept = filterText(*last, edited, field->cursorPosition(), type, limit);
-        if (kept.text != edited) {
-            field->setText(kept.text);
-            field->setCursorPosition(int(kept.cursor));
-        }
-        *last = kept.text;
-    });
     if (maxLength != -1) {
         auto* counter = new ThemedLabel(QString(), 12, [] { return ThemeUtil::placeholderColor(); });
         counter->setObjectName(QStringLiteral("counter"));

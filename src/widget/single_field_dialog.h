@@ -28,11 +28,9 @@ struct SingleFieldDialog {
 
     quint64 show() const;
 
-    // What an edit from `oldText` to `newText` (the caret at `cursor`) leaves in the field: the
-    // keyboard type's characters, then at most maxLength UTF-16 units, cut from the insertion only
-    // (LengthLimit).
-    static LengthLimit::Edit filterText(const QString& oldText, const QString& newText, qsizetype cursor,
-                                        KeyboardType type, int maxLength);
+    // The characters each keyboard type takes (none dropped for text); the field then holds at most
+    // maxLength UTF-16 units, cut from what an edit inserted (LengthLimit).
+    static LengthLimit::Allowed allowedBy(KeyboardType type);
 
     static inline const QString emptyInput = QStringLiteral("您还未输入任何内容");
 };

@@ -1,14 +1,13 @@
 #include "widget/underline_text_field.h"
 
 #include "appearance/theme_util.h"
-#include "base/length_limit.h"
+#include "widget/line_edit_filter.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSignalBlocker>
-
 
 UnderlineTextField::UnderlineTextField(const QString& hintText, int maxLength, Kind kind, QWidget* parent)
     : QWidget(parent)
@@ -30,13 +29,11 @@ UnderlineTextField::UnderlineTextField(const QString& hintText, int maxLength, K
     edit_->installEventFilter(this);
     applyColors();
     row->addWidget(edit_, 1);
-    connect(edit_, &QLineEdit::textEdited, this, [this] { applyFilter(); });
+    new LineEditFilter(edit_, maxLength, [kind](const QString& text) { return allowed(text, kind); });
     // Owners see only filtered text: an edit arrives unfiltered first and is replaced at once.
     connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (filter(text, maxLength_, kind_) == text) {
-            accepted_ = text;
+        if (filter(text, maxLength_, kind_) == text)
             Q_EMIT textChanged(text);
-        }
     });
 }
 
@@ -53,18 +50,6 @@ QString UnderlineTextField::filter(const QString& text, int maxLength, Kind kind
     if (maxLength >= 0 && out.size() > maxLength)
         out.truncate(maxLength);
     return out;
-}
-
-void UnderlineTextField::applyFilter() {
-    const QString typed = edit_->text();
-    // What the field never takes goes first, so it costs no room; then only the insertion is cut.
-    const LengthLimit::Edit kept =
-        LengthLimit::fit(accepted_, allowed(typed, kind_),
-                         allowed(typed.left(edit_->cursorPosition()), kind_).size(), maxLength_);
-    if (kept.text == typed)
-        return;
-    edit_->setText(kept.text);
-    edit_->setCursorPosition(int(kept.cursor));
 }
 
 QString UnderlineTextField::text() const {

@@ -7,8 +7,8 @@ class QLineEdit;
 // A one-line text field 50 px high without a frame, with a separator line along its bottom and an
 // optional view at its right end (a code button, a password eye). What is typed or pasted loses its
 // spaces and, for the number kind, every non-digit; then what does not fit the maximum length is
-// cut from the insertion (LengthLimit), so a full field refuses a key and never pushes a character
-// out.
+// cut from the insertion (LineEditFilter), so a full field refuses a key and never pushes a
+// character out.
 class UnderlineTextField : public QWidget {
     Q_OBJECT
 public:
@@ -39,11 +39,9 @@ protected:
 
 private:
     static QString allowed(const QString& text, Kind kind);
-    void applyFilter();
     void applyColors();
 
     QLineEdit* edit_;
     int maxLength_;
     Kind kind_;
-    QString accepted_; // the last text that passed the filters
 };

@@ -128,7 +128,8 @@ class TestLengthLimitedFields : public QObject {
             return field == Field::code ? login->codeField()->lineEdit() : login->mobileField()->lineEdit();
         }
         case Field::password:
-            ResetPwdDialog{.mobile = QStringLiteral("13800000000"), .code = QStringLiteral("123456"), .presenter = {}}
+            ResetPwdDialog{
+                .mobile = QStringLiteral("13800000000"), .code = QStringLiteral("123456"), .presenter = {}}
                 .show();
             return top<ResetPwdDialogContent>()->passwordField()->lineEdit();
         case Field::deleteReason:
@@ -160,8 +161,8 @@ class TestLengthLimitedFields : public QObject {
         case Field::roomName:
         case Field::roomTarget:
             SpellingCreateRoomDialog().show();
-            return top<SpellingRoomFormView>()->field(field == Field::roomName ? SpellingRoomForm::Field::name
-                                                                               : SpellingRoomForm::Field::target);
+            return top<SpellingRoomFormView>()->field(
+                field == Field::roomName ? SpellingRoomForm::Field::name : SpellingRoomForm::Field::target);
         case Field::chapterTitle:
             editor = std::make_unique<quill_test::EditorPageFixture>();
             if (!editor->open())
@@ -204,36 +205,37 @@ private Q_SLOTS:
         QTest::newRow("password") << Field::password << varied(QStringLiteral("abcdefgh"), 16) << "x"
                                   << " yz"
                                   << "y";
-        QTest::newRow("deletion reason") << Field::deleteReason << varied(han, DeleteAccountLogic::maxLength)
-                                         << "x"
-                                         << "甲乙"
-                                         << "甲";
+        QTest::newRow("deletion reason")
+            << Field::deleteReason << varied(han, DeleteAccountLogic::maxLength) << "x"
+            << "甲乙"
+            << "甲";
         QTest::newRow("book name") << Field::bookName << varied(han, EditBookLogic::nameLimit) << "x"
                                    << "甲乙"
                                    << "甲";
         QTest::newRow("book author") << Field::bookAuthor << varied(han, EditBookLogic::authorLimit) << "x"
                                      << "甲乙"
                                      << "甲";
-        QTest::newRow("book introduction") << Field::bookIntro << varied(han, EditBookLogic::introLimit) << "x"
-                                           << "甲乙"
-                                           << "甲";
+        QTest::newRow("book introduction")
+            << Field::bookIntro << varied(han, EditBookLogic::introLimit) << "x"
+            << "甲乙"
+            << "甲";
         QTest::newRow("new group") << Field::groupName << varied(han, 40) << "x"
                                    << "甲乙"
                                    << "甲";
-        QTest::newRow("outline title") << Field::outlineTitle << varied(han, CreateOutlineDialog::titleLimit)
-                                       << "x"
-                                       << " 甲乙"
-                                       << "甲";
+        QTest::newRow("outline title")
+            << Field::outlineTitle << varied(han, CreateOutlineDialog::titleLimit) << "x"
+            << " 甲乙"
+            << "甲";
         QTest::newRow("room name") << Field::roomName << varied(han, 15) << "x"
                                    << " 甲乙"
                                    << "甲";
         QTest::newRow("room target") << Field::roomTarget << varied(digits, 5) << "a7"
                                      << "x8y9"
                                      << "8";
-        QTest::newRow("chapter title") << Field::chapterTitle
-                                       << varied(han, EditorBodyTabLogic::maxTitleLength) << "x"
-                                       << "甲乙"
-                                       << "甲";
+        QTest::newRow("chapter title")
+            << Field::chapterTitle << varied(han, EditorBodyTabLogic::maxTitleLength) << "x"
+            << "甲乙"
+            << "甲";
     }
     void fullFieldKeepsItsText() {
         QFETCH(Field, field);

@@ -93,7 +93,8 @@ private Q_SLOTS:
         QFETCH(int, max);
         QFETCH(QString, before);
         QFETCH(QString, edited);
-        QTEST(SingleFieldDialog::filterText(before, edited, edited.size(), type, max).text, "kept");
+        QTEST(LengthLimit::fit(before, edited, edited.size(), max, SingleFieldDialog::allowedBy(type)).text,
+              "kept");
     }
 
     // Typed keys go through the filters and the counter follows; the initial text does not.

@@ -84,7 +84,8 @@ QString BakUtil::getBakDirectory() {
     // A chosen folder must sit in a folder that still exists (a removed drive is not re-created as
     // a folder of the system disk), and keeps the mode its owner gave it; the default one comes
     // with its parents and only this user may read it.
-    const bool made = custom.isEmpty() ? FileUtil::makePrivateFolder(path) : dir.exists() || QDir().mkdir(path);
+    const bool made =
+        custom.isEmpty() ? FileUtil::makePrivateFolder(path) : dir.exists() || QDir().mkdir(path);
     if (!made)
         throw BakError(QStringLiteral("备份目录创建失败: ") + path);
     return dir.absolutePath();

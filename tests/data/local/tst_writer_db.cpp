@@ -390,14 +390,16 @@ private Q_SLOTS:
         awaitTask(TBBase().rawInsert("INSERT INTO book_group(id, name) VALUES(?, ?)", {"g", "x"}));
         QCOMPARE(mode(folder), 0700);
         for (const QString& path : {old, old + "-wal", old + "-shm"})
-            QVERIFY2(mode(path) == 0600, qPrintable(QStringLiteral("%1: %2").arg(path).arg(mode(path), 0, 8)));
+            QVERIFY2(mode(path) == 0600,
+                     qPrintable(QStringLiteral("%1: %2").arg(path).arg(mode(path), 0, 8)));
 
         login.set({true, 22});
         const QString fresh = WriterDB::pathForUser(22);
         QFile::remove(fresh);
         awaitTask(TBBase().rawInsert("INSERT INTO book_group(id, name) VALUES(?, ?)", {"g", "x"}));
         for (const QString& path : {fresh, fresh + "-wal", fresh + "-shm"})
-            QVERIFY2(mode(path) == 0600, qPrintable(QStringLiteral("%1: %2").arg(path).arg(mode(path), 0, 8)));
+            QVERIFY2(mode(path) == 0600,
+                     qPrintable(QStringLiteral("%1: %2").arg(path).arg(mode(path), 0, 8)));
     }
 };
 

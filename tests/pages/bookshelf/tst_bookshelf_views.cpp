@@ -222,7 +222,8 @@ private Q_SLOTS:
         QTRY_COMPARE(page->logic()->loadCount(), 1);
         ShelfCell* cell = nullptr;
         for (ShelfCell* c : page->grid()->cells())
-            if (const auto* book = std::get_if<BookPtr>(&c->item()); book && (*book)->id == QStringLiteral("e"))
+            if (const auto* book = std::get_if<BookPtr>(&c->item());
+                book && (*book)->id == QStringLiteral("e"))
                 cell = c;
         QVERIFY(cell);
         QTest::mouseClick(cell->cover(), Qt::RightButton, {}, QPoint(2, 2));
@@ -246,6 +247,31 @@ private Q_SLOTS:
         QCOMPARE(stored->sort, 3);
         QCOMPARE(stored->usn, 52);
         QCOMPARE(stored->dirty, 1);
+    }
+
+    // A name or introduction stored longer than the dialog's limits (an imported file's name, an
+    // older version) is shown whole and saved whole when another field is edited.
+    void editDialogKeepsLongTextsWhole() {
+        BookEntity book;
+        book.id = QStringLiteral("long");
+        book.name = QString(45, QChar(0x540D));
+        book.tag = QString(240, QChar(0x7B80));
+        awaitTask(TBBook().createBook(book));
+        EditBookDialog dialog;
+        dialog.book = *awaitTask(TBBook().findBook(QStringLiteral("long"), false));
+        dialog.callback = [](const BookEntity&) {};
+        dialog.show();
+        const auto edits = topCard()->findChildren<QLineEdit*>();
+        QCOMPARE(edits.size(), 2);
+        QCOMPARE(edits.at(0)->text(), book.name);
+        QCOMPARE(topCard()->findChild<QPlainTextEdit*>()->toPlainText(), book.tag);
+        QTest::keyClicks(edits.at(1), QStringLiteral("Li"));
+        click(quill_test::dialogButton(topCard(), QStringLiteral("确定")));
+        QTRY_COMPARE(host->dialogCount(), 0);
+        const BookPtr stored = awaitTask(TBBook().findBook(QStringLiteral("long"), false));
+        QCOMPARE(stored->author, QStringLiteral("Li"));
+        QCOMPARE(stored->name, book.name);
+        QCOMPARE(stored->tag, book.tag);
     }
 
     void editDialogRefusesEmptyName() {

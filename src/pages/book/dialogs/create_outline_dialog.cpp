@@ -3,7 +3,6 @@
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
-#include "base/length_limit.h"
 #include "base/scope_guard.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/catalogue_store.h"
@@ -12,6 +11,7 @@
 #include "widget/close_dialog_then.h"
 #include "widget/dialog_card.h"
 #include "widget/dropdown_dialog.h"
+#include "widget/line_edit_filter.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/ruled_row.h"
@@ -87,17 +87,8 @@ public:
         row->addWidget(counter_);
         column->addWidget(titleRow);
         // Spaces never get in, and at most 40 units do.
-        connect(field_, &QLineEdit::textEdited, this, [this](const QString& edited) {
-            const auto noSpaces = [](QString text) { return text.remove(QLatin1Char(' ')); };
-            const LengthLimit::Edit kept = LengthLimit::fit(
-                last_, noSpaces(edited), noSpaces(edited.left(field_->cursorPosition())).size(),
-                CreateOutlineDialog::titleLimit);
-            if (kept.text != edited) {
-                field_->setText(kept.text);
-                field_->setCursorPosition(int(kept.cursor));
-            }
-            last_ = kept.text;
-        });
+        new LineEditFilter(field_, CreateOutlineDialog::titleLimit,
+                           [](QString text) { return text.remove(QLatin1Char(' ')); });
         connect(field_, &QLineEdit::textChanged, this, [this] { updateTexts(); });
         updateTexts();
         // After the first frame, so the user can type at once.
@@ -138,7 +129,6 @@ private:
     KindSelector* selector_;
     QLineEdit* field_;
     ThemedLabel* counter_;
-    QString last_;
 };
 } // namespace
 

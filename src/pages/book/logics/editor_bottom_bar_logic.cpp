@@ -51,7 +51,8 @@ QList<StatusFigure> statusFigureItems(const StatusFigureInput& in) {
     QList<StatusFigure> items;
     if (in.showSpeed) {
         items.append({QStringLiteral("码字: %1字").arg(in.typed), 3});
-        items.append({QStringLiteral("速度: %1字/时").arg(EditorBottomBarLogic::speed(in.typed, in.writeSeconds)), 1});
+        items.append(
+            {QStringLiteral("速度: %1字/时").arg(EditorBottomBarLogic::speed(in.typed, in.writeSeconds)), 1});
         items.append({QStringLiteral("时长: ") + TimeUtil::timeStr(in.writeSeconds * 1000), 2});
         items.append({QStringLiteral("空闲: ") + TimeUtil::timeStr(in.idleSeconds * 1000), 0});
     }

@@ -64,6 +64,10 @@ QColor readableOnBand(const QColor& preferred) {
     return readableOnBand(findController<EditorConfigLogic>(), preferred);
 }
 
+QColor quietText() {
+    return readableOnBand(ThemeUtil::subtitleColor());
+}
+
 BandLook bandLook(EditorConfigLogic* config) {
     return {bandFill(config).rgba(), separatorColor(config).rgba(), coverColor(config).rgba(),
             ThemeUtil::titleColor().rgba()};

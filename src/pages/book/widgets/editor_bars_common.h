@@ -38,6 +38,8 @@ BandLook bandLook(EditorConfigLogic* config);
 QColor readableOnBand(EditorConfigLogic* config, const QColor& preferred);
 // The same for the editor configuration in the registry, read at each call (at each paint).
 QColor readableOnBand(const QColor& preferred);
+// The subtitle colour of the side panels (section titles, counts, captions), so made readable.
+QColor quietText();
 // setStyleSheet only when the sheet differs: setting one re-polishes the widget even when equal.
 void setStyleSheetIfChanged(QWidget* widget, const QString& sheet);
 } // namespace EditorBars

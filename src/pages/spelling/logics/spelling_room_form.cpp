@@ -114,7 +114,7 @@ LengthLimit::Edit SpellingRoomForm::filter(Field field, const QString& oldText, 
             text.removeIf([](QChar c) { return c < u'0' || c > u'9'; });
         return text;
     };
-    return LengthLimit::fit(oldText, allowed(newText), allowed(newText.left(cursor)).size(), maxLength(field));
+    return LengthLimit::fit(oldText, newText, cursor, maxLength(field), allowed);
 }
 
 QString SpellingRoomForm::targetHint(int mode) {

@@ -35,7 +35,7 @@ double gridTop(const QFont& base, const QString& title, double width) {
 
 void paint(QPainter& p, const QFont& base, const QString& title, double width) {
     p.setFont(font(base));
-    p.setPen(EditorBars::readableOnBand(ThemeUtil::subtitleColor()));
+    p.setPen(EditorBars::quietText());
     p.drawText(QRectF(5, 0, width - 5, height(p.font(), title, width)),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, title);
 }
