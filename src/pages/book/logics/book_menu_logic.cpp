@@ -322,16 +322,21 @@ QCoro::Task<> BookMenuLogic::changeOutlineType(ChapterPtr entry, int type) {
     if (!entry)
         co_return;
     QPointer<BookMenuLogic> self(this);
-    auto findTask = TBChapter().findChapter(entry->id);
-    ChapterPtr stored = co_await std::move(findTask);
-    if (!stored || !self)
+    // Read and written in one transaction, so a sync pull cannot land between the two.
+    const int retyped = std::clamp(type, 1, 6);
+    auto found = std::make_shared<bool>(false);
+    auto action = [id = QString(entry->id), retyped, found](SqlExecutor& ex) {
+        if (ChapterPtr stored = TBChapter().findChapter(ex, id, false)) {
+            stored->type = retyped;
+            TBChapter().updateChapter(ex, *stored);
+            *found = true;
+        }
+    };
+    auto task = TBBase::runTransaction(action);
+    const bool committed = co_await std::move(task);
+    if (!committed || !*found || !self)
         co_return;
-    stored->type = std::clamp(type, 1, 6);
-    entry->type = stored->type;
-    auto task = TBChapter().updateChapter(*stored);
-    co_await std::move(task);
-    if (!self)
-        co_return;
+    entry->type = retyped;
     if (auto* manager = registry().find<EditorBodyTabManagerLogic>())
         for (auto* pane : {manager->getLeftTabLogic(), manager->getRightTabLogic()})
             if (paneShows(pane, entry->id))

@@ -184,6 +184,7 @@ void EditorBottomBarWidget::refresh() {
         EditorBars::setStyleSheetIfChanged(figures_, labelStyle());
         // Too narrow a bar (a side panel open) gives up whole figures, the least useful first, so
         // the chapter's count stays readable; only that alone is ever cut.
+        figures_->ensurePolished(); // the sheet's font, also before the first show
         const QFontMetricsF metrics(figures_->font());
         const qreal width = std::max(0, figures_->contentsRect().width());
         const QString line = EditorBottomBarLogic::fittedStatusFigures(
