@@ -1,4 +1,3 @@
-#include "data/local/tb_book.h"
 #include "data/local/writer_db.h"
 #include "pages/book/dialogs/create_outline_dialog.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
@@ -17,11 +16,11 @@
 #include "support/await_task.h"
 #include "support/dialog_host.h"
 #include "support/editor_page_fixture.h"
-#include "support/shelf_rows.h"
 #include "support/test_env.h"
 #include "widget/underline_text_field.h"
 
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -93,6 +92,8 @@ void paste(QWidget* w, const QString& text) {
     QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
 }
 } // namespace
+
+Q_DECLARE_METATYPE(Field)
 
 // Every field with a length limit, on the dialog or page that holds it: a full field refuses a key
 // and a paste wherever the caret stands (and what it never takes costs no room); a field one short
@@ -174,7 +175,7 @@ class TestLengthLimitedFields : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        awaitTask(WriterDB::instance().dropOfflineDB());
+        quill_test::awaitTask(WriterDB::instance().dropOfflineDB());
         quill_test::EditorPageFixture::storeBook(1, QStringLiteral("c1"));
     }
     void init() {

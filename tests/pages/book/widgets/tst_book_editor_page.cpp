@@ -27,6 +27,8 @@
 
 using quill_test::EditorPageFixture;
 
+Q_DECLARE_METATYPE(FeaturePanelType)
+
 namespace {
 class CountingSoundOutput : public KeyboardSoundOutput {
 public:
