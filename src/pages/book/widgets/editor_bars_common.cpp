@@ -40,11 +40,14 @@ QColor readableOnBand(EditorConfigLogic* config, const QColor& preferred) {
     if (!config || ThemeUtil::isDarkMode() || config->isNormalBgStyle())
         return preferred;
     const QColor title = ThemeUtil::titleColor();
-    QColor page;
-    if (config->bgType() == 0)
-        page = config->currentBgColor();
-    else if (config->bgType() == 1)
-        page = config->currentBgImageColor();
+    // The page's plain colour, or the colour a built-in picture stands for.
+    const QStringList* colours = config->bgType() == 0   ? &EditorConfigLogic::bgColorList()
+                                 : config->bgType() == 1 ? &EditorConfigLogic::bgImageColorList()
+                                                         : nullptr;
+    const int index = config->bgIndex();
+    if (!colours || index < 0 || index >= colours->size())
+        return title;
+    const QColor page = EditorConfigLogic::parseColor(colours->at(index));
     if (!page.isValid() || page.alpha() == 0)
         return title;
     const QColor ground = ColorUtil::composite(bandFill(config), page);
