@@ -51,7 +51,8 @@ QColor readableOnBand(EditorConfigLogic* config, const QColor& preferred) {
     if (!page.isValid() || page.alpha() == 0)
         return title;
     const QColor ground = ColorUtil::composite(bandFill(config), page);
-    constexpr double readable = 4.5;
+    // 4.5:1 reads; the aim is higher because a picture's shades stray from the colour it stands for.
+    constexpr double readable = 5.5;
     for (int step = 0; step < 10; ++step) {
         const double t = step / 10.0;
         const QColor mixed = QColor::fromRgbF(preferred.redF() + (title.redF() - preferred.redF()) * t,
