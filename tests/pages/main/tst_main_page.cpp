@@ -376,7 +376,6 @@ private Q_SLOTS:
             if (r->accessibleName() == QStringLiteral("昵称"))
                 row = r;
         QVERIFY(row);
-        QCOMPARE(row->toolTip(), nick);
         const QImage shot = row->grab().toImage();
         const qreal ratio = shot.devicePixelRatio();
         QFont label = row->font();
@@ -392,6 +391,7 @@ private Q_SLOTS:
         };
         QVERIFY(bare(0, 14));
         QVERIFY(bare(labelEnd + 2, labelEnd + 10));
+        QCOMPARE(row->toolTip(), nick); // the whole nickname on hover
     }
 
     // The side bar's icons and the user menu's rows open their dialogs through the presenter the
