@@ -75,7 +75,7 @@ DbOpenOptions WriterDB::openOptions() {
 }
 
 std::shared_ptr<DbConnection> WriterDB::acquireOnWorker(const QString& path) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    FileUtil::makePrivateFolder(QFileInfo(path).absolutePath());
     static const DbOpenOptions options = openOptions();
     return DbWorker::instance().acquire(path, options);
 }

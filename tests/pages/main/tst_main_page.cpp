@@ -361,6 +361,39 @@ private Q_SLOTS:
         QCOMPARE(accounts->opened.first().kind, AccountDialogRequest::Kind::login);
     }
 
+    // A nickname longer than its row is cut inside the room right of "昵称": the label's margin
+    // and the gap after it stay bare ground.
+    void userMenuCutsALongNickname() {
+        logIn();
+        const QString nick = QString(30, QChar(0x6C49));
+        Account::_getInstance().user->nick = nick;
+        auto* page = new MainPage(accounts, dialogs);
+        host->setContent(page);
+        QTest::mouseClick(page->avatar(), Qt::LeftButton, {}, QPoint(30, 30));
+        QTRY_COMPARE(host->dialogCount(), 1);
+        MouseHover* row = nullptr;
+        for (auto* r : host->topDialogContent()->findChildren<MouseHover*>())
+            if (r->accessibleName() == QStringLiteral("昵称"))
+                row = r;
+        QVERIFY(row);
+        const QImage shot = row->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        QFont label = row->font();
+        label.setPixelSize(13);
+        const int labelEnd = 15 + QFontMetrics(label).horizontalAdvance(QStringLiteral("昵称"));
+        const QRgb ground = shot.pixel(0, 0);
+        const auto bare = [&](int from, int to) {
+            for (int x = int(from * ratio); x < int(to * ratio); ++x)
+                for (int y = 0; y < shot.height(); ++y)
+                    if (shot.pixel(x, y) != ground)
+                        return false;
+            return true;
+        };
+        QVERIFY(bare(0, 14));
+        QVERIFY(bare(labelEnd + 2, labelEnd + 10));
+        QCOMPARE(row->toolTip(), nick); // the whole nickname on hover
+    }
+
     // The side bar's icons and the user menu's rows open their dialogs through the presenter the
     // page was built with; the menu closes first.
     void dialogEntries_data() {

@@ -1,6 +1,7 @@
 #include "pages/book/widgets/editor_content_field.h"
 
 #include "appearance/hud_util.h"
+#include "base/length_limit.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "platform/heap_release.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
@@ -139,13 +140,20 @@ void EditorContentField::onContentsChange(int position, int removed, int added) 
     if (newValue.text == oldValue.text)
         return;
     if (!multiLine_ && maxLength_ >= 0 && newValue.text.size() > maxLength_) {
-        // The title takes at most so many characters; longer input is cut.
-        newValue.text.truncate(maxLength_);
+        // The title takes at most so many characters: what does not fit is cut from the insertion,
+        // and the title already there stays whole.
+        const LengthLimit::Edit kept =
+            LengthLimit::fit(oldValue.text, newValue.text, from + inserted.size(), maxLength_);
+        newValue.text = kept.text;
         guard_ = true;
         QTextCursor all(document());
         all.select(QTextCursor::Document);
         all.insertText(documentText(newValue.text));
+        all.setPosition(int(documentText(kept.text.left(kept.cursor)).size()));
+        setTextCursor(all);
         guard_ = false;
+        if (newValue.text == oldValue.text)
+            return; // a key or paste at the limit: nothing changed
     }
     hasCarriageReturn_ = newValue.text.contains(u'\r');
     const int caret = toModel(textCursor().position());

@@ -1,11 +1,17 @@
+#include "base/color_util.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
+#include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_intervals.h"
+#include "pages/book/logics/right_sidebar_logic.h"
 #include "pages/book/widgets/book_editor_page.h"
 #include "pages/book/widgets/book_menu_widget.h"
 #include "pages/book/widgets/editor_body_widget.h"
+#include "pages/book/widgets/editor_bottom_bar_widget.h"
 #include "pages/book/widgets/editor_content_field.h"
+#include "pages/book/widgets/search_text_field.h"
+#include "pages/book/widgets/settings/color_selector_item.h"
 #include "services/hotkeys/hot_key_util.h"
 #include "services/sounds/keyboard_sound_manager.h"
 #include "services/sounds/keyboard_sound_output.h"
@@ -14,11 +20,14 @@
 #include "support/test_env.h"
 #include "widget/overlay/overlay_host.h"
 
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
 using quill_test::EditorPageFixture;
+
+Q_DECLARE_METATYPE(FeaturePanelType)
 
 namespace {
 class CountingSoundOutput : public KeyboardSoundOutput {
@@ -130,6 +139,94 @@ private Q_SLOTS:
             QTest::qWait(50);
             QCOMPARE(bar->value(), 0);
         }
+    }
+
+    // At the studio's default window size a side panel leaves the status bar too narrow for every
+    // figure: the least useful go whole, and the chapter's count stays readable.
+    void statusBarKeepsTheChapterCount_data() {
+        QTest::addColumn<FeaturePanelType>("panel");
+        QTest::addColumn<double>("fee");
+        QTest::newRow("全文搜索") << FeaturePanelType::fullSearch << 0.0;
+        QTest::newRow("主题") << FeaturePanelType::settingBackground << 0.0;
+        QTest::newRow("全文搜索, fee shown") << FeaturePanelType::fullSearch << 12.5;
+    }
+    void statusBarKeepsTheChapterCount() {
+        QFETCH(FeaturePanelType, panel);
+        QFETCH(double, fee);
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+        config->setFeePer1kWords(fee);
+        fixture.window()->resize(1080, 750);
+        ControllerRegistry::instance().find<RightSidebarLogic>()->togglePanel(panel);
+        auto* bar = fixture.page()->findChild<EditorBottomBarWidget*>();
+        QVERIFY(bar);
+        const QString count = QStringLiteral("本章字数: %1").arg(fixture.leftPane()->chapter()->wordCount);
+        QTRY_VERIFY2(bar->shownFiguresText().contains(count), qPrintable(bar->shownFiguresText()));
+        const QString shown = bar->shownFiguresText();
+        QVERIFY2(!shown.contains(QChar(0x2026)), qPrintable(shown));
+        // Whole figures only, in their order on the full line.
+        for (const QString& item : shown.split(QStringLiteral(" | ")))
+            QVERIFY2(bar->figuresText().contains(item), qPrintable(item));
+        QVERIFY(bar->figuresText().size() > shown.size());
+        ControllerRegistry::instance().find<RightSidebarLogic>()->togglePanel(panel);
+        QTRY_COMPARE(bar->shownFiguresText(), bar->figuresText());
+    }
+
+    // In the light theme over a picture or a coloured page, the side panels' quiet texts (the
+    // theme panel's section titles, the full-book search's hint) still read: 4.5:1 against the
+    // ground they are drawn on, as the window shows them.
+    void panelHintsReadOverTheBackground_data() {
+        QTest::addColumn<FeaturePanelType>("panel");
+        QTest::addColumn<int>("bgType");
+        QTest::addColumn<int>("bgIndex");
+        QTest::newRow("主题, tan picture") << FeaturePanelType::settingBackground << 1 << 6;
+        QTest::newRow("主题, blue picture") << FeaturePanelType::settingBackground << 1 << 2;
+        QTest::newRow("主题, green page") << FeaturePanelType::settingBackground << 0 << 5;
+        QTest::newRow("全文搜索, tan picture") << FeaturePanelType::fullSearch << 1 << 6;
+        QTest::newRow("全文搜索, blue picture") << FeaturePanelType::fullSearch << 1 << 2;
+    }
+    void panelHintsReadOverTheBackground() {
+        QFETCH(FeaturePanelType, panel);
+        QFETCH(int, bgType);
+        QFETCH(int, bgIndex);
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+        config->setBgType(bgType);
+        config->setBgIndex(bgIndex);
+        const auto plainAgain = qScopeGuard([config] {
+            config->setBgType(0);
+            config->setBgIndex(0);
+        });
+        ControllerRegistry::instance().find<RightSidebarLogic>()->togglePanel(panel);
+        QWidget* window = fixture.window();
+        QRect area;
+        if (panel == FeaturePanelType::fullSearch) {
+            SearchTextField* field = nullptr;
+            QTRY_VERIFY((field = window->findChild<SearchTextField*>()) && field->isVisible());
+            field->clearFocus();
+            QVERIFY(field->text().isEmpty());
+            area = QRect(field->mapTo(window, QPoint(0, 0)), field->size()).adjusted(3, 3, -3, -3);
+        } else {
+            ColorSelectorItem* item = nullptr;
+            QTRY_VERIFY((item = window->findChild<ColorSelectorItem*>()) && item->isVisible());
+            area = QRect(item->mapTo(window, QPoint(0, 0)), QSize(item->width(), 16));
+        }
+        const QImage shot = window->grab(area).toImage();
+        // The ground is what most of the area shows; the text is what stands out most from it.
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                ++counts[shot.pixel(x, y)];
+        QRgb ground = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(ground))
+                ground = it.key();
+        double strongest = 1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            strongest = std::max(strongest, ColorUtil::contrastRatio(QColor(it.key()), QColor(ground)));
+        QVERIFY2(strongest >= 4.5, qPrintable(QString::number(strongest)));
     }
 };
 
