@@ -486,14 +486,18 @@ protected:
         if (entry == 0 || entries_.contains(entry))
             return false;
         entries_ << entry;
+        // The entry as a whole (its outermost widget), named by its first line of words.
+        QWidget* whole = w;
+        while (whole->parentWidget() && host->entryOf(whole->parentWidget()) == entry)
+            whole = whole->parentWidget();
         QString words;
-        for (QWidget* part : w->findChildren<QWidget*>()) {
+        for (QWidget* part : whole->findChildren<QWidget*>()) {
             const auto* label = qobject_cast<QLabel*>(part);
-            words = label ? label->text() : part->accessibleName();
+            words = label ? label->text() : isControl(part) ? QString() : part->accessibleName();
             if (!words.isEmpty())
                 break;
         }
-        told.dialogs << (words.isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : words);
+        told.dialogs << (words.isEmpty() ? QString::fromLatin1(whole->metaObject()->className()) : words);
         return false;
     }
 
