@@ -76,8 +76,10 @@ bool isControl(QWidget* w) {
     if (surface != w)
         return !qobject_cast<QLabel*>(w) && !w->inherits("ThemedLabel") &&
                (surface->accessibleName().isEmpty() || surface->accessibleName() == w->accessibleName());
+    // A widget that shows the hand when the pointer is over it takes clicks too (a floating bubble).
     return (surface->focusPolicy() & Qt::ClickFocus) || surface->inherits("MouseHover") ||
-           surface->inherits("QAbstractButton");
+           surface->inherits("QAbstractButton") ||
+           (surface->testAttribute(Qt::WA_SetCursor) && surface->cursor().shape() == Qt::PointingHandCursor);
 }
 
 QList<QWidget*> reachable(const QString& accessibleName, QWidget* within) {
@@ -374,7 +376,8 @@ QList<QWidget*> controlsNear(QWidget* line, bool beside) {
             if (w == line || !isShown(w) || !isControl(w) || !coversItself(w) || w->isAncestorOf(line))
                 continue;
             const QRect r = windowRect(w);
-            const bool sameLine = r.top() <= at.center().y() && r.bottom() >= at.center().y() && r.left() >= at.right() - 2;
+            const bool sameLine =
+                r.top() <= at.center().y() && r.bottom() >= at.center().y() && r.left() >= at.right() - 2;
             const bool under = r.top() >= at.bottom() - 2;
             if (beside ? sameLine : under)
                 found << w;
@@ -405,8 +408,10 @@ QWidget* besideLabel(const QString& title, QWidget* within, int timeoutMs) {
         return found != nullptr;
     };
     if (!QTest::qWaitFor(look, timeoutMs))
-        QTest::qFail(qPrintable(QStringLiteral("no control beside \"%1\"; on screen:\n%2").arg(title, describeScreen())),
-                     __FILE__, __LINE__);
+        QTest::qFail(
+            qPrintable(
+                QStringLiteral("no control beside \"%1\"; on screen:\n%2").arg(title, describeScreen())),
+            __FILE__, __LINE__);
     return found;
 }
 
@@ -418,8 +423,10 @@ QList<QWidget*> controlsUnder(const QString& title, QWidget* within, int timeout
         return !found.isEmpty();
     };
     if (!QTest::qWaitFor(look, timeoutMs))
-        QTest::qFail(qPrintable(QStringLiteral("no control under \"%1\"; on screen:\n%2").arg(title, describeScreen())),
-                     __FILE__, __LINE__);
+        QTest::qFail(
+            qPrintable(
+                QStringLiteral("no control under \"%1\"; on screen:\n%2").arg(title, describeScreen())),
+            __FILE__, __LINE__);
     return found;
 }
 
@@ -444,7 +451,10 @@ QImage grabbed(QWidget* widget) {
     // QUILL_GRAB_DIR keeps the pictures, to be looked at.
     if (const QString dir = qEnvironmentVariable("QUILL_GRAB_DIR"); !dir.isEmpty()) {
         static int shot = 0;
-        image.save(QStringLiteral("%1/journey-%2-%3.png").arg(dir).arg(QCoreApplication::applicationPid()).arg(++shot));
+        image.save(QStringLiteral("%1/journey-%2-%3.png")
+                       .arg(dir)
+                       .arg(QCoreApplication::applicationPid())
+                       .arg(++shot));
     }
     return image;
 }
@@ -454,7 +464,8 @@ int pixelsNear(const QImage& image, QRgb colour, int tolerance) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QRgb c = image.pixel(x, y);
-            if (std::abs(qRed(c) - qRed(colour)) <= tolerance && std::abs(qGreen(c) - qGreen(colour)) <= tolerance &&
+            if (std::abs(qRed(c) - qRed(colour)) <= tolerance &&
+                std::abs(qGreen(c) - qGreen(colour)) <= tolerance &&
                 std::abs(qBlue(c) - qBlue(colour)) <= tolerance)
                 ++count;
         }
@@ -517,6 +528,40 @@ QString stepFolder() {
 }
 } // namespace
 
+namespace {
+QString logLines;
+// Where the lines go on: the program's own printer, and QTest's while a run's checks go on.
+QtMessageHandler outer = nullptr;
+QtMessageHandler printer = nullptr;
+
+void keepLine(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    logLines += message + QLatin1Char('\n');
+    if (printer)
+        printer(type, context, message);
+}
+} // namespace
+
+void captureLog() {
+    // Called again once QTest has put its own printer in place: the lines still reach that one.
+    const QtMessageHandler previous = qInstallMessageHandler(keepLine);
+    if (previous != keepLine) {
+        if (!outer)
+            outer = previous;
+        printer = previous;
+    }
+}
+
+void releaseLog() {
+    if (printer && printer != outer) {
+        qInstallMessageHandler(printer);
+        printer = outer;
+    }
+}
+
+QString capturedLog() {
+    return logLines;
+}
+
 void watchWhatTheAuthorIsTold() {
     if (toldWatch)
         return;
@@ -545,16 +590,17 @@ bool awaitStep(const QString& name, int timeoutMs) {
     if (QTest::qWaitFor([&] { return QFile::exists(file) || QFile::exists(failed); }, timeoutMs) &&
         QFile::exists(file))
         return true;
-    QTest::qFail(qPrintable(QFile::exists(failed) ? QStringLiteral("the other run failed before \"%1\"").arg(name)
-                                                  : QStringLiteral("no sign of \"%1\"").arg(name)),
+    QTest::qFail(qPrintable(QFile::exists(failed)
+                                ? QStringLiteral("the other run failed before \"%1\"").arg(name)
+                                : QStringLiteral("no sign of \"%1\"").arg(name)),
                  __FILE__, __LINE__);
     return false;
 }
 
 bool awaitStepIn(const QString& folder, const QString& name, const QProcess& child, int timeoutMs) {
     const QString file = stepFile(folder, name);
-    return QTest::qWaitFor(
-               [&] { return QFile::exists(file) || child.state() == QProcess::NotRunning; }, timeoutMs) &&
+    return QTest::qWaitFor([&] { return QFile::exists(file) || child.state() == QProcess::NotRunning; },
+                           timeoutMs) &&
            QFile::exists(file);
 }
 

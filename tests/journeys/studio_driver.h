@@ -101,6 +101,13 @@ struct Told {
 // What was told since the last call, emptied.
 Told takeTold();
 
+// The lines the studio logs from now on (its own log file takes none while QTest prints them).
+// Called before start-up and again once QTest runs, so no line of the run is missed.
+void captureLog();
+QString capturedLog();
+// Gives QTest's printer back before QTest ends (it hands the lines on to the program's again).
+void releaseLog();
+
 // Steps two processes of a journey wait for each other on: a file in the folder that
 // QUILL_JOURNEY_SIGNALS names (the run's home when unset).
 void markStep(const QString& name);
@@ -139,7 +146,7 @@ int finishStudio(QProcess& child);
 // The parent's side of the steps above: raises one, or waits for one while the child runs.
 void markStepIn(const QString& folder, const QString& name);
 [[nodiscard]] bool awaitStepIn(const QString& folder, const QString& name, const QProcess& child,
-                                 int timeoutMs = 120000);
+                               int timeoutMs = 120000);
 
 // Reads one value (first column of the first row) from a database file no studio has open.
 QVariant queryOne(const QString& databaseFile, const QString& sql);

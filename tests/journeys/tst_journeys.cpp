@@ -10,6 +10,8 @@
 #include "pages/book/widgets/book_full_search_widget.h"
 #include "pages/book/widgets/editor_search_box_widget.h"
 #include "pages/book/widgets/settings/image_selector_item.h"
+#include "pages/spelling/dialogs/spelling_rank_dialog.h"
+#include "pages/spelling/dialogs/spelling_record_dialog.h"
 #include "pages/spelling/logics/spelling_logic.h"
 #include "pages/statistic/widgets/statistic_calendar_widget.h"
 #include "services/hotkeys/hot_key_util.h"
@@ -24,9 +26,10 @@
 #include "support/fake_server/fake_sync.h"
 #include "support/test_env.h"
 #include "support/x11_test_client.h"
+#include "widget/empty_data_placeholder.h"
+#include "widget/overlay/overlay_host.h"
 #include "widget/sync_handle_widget.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,13 +42,13 @@
 
 #include <QHash>
 #include <QLabel>
-#include <QSet>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QSet>
 
 #include <cmath>
 #include <csignal>
@@ -133,7 +136,8 @@ bool backToShelf() {
 void closeWindow() {
     QVERIFY(click(QStringLiteral("关闭")));
     const auto closed = [] { return !window() || !window()->isVisible(); };
-    QVERIFY(QTest::qWaitFor([&] { return closed() || hasControl(QStringLiteral("直接关闭")); }, waitMs));
+    QVERIFY2(QTest::qWaitFor([&] { return closed() || hasControl(QStringLiteral("直接关闭")); }, waitMs),
+             qPrintable(QStringLiteral("the window stays; on screen:\n") + describeScreen()));
     if (!closed())
         QVERIFY(click(QStringLiteral("直接关闭")));
     QTRY_VERIFY(closed());
@@ -205,8 +209,8 @@ bool keepLocalInConflict(SyncHandleWidget* sync, const QString& cloudText) {
         return false;
     // The comparison reads both versions first.
     if (!QTest::qWaitFor([&cloudText] { return screenShows(cloudText); }, waitMs)) {
-        QTest::qFail(qPrintable(QStringLiteral("the comparison does not show \"%1\"").arg(cloudText)), __FILE__,
-                     __LINE__);
+        QTest::qFail(qPrintable(QStringLiteral("the comparison does not show \"%1\"").arg(cloudText)),
+                     __FILE__, __LINE__);
         return false;
     }
     if (!click(QStringLiteral("保留本地版本")) || !click(QStringLiteral("确定")))
@@ -229,8 +233,8 @@ bool toastShows(const QString& text) {
             },
             waitMs))
         return true;
-    QTest::qFail(qPrintable(QStringLiteral("no toast \"%1\"; told: %2").arg(text, seen.join(u", "))), __FILE__,
-                 __LINE__);
+    QTest::qFail(qPrintable(QStringLiteral("no toast \"%1\"; told: %2").arg(text, seen.join(u", "))),
+                 __FILE__, __LINE__);
     return false;
 }
 
@@ -449,26 +453,10 @@ QString docxParagraphs(const QString& path) {
     return QString::fromUtf8(python.readAllStandardOutput());
 }
 
-// When this run of the studio began, in the log's form of time.
-QString runStartStamp;
-
-// The studio's own log of this run (the lines written since it began): every request it sends is
-// logged, and so is its answer or failure. The count of the two tells whether any request is still
-// under way.
+// The studio's own log of this run: every request it sends is logged, and so is its answer or
+// failure. The count of the two tells whether any request is still under way.
 QString runLog() {
-    QString all;
-    const QDir logs(LogUtil::getLogsDirectory());
-    for (const QString& name : logs.entryList({QStringLiteral("*.nlg")}, QDir::Files, QDir::Name)) {
-        QFile file(logs.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-            const qsizetype at = line.indexOf(QStringLiteral("time:"));
-            if (at >= 0 && line.mid(at + 5, runStartStamp.size()) >= runStartStamp)
-                all += line + QLatin1Char('\n');
-        }
-    }
-    return all;
+    return capturedLog();
 }
 
 // Waits until every request the studio sent has been answered (or has failed), and the requests
@@ -483,7 +471,16 @@ bool requestsSettled(const QStringList& paths) {
                          .match(log)
                          .hasMatch())
                     return false;
-            return log.count(QStringLiteral("发送请求 url: ")) == log.count(QStringLiteral("请求响应["));
+            // Each request sent has had its answer (requests sent while start-up logged less are
+            // not seen going out, only coming back).
+            QHash<QString, int> open;
+            static const QRegularExpression sent(QStringLiteral("发送请求 url: ([^,\\s]+)"));
+            static const QRegularExpression answered(QStringLiteral("请求响应\\[[^\\]]*\\] url: ([^,\\s]+)"));
+            for (auto it = sent.globalMatch(log); it.hasNext();)
+                ++open[it.next().captured(1)];
+            for (auto it = answered.globalMatch(log); it.hasNext();)
+                --open[it.next().captured(1)];
+            return std::all_of(open.cbegin(), open.cend(), [](int n) { return n <= 0; });
         },
         60000);
 }
@@ -505,11 +502,30 @@ void raceTiming() {
         session->setTiming({.countdownLeadMs = 25, .countdownStepMs = 100, .exitNoticeDelayMs = 25});
 }
 
+// The side bar's rooms tab; while the author sits in a room its floating bubble has the same
+// name, and the tab is the wide row of the two.
+bool clickRoomsTab() {
+    QWidget* tab = nullptr;
+    const bool found = QTest::qWaitFor(
+        [&tab] {
+            for (QWidget* w : reachable(QStringLiteral("拼字房间")))
+                if (w->width() > 100)
+                    tab = w;
+            return tab != nullptr;
+        },
+        waitMs);
+    if (!found)
+        QTest::qFail(qPrintable(QStringLiteral("no rooms tab; on screen:\n") + describeScreen()), __FILE__,
+                     __LINE__);
+    return found && clickWidget(tab);
+}
+
 // The countdown of the start runs in the room's chat down to "1"; then the room closes and the
 // author is back where the room was opened.
 bool countdownEnds() {
     if (!QTest::qWaitFor(
-            [] { return screenShows(QStringLiteral("拼字将在10秒倒计时结束后开始，请各位做好准备！")); }, waitMs))
+            [] { return screenShows(QStringLiteral("拼字将在10秒倒计时结束后开始，请各位做好准备！")); },
+            waitMs))
         return false;
     return QTest::qWaitFor([] { return !hasControl(QStringLiteral("请输入消息")); }, waitMs);
 }
@@ -536,41 +552,62 @@ bool rankingShows(const QList<std::pair<QString, int>>& counts) {
         if (!click(QStringLiteral("拼字房间")) || !named(QStringLiteral("拼字排行")))
             return false;
     }
+    // The rows paint their counts, which have no name of their own: read as the dialog draws them.
+    const auto drawnRows = [] {
+        QStringList rows;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* ranking = qobject_cast<SpellingRankContent*>(w); ranking && ranking->isVisible())
+                for (const auto& row : ranking->rowViews())
+                    rows << row.nick + QLatin1Char(' ') + row.words;
+        return rows;
+    };
     for (const auto& [nick, count] : counts) {
-        const QString figure = QString::number(count);
-        const bool shown = QTest::qWaitFor(
-            [&] {
-                const QStringList texts = visibleTexts();
-                return texts.contains(nick) &&
-                       std::any_of(texts.cbegin(), texts.cend(), [&](const QString& t) { return t.contains(figure); });
-            },
-            waitMs);
-        if (!shown) {
+        const QString figure = QString::number(count) + QStringLiteral("字");
+        const auto shown = [&] {
+            const QStringList rows = drawnRows();
+            return std::any_of(rows.cbegin(), rows.cend(), [&](const QString& row) {
+                return row.contains(nick) && row.endsWith(figure);
+            });
+        };
+        if (!QTest::qWaitFor(shown, waitMs)) {
             QTest::qFail(qPrintable(QStringLiteral("the ranking does not show %1 with %2: %3")
-                                        .arg(nick)
-                                        .arg(count)
-                                        .arg(visibleTexts().join(u'|'))),
+                                        .arg(nick, figure, drawnRows().join(u'|'))),
                          __FILE__, __LINE__);
             return false;
         }
     }
-    return click(QStringLiteral("关闭"));
+    return click(QStringLiteral("关闭")) &&
+           QTest::qWaitFor([&drawnRows] { return drawnRows().isEmpty(); }, waitMs);
 }
 
 // The lobby's "拼字记录" lists the contest with what this author wrote of the target.
 bool contestInRecords(int written) {
-    if (hasControl(QStringLiteral("返回")) && !backToShelf())
+    if (visible<QTextEdit>(QStringLiteral("正文")) && !backToShelf())
         return false;
-    if (!click(QStringLiteral("拼字房间")) || !click(QStringLiteral("拼字记录")))
+    if (!clickRoomsTab() || !click(QStringLiteral("拼字记录")))
         return false;
+    // The rows are painted, with no name of their own: read as the list draws them.
+    const auto rows = [] {
+        QStringList all;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* list = qobject_cast<SpellingRecordList*>(w); list && list->isVisible())
+                all << list->rowTexts();
+        return all;
+    };
     const QString progress = QStringLiteral("%1字 / 目标%2字").arg(written).arg(raceTarget);
-    if (!QTest::qWaitFor([&progress] { return screenShows(progress); }, waitMs)) {
-        QTest::qFail(qPrintable(QStringLiteral("the records do not show \"%1\": %2")
-                                    .arg(progress, visibleTexts().join(u'|'))),
-                     __FILE__, __LINE__);
+    const auto listed = [&] {
+        const QStringList all = rows();
+        return std::any_of(all.cbegin(), all.cend(),
+                           [&](const QString& row) { return row.contains(progress); });
+    };
+    if (!QTest::qWaitFor(listed, waitMs)) {
+        QTest::qFail(
+            qPrintable(QStringLiteral("the records do not show \"%1\": %2").arg(progress, rows().join(u'|'))),
+            __FILE__, __LINE__);
         return false;
     }
-    return click(QStringLiteral("关闭"));
+    // Closed, and gone before the author goes on.
+    return click(QStringLiteral("关闭")) && QTest::qWaitFor([&rows] { return rows().isEmpty(); }, waitMs);
 }
 
 // The studio side: each slot is one run of the studio, composed by start-up in this process.
@@ -580,12 +617,15 @@ class StudioRuns : public QObject {
 private Q_SLOTS:
     // Start-up awaits some of its steps: the run begins once the window shows its first page.
     void init() {
+        captureLog();
         QTRY_VERIFY_WITH_TIMEOUT(window() && static_cast<AppWindow*>(window())->root(), 60000);
         QVERIFY(QTest::qWaitForWindowExposed(window()));
         // A desktop's window manager gives the new window the keyboard; offscreen nobody does.
         window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window()));
     }
+
+    void cleanupTestCase() { releaseLog(); }
 
     // Nothing but the studio's window showed on the desktop during the run.
     void cleanup() {
@@ -596,8 +636,9 @@ private Q_SLOTS:
     }
 
     // Follows the lines of QUILL_JOURNEY_SCRIPT ("click NAME", "rclick NAME", "type TEXT", "key HEX",
-    // "dump", "state" (the window's state), "wait MS", "grab FILE", "told" (toasts and dialogs so far)): a way to walk the studio while writing a
-    // journey, started by hand as `tst_journeys --studio explore` with HOME and the XDG folders in a sandbox.
+    // "dump", "state" (the window's state), "wait MS", "grab FILE", "told" (toasts and dialogs so far)): a
+    // way to walk the studio while writing a journey, started by hand as `tst_journeys --studio explore` with
+    // HOME and the XDG folders in a sandbox.
     void explore() {
         const QStringList lines = qEnvironmentVariable("QUILL_JOURNEY_SCRIPT").split(QLatin1Char('\n'));
         for (const QString& line : lines) {
@@ -683,8 +724,11 @@ private Q_SLOTS:
             key(Qt::Key_Return);
             QVERIFY(click(QStringLiteral("切换主题")));
             const bool dark = round % 2 == 0;
-            WAIT_VERIFY2((std::abs(luminance(textContrast(content).first) - luminance(lightGround)) > 0.3) == dark,
-                         qPrintable(QStringLiteral("round %1: the ground stays %2").arg(round).arg(textContrast(content).first, 8, 16)));
+            WAIT_VERIFY2((std::abs(luminance(textContrast(content).first) - luminance(lightGround)) > 0.3) ==
+                             dark,
+                         qPrintable(QStringLiteral("round %1: the ground stays %2")
+                                        .arg(round)
+                                        .arg(textContrast(content).first, 8, 16)));
             const auto [ground, shown] = textContrast(content);
             QVERIFY2(shown >= 3, qPrintable(QStringLiteral("round %1: text contrast %2 on ground %3")
                                                 .arg(round)
@@ -703,14 +747,16 @@ private Q_SLOTS:
         QWidget* size = largestRow(sizes);
         QVERIFY(size);
         QVERIFY(clickWidget(size));
-        WAIT_VERIFY2(textBands(content).height() > plain.height() * 1.2,
-                     qPrintable(QStringLiteral("%1 → %2").arg(plain.height()).arg(textBands(content).height())));
+        WAIT_VERIFY2(
+            textBands(content).height() > plain.height() * 1.2,
+            qPrintable(QStringLiteral("%1 → %2").arg(plain.height()).arg(textBands(content).height())));
         const TextBands larger = textBands(content);
         QWidget* spacing = largestRow(openDropdown(QStringLiteral("行间距设置")));
         QVERIFY(spacing);
         QVERIFY(clickWidget(spacing));
-        WAIT_VERIFY2(textBands(content).pitch() > larger.pitch() * 1.15,
-                     qPrintable(QStringLiteral("%1 → %2").arg(larger.pitch()).arg(textBands(content).pitch())));
+        WAIT_VERIFY2(
+            textBands(content).pitch() > larger.pitch() * 1.15,
+            qPrintable(QStringLiteral("%1 → %2").arg(larger.pitch()).arg(textBands(content).pitch())));
         const TextBands spaced = textBands(content);
         QWidget* bold = besideLabel(QStringLiteral("字体加粗"));
         QVERIFY(bold);
@@ -723,8 +769,9 @@ private Q_SLOTS:
         QVERIFY2(fonts.size() >= 2, "only one font to choose from");
         // The list opens at the font in use, the first one; the next one down is taken.
         QList<QWidget*> inOrder = fonts;
-        std::sort(inOrder.begin(), inOrder.end(),
-                  [](QWidget* a, QWidget* b) { return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y(); });
+        std::sort(inOrder.begin(), inOrder.end(), [](QWidget* a, QWidget* b) {
+            return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y();
+        });
         QWidget* nextFont = inOrder.at(1);
         QVERIFY(clickWidget(nextFont));
         WAIT_VERIFY2(grabbed(content) != before, "the text looks as it did in the former font");
@@ -748,7 +795,8 @@ private Q_SLOTS:
         WAIT_VERIFY2(distinctColours(grabbed(content)) > 200, "no picture behind the text");
         QVERIFY(toggleSettingsPanel(QStringLiteral("主题")));
         content->clearFocus();
-        QVERIFY2(textContrast(content).second >= 3, qPrintable(QString::number(textContrast(content).second)));
+        QVERIFY2(textContrast(content).second >= 3,
+                 qPrintable(QString::number(textContrast(content).second)));
         QVERIFY(click(QStringLiteral("切换主题")));
         WAIT_VERIFY2(luminance(textContrast(content).first) < 0.1, "no dark ground in dark mode");
         QVERIFY(textContrast(content).second >= 3);
@@ -886,9 +934,13 @@ private Q_SLOTS:
         QVERIFY(syncNow());
         // The sync brings B's version into the database, and the open pane follows it.
         const QString db = WriterDB::instance().currentPath();
-        QTRY_COMPARE(
-            written(queryOne(db, QStringLiteral("SELECT content FROM book_chapter WHERE type = 0")).toString()),
-            base + QStringLiteral(" and B"));
+        const auto stored = [&db] {
+            return written(
+                queryOne(db, QStringLiteral("SELECT content FROM book_chapter WHERE type = 0")).toString());
+        };
+        WAIT_VERIFY2(stored() == base + QStringLiteral(" and B"),
+                     qPrintable(QStringLiteral("stored \"%1\", the sync button says \"%2\"")
+                                    .arg(stored(), syncButton() ? syncButton()->label() : QString())));
         QTRY_COMPARE(written(content->toPlainText()), base + QStringLiteral(" and B"));
         markStep(QStringLiteral("a-done"));
         quitStudio();
@@ -932,11 +984,14 @@ private Q_SLOTS:
         if (signedIn)
             startChecks << QStringLiteral("/app/user/info");
         QVERIFY2(requestsSettled(startChecks), qPrintable(runLog().right(4000)));
+        // A toast waiting behind another shows once that one has gone.
+        const auto toastsShown = [] {
+            return QTest::qWaitFor([] { return OverlayHost::current()->visibleToast().isEmpty(); }, waitMs);
+        };
+        QVERIFY(toastsShown());
         const Told atStart = takeTold();
-        QVERIFY2(atStart.toasts.count(QStringLiteral("连接错误")) <= 1, qPrintable(atStart.toasts.join(u", ")));
-        QVERIFY2(atStart.dialogs.isEmpty(), qPrintable(atStart.dialogs.join(u", ")));
 
-        // Tab after tab, three times over: each click tells nothing new.
+        // Tab after tab, three times over, then the rooms tab once more.
         for (int round = 0; round < 3; ++round) {
             QVERIFY(click(QStringLiteral("数据统计")));
             QVERIFY(named(QStringLiteral("今日")));
@@ -946,20 +1001,41 @@ private Q_SLOTS:
             QVERIFY(named(QStringLiteral("点击新建书籍")));
             QVERIFY(requestsSettled({}));
         }
+        QVERIFY(click(QStringLiteral("拼字房间")));
+        QVERIFY(requestsSettled({}));
+        QVERIFY(toastsShown());
         const Told clicking = takeTold();
-        QVERIFY2(clicking.toasts.count(QStringLiteral("连接错误")) + atStart.toasts.count(QStringLiteral("连接错误")) <= 1,
-                 qPrintable(clicking.toasts.join(u", ")));
-        QVERIFY2(clicking.dialogs.isEmpty(), qPrintable(clicking.dialogs.join(u", ")));
 
         // The rooms tab: signed out it asks for a login; signed in it cannot list rooms and says
-        // why, rather than that there are none.
-        QVERIFY(click(QStringLiteral("拼字房间")));
-        if (!signedIn) {
-            QTRY_VERIFY(screenShows(QStringLiteral("单机模式不能参加拼字")));
-        } else {
-            QVERIFY(requestsSettled({QStringLiteral("/app/room/list")}));
-            QVERIFY2(!screenShows(QStringLiteral("暂无拼字房")), "the rooms tab says there are no rooms");
-        }
+        // why, rather than that there are none. Its notice is painted words with no name of their
+        // own: read from the placeholder.
+        const auto notice = [] {
+            QStringList shown;
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* placeholder = qobject_cast<EmptyDataPlaceholder*>(w);
+                    placeholder && placeholder->isVisible())
+                    shown << placeholder->message();
+            return shown.join(u'|');
+        };
+        if (!signedIn)
+            QTRY_COMPARE(notice(), QStringLiteral("单机模式不能参加拼字"));
+        else
+            QVERIFY2(
+                !notice().isEmpty() && notice() != QStringLiteral("暂无拼字房"),
+                qPrintable(
+                    QStringLiteral("the rooms tab says \"%1\" with the server out of reach").arg(notice())));
+
+        // At most one "连接错误" in the whole run, no dialog the author did not ask for, and
+        // nothing told on the clicks.
+        const QString told = QStringLiteral("at start: %1 / %2; on the clicks: %3 / %4")
+                                 .arg(atStart.toasts.join(u", "), atStart.dialogs.join(u", "),
+                                      clicking.toasts.join(u", "), clicking.dialogs.join(u", "));
+        QVERIFY2(atStart.toasts.count(QStringLiteral("连接错误")) +
+                         clicking.toasts.count(QStringLiteral("连接错误")) <=
+                     1,
+                 qPrintable(told));
+        QVERIFY2(atStart.dialogs.isEmpty() && clicking.dialogs.isEmpty(), qPrintable(told));
+        QVERIFY2(clicking.toasts.isEmpty(), qPrintable(told));
         quitStudio();
     }
 
@@ -967,14 +1043,16 @@ private Q_SLOTS:
     // starts the contest once the guest is ready, writes, reads the ranking, finishes the target,
     // and finds the contest among the records.
     void raceOwner() {
-        QVERIFY(openNewChapter());
-        QVERIFY(backToShelf());
         QVERIFY(logInByPassword(authorMobile, authorPassword, authorNick));
+        QVERIFY(openNewChapter());
+        type(QStringLiteral("起笔。"));
+        QVERIFY(backToShelf());
         raceTiming();
         QVERIFY(click(QStringLiteral("拼字房间")));
         QVERIFY(click(QStringLiteral("创建房间")));
         QVERIFY(fill(QStringLiteral("房间名称"), roomName));
         QVERIFY(fill(QStringLiteral("拼字目标"), QString::number(raceTarget)));
+        QVERIFY(fill(QStringLiteral("最大人数"), QStringLiteral("4")));
         QVERIFY(fill(QStringLiteral("房间密码"), roomPassword));
         QVERIFY(click(QStringLiteral("创建房间")));
         QVERIFY(control(QStringLiteral("请输入消息")));
@@ -999,11 +1077,14 @@ private Q_SLOTS:
         // the input method), which ends the contest: the ranking opens by itself.
         QVERIFY(awaitStep(QStringLiteral("guest-left")));
         takeTold();
+        QTextEdit* content = contentField();
+        QVERIFY(content);
+        QVERIFY(clickWidget(content));
+        QTest::keyClick(content, Qt::Key_End, Qt::ControlModifier);
         commitInputMethod(QString(raceTarget, QChar(u'夜')));
         QVERIFY(named(QStringLiteral("拼字排行")));
         QVERIFY(toastShows(QStringLiteral("拼字房拼字结束")));
         QVERIFY(rankingShows({{authorNick, typed + raceTarget}, {guestNick, guestTyped}}));
-        QVERIFY(click(QStringLiteral("关闭")));
         QVERIFY(contestInRecords(typed + raceTarget));
         quitStudio();
     }
@@ -1011,9 +1092,10 @@ private Q_SLOTS:
     // The guest's side: finds the room, joins it with the password, chats, gets ready, writes,
     // reads the ranking, leaves the running contest, and finds it among the records.
     void raceGuest() {
-        QVERIFY(openNewChapter());
-        QVERIFY(backToShelf());
         QVERIFY(logInByPassword(guestMobile, guestPassword, guestNick));
+        QVERIFY(openNewChapter());
+        type(QStringLiteral("起笔。"));
+        QVERIFY(backToShelf());
         raceTiming();
         QVERIFY(awaitStep(QStringLiteral("created")));
         QVERIFY(click(QStringLiteral("拼字房间")));
@@ -1039,7 +1121,7 @@ private Q_SLOTS:
 
         // Leaving a running contest: back in the room from the lobby's card, "退出房间".
         QVERIFY(backToShelf());
-        QVERIFY(click(QStringLiteral("拼字房间")));
+        QVERIFY(clickRoomsTab());
         QVERIFY(click(QStringLiteral("进入房间")));
         QVERIFY(click(QStringLiteral("更多")));
         QVERIFY(click(QStringLiteral("退出房间")));
@@ -1168,8 +1250,9 @@ private Q_SLOTS:
         other.focus();
         QTRY_VERIFY(!window()->isActiveWindow());
         const QString before = content->toPlainText();
-        const QStringList editorKeys{QStringLiteral("ctrl+f"), QStringLiteral("ctrl+k"), QStringLiteral("Tab"),
-                                     QStringLiteral("ctrl+z"), QStringLiteral("ctrl+y")};
+        const QStringList editorKeys{QStringLiteral("ctrl+f"), QStringLiteral("ctrl+k"),
+                                     QStringLiteral("Tab"), QStringLiteral("ctrl+z"),
+                                     QStringLiteral("ctrl+y")};
         X11TestClient::type(editorKeys);
         QTRY_COMPARE(other.pressCount(), int(editorKeys.size()));
         // The boss key minimises the studio and restores it; the other program never sees it. The
@@ -1266,24 +1349,26 @@ private Q_SLOTS:
         QVERIFY(clickWidget(oldest));
         // With the comparison switched off, the dialog shows the chosen version as it is: its title
         // on the first line, then its text.
-        QWidget* compare = besideLabel(QStringLiteral("*对比本地版本与历史备份，蓝色为新增内容，红色为删除内容"));
+        QWidget* compare =
+            besideLabel(QStringLiteral("*对比本地版本与历史备份，蓝色为新增内容，红色为删除内容"));
         QVERIFY(compare);
         QVERIFY(clickWidget(compare));
         QTextEdit* shown = nullptr;
         QString chosen;
         QTRY_VERIFY([&] {
             for (QWidget* w : QApplication::allWidgets())
-                if (auto* view = qobject_cast<QTextEdit*>(w); view && view->isVisible() &&
-                                                               view->window() == content->window() &&
-                                                               !view->accessibleName().startsWith(QStringLiteral("正文")) &&
-                                                               view->accessibleName() != QStringLiteral("章节标题"))
+                if (auto* view = qobject_cast<QTextEdit*>(w);
+                    view && view->isVisible() && view->window() == content->window() &&
+                    !view->accessibleName().startsWith(QStringLiteral("正文")) &&
+                    view->accessibleName() != QStringLiteral("章节标题"))
                     shown = view;
             if (!shown || !shown->toPlainText().startsWith(chapterTitle + QLatin1Char('\n')))
                 return false;
             chosen = shown->toPlainText().mid(chapterTitle.size() + 1);
             return !chosen.isEmpty() && written(chosen) != replaced;
         }());
-        QVERIFY2(first.startsWith(written(chosen)), qPrintable(shown ? shown->toPlainText() : QStringLiteral("no view")));
+        QVERIFY2(first.startsWith(written(chosen)),
+                 qPrintable(shown ? shown->toPlainText() : QStringLiteral("no view")));
         QVERIFY(click(QStringLiteral("更多")));
         QVERIFY(click(QStringLiteral("恢复选中备份")));
         QVERIFY(click(QStringLiteral("确定")));
@@ -1345,8 +1430,9 @@ private Q_SLOTS:
             QStringList lines;
             for (QWidget* w : QApplication::allWidgets())
                 if (auto* label = qobject_cast<QLabel*>(w);
-                    label && label->isVisible() && (label->text().contains(QStringLiteral("本章字")) ||
-                                                    label->toolTip().contains(QStringLiteral("本章字"))))
+                    label && label->isVisible() &&
+                    (label->text().contains(QStringLiteral("本章字")) ||
+                     label->toolTip().contains(QStringLiteral("本章字"))))
                     lines << drawnText(label);
             return lines.join(QLatin1Char('|'));
         };
@@ -1354,15 +1440,18 @@ private Q_SLOTS:
         // With a settings panel beside the text the bar is narrower; the count still reads whole.
         QLabel* figures = nullptr;
         for (QWidget* w : QApplication::allWidgets())
-            if (auto* label = qobject_cast<QLabel*>(w); label && label->isVisible() && label->toolTip().contains(count))
+            if (auto* label = qobject_cast<QLabel*>(w);
+                label && label->isVisible() && label->toolTip().contains(count))
                 figures = label;
         QVERIFY(figures);
         const int wide = figures->width();
         QVERIFY(toggleSettingsPanel(QStringLiteral("更多")));
         QTRY_VERIFY(figures->width() < wide);
         QCoreApplication::processEvents();
-        QEXPECT_FAIL("", "the status bar cuts its figures to the width it had before (being mended)", Continue);
-        QVERIFY2(drawnText(figures).contains(count), qPrintable(QStringLiteral("drawn: ") + drawnText(figures)));
+        QEXPECT_FAIL("", "the status bar cuts its figures to the width it had before (being mended)",
+                     Continue);
+        QVERIFY2(drawnText(figures).contains(count),
+                 qPrintable(QStringLiteral("drawn: ") + drawnText(figures)));
         QVERIFY(toggleSettingsPanel(QStringLiteral("更多")));
         QVERIFY(backToShelf());
 
@@ -1404,8 +1493,8 @@ private Q_SLOTS:
         QTRY_VERIFY((calendar = visible<StatisticCalendarWidget>()) != nullptr);
         const QRect cell = calendar->dayRect(date);
         const QImage calendarPicture = grabbed(calendar);
-        const QImage marker = calendarPicture.copy(cell.x(), cell.y() + cell.height() * 2 / 3, cell.width(),
-                                                   cell.height() / 3);
+        const QImage marker =
+            calendarPicture.copy(cell.x(), cell.y() + cell.height() * 2 / 3, cell.width(), cell.height() / 3);
         QVERIFY2(pixelsNear(marker, accent) >= 8, "no count under today's date");
         // Both charts are drawn (not the figures as text that stand in without the chart module):
         // the word chart has today's bar in the accent colour, the time chart its axes and grid.
@@ -1422,13 +1511,15 @@ private Q_SLOTS:
                     break;
                 }
             for (QLabel* text : card->findChildren<QLabel*>())
-                QVERIFY2(!text->isVisible() || !text->wordWrap(),
-                         qPrintable(title + QStringLiteral(" shows text in place of a chart: ") + text->text()));
+                QVERIFY2(
+                    !text->isVisible() || !text->wordWrap(),
+                    qPrintable(title + QStringLiteral(" shows text in place of a chart: ") + text->text()));
             QVERIFY2(card->height() >= 308, qPrintable(title));
             // The chart grows into place over a moment.
             if (title == QStringLiteral("字数统计"))
                 WAIT_VERIFY2(pixelsNear(grabbed(card), accent) >= 40, "no bar for today");
-            QVERIFY2(distinctColours(grabbed(card)) >= 8, qPrintable(title + QStringLiteral(" draws nothing")));
+            QVERIFY2(distinctColours(grabbed(card)) >= 8,
+                     qPrintable(title + QStringLiteral(" draws nothing")));
         }
         quitStudio();
     }
@@ -1454,8 +1545,8 @@ struct OnlineWorld {
         server->addModule<FakeContent>();
         author = &server->accounts().addAccount(authorMobile, authorPassword, authorNick);
         // Each code the server "sends" lands in a file of its own number, as the phone shows it.
-        const QString smsFolder = QDir::tempPath() + QStringLiteral("/journey-sms-") +
-                                  QUuid::createUuid().toString(QUuid::Id128);
+        const QString smsFolder =
+            QDir::tempPath() + QStringLiteral("/journey-sms-") + QUuid::createUuid().toString(QUuid::Id128);
         QDir().mkpath(smsFolder);
         server->accounts().onSmsCode = [smsFolder](const QString& mobile, const QString& code) {
             QFile file(smsFolder + QLatin1Char('/') + mobile);
@@ -1492,7 +1583,8 @@ struct TwoStudios {
     std::unique_ptr<QProcess> a, b;
 
     TwoStudios() {
-        folder = QDir::tempPath() + QStringLiteral("/journey-signals-") + QUuid::createUuid().toString(QUuid::Id128);
+        folder = QDir::tempPath() + QStringLiteral("/journey-signals-") +
+                 QUuid::createUuid().toString(QUuid::Id128);
         QDir().mkpath(folder);
     }
     void start(const Home& homeA, const QString& phaseA, const Home& homeB, const QString& phaseB,
@@ -1644,8 +1736,9 @@ private Q_SLOTS:
         together.insert(QStringLiteral("QUILL_JOURNEY_TEXT"), base);
         TwoStudios both;
         both.start(a, QStringLiteral("sameChapterFirst"), b, QStringLiteral("sameChapterSecond"), together);
-        QCOMPARE(both.finish(), std::pair(0, 0));
+        const auto codes = both.finish();
         QCOMPARE(serverChapter(), agreed);
+        QCOMPARE(codes, std::pair(0, 0));
         const QString accountDb = QStringLiteral("writer_database_%1.db").arg(author.id);
         const QString chapterSql = QStringLiteral("SELECT content FROM book_chapter WHERE type = 0");
         QCOMPARE(written(queryOne(a.database(accountDb), chapterSql).toString()), agreed);
@@ -1666,7 +1759,9 @@ private Q_SLOTS:
         QProcessEnvironment signedOut;
         signedOut.insert(QStringLiteral("QUILL_JOURNEY_SIGNED_IN"), QStringLiteral("0"));
         signedOut.insert(QStringLiteral("QUILL_JOURNEY_DEBUG_LOG"), QStringLiteral("1"));
-        QCOMPARE(runStudio(makeHome(QStringLiteral("no-server")), QStringLiteral("serverOutOfReach"), signedOut), 0);
+        QCOMPARE(
+            runStudio(makeHome(QStringLiteral("no-server")), QStringLiteral("serverOutOfReach"), signedOut),
+            0);
 
         OnlineWorld world;
         QVERIFY(world.start());
@@ -1704,11 +1799,14 @@ private Q_SLOTS:
         world.server->accounts().forgetSessions();
         markStepIn(home.root, QStringLiteral("forgotten"));
         const int code = finishStudio(*child);
-        QEXPECT_FAIL("", "the studio goes down when the login expires in the editor (being mended)", Abort);
+        QEXPECT_FAIL("", "the studio goes down when the login expires in the editor (being mended)",
+                     Continue);
         QCOMPARE(code, 0);
         const QString db = home.database(QStringLiteral("writer_database_%1.db").arg(world.author->id));
-        QCOMPARE(written(queryOne(db, QStringLiteral("SELECT content FROM book_chapter WHERE type = 0")).toString()),
-                 typedKeys + QStringLiteral(" after"));
+        QCOMPARE(
+            written(
+                queryOne(db, QStringLiteral("SELECT content FROM book_chapter WHERE type = 0")).toString()),
+            typedKeys + QStringLiteral(" after"));
     }
 
     // The window's close button with the editor open and typing not yet saved: the text is stored
@@ -1717,7 +1815,8 @@ private Q_SLOTS:
     void closeFromTheEditor() {
         const Home home = makeHome(QStringLiteral("close"));
         const int code = runStudio(home, QStringLiteral("closeFromEditor"));
-        QCOMPARE(written(queryOne(home.database(), QStringLiteral("SELECT content FROM book_chapter WHERE type = 0"))
+        QCOMPARE(written(queryOne(home.database(),
+                                  QStringLiteral("SELECT content FROM book_chapter WHERE type = 0"))
                              .toString()),
                  typedKeys + committed);
         QEXPECT_FAIL("", "closing from the editor leaks at exit (being mended)", Abort);
@@ -1792,10 +1891,12 @@ private Q_SLOTS:
         QVERIFY(txt.open(QIODevice::ReadOnly));
         const QString txtText = QString::fromUtf8(txt.readAll());
         const QString docxText = docxParagraphs(home.file(QStringLiteral("exported.docx")));
-        for (const QString& text : {restored, QStringLiteral("晨光照在河面上。"), chapterTitle,
-                                    QStringLiteral("第二章 晨光")}) {
-            QVERIFY2(txtText.contains(text), qPrintable(text + QStringLiteral(" not in the TXT:\n") + txtText));
-            QVERIFY2(docxText.contains(text), qPrintable(text + QStringLiteral(" not in the DOCX:\n") + docxText));
+        for (const QString& text :
+             {restored, QStringLiteral("晨光照在河面上。"), chapterTitle, QStringLiteral("第二章 晨光")}) {
+            QVERIFY2(txtText.contains(text),
+                     qPrintable(text + QStringLiteral(" not in the TXT:\n") + txtText));
+            QVERIFY2(docxText.contains(text),
+                     qPrintable(text + QStringLiteral(" not in the DOCX:\n") + docxText));
         }
         const QString db = home.database();
         const auto books = queryRows(db, QStringLiteral("SELECT id, name FROM book ORDER BY createdAt"));
@@ -1824,9 +1925,9 @@ private Q_SLOTS:
 namespace {
 // The studio process: start-up exactly as `main` runs it, then the named run's checks.
 int studioMain(int argc, char** argv, const QString& run) {
-    runStartStamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     QStandardPaths::setTestModeEnabled(true);
     LogUtil::installPrintHook();
+    captureLog();
     ErrorHooks::installTerminateHandler();
     QuillApplication app(argc, argv);
     watchStrayWindows();
