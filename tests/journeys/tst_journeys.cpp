@@ -1738,7 +1738,23 @@ private Q_SLOTS:
         both.start(a, QStringLiteral("sameChapterFirst"), b, QStringLiteral("sameChapterSecond"), together);
         const auto codes = both.finish();
         QCOMPARE(serverChapter(), agreed);
-        QCOMPARE(codes, std::pair(0, 0));
+        // What each computer asked of the server for chapters, for a failed check below.
+        QStringList pulls;
+        for (const FakeRequest& request : server.requestsTo(QStringLiteral("/app/sync/pull/chapter")))
+            pulls << request.deviceUuid.left(8) + QLatin1Char('?') + request.query.toString();
+        QVERIFY2(
+            codes == std::pair(0, 0),
+            qPrintable(
+                QStringLiteral("runs ended %1 and %2; chapter pulls: %3; A's chapter: %4 (usn %5)")
+                    .arg(codes.first)
+                    .arg(codes.second)
+                    .arg(pulls.join(u", "))
+                    .arg(written(queryOne(a.database(QStringLiteral("writer_database_%1.db").arg(author.id)),
+                                          QStringLiteral("SELECT content FROM book_chapter WHERE type = 0"))
+                                     .toString()))
+                    .arg(queryOne(a.database(QStringLiteral("writer_database_%1.db").arg(author.id)),
+                                  QStringLiteral("SELECT usn FROM book_chapter WHERE type = 0"))
+                             .toString())));
         const QString accountDb = QStringLiteral("writer_database_%1.db").arg(author.id);
         const QString chapterSql = QStringLiteral("SELECT content FROM book_chapter WHERE type = 0");
         QCOMPARE(written(queryOne(a.database(accountDb), chapterSql).toString()), agreed);
