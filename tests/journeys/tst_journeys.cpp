@@ -1966,6 +1966,10 @@ int main(int argc, char** argv) {
     if (argc == 3 && qstrcmp(argv[1], "--studio") == 0)
         return studioMain(argc, argv, QString::fromLocal8Bit(argv[2]));
     quill_test::prepareEnvironment();
+    // QtTest's watchdog (five minutes by default) ended whole runs of the journeys on a loaded
+    // machine while no single journey was stuck; each studio run has its own limit (finishStudio).
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "590000");
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("quill"));
     TestJourneys journeys;
