@@ -367,7 +367,35 @@ void EditorContentField::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QTextEdit::keyPressEvent(event);
+    const int revision = document()->revision();
+    const QTextCursor before = textCursor();
+    const bool nextPage = event->matches(QKeySequence::MoveToNextPage);
+    const bool selectNextPage = event->matches(QKeySequence::SelectNextPage);
+    const bool previousPage = event->matches(QKeySequence::MoveToPreviousPage);
+    const bool selectPreviousPage = event->matches(QKeySequence::SelectPreviousPage);
+    if ((nextPage || selectNextPage || previousPage || selectPreviousPage) &&
+        movePage(nextPage || selectNextPage, selectNextPage || selectPreviousPage))
+        event->accept();
+    else
+        QTextEdit::keyPressEvent(event);
+    const QTextCursor after = textCursor();
+    if (document()->revision() == revision &&
+        (after.position() != before.position() || after.anchor() != before.anchor()))
+        Q_EMIT caretNavigated();
+}
+
+bool EditorContentField::movePage(bool down, bool select) {
+    const int page = visibleRegion().boundingRect().height();
+    if (page <= 0)
+        return false;
+    QTextCursor c = textCursor();
+    const QTextCursor::MoveMode mode = select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+    const int startY = cursorRect(c).top();
+    while (std::abs(cursorRect(c).top() - startY) < page &&
+           c.movePosition(down ? QTextCursor::Down : QTextCursor::Up, mode)) {
+    }
+    setTextCursor(c);
+    return true;
 }
 
 void EditorContentField::inputMethodEvent(QInputMethodEvent* event) {

@@ -10,6 +10,7 @@
 #include "services/sounds/keyboard_sound_manager.h"
 #include "services/sounds/keyboard_sound_output.h"
 #include "settings/hive_util.h"
+#include "widget/text_editor_controller/rich_text_editing_controller.h"
 #include "support/editor_page_fixture.h"
 #include "support/test_env.h"
 #include "widget/overlay/overlay_host.h"
@@ -17,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextEdit>
 
 using quill_test::EditorPageFixture;
 
@@ -29,6 +31,12 @@ public:
 
 bool isRegistered(HotKeyType type) {
     return HotKeyUtil::instance().isRegistered(HotKeyUtil::getHotKey(type));
+}
+
+// Whether the window shows the whole caret of the field (the page scrolls, not the field).
+bool caretOnScreen(QTextEdit* field) {
+    const QRect caret = field->cursorRect().translated(field->viewport()->pos());
+    return field->visibleRegion().boundingRect().contains(caret);
 }
 } // namespace
 
@@ -106,6 +114,60 @@ private Q_SLOTS:
         for (Qt::Key key : {Qt::Key_A, Qt::Key_B, Qt::Key_Space})
             QTest::keyClick(fixture.window()->windowHandle(), key);
         QTEST(output.played, "played");
+    }
+
+    // A key that moves the caret where the page does not show it (to the end or the start of a
+    // long text, a page down or up, an arrow past the edge) scrolls the page to the caret, without
+    // changing the text; Page Down moves by what the page shows, not to the end of the text.
+    void navigationKeysBringTheCaretIntoView_data() {
+        QTest::addColumn<bool>("fromEnd");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("presses");
+        QTest::newRow("Ctrl+End") << false << int(Qt::Key_End) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Ctrl+Home") << true << int(Qt::Key_Home) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Page Down") << false << int(Qt::Key_PageDown) << int(Qt::NoModifier) << 2;
+        QTest::newRow("Page Up") << true << int(Qt::Key_PageUp) << int(Qt::NoModifier) << 2;
+        QTest::newRow("Shift+Page Down") << false << int(Qt::Key_PageDown) << int(Qt::ShiftModifier) << 1;
+        QTest::newRow("Down past the bottom") << false << int(Qt::Key_Down) << int(Qt::NoModifier) << 40;
+        QTest::newRow("Up past the top") << true << int(Qt::Key_Up) << int(Qt::NoModifier) << 40;
+    }
+    void navigationKeysBringTheCaretIntoView() {
+        QFETCH(bool, fromEnd);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, presses);
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
+        QVERIFY(body);
+        EditorContentField* field = body->contentField();
+        QString text;
+        for (int line = 0; line < 400; ++line)
+            text += QStringLiteral("　　第%1行").arg(line) + QString(30, u'字') + u'\n';
+        fixture.leftPane()->contentController()->setText(text);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QScrollBar* bar = body->findChild<QScrollArea*>()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 10 * bar->pageStep());
+        // The caret at one end of the text and the page at that end.
+        QTextCursor start = field->textCursor();
+        start.movePosition(fromEnd ? QTextCursor::End : QTextCursor::Start);
+        field->setTextCursor(start);
+        bar->setValue(fromEnd ? bar->maximum() : 0);
+        QVERIFY(caretOnScreen(field));
+        const int before = field->textCursor().position();
+
+        for (int i = 0; i < presses; ++i)
+            QTest::keyClick(field, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(caretOnScreen(field));
+        QCOMPARE(fixture.leftPane()->contentController()->text(), text);
+        QVERIFY(field->textCursor().position() != before);
+        if (key == Qt::Key_PageDown || key == Qt::Key_PageUp) {
+            // Each press moves by about what the page shows.
+            const int moved = std::abs(field->textCursor().position() - before);
+            QVERIFY2(moved < text.size() / 4, qPrintable(QString::number(moved)));
+        }
     }
 
     // Opening a book scrolls the catalogue to the recent chapter only while the setting is on; the
