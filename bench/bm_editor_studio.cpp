@@ -86,8 +86,9 @@ void typeKey(QWidget* field) {
 
 // Whether the caret of `field` lies wholly in the part of the field the window shows.
 bool caretOnScreen(QTextEdit* field) {
-    const QRect caret = field->cursorRect().translated(field->viewport()->pos());
-    return !caret.isEmpty() && field->visibleRegion().boundingRect().contains(caret);
+    // In the viewport's coordinates: a plain QTextEdit's opaque viewport hides the field itself.
+    const QRect caret = field->cursorRect();
+    return !caret.isEmpty() && field->viewport()->visibleRegion().boundingRect().contains(caret);
 }
 
 // Counts the paints of a widget; `afterPaint`, when set, runs once a paint has ended (the event

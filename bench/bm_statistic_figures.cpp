@@ -85,8 +85,8 @@ BENCHMARK(BM_StatisticsFigures)
     ->UseRealTime();
 
 // The floor: the same three columns of the same file read in C through the sqlite3 API, each
-// session added to its local day as it comes (sessions arrive in time order; a day's bounds are
-// worked out with localtime_r and mktime when a session falls outside the last day's).
+// session added to its local day as it comes (sessions arrive in time order; localtime_r places a
+// session that falls outside the last day's 24 hours).
 static void BM_StatisticsGroupByDayCFloor(benchmark::State& state) {
     StoredSessions& sessions = StoredSessions::of(state.range(0));
     floor_sql::Connection db(sessions.bench.dir.path() + QStringLiteral("/bench.db"));
@@ -114,14 +114,11 @@ static void BM_StatisticsGroupByDayCFloor(benchmark::State& state) {
                 const time_t seconds = time_t(ms / 1000);
                 tm local{};
                 localtime_r(&seconds, &local);
-                const std::int64_t key = (local.tm_year + 1900) * 10000LL + (local.tm_mon + 1) * 100 + local.tm_mday;
-                tm midnight = local;
-                midnight.tm_hour = midnight.tm_min = midnight.tm_sec = 0;
-                midnight.tm_isdst = -1;
-                dayFrom = std::int64_t(mktime(&midnight)) * 1000;
-                ++midnight.tm_mday;
-                midnight.tm_isdst = -1;
-                dayTo = std::int64_t(mktime(&midnight)) * 1000;
+                const std::int64_t key =
+                    (local.tm_year + 1900) * 10000LL + (local.tm_mon + 1) * 100 + local.tm_mday;
+                const std::int64_t sinceMidnight = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+                dayFrom = (std::int64_t(seconds) - sinceMidnight) * 1000;
+                dayTo = dayFrom + 86'400'000;
                 const auto [at, added] = index.try_emplace(key, days.size());
                 if (added)
                     days.push_back({key, 0, 0});

@@ -152,27 +152,27 @@ namespace row_reader {
 // the statement, before its first row, to `read`; answers what `read` answers.
 qint64 runQuery(SqlExecutor& ex, const QString& sql, const QVariantList& arguments,
                 const std::function<qint64(QSqlQuery& query)>& read);
-} // namespace row_reader
 
 // Every row of `sql` handed to `each` as a RowView, with the failure rule of TBBase::rawQuery.
 // Answers the number of rows.
 template <typename Each>
 qint64 queryRows(SqlExecutor& ex, const QString& sql, const QVariantList& arguments, Each&& each) {
-    return row_reader::runQuery(ex, sql, arguments, [&each](QSqlQuery& q) {
+    return runQuery(ex, sql, arguments, [&each](QSqlQuery& q) {
         qint64 count = 0;
-        sqlite3_stmt* const statement = row_reader::statementOf(q);
+        sqlite3_stmt* const statement = statementOf(q);
         if (!statement) {
             for (; q.next(); ++count)
-                each(row_reader::RowView(nullptr, q));
+                each(RowView(nullptr, q));
             return count;
         }
-        for (bool more = q.next(); more; more = row_reader::stepRow(statement, q)) {
-            each(row_reader::RowView(statement, q));
+        for (bool more = q.next(); more; more = stepRow(statement, q)) {
+            each(RowView(statement, q));
             ++count;
         }
         return count;
     });
 }
+} // namespace row_reader
 
 // Rows read straight into records, with the failure rule of TBBase::rawQuery: `each` gets every
 // row's record in order. Answers the number of rows.

@@ -15,6 +15,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <optional>
+
 namespace {
 // The document holds one separator for "\r\n"; everything else maps one to one.
 QString documentText(const QString& model) {
@@ -22,6 +24,22 @@ QString documentText(const QString& model) {
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     out.replace(u'\r', u'\n');
     return out;
+}
+
+bool isNavigationKey(int key) {
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString plainFromDocument(QString text) {
@@ -271,8 +289,9 @@ void EditorContentField::applyHighlights() {
     // costs on each keystroke. The layers are merged for that stretch alone; scrolling asks again.
     const QRect visible = visibleRegion().boundingRect();
     if (!visible.isEmpty()) {
-        const int from = toModel(cursorForPosition(visible.topLeft()).position());
-        const int to = toModel(cursorForPosition(visible.bottomRight()).position()) + 1;
+        const auto [top, bottom] = shownStretch(visible);
+        const int from = toModel(top);
+        const int to = toModel(bottom) + 1;
         const RichTextDisplay display = model_->buildDisplay(from, to + 1);
         for (const TextRun& run : display.runs) {
             if (!run.style)
@@ -294,6 +313,45 @@ void EditorContentField::applyHighlights() {
         }
     }
     setExtraSelections(selections);
+}
+
+std::pair<int, int> EditorContentField::shownStretch(const QRect& visible) const {
+    // The field never scrolls itself: the document's y is the viewport's.
+    const int top = visible.top() - viewport()->y();
+    const int bottom = visible.bottom() - viewport()->y();
+    QTextDocument* doc = document();
+    const auto laidAt = [doc](int number) -> std::optional<qreal> {
+        const QTextLayout* layout = doc->findBlockByNumber(number).layout();
+        if (!layout || layout->lineCount() == 0)
+            return std::nullopt;
+        return layout->position().y();
+    };
+    // The last laid-out block that starts at or above `y`, found by halving: blocks lie in order
+    // from the top, and the laid-out ones are a prefix. None when the first is not laid out.
+    const auto blockAt = [&](int y) -> std::optional<QTextBlock> {
+        int low = 0;
+        int high = doc->blockCount() - 1;
+        const auto first = laidAt(0);
+        if (!first)
+            return std::nullopt;
+        while (low < high) {
+            const int middle = (low + high + 1) / 2;
+            const auto at = laidAt(middle);
+            if (at && *at <= y)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        return doc->findBlockByNumber(low);
+    };
+    const auto first = blockAt(top);
+    const auto last = blockAt(bottom);
+    if (!first || !last) {
+        return {cursorForPosition(visible.topLeft()).position(),
+                cursorForPosition(visible.bottomRight()).position()};
+    }
+    // Whole blocks: a little more than is seen, never less.
+    return {first->position(), last->position() + last->length() - 1};
 }
 
 bool EditorContentField::isLaidOut() const {
@@ -378,14 +436,15 @@ void EditorContentField::keyPressEvent(QKeyEvent* event) {
         event->accept();
     else
         QTextEdit::keyPressEvent(event);
+    // A key that moves the caret shows it, also when it was already where the key leads.
     const QTextCursor after = textCursor();
-    if (document()->revision() == revision &&
-        (after.position() != before.position() || after.anchor() != before.anchor()))
+    const bool moved = after.position() != before.position() || after.anchor() != before.anchor();
+    if (document()->revision() == revision && (moved || isNavigationKey(event->key())))
         Q_EMIT caretNavigated();
 }
 
 bool EditorContentField::movePage(bool down, bool select) {
-    const int page = visibleRegion().boundingRect().height();
+    const int page = viewport()->visibleRegion().boundingRect().height();
     if (page <= 0)
         return false;
     QTextCursor c = textCursor();

@@ -4,6 +4,7 @@
 #include <QTextEdit>
 
 #include <functional>
+#include <utility>
 
 class RichTextEditingController;
 struct EditorTextStyle;
@@ -79,6 +80,9 @@ private:
     // text); false when it shows none.
     bool movePage(bool down, bool select);
     void applyHighlights();
+    // The document positions from the start of the first block the rectangle (in the field's
+    // coordinates) shows to the end of the last one.
+    std::pair<int, int> shownStretch(const QRect& visible) const;
     void updateHeight();
     QString toPlainTextExact() const;
 
