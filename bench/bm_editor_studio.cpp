@@ -1,3 +1,4 @@
+#include "appearance/theme_util.h"
 #include "bench_sandbox.h"
 #include "corpus.h"
 #include "data/local/tb_book.h"
@@ -16,7 +17,6 @@
 #include "support/fake_hot_key_facility.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/overlay/overlay_settings.h"
-#include "appearance/theme_util.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -34,8 +34,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <functional>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 // What an author waits for in the editor, measured on the editor page as the studio composes it

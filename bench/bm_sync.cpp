@@ -300,9 +300,9 @@ bool writeLines(const QString& path, const std::vector<QByteArray>& bodies) {
 }
 
 // python3's json on the bodies in `path`, timed by the child itself in its CPU time after one
-// warm-up round (the start of the interpreter and the first read are not counted). "loads" reads each body from its
-// bytes; "dumps" writes each body's document back to UTF-8 bytes and first checks that they are
-// the studio's own. The seconds, or the reason there are none.
+// warm-up round (the start of the interpreter and the first read are not counted). "loads" reads each body
+// from its bytes; "dumps" writes each body's document back to UTF-8 bytes and first checks that they are the
+// studio's own. The seconds, or the reason there are none.
 std::optional<double> pythonJsonSeconds(const char* mode, const QString& path, QString* error) {
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     if (python.isEmpty()) {

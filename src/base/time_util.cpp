@@ -36,9 +36,10 @@ QString TimeUtil::timeStr(qint64 ms) {
         return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toString(QStringLiteral("HH:mm:ss"));
     constexpr qint64 dayMs = 86'400'000;
     const qint64 seconds = ((ms % dayMs + dayMs) % dayMs) / 1000;
-    const char16_t text[] = {char16_t(u'0' + seconds / 36000),     char16_t(u'0' + seconds / 3600 % 10), u':',
-                             char16_t(u'0' + seconds % 3600 / 600), char16_t(u'0' + seconds / 60 % 10),   u':',
-                             char16_t(u'0' + seconds % 60 / 10),    char16_t(u'0' + seconds % 10)};
+    const char16_t text[] = {
+        char16_t(u'0' + seconds / 36000),      char16_t(u'0' + seconds / 3600 % 10), u':',
+        char16_t(u'0' + seconds % 3600 / 600), char16_t(u'0' + seconds / 60 % 10),   u':',
+        char16_t(u'0' + seconds % 60 / 10),    char16_t(u'0' + seconds % 10)};
     return QString::fromUtf16(text, 8);
 }
 

@@ -71,8 +71,9 @@ private Q_SLOTS:
                           qint64(86'399'999), qint64(1'700'000'123'456), qint64(-62'135'596'800'001),
                           (qint64(1) << 53) - 1, qint64(1) << 53, -(qint64(1) << 53),
                           std::numeric_limits<qint64>::max() / 2, std::numeric_limits<qint64>::min() / 2})
-            QCOMPARE(TimeUtil::timeStr(ms),
-                     QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toString(QStringLiteral("HH:mm:ss")));
+            QCOMPARE(
+                TimeUtil::timeStr(ms),
+                QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toString(QStringLiteral("HH:mm:ss")));
     }
 
     void formatsUseLocalTimeAndTheClock_data() { addZones(); }

@@ -129,7 +129,8 @@ QList<StatisticEntity> TBStatistic::findStatisticListByDayGroup(SqlExecutor& ex)
     DayGroups groups;
     row_reader::queryRows(
         ex,
-        QStringLiteral("SELECT createdAt, inputWordCount, inputSeconds FROM book_statistic ORDER BY createdAt"),
+        QStringLiteral(
+            "SELECT createdAt, inputWordCount, inputSeconds FROM book_statistic ORDER BY createdAt"),
         {}, [&groups](const row_reader::RowView& row) {
             groups.add(row.integer(0), row.integer(1), row.integer(2));
         });

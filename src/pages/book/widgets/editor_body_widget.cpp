@@ -363,6 +363,10 @@ void EditorBodyWidget::scrollTo(double offset, int animationMs) {
         return;
     QScrollBar* bar = scroll_->verticalScrollBar();
     const int target = int(std::clamp(offset, 0.0, double(bar->maximum())));
+    // Already there, and no earlier scroll under way that would move it elsewhere: nothing to
+    // animate (the caret check asks after every key).
+    if (target == bar->value() && !bar->findChild<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
     if (animationMs <= 0) {
         bar->setValue(target);
         return;

@@ -7,6 +7,7 @@
 #include "widget/text_editor_controller/text_undo_stack.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHash>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -24,6 +25,10 @@ QString documentText(const QString& model) {
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     out.replace(u'\r', u'\n');
     return out;
+}
+
+quint64 spanKey(int anchor, int position) {
+    return (quint64(quint32(anchor)) << 32) | quint32(position);
 }
 
 bool isNavigationKey(int key) {
@@ -293,13 +298,24 @@ void EditorContentField::applyHighlights() {
         const int from = toModel(top);
         const int to = toModel(bottom) + 1;
         const RichTextDisplay display = model_->buildDisplay(from, to + 1);
+        // The cursors drawn last have moved along with the edits since: one still spanning a
+        // run is taken again, since placing a new one lays out its line's text anew.
+        QHash<quint64, QTextCursor> drawn;
+        for (const QTextEdit::ExtraSelection& s : extraSelections())
+            drawn.insert(spanKey(s.cursor.anchor(), s.cursor.position()), s.cursor);
         for (const TextRun& run : display.runs) {
             if (!run.style)
                 continue;
             QTextEdit::ExtraSelection s;
-            s.cursor = QTextCursor(document());
-            s.cursor.setPosition(toDocument(run.start));
-            s.cursor.setPosition(toDocument(run.start + run.length), QTextCursor::KeepAnchor);
+            const int start = toDocument(run.start);
+            const int end = toDocument(run.start + run.length);
+            if (const auto kept = drawn.constFind(spanKey(start, end)); kept != drawn.cend()) {
+                s.cursor = *kept;
+            } else {
+                s.cursor = QTextCursor(document());
+                s.cursor.setPosition(start);
+                s.cursor.setPosition(end, QTextCursor::KeepAnchor);
+            }
             if (run.style->background)
                 s.format.setBackground(*run.style->background);
             if (run.style->underline) {

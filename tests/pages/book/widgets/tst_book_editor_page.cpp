@@ -11,11 +11,12 @@
 #include "services/sounds/keyboard_sound_manager.h"
 #include "services/sounds/keyboard_sound_output.h"
 #include "settings/hive_util.h"
-#include "widget/text_editor_controller/rich_text_editing_controller.h"
 #include "support/editor_page_fixture.h"
 #include "support/test_env.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/text_editor_controller/rich_text_editing_controller.h"
 
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -176,6 +177,27 @@ private Q_SLOTS:
         }
     }
 
+    // A scroll to where the page already is starts no animation (the caret check asks after every
+    // key); one elsewhere still runs.
+    void scrollToTheSameOffsetStaysStill() {
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
+        QString text;
+        for (int line = 0; line < 200; ++line)
+            text += QStringLiteral("　　第%1行").arg(line) + QString(30, u'字') + u'\n';
+        fixture.leftPane()->contentController()->setText(text);
+        QScrollBar* bar = body->findChild<QScrollArea*>()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() / 2);
+        const auto animated = [bar] { return bar->findChild<QPropertyAnimation*>() != nullptr; };
+        body->scrollTo(bar->value(), 250);
+        QVERIFY(!animated());
+        body->scrollTo(0, 250);
+        QVERIFY(animated());
+        QTRY_COMPARE(bar->value(), 0);
+    }
+
     // The sensitive words are drawn over every line the page shows wherever it is scrolled, and
     // only around what it shows.
     void highlightsCoverWhatThePageShows_data() {
@@ -208,9 +230,10 @@ private Q_SLOTS:
         bar->setValue(int(bar->maximum() * scrolled));
         const auto drawn = [field](int at) {
             const auto selections = field->extraSelections();
-            return std::any_of(selections.begin(), selections.end(), [at](const QTextEdit::ExtraSelection& s) {
-                return s.cursor.selectionStart() <= at && at + 2 <= s.cursor.selectionEnd();
-            });
+            return std::any_of(
+                selections.begin(), selections.end(), [at](const QTextEdit::ExtraSelection& s) {
+                    return s.cursor.selectionStart() <= at && at + 2 <= s.cursor.selectionEnd();
+                });
         };
         const auto shown = [field](int at) {
             QTextCursor c(field->document());
