@@ -399,8 +399,10 @@ void keyBurst(benchmark::State& state, QTextEdit* field) {
         const int before = painted.paints();
         for (int i = 0; i < 200; ++i)
             typeKey(field);
-        if (!untilCaretPainted(field, painted, before, clock, 5000))
+        if (!untilCaretPainted(field, painted, before, clock, 5000)) {
             state.SkipWithError("the last key was never painted on screen");
+            break;
+        }
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         state.PauseTiming();
         idle(3 * paceMs);
@@ -538,14 +540,13 @@ static void BM_OpenBigChapterInView(benchmark::State& state) {
         while (painted.paints() == before && clock.elapsed() < 10'000)
             QCoreApplication::processEvents();
         state.PauseTiming();
-        if (studio->field()->document()->characterCount() < length)
+        if (studio->field()->document()->characterCount() < length) {
             state.SkipWithError("the chapter did not open");
+            break;
+        }
         after.push_back(afterFirstPaint(studio->field()));
         state.ResumeTiming();
     }
-    state.PauseTiming();
-    studio.reset();
-    state.ResumeTiming();
     reportAfterPaint(state, after);
 }
 BENCHMARK(BM_OpenBigChapterInView)
@@ -575,9 +576,6 @@ static void BM_OpenBigChapterBareTextEdit(benchmark::State& state) {
         after.push_back(afterFirstPaint(bare->field()));
         state.ResumeTiming();
     }
-    state.PauseTiming();
-    bare.reset();
-    state.ResumeTiming();
     reportAfterPaint(state, after);
 }
 BENCHMARK(BM_OpenBigChapterBareTextEdit)
