@@ -19,11 +19,14 @@
 #include "support/editor_page_fixture.h"
 #include "support/test_env.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/text_editor_controller/rich_text_editing_controller.h"
 
+#include <QPropertyAnimation>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextEdit>
 
 using quill_test::EditorPageFixture;
 
@@ -38,6 +41,11 @@ public:
 
 bool isRegistered(HotKeyType type) {
     return HotKeyUtil::instance().isRegistered(HotKeyUtil::getHotKey(type));
+}
+
+// Whether the window shows the whole caret of the field (the page scrolls, not the field).
+bool caretOnScreen(QTextEdit* field) {
+    return field->viewport()->visibleRegion().boundingRect().contains(field->cursorRect());
 }
 } // namespace
 
@@ -115,6 +123,141 @@ private Q_SLOTS:
         for (Qt::Key key : {Qt::Key_A, Qt::Key_B, Qt::Key_Space})
             QTest::keyClick(fixture.window()->windowHandle(), key);
         QTEST(output.played, "played");
+    }
+
+    // A key that moves the caret where the page does not show it (to the end or the start of a
+    // long text, a page down or up, an arrow past the edge) scrolls the page to the caret, without
+    // changing the text; Page Down moves by what the page shows, not to the end of the text.
+    void navigationKeysBringTheCaretIntoView_data() {
+        QTest::addColumn<bool>("caretAtEnd");
+        QTest::addColumn<bool>("pageAtEnd");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("presses");
+        const int none = int(Qt::NoModifier);
+        QTest::newRow("Ctrl+End") << false << false << int(Qt::Key_End) << int(Qt::ControlModifier) << 1;
+        // As a chapter opens: the caret at the end of the text, the page at its top.
+        QTest::newRow("Ctrl+End, the caret already there")
+            << true << false << int(Qt::Key_End) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Ctrl+Home") << true << true << int(Qt::Key_Home) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Page Down") << false << false << int(Qt::Key_PageDown) << none << 2;
+        QTest::newRow("Page Up") << true << true << int(Qt::Key_PageUp) << none << 2;
+        QTest::newRow("Shift+Page Down")
+            << false << false << int(Qt::Key_PageDown) << int(Qt::ShiftModifier) << 1;
+        QTest::newRow("Down past the bottom") << false << false << int(Qt::Key_Down) << none << 40;
+        QTest::newRow("Up past the top") << true << true << int(Qt::Key_Up) << none << 40;
+        QTest::newRow("Left, the caret below the page") << true << false << int(Qt::Key_Left) << none << 1;
+    }
+    void navigationKeysBringTheCaretIntoView() {
+        QFETCH(bool, caretAtEnd);
+        QFETCH(bool, pageAtEnd);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, presses);
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
+        QVERIFY(body);
+        EditorContentField* field = body->contentField();
+        QString text;
+        for (int line = 0; line < 400; ++line)
+            text += QStringLiteral("　　第%1行").arg(line) + QString(30, u'字') + u'\n';
+        fixture.leftPane()->contentController()->setText(text);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QScrollBar* bar = body->findChild<QScrollArea*>()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 10 * bar->pageStep());
+        QTextCursor start = field->textCursor();
+        start.movePosition(caretAtEnd ? QTextCursor::End : QTextCursor::Start);
+        field->setTextCursor(start);
+        bar->setValue(pageAtEnd ? bar->maximum() : 0);
+        QCOMPARE(caretOnScreen(field), caretAtEnd == pageAtEnd);
+        const int before = field->textCursor().position();
+
+        for (int i = 0; i < presses; ++i)
+            QTest::keyClick(field, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(caretOnScreen(field));
+        QCOMPARE(fixture.leftPane()->contentController()->text(), text);
+        if (key == Qt::Key_PageDown || key == Qt::Key_PageUp) {
+            // Each press moves by about what the page shows.
+            const int moved = std::abs(field->textCursor().position() - before);
+            QVERIFY2(moved > 0 && moved < text.size() / 4, qPrintable(QString::number(moved)));
+        }
+    }
+
+    // A scroll to where the page already is starts no animation (the caret check asks after every
+    // key); one elsewhere still runs.
+    void scrollToTheSameOffsetStaysStill() {
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
+        QString text;
+        for (int line = 0; line < 200; ++line)
+            text += QStringLiteral("　　第%1行").arg(line) + QString(30, u'字') + u'\n';
+        fixture.leftPane()->contentController()->setText(text);
+        QScrollBar* bar = body->findChild<QScrollArea*>()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() / 2);
+        const auto animated = [bar] { return bar->findChild<QPropertyAnimation*>() != nullptr; };
+        body->scrollTo(bar->value(), 250);
+        QVERIFY(!animated());
+        body->scrollTo(0, 250);
+        QVERIFY(animated());
+        QTRY_COMPARE(bar->value(), 0);
+    }
+
+    // The sensitive words are drawn over every line the page shows wherever it is scrolled, and
+    // only around what it shows.
+    void highlightsCoverWhatThePageShows_data() {
+        QTest::addColumn<double>("scrolled");
+        QTest::newRow("top") << 0.0;
+        QTest::newRow("middle") << 0.5;
+        QTest::newRow("bottom") << 1.0;
+    }
+    void highlightsCoverWhatThePageShows() {
+        QFETCH(double, scrolled);
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+        config->setDiySensitiveList({QStringLiteral("敏感")});
+        config->setIsUseDiySensitive(true);
+        config->setIsSensitiveHighlight(true);
+        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
+        EditorContentField* field = body->contentField();
+        QString text;
+        QList<int> hits;
+        for (int line = 0; line < 400; ++line) {
+            text += QStringLiteral("　　第%1行").arg(line);
+            hits << int(text.size());
+            text += QStringLiteral("敏感") + QString(20, u'字') + u'\n';
+        }
+        fixture.leftPane()->contentController()->setText(text);
+        fixture.leftPane()->detectAllSensitive();
+        QScrollBar* bar = body->findChild<QScrollArea*>()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 10 * bar->pageStep());
+        bar->setValue(int(bar->maximum() * scrolled));
+        const auto drawn = [field](int at) {
+            const auto selections = field->extraSelections();
+            return std::any_of(
+                selections.begin(), selections.end(), [at](const QTextEdit::ExtraSelection& s) {
+                    return s.cursor.selectionStart() <= at && at + 2 <= s.cursor.selectionEnd();
+                });
+        };
+        const auto shown = [field](int at) {
+            QTextCursor c(field->document());
+            c.setPosition(at);
+            return field->viewport()->visibleRegion().boundingRect().intersects(field->cursorRect(c));
+        };
+        QTRY_VERIFY(!field->extraSelections().isEmpty());
+        int seen = 0;
+        for (int at : hits) {
+            if (!shown(at))
+                continue;
+            ++seen;
+            QTRY_VERIFY2(drawn(at), qPrintable(QString::number(at)));
+        }
+        QVERIFY(seen > 5);
+        QVERIFY(field->extraSelections().size() < seen + 10);
     }
 
     // Opening a book scrolls the catalogue to the recent chapter only while the setting is on; the
