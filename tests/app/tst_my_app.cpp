@@ -251,6 +251,7 @@ private Q_SLOTS:
         QFETCH(QString, expiry);
         QFETCH(bool, saveFails);
         logInExpired();
+        quill_test::clearShelf();
         quill_test::EditorPageFixture::storeBook(1, QStringLiteral("c1"));
         const auto refuse = [](bool on) {
             quill_test::awaitTask(TBBase().rawUpdate(
