@@ -4,6 +4,7 @@
 #include "app/navigator.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
+#include "base/clock.h"
 #include "config/service_config.h"
 #include "data/local/tb_chapter.h"
 #include "data/local/writer_db.h"
@@ -250,6 +251,9 @@ private Q_SLOTS:
     void expiredLoginWithAChapterOpen() {
         QFETCH(QString, expiry);
         QFETCH(bool, saveFails);
+        // The author types within the save throttle's period: time stands still, so the last keys
+        // still wait in the throttle when the login expires.
+        ManualClock clock;
         logInExpired();
         quill_test::clearShelf();
         quill_test::EditorPageFixture::storeBook(1, QStringLiteral("c1"));
