@@ -5,9 +5,13 @@
 #include "pages/spelling/logics/spelling_rank_logic.h"
 #include "pages/spelling/widgets/spelling_global_entry.h"
 #include "pages/spelling/widgets/spelling_views.h"
+#include "support/await_rest.h"
 #include "support/dialog_host.h"
 #include "support/room_fixture.h"
 #include "support/test_env.h"
+
+#include <QSignalSpy>
+#include <QTimer>
 
 using quill_test::awaitTask;
 using quill_test::RoomFixture;
@@ -275,15 +279,15 @@ private Q_SLOTS:
         QTRY_VERIFY(f.http->requestsTo("/app/room/info").size() >= 3);
         awaitTask(host->close());
         QTRY_VERIFY(host->findChildren<SpellingRankContent*>().isEmpty());
-        // A refresh sent just before the close may still be on its way (a loaded machine takes its
-        // time); once it has arrived, nothing more comes.
-        qsizetype settled = -1;
-        for (int round = 0; round < 20 && settled != f.http->requestsTo("/app/room/info").size(); ++round) {
-            settled = f.http->requestsTo("/app/room/info").size();
-            QTest::qWait(100);
-        }
+        // A refresh sent just before the close may still be on its way; once it has been answered,
+        // nothing more comes for five refresh periods.
+        QVERIFY(quill_test::awaitRequestsAtRest());
         f.http->clearRequests();
-        QTest::qWait(150);
+        QTimer periods;
+        QSignalSpy elapsed(&periods, &QTimer::timeout);
+        periods.start(30);
+        QTRY_VERIFY(elapsed.size() >= 5);
+        QVERIFY(quill_test::awaitRequestsAtRest());
         QVERIFY(f.http->requestsTo("/app/room/info").isEmpty());
     }
 };

@@ -337,10 +337,10 @@ private Q_SLOTS:
                 QVERIFY(!f.socket().isLoginSuccess());
             }
         }
-        RoomFixture::settle();
+        f.flushFrames();
         f.realtime->clearReceived();
         f.logic->syncChangedLength(3);
-        RoomFixture::settle();
+        f.flushFrames();
         const auto frames = f.realtime->receivedWith(1008);
         QCOMPARE(frames.size(), sent ? 1 : 0);
         if (!sent)
@@ -382,9 +382,9 @@ private Q_SLOTS:
 
         f.socket().connectSocket();
         QTRY_VERIFY(f.socket().isLoginSuccess());
-        RoomFixture::settle();
+        f.flushFrames();
         f.logic->syncChangedLength(2);
-        RoomFixture::settle();
+        f.flushFrames();
         QList<qint64> got;
         for (const Packet& p : f.realtime->receivedWith(1008))
             got << p.data["changeValue"].get<qint64>();

@@ -10,6 +10,7 @@
 #include "pages/spelling/widgets/spelling_room_card.h"
 #include "platform/device_util.h"
 #include "support/account_flow_fixture.h"
+#include "support/await_rest.h"
 #include "support/dialog_host.h"
 #include "support/recording_main_page_presenter.h"
 #include "widget/overlay/overlay_settings.h"
@@ -140,7 +141,7 @@ private Q_SLOTS:
 
         tap(cards[1]);
         tap(cards[2]);
-        QTest::qWait(50);
+        QVERIFY(quill_test::awaitRequestsAtRest());
         QVERIFY(fx.sent(QStringLiteral("/app/room/info")).isEmpty());
         tap(cards[0]);
         QTRY_COMPARE(fx.sent(QStringLiteral("/app/room/info")).size(), 1);
@@ -180,8 +181,8 @@ private Q_SLOTS:
         QCOMPARE(page->ownRoomCard()->buttonText(), button);
         QCOMPARE(page->ownRoomCard()->width(), SpellingOwnRoomCard::maxWidth);
         QVERIFY(fx.sent(QStringLiteral("/app/room/list")).isEmpty());
-        // A seat on this device has been taken back quietly by now.
-        QTest::qWait(200);
+        // A seat on this device is taken back quietly first.
+        QVERIFY(quill_test::awaitRequestsAtRest());
         const auto joins = fx.sent(QStringLiteral("/app/room/join")).size();
         tap(page->ownRoomCard()->button());
         QTRY_COMPARE(fx.sent(QStringLiteral("/app/room/join")).size(), joins + 1);
@@ -217,7 +218,7 @@ private Q_SLOTS:
         QTRY_COMPARE(host->dialogCount(), 0);
         QCOMPARE(SpellingLogic::find()->roomInfo()->id.value_or(0), qint64(555));
         QTRY_COMPARE(fx.sent(QStringLiteral("/app/room/activeRoom")).size(), 3);
-        QTest::qWait(50);
+        QVERIFY(quill_test::awaitRequestsAtRest());
         QVERIFY(fx.sent(QStringLiteral("/app/room/join")).isEmpty());
         QVERIFY2(!toasts.contains(QStringLiteral("房间重连成功")), qPrintable(toasts.join(',')));
         QTRY_VERIFY(page->ownRoomCard());

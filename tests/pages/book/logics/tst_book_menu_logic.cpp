@@ -84,7 +84,6 @@ class TestBookMenuLogic : public QObject {
     std::unique_ptr<EditorSession> startSession() {
         auto session = std::make_unique<EditorSession>(makeBook());
         (void)QTest::qWaitFor([&] { return session->bookEditor()->isReady(); });
-        QTest::qWait(10);
         return session;
     }
 

@@ -207,7 +207,7 @@ private Q_SLOTS:
             session.bottomBar()->onContentWillChanged(chars(0), chars(1));
             session.bottomBar()->onContentWillChanged(chars(1), chars(0));
         }
-        QTest::qWait(20);
+        // A store is queued on the database worker by the close itself, before this read.
         QCOMPARE(statisticRows(), before);
         {
             EditorSession session{BookEntity{}};
@@ -216,7 +216,6 @@ private Q_SLOTS:
             QCOMPARE(statisticRows(), before + 1);
             QCOMPARE(session.bottomBar()->typedCount(), 0);
         }
-        QTest::qWait(20);
         QCOMPARE(statisticRows(), before + 1);
         {
             EditorSession session{BookEntity{}};
@@ -238,7 +237,6 @@ private Q_SLOTS:
         bottom->onContentWillChanged(chars(0), chars(5));
         for (int i = 0; i < 59; ++i)
             second(clock, bottom);
-        QTest::qWait(20);
         QCOMPARE(statisticRows(), before);
         second(clock, bottom);
         QTRY_COMPARE(statisticRows(), before + 1);

@@ -1,4 +1,5 @@
 #include "base/color_util.h"
+#include "data/local/tb_chapter_history.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
@@ -16,7 +17,9 @@
 #include "services/sounds/keyboard_sound_manager.h"
 #include "services/sounds/keyboard_sound_output.h"
 #include "settings/hive_util.h"
+#include "support/await_rest.h"
 #include "support/editor_page_fixture.h"
+#include "support/held_worker.h"
 #include "support/test_env.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
@@ -28,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+using quill_test::awaitTask;
 using quill_test::EditorPageFixture;
 
 Q_DECLARE_METATYPE(FeaturePanelType)
@@ -260,6 +264,31 @@ private Q_SLOTS:
         QVERIFY(field->extraSelections().size() < seen + 10);
     }
 
+    // Keys typed before the chapter's first history snapshot is stored ask for it once: the
+    // chapter gets one snapshot, not one per key.
+    void quickKeysStoreOneFirstSnapshot() {
+        awaitTask(TBBase().rawDelete(QStringLiteral("DELETE FROM book_chapter_history")));
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        const QString id = fixture.leftPane()->chapter()->id;
+        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
+        QVERIFY(body);
+        body->contentField()->setFocus();
+        QTRY_VERIFY(body->contentField()->hasFocus());
+        {
+            // Each key's ask waits behind this, as behind a slow disk.
+            HeldWorker held;
+            for (int i = 0; i < 20; ++i)
+                QTest::keyClick(fixture.window()->windowHandle(), Qt::Key_A);
+        }
+        const auto snapshots = [&id] { return awaitTask(TBChapterHistory().findHistoryListByChapterId(id)); };
+        QTRY_VERIFY(!snapshots().isEmpty());
+        // Read, compare with the latest, store, trim: every ask still on its way is done after these.
+        quill_test::settleDatabase(8);
+        QCOMPARE(snapshots().size(), 1);
+        QVERIFY(QString(snapshots().first().content).contains(QString(20, u'a')));
+    }
+
     // Opening a book scrolls the catalogue to the recent chapter only while the setting is on; the
     // chapter opens either way.
     void catalogueOpensAtTheRecentChapter_data() {
@@ -279,7 +308,8 @@ private Q_SLOTS:
         if (jump) {
             QTRY_VERIFY(bar->value() > 0);
         } else {
-            QTest::qWait(50);
+            // The scroll would come with the book's first catalogue, which the open has shown.
+            QCoreApplication::processEvents();
             QCOMPARE(bar->value(), 0);
         }
     }
