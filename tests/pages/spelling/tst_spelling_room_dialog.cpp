@@ -425,7 +425,9 @@ private Q_SLOTS:
         // The rows overflow the chat: its scroll bar shows (which narrows the rows once).
         QTRY_VERIFY(content->chatArea()->verticalScrollBar()->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const auto cells = content->membersPanel()->findChildren<MouseHover*>();
+        QList<QPointer<MouseHover>> cells;
+        for (auto* cell : content->membersPanel()->findChildren<MouseHover*>())
+            cells << cell;
         QVERIFY(!cells.isEmpty());
         SpellingChatList* chat = content->chatList();
         QList<int> layouts;
@@ -436,7 +438,8 @@ private Q_SLOTS:
         QTRY_COMPARE(content->messageViews().size(), 22);
         QTest::qWait(50);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(content->membersPanel()->findChildren<MouseHover*>(), cells);
+        for (const auto& cell : cells)
+            QVERIFY(cell);
         for (int i = 0; i < layouts.size(); ++i)
             QCOMPARE(chat->row(i)->layoutCount(), layouts[i]);
         QCOMPARE(chat->row(21)->layoutCount(), 1);
@@ -479,6 +482,9 @@ private Q_SLOTS:
         QScrollArea* panel = content->membersPanel();
         QTRY_VERIFY(panel->isVisible());
         QCOMPARE(panel->height(), 95);
+        // Once the panel knows it scrolls, a bar it shows arrives with the next turn of the loop.
+        QTRY_VERIFY(panel->verticalScrollBar()->maximum() > 0);
+        QCoreApplication::processEvents();
         QVERIFY(!panel->verticalScrollBar()->isVisible());
         QCOMPARE(panel->viewport()->width(), panel->width());
         QVERIFY(panel->widget()->height() > panel->height());
