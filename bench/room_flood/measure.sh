@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The studio in a writing room whose other member floods it, under one Xvfb: resident memory before
-# and after each flood and the longest wait of the UI thread meanwhile (ui_ping: the window
-# manager's ping, answered from the UI thread's event loop, every 10 ms). The room's chat is open
-# on screen. Floods, one after another in the same studio:
+# and after each flood, and the longest wait of the UI thread meanwhile (ui_ping: the window
+# manager's ping, answered from the UI thread's event loop, every 10 ms; Qt answers it only where
+# a window manager announces the protocol, so under a bare Xvfb it reports no answer). The room's
+# chat is open on screen. Floods, one after another in the same studio:
 #   - 110 lines of 100,000 characters at once;
 #   - 2,000 short lines, 100 a second;
 #   - 50,000 room-list notices within 5 s.
@@ -90,25 +91,34 @@ rss() { awk '/^VmRSS:/ {printf "%.0f", $2 / 1024}' "/proc/$studio_pid/status"; }
 shot() {
     [ -n "${QUILL_MEASURE_SHOTS:-}" ] || return 0
     mkdir -p "$QUILL_MEASURE_SHOTS"
-    xwd -root -silent | convert xwd:- "$QUILL_MEASURE_SHOTS/$1.png"
+    xwd -root -silent | convert xwd:- "$QUILL_MEASURE_SHOTS/${1//[^0-9a-zA-Z]/_}.png"
 }
-# flood <name> <seconds watched> <command>
+# flood <name> <seconds watched> <command>: resident memory before, at its highest while watched,
+# and at the end; and the UI thread's waits (ui_ping) where the display answers them.
 flood() {
-    local name=$1 seconds=$2 command=$3 before after
+    local name=$1 seconds=$2 command=$3 before after peak=0 now
     before=$(rss)
-    "$QUILL_UI_PING" "$window" "$seconds" >"$work/ping.txt" &
+    "$QUILL_UI_PING" "$window" "$seconds" >"$work/ping.txt" 2>&1 &
     local ping=$!
-    sleep 0.5
     echo "$command" >&"${SERVER[1]}"
     answer "done " >/dev/null
-    wait "$ping"
+    for _ in $(seq "$seconds"); do
+        now=$(rss)
+        [ "$now" -gt "$peak" ] && peak=$now
+        sleep 1
+    done
+    wait "$ping" || true
     after=$(rss)
-    echo "$name: RSS $before -> $after MB; $(cat "$work/ping.txt")"
+    echo "$name: RSS $before -> $after MB (highest $peak MB); ui_ping: $(cat "$work/ping.txt")"
     shot "$name"
 }
 echo "room $room, studio pid $studio_pid, RSS in the room with the chat open: $(rss) MB"
 shot opened
 flood "110 lines of 100,000 characters" 30 "chats 110 100000 0"
 flood "2,000 short lines at 100/s" 30 "chats 2000 10 10"
+echo "count /app/room/activeRoom" >&"${SERVER[1]}"
+loads=$(answer "count ")
 flood "50,000 room-list notices in 5 s" 30 "notices 50000 5000"
+echo "count /app/room/activeRoom" >&"${SERVER[1]}"
+echo "lobby loads (unfinished-room queries) for the 50,000 notices: $(($(answer "count ") - loads))"
 kill -0 "$studio_pid" 2>/dev/null || echo "the studio has gone" >&2

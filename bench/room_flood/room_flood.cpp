@@ -13,6 +13,7 @@
 //                                 EVERY_MS milliseconds (0: all at once) ("done chats")
 //         notices N WITHIN_MS     N room-list notices spread over WITHIN_MS ("done notices")
 //         start                   both get ready and the contest starts ("done start")
+//         count PATH              how many requests PATH has had ("count N")
 #include "account/account.h"
 #include "account/token_store.h"
 #include "platform/device_util.h"
@@ -117,6 +118,8 @@ int serve(quint16 port, quint16 socketPort) {
             rooms.prepare(roomId, author.id, true);
             const QString refusal = rooms.start(roomId, flooder.id);
             say(refusal.isEmpty() ? QStringLiteral("done start") : QStringLiteral("refused ") + refusal);
+        } else if (verb == QLatin1String("count") && words.size() == 2) {
+            say(QStringLiteral("count %1").arg(server.requestsTo(words[1]).size()));
         } else if (!verb.isEmpty()) {
             say(QStringLiteral("unknown ") + words.join(QLatin1Char(' ')));
         }

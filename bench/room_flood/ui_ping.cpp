@@ -61,15 +61,23 @@ int main(int argc, char** argv) {
         xcb_flush(c);
         const double sent = nowMs();
         bool answered = false;
-        while (!answered) {
-            xcb_generic_event_t* e = xcb_wait_for_event(c);
-            if (!e)
-                return 1;
+        while (!answered && nowMs() - sent < 5'000) {
+            xcb_generic_event_t* e = xcb_poll_for_event(c);
+            if (!e) {
+                if (xcb_connection_has_error(c))
+                    return 1;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
             if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
                 const auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
                 answered = m->data.data32[0] == ping && m->data.data32[1] == serial;
             }
             std::free(e);
+        }
+        if (!answered) {
+            std::printf("no answer to the ping within 5 s\n");
+            return 1;
         }
         waits.push_back(nowMs() - sent);
         ++serial;
