@@ -12,6 +12,7 @@
 #include "support/account_flow_fixture.h"
 #include "support/await_rest.h"
 #include "support/dialog_host.h"
+#include "support/fake_server/fake_socket_server.h"
 #include "support/recording_main_page_presenter.h"
 #include "widget/overlay/overlay_settings.h"
 
@@ -188,6 +189,41 @@ private Q_SLOTS:
         QTRY_COMPARE(fx.sent(QStringLiteral("/app/room/join")).size(), joins + 1);
         QCOMPARE(fx.bodyOf(fx.sent(QStringLiteral("/app/room/join")).last()),
                  QStringLiteral(R"({"roomId":103,"password":"","deviceUuid":"device"})"));
+    }
+
+    // A peer announces room-list changes by the thousand: the lobby loads once per burst (one load
+    // in flight, one queued behind it), and the card of the user's room is the same card
+    // throughout, showing the server's latest report.
+    void listNoticeFlood() {
+        FakeSocketServer realtime;
+        QVERIFY(realtime.listen());
+        Socket::_getInstance().setUrl(realtime.url());
+        auto closeSocket = qScopeGuard([] { Socket::_getInstance().closeSocket(); });
+        int notices = 0;
+        auto counted =
+            eventBus().on<RoomListNeedUpdateEvent>([&notices](const RoomListNeedUpdateEvent&) { ++notices; });
+        fx.logIn(*account);
+        rooms.active = roomReply(103, "1", json::array({member(account->id, "1", 1, "other", "书房电脑")}));
+        openPage(800);
+        QTRY_VERIFY(page->ownRoomCard());
+        QTRY_VERIFY(Socket::_getInstance().isLoginSuccess());
+        QTRY_VERIFY(!page->logic()->isRefreshing());
+        QPointer<SpellingOwnRoomCard> card = page->ownRoomCard();
+        QCOMPARE(card->onlineText(), QStringLiteral("在线: 书房电脑"));
+        rooms.active = roomReply(103, "1", json::array({member(account->id, "1", 1, "other", "客厅电脑")}));
+        const int asked = rooms.activeAsked;
+
+        constexpr int burst = 1000;
+        for (int i = 0; i < burst; ++i)
+            realtime.push(2006);
+        QTRY_COMPARE_WITH_TIMEOUT(notices, burst, 20'000);
+        QTRY_VERIFY(!page->logic()->isRefreshing());
+        QVERIFY2(rooms.activeAsked - asked >= 1 && rooms.activeAsked - asked <= 10,
+                 qPrintable(QString::number(rooms.activeAsked - asked)));
+        QVERIFY(card);
+        QCOMPARE(page->ownRoomCard(), card.data());
+        QCOMPARE(card->onlineText(), QStringLiteral("在线: 客厅电脑"));
+        QCOMPARE(page->findChildren<SpellingOwnRoomCard*>().size(), 1);
     }
 
     // From the top bar to the room: the form, the server's room, the overlay, and the lobby
