@@ -1448,8 +1448,6 @@ private Q_SLOTS:
         QVERIFY(toggleSettingsPanel(QStringLiteral("更多")));
         QTRY_VERIFY(figures->width() < wide);
         QCoreApplication::processEvents();
-        QEXPECT_FAIL("", "the status bar cuts its figures to the width it had before (being mended)",
-                     Continue);
         QVERIFY2(drawnText(figures).contains(count),
                  qPrintable(QStringLiteral("drawn: ") + drawnText(figures)));
         QVERIFY(toggleSettingsPanel(QStringLiteral("更多")));
@@ -1815,8 +1813,6 @@ private Q_SLOTS:
         world.server->accounts().forgetSessions();
         markStepIn(home.root, QStringLiteral("forgotten"));
         const int code = finishStudio(*child);
-        QEXPECT_FAIL("", "the studio goes down when the login expires in the editor (being mended)",
-                     Continue);
         QCOMPARE(code, 0);
         const QString db = home.database(QStringLiteral("writer_database_%1.db").arg(world.author->id));
         QCOMPARE(
@@ -1835,7 +1831,6 @@ private Q_SLOTS:
                                   QStringLiteral("SELECT content FROM book_chapter WHERE type = 0"))
                              .toString()),
                  typedKeys + committed);
-        QEXPECT_FAIL("", "closing from the editor leaks at exit (being mended)", Abort);
         QCOMPARE(code, 0);
     }
 
