@@ -2,7 +2,9 @@
 
 #include "account/account.h"
 #include "app/app_window.h"
+#include "app/main_page_dialog_presenter.h"
 #include "app/navigator.h"
+#include "app/studio_presenters.h"
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
@@ -16,7 +18,6 @@
 #include "pages/bookshelf/logics/bookshelf_logic.h"
 #include "pages/main/dialogs/account_dialog_presenter.h"
 #include "pages/main/dialogs/edit_user_dialog.h"
-#include "pages/main/dialogs/main_page_dialog_presenter.h"
 #include "pages/main/logics/main_page_logic.h"
 #include "pages/main/widgets/main_page.h"
 #include "platform/package_util.h"
@@ -188,10 +189,14 @@ MyApp::MyApp(QWidget* parent)
             nav->resetTo(QStringLiteral("/"));
     });
     const auto dialogs = MainPageDialogPresenter::create(accounts);
-    navigator_->define(QStringLiteral("/"),
-                       [accounts, dialogs](const std::any&) { return new MainPage(accounts, dialogs); });
+    navigator_->define(QStringLiteral("/"), [accounts, dialogs](const std::any&) {
+        return new MainPage(accounts, dialogs, StudioPages::mainTabs(dialogs));
+    });
     navigator_->define(
-        editorRoute, [](const std::any& book) { return new BookEditorPage(book); },
+        editorRoute,
+        [](const std::any& book) {
+            return new BookEditorPage(book, std::make_unique<StudioEditorPresenter>());
+        },
         Navigator::Transition::slideUp, editorSlideMs);
     navigator_->push(QStringLiteral("/"));
     installEditorWindowPort();

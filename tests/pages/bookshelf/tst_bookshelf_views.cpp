@@ -1,3 +1,4 @@
+#include "app/studio_presenters.h"
 #include "data/local/tb_base.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_group.h"
@@ -85,7 +86,8 @@ private Q_SLOTS:
         QFETCH(QString, route);
         QFETCH(QString, argument);
         QFETCH(bool, rootShelf);
-        std::unique_ptr<QWidget> page(BookshelfContainerPage::buildRoute(route, argument));
+        std::unique_ptr<QWidget> page(
+            BookshelfContainerPage::buildRoute(route, argument, std::make_shared<ShelfPresenter>()));
         QCOMPARE(qobject_cast<BookshelfPage*>(page.get()) != nullptr, rootShelf);
         if (!rootShelf)
             QCOMPARE(page->objectName(), route);
@@ -93,7 +95,7 @@ private Q_SLOTS:
 
     // A pushed page, popped, reloads its pusher once; the stack is kept while the tab is hidden.
     void pushPopReloadsOnce() {
-        auto* container = new BookshelfContainerPage;
+        auto* container = new BookshelfContainerPage(std::make_shared<StudioShelfPresenter>());
         host->setContent(container);
         BookshelfPage* shelf = shownShelf(container);
         QVERIFY(shelf);
@@ -113,7 +115,7 @@ private Q_SLOTS:
 
     // The empty shelf holds one "点击新建书籍" tile without name or counts; it opens the create dialog.
     void emptyShelfAndCreate() {
-        auto* page = new BookshelfPage(ShelfPresenter{});
+        auto* page = new BookshelfPage(std::make_shared<StudioShelfPresenter>());
         host->setContent(page);
         QTRY_COMPARE(page->logic()->loadCount(), 1);
         QCOMPARE(page->grid()->cells().size(), 1);
@@ -137,7 +139,7 @@ private Q_SLOTS:
     void countsOverlay() {
         addShelfBook(QStringLiteral("a"), 1);
         addShelfGroup(QStringLiteral("g"), 2);
-        auto* page = new BookshelfPage(ShelfPresenter{});
+        auto* page = new BookshelfPage(std::make_shared<StudioShelfPresenter>());
         host->setContent(page);
         QTRY_COMPARE(page->grid()->cells().size(), 2);
         ShelfCell* book = page->grid()->cells().at(0);
@@ -217,7 +219,7 @@ private Q_SLOTS:
     void editDialogKeepsAPulledMove() {
         addShelfBook(QStringLiteral("e"), 1);
         addShelfGroup(QStringLiteral("g"), 2);
-        auto* page = new BookshelfPage(ShelfPresenter{});
+        auto* page = new BookshelfPage(std::make_shared<StudioShelfPresenter>());
         host->setContent(page);
         QTRY_COMPARE(page->logic()->loadCount(), 1);
         ShelfCell* cell = nullptr;

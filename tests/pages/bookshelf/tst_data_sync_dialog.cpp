@@ -3,6 +3,7 @@
 #include "entity/statistic_entity.h"
 #include "pages/bookshelf/dialogs/data_sync_dialog.h"
 #include "pages/bookshelf/logics/data_sync_logic.h"
+#include "pages/bookshelf/logics/shelf_presenter.h"
 #include "pages/bookshelf/widgets/dirty_tip_widget.h"
 #include "support/dialog_host.h"
 #include "support/fake_server/fake_sync_fixture.h"
@@ -212,7 +213,7 @@ private Q_SLOTS:
 
     // The tip follows the dirty flag through its event and opens the dialog.
     void dirtyTip() {
-        auto* tip = new DirtyTipWidget;
+        auto* tip = new DirtyTipWidget(std::make_shared<ShelfPresenter>());
         host->setContent(tip);
         QVERIFY(!tip->isShown());
         StatisticEntity s;

@@ -1,3 +1,4 @@
+#include "app/studio_presenters.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_group.h"
 #include "pages/bookshelf/widgets/bookshelf_batch_edit_page.h"
@@ -77,7 +78,7 @@ private Q_SLOTS:
         host = quill_test::openDialogHost(QStringLiteral("shelf_sub_pages_hive"));
         QVERIFY(host);
         quill_test::clearShelf();
-        container = new BookshelfContainerPage;
+        container = new BookshelfContainerPage(std::make_shared<StudioShelfPresenter>());
         host->setContent(container);
     }
     void cleanup() {
@@ -220,8 +221,12 @@ private Q_SLOTS:
         addShelfBook(QStringLiteral("a"), 2, inGroup ? QStringLiteral("g") : QString());
         addShelfBook(QStringLiteral("b"), 3, inGroup ? QStringLiteral("g") : QString());
         QStringList exported;
-        ShelfPresenter presenter;
-        presenter.exportBook = [&exported](const BookEntity& book) { exported << book.id; };
+        struct Recording : ShelfPresenter {
+            QStringList* exported = nullptr;
+            void exportBook(const BookEntity& book) override { *exported << book.id; }
+        };
+        auto presenter = std::make_shared<Recording>();
+        presenter->exported = &exported;
         container = new BookshelfContainerPage(presenter);
         host->setContent(container);
         ShelfBooksPage* page = nullptr;

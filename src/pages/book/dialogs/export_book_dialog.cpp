@@ -3,6 +3,7 @@
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
+#include "base/file_util.h"
 #include "base/log_util.h"
 #include "services/book_io/book_ie_util.h"
 #include "widget/close_dialog_then.h"
@@ -17,8 +18,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
-#include <QSaveFile>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <memory>
 
@@ -55,15 +58,6 @@ QString withoutPathCharacters(QString name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
             c = QLatin1Char('_');
     return name;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 void closeCard(const std::shared_ptr<ExportState>& s) {
@@ -120,10 +114,11 @@ QCoro::Task<> runExport(std::shared_ptr<ExportState> s, QString name) {
         bytes = text->toUtf8();
     }
 
-    QString error;
-    const bool written = writeFile(*path, bytes, &error);
+    // A whole book can be large: it is written away from the UI thread.
+    QFuture<QString> writing = QtConcurrent::run(&FileUtil::writeWhole, *path, bytes);
+    const QString error = co_await std::move(writing);
     HUDUtil::dismiss();
-    if (!written) {
+    if (!error.isEmpty()) {
         // The dialog stays, so the author can pick another folder.
         LogUtil::e(QStringLiteral("导出写入失败: ") + *path + QStringLiteral(" ") + error);
         HUDUtil::showToast(ExportBookDialog::saveFailedToast);

@@ -15,7 +15,6 @@
 #include "widget/themed_label.h"
 #include "widget/thin_scroll_bar.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -262,11 +261,11 @@ private:
 
     // Worker thread: the file's bytes when it is a font of at most the size limit.
     static FontFileCheck readFontFile(const QString& path) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {{}, FontManageDialog::unreadableFontToast};
         // The size may have changed since it was looked at: never read more than the limit.
-        QByteArray bytes = file.read(FontManageDialog::maxFontBytes + 1);
+        std::optional<QByteArray> read = FileUtil::readWhole(path, FontManageDialog::maxFontBytes);
+        if (!read)
+            return {{}, FontManageDialog::unreadableFontToast};
+        QByteArray bytes = std::move(*read);
         if (bytes.size() > FontManageDialog::maxFontBytes)
             return {{}, FontManageDialog::tooLargeFontToast};
         // A file Qt cannot read as a font would be listed but never show; refuse it here.

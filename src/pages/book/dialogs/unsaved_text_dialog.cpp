@@ -1,13 +1,14 @@
 #include "pages/book/dialogs/unsaved_text_dialog.h"
 
 #include "appearance/hud_util.h"
+#include "base/file_util.h"
 #include "base/log_util.h"
 #include "pages/book/dialogs/export_book_dialog.h"
 #include "widget/custom_alert_dialog.h"
 
 #include <QFuture>
 #include <QPromise>
-#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
 #include <memory>
@@ -54,14 +55,6 @@ QCoro::Task<int> showAndWait(CustomAlertDialog dialog, int fallback) {
 }
 } // namespace
 
-bool UnsavedTextDialog::writeText(const QString& path, const UnsavedPrompt& prompt) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = (prompt.title + QStringLiteral("\n\n") + prompt.content).toUtf8();
-    return file.write(bytes) == bytes.size() && file.commit();
-}
-
 QCoro::Task<UnsavedChoice> UnsavedTextDialog::ask(UnsavedPrompt prompt) {
     constexpr int keep = 0;
     CustomAlertDialog first;
@@ -95,8 +88,11 @@ QCoro::Task<UnsavedChoice> UnsavedTextDialog::ask(UnsavedPrompt prompt) {
     const std::optional<QString> path = co_await std::move(pick);
     if (!path || path->isEmpty())
         co_return UnsavedChoice::keepEditing;
-    if (!writeText(*path, prompt)) {
-        LogUtil::e(QStringLiteral("导出未保存的章节失败: ") + *path);
+    const QByteArray bytes = (prompt.title + QStringLiteral("\n\n") + prompt.content).toUtf8();
+    QFuture<QString> writing = QtConcurrent::run(&FileUtil::writeWhole, *path, bytes);
+    const QString error = co_await std::move(writing);
+    if (!error.isEmpty()) {
+        LogUtil::e(QStringLiteral("导出未保存的章节失败: ") + *path + QStringLiteral(" ") + error);
         HUDUtil::showToast(ExportBookDialog::saveFailedToast);
         co_return UnsavedChoice::keepEditing;
     }

@@ -29,9 +29,10 @@ BookEntity routeBook(const std::any& argument) {
 }
 } // namespace
 
-BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
+BookEditorPage::BookEditorPage(const std::any& book, std::unique_ptr<BookEditorPresenter> presenter,
+                               QWidget* parent)
     : QWidget(parent)
-    , presenter_(std::make_unique<BookEditorPresenter>()) {
+    , presenter_(std::move(presenter)) {
     session_ = std::make_unique<EditorSession>(routeBook(book), presenter_.get());
     auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
     if (auto* menu = session_->bookMenu())

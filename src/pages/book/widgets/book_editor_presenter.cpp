@@ -17,7 +17,6 @@
 #include "pages/book/widgets/settings/editor_setting_widget.h"
 #include "pages/book/widgets/settings/editor_theme_setting_list.h"
 #include "pages/book/widgets/text_smart_correction_widget.h"
-#include "pages/main/dialogs/login_dialog.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 
@@ -46,8 +45,9 @@ void BookEditorPresenter::openQuickInputManager(const QString& bookId,
     dialog.show();
 }
 
-void BookEditorPresenter::openLogin() {
-    LoginDialog().show();
+void BookEditorPresenter::editBookInfo(const BookEntity& book, std::function<void()> onSaved) {
+    Q_UNUSED(book)
+    Q_UNUSED(onSaved)
 }
 
 void BookEditorPresenter::openChapterHistory() {

@@ -15,7 +15,6 @@
 #include "pages/book/widgets/book_editor_presenter.h"
 #include "pages/book/widgets/book_outline_sort_widget.h"
 #include "pages/book/widgets/book_trash_widget.h"
-#include "pages/bookshelf/dialogs/edit_book_dialog.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/custom_popover_menu.h"
 #include "widget/mouse_hover.h"
@@ -227,16 +226,14 @@ void importChapter(BookMenuLogic* logic) {
     fireAndForget(std::move(task), QStringLiteral("import chapter"));
 }
 
-void modifyBookInfo(BookMenuLogic* logic) {
-    EditBookDialog dialog;
-    dialog.book = logic->book();
-    dialog.groupId = logic->book().groupId;
+void modifyBookInfo(BookMenuLogic* logic, BookEditorPresenter* presenter) {
+    if (!presenter)
+        return;
     QPointer<BookMenuLogic> guard(logic);
-    dialog.callback = [guard](const BookEntity&) {
+    presenter->editBookInfo(logic->book(), [guard] {
         if (guard)
             guard->updateBookInfo();
-    };
-    dialog.show();
+    });
 }
 
 void showDeleteBookDialog(BookMenuLogic* logic) {
@@ -813,7 +810,7 @@ void BookMenuWidget::showMoreMenu(QWidget* anchor) {
         return CustomPopoverMenuItem{text, color, QStringLiteral("assets/svgs/") + icon, std::move(action)};
     };
     menu.items << row(QStringLiteral("修改信息"), QStringLiteral("edit.svg"),
-                      [logic] { modifyBookInfo(logic); })
+                      [logic, presenter = presenter_] { modifyBookInfo(logic, presenter); })
                << row(logic->isDescOrder() ? QStringLiteral("章节正序") : QStringLiteral("章节倒序"),
                       QStringLiteral("sort.svg"), [logic] { logic->switchOrder(); })
                << row(QStringLiteral("大纲排序"), QStringLiteral("outline_sort.svg"),

@@ -71,7 +71,8 @@ void showRenameGroupDialog(const QString& current, std::function<void(const QStr
     dialog.show();
 }
 
-ShelfBooksPage::ShelfBooksPage(ShelfBooksLogic* logic, ShelfPresenter presenter, QWidget* parent)
+ShelfBooksPage::ShelfBooksPage(ShelfBooksLogic* logic, std::shared_ptr<ShelfPresenter> presenter,
+                               QWidget* parent)
     : QWidget(parent)
     , logic_(logic)
     , presenter_(std::move(presenter))
@@ -116,7 +117,7 @@ void ShelfBooksPage::showBookMenu(BookPtr book, QPoint windowPos) {
         if (held)
             fireAndForget(held->moveBook(std::move(b), std::move(groupId)), QStringLiteral("shelf moveBook"));
     };
-    menu.exportBook = presenter_.exportBook;
+    menu.exportBook = [presenter = presenter_](const BookEntity& b) { presenter->exportBook(b); };
     menu.remove = [held](BookPtr b) {
         if (held)
             fireAndForget(held->deleteBook(std::move(b)), QStringLiteral("shelf deleteBook"));

@@ -2,11 +2,12 @@
 
 #include "appearance/theme_util.h"
 #include "base/async.h"
+#include "base/file_util.h"
 #include "base/log_util.h"
-#include "pages/main/dialogs/content_dialog_frame.h"
 #include "pages/main/logics/edit_user_logic.h"
 #include "services/cities/city_util.h"
 #include "widget/cached_image.h"
+#include "widget/content_dialog_frame.h"
 #include "widget/mouse_hover.h"
 #include "widget/select_city_dialog.h"
 #include "widget/select_date_dialog.h"
@@ -16,12 +17,14 @@
 #include "widget/themed_label.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 namespace {
 BookIEUtil::OpenFilePicker& filePicker() {
@@ -116,12 +119,15 @@ private:
         const std::optional<QString> path = co_await picker(QStringLiteral("image"), extensions);
         if (!self || !path || path->isEmpty())
             co_return;
-        QFile file(*path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(&FileUtil::readWhole, *path, qint64(-1));
+        const std::optional<QByteArray> read = co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (!read) {
             LogUtil::w(QStringLiteral("头像: cannot read %1").arg(*path));
             co_return;
         }
-        const QByteArray bytes = file.readAll();
+        const QByteArray bytes = *read;
         QPointer<EditUserLogic> logic(self->logic_);
         auto done = [logic](QByteArray png) {
             if (logic && !png.isEmpty())

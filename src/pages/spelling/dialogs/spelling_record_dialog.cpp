@@ -2,10 +2,10 @@
 
 #include "appearance/theme_util.h"
 #include "base/async.h"
-#include "pages/main/dialogs/content_dialog_frame.h"
 #include "pages/spelling/logics/spelling_record_logic.h"
 #include "pages/spelling/logics/spelling_text.h"
 #include "platform/pc_screen_util.h"
+#include "widget/content_dialog_frame.h"
 #include "widget/dialog_card.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/pixel_font.h"

@@ -11,6 +11,7 @@
 #include "data/socket/socket.h"
 #include "event/events.h"
 #include "logic/controller_registry.h"
+#include "logic/counted_edit_relay.h"
 #include "pages/spelling/logics/spelling_text.h"
 #include "platform/device_util.h"
 
@@ -87,6 +88,9 @@ SpellingLogic* SpellingLogic::find() {
 void SpellingLogic::onInit() {
     packetSubscription_ = eventBus().on<WebSocketReceivedDataEvent>(
         [this](const WebSocketReceivedDataEvent& event) { onPacket(event.command, event.data); });
+    // What the author types in the editor counts in the contest.
+    connect(&CountedEditRelay::instance(), &CountedEditRelay::counted, this,
+            [this](qsizetype delta) { syncChangedLength(delta); });
 }
 
 void SpellingLogic::setScheduler(Scheduler scheduler) {

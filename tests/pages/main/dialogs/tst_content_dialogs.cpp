@@ -1,7 +1,6 @@
 #include "support/test_env.h"
 
 #include "pages/main/dialogs/activity_notice_dialog.h"
-#include "pages/main/dialogs/content_dialog_frame.h"
 #include "pages/main/dialogs/edit_account_dialog.h"
 #include "pages/main/dialogs/edit_device_dialog.h"
 #include "pages/main/dialogs/edit_user_dialog.h"
@@ -12,6 +11,7 @@
 #include "support/await_rest.h"
 #include "support/dialog_host.h"
 #include "support/fake_server/fake_content.h"
+#include "widget/content_dialog_frame.h"
 #include "widget/empty_data_placeholder.h"
 #include "widget/settings_list_item_widget.h"
 #include "widget/svg_asset_widget.h"

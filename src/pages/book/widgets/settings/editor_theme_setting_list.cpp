@@ -17,7 +17,6 @@
 #include "widget/image_free_crop_dialog.h"
 #include "widget/themed_label.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -34,10 +33,10 @@ const QString bgImageLimit = QStringLiteral("自定义背景图片达到上限")
 
 // The file's bytes re-encoded as JPEG at quality 80; empty when it cannot be read or is no picture.
 QByteArray readAsJpeg(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = FileUtil::readWhole(path);
+    if (!bytes)
         return {};
-    return ImageAdjustUtil::encodeJpeg(ImageUtil::decode(file.readAll()), 80);
+    return ImageAdjustUtil::encodeJpeg(ImageUtil::decode(*bytes), 80);
 }
 } // namespace
 

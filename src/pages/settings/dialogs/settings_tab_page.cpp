@@ -1,4 +1,4 @@
-#include "pages/settings/widgets/settings_tab_page.h"
+#include "pages/settings/dialogs/settings_tab_page.h"
 
 #include "appearance/theme_util.h"
 #include "widget/settings_list_item_widget.h"

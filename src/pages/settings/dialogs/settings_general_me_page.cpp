@@ -1,9 +1,9 @@
-#include "pages/settings/widgets/settings_general_me_page.h"
+#include "pages/settings/dialogs/settings_general_me_page.h"
 
 #include "account/account.h"
 #include "appearance/theme_util.h"
+#include "pages/settings/dialogs/settings_controls.h"
 #include "pages/settings/logics/settings_general_logic.h"
-#include "pages/settings/widgets/settings_controls.h"
 #include "services/sync/sync_util.h"
 #include "widget/dropdown_dialog.h"
 #include "widget/gesture_password_dialog.h"

@@ -1,4 +1,4 @@
-#include "pages/settings/widgets/settings_controls.h"
+#include "pages/settings/dialogs/settings_controls.h"
 
 #include "appearance/theme_util.h"
 

@@ -1,11 +1,11 @@
-#include "pages/settings/widgets/settings_tab_about_me_page.h"
+#include "pages/settings/dialogs/settings_tab_about_me_page.h"
 
 #include "account/third_auth_util.h"
 #include "appearance/hud_util.h"
 #include "base/async.h"
 #include "base/log_util.h"
 #include "config/service_config.h"
-#include "pages/main/logics/main_page_presenter.h"
+#include "logic/main_page_presenter.h"
 #include "platform/package_util.h"
 #include "platform/url_opener.h"
 #include "widget/settings_list_item_widget.h"

@@ -1,9 +1,9 @@
-#include "pages/settings/widgets/settings_tab_hot_key_page.h"
+#include "pages/settings/dialogs/settings_tab_hot_key_page.h"
 
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
+#include "pages/settings/dialogs/settings_controls.h"
 #include "pages/settings/logics/hot_key_recording_logic.h"
-#include "pages/settings/widgets/settings_controls.h"
 #include "widget/dropdown_dialog.h"
 #include "widget/themed_label.h"
 

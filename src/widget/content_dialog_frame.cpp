@@ -1,4 +1,4 @@
-#include "pages/main/dialogs/content_dialog_frame.h"
+#include "widget/content_dialog_frame.h"
 
 #include "appearance/theme_util.h"
 #include "platform/pc_screen_util.h"

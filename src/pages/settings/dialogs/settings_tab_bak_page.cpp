@@ -1,10 +1,10 @@
-#include "pages/settings/widgets/settings_tab_bak_page.h"
+#include "pages/settings/dialogs/settings_tab_bak_page.h"
 
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "base/log_util.h"
-#include "pages/settings/widgets/settings_controls.h"
+#include "pages/settings/dialogs/settings_controls.h"
 #include "platform/url_opener.h"
 #include "services/backup/bak_util.h"
 #include "widget/settings_list_item_widget.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/settings/widgets/settings_tab_page.h"
+#include "pages/settings/dialogs/settings_tab_page.h"
 
 #include <qcoro/qcorotask.h>
 

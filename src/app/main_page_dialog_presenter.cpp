@@ -1,4 +1,4 @@
-#include "pages/main/dialogs/main_page_dialog_presenter.h"
+#include "app/main_page_dialog_presenter.h"
 
 #include "pages/main/dialogs/activity_notice_dialog.h"
 #include "pages/main/dialogs/edit_user_dialog.h"

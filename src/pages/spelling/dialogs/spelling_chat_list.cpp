@@ -1,4 +1,4 @@
-#include "pages/spelling/widgets/spelling_chat_list.h"
+#include "pages/spelling/dialogs/spelling_chat_list.h"
 
 #include "appearance/theme_util.h"
 #include "widget/cached_image.h"

@@ -1,4 +1,4 @@
-#include "pages/main/logics/main_page_presenter.h"
+#include "logic/main_page_presenter.h"
 
 #include "base/log_util.h"
 #include "services/notices/popup_util.h"

@@ -1,4 +1,4 @@
-#include "pages/book/widgets/catalogue_mode_common.h"
+#include "pages/book/dialogs/catalogue_mode_common.h"
 
 #include "appearance/theme_util.h"
 #include "logic/controller_registry.h"
