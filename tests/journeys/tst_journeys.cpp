@@ -441,6 +441,19 @@ int distinctColours(const QImage& image) {
     return int(colours.size());
 }
 
+// How much of the image its commonest colour covers: nine tenths of a pane of text on a flat
+// ground (the text's antialiased edges bring many colours, but few pixels), a fifth over the
+// built-in pictures.
+double commonestShare(const QImage& image) {
+    QHash<QRgb, int> counts;
+    int most = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            most = std::max(most, ++counts[image.pixel(x, y)]);
+    const qint64 all = qint64(image.width()) * image.height();
+    return all > 0 ? double(most) / double(all) : 1.0;
+}
+
 // The paragraphs of a DOCX file as another program reads them: word/document.xml taken out by
 // unzip and parsed by python's standard XML parser, one line per paragraph ("" when unreadable).
 QString docxParagraphs(const QString& path) {
@@ -820,7 +833,9 @@ private Q_SLOTS:
         QVERIFY(everyControlNamed(QStringLiteral("the theme settings")));
         // The first of the built-in pictures.
         QVERIFY(click(QStringLiteral("背景1")));
-        WAIT_VERIFY2(distinctColours(grabbed(content)) > 200, "no picture behind the text");
+        WAIT_VERIFY2(commonestShare(grabbed(content)) < 0.5,
+                     qPrintable(QStringLiteral("no picture behind the text: one colour covers %1 of the pane")
+                                    .arg(commonestShare(grabbed(content)))));
         QVERIFY(toggleSettingsPanel(QStringLiteral("主题")));
         content->clearFocus();
         QVERIFY2(textContrast(content).second >= 3,
@@ -829,7 +844,7 @@ private Q_SLOTS:
         WAIT_VERIFY2(luminance(textContrast(content).first) < 0.1, "no dark ground in dark mode");
         QVERIFY(textContrast(content).second >= 3);
         QVERIFY(click(QStringLiteral("切换主题")));
-        WAIT_VERIFY2(distinctColours(grabbed(content)) > 200, "the picture is not back after dark mode");
+        WAIT_VERIFY2(commonestShare(grabbed(content)) < 0.5, "the picture is not back after dark mode");
         QCOMPARE(written(content->toPlainText()), (line + QLatin1Char('\n')).repeated(6));
         quitStudio();
     }
