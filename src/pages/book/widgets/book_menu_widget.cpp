@@ -19,6 +19,7 @@
 #include "widget/custom_alert_dialog.h"
 #include "widget/custom_popover_menu.h"
 #include "widget/mouse_hover.h"
+#include "widget/named_parts.h"
 #include "widget/single_field_dialog.h"
 #include "widget/single_selection_dialog.h"
 #include "widget/svg_asset_widget.h"
@@ -467,7 +468,7 @@ private:
     void nameRows() {
         const QRect seen = visibleRegion().boundingRect();
         int top = 0;
-        int used = 0;
+        QList<std::pair<QRect, QString>> named;
         for (const CatalogueRow& row : std::as_const(rows_)) {
             const QRect r(0, top, width(), row.height());
             top += row.height();
@@ -476,20 +477,10 @@ private:
                 : row.kind == CatalogueRow::Kind::volume     ? QString(row.volume->title).trimmed()
                 : row.kind == CatalogueRow::Kind::newChapter ? QStringLiteral("新建章节")
                                                              : QString();
-            if (name.isEmpty() || !r.intersects(seen))
-                continue;
-            if (used == rowNames_.size()) {
-                auto* mark = new QWidget(this);
-                mark->setAttribute(Qt::WA_TransparentForMouseEvents);
-                rowNames_ << mark;
-            }
-            QWidget* mark = rowNames_.at(used++);
-            mark->setAccessibleName(name);
-            mark->setGeometry(r);
-            mark->show();
+            if (!name.isEmpty() && r.intersects(seen))
+                named.append({r, name});
         }
-        for (int i = used; i < rowNames_.size(); ++i)
-            rowNames_.at(i)->hide();
+        rowNames_.place(named);
     }
     void resizeEvent(QResizeEvent*) override { nameRows(); }
     void moveEvent(QMoveEvent*) override { nameRows(); }
@@ -497,7 +488,7 @@ private:
 
     BookMenuLogic* logic_;
     QList<CatalogueRow> rows_;
-    QList<QWidget*> rowNames_;
+    NamedParts rowNames_{this};
     int hovered_ = -1;
 };
 
@@ -588,6 +579,14 @@ protected:
             if (chips[i].contains(event->position().toPoint()))
                 logic_->setOutlineSelectedIndex(i);
     }
+    // Each chip is named by its type for assistive tools.
+    void resizeEvent(QResizeEvent*) override {
+        const auto chips = layoutChips(width());
+        QList<std::pair<QRect, QString>> named;
+        for (int i = 0; i < chips.size(); ++i)
+            named.append({chips[i], BookMenuLogic::outlineTypeList().at(i)});
+        chipNames_.place(named);
+    }
 
 private:
     static constexpr int margin = 10;
@@ -612,6 +611,7 @@ private:
     }
 
     BookMenuLogic* logic_;
+    NamedParts chipNames_{this};
 };
 
 // The header's tabs: labels sized to their text, the selected one bold with a 12 x 2 bar in the
@@ -644,6 +644,14 @@ protected:
             if (rects[i].contains(event->position().toPoint()))
                 logic_->setTabIndex(i);
     }
+    // Each tab is named by its title for assistive tools.
+    void resizeEvent(QResizeEvent*) override {
+        const auto rects = tabRects();
+        QList<std::pair<QRect, QString>> named;
+        for (int i = 0; i < rects.size(); ++i)
+            named.append({rects[i], BookMenuLogic::tabTitles().at(i)});
+        tabNames_.place(named);
+    }
 
 private:
     QList<QRect> tabRects() const {
@@ -659,6 +667,7 @@ private:
     }
 
     BookMenuLogic* logic_;
+    NamedParts tabNames_{this};
 };
 
 BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, EditorConfigLogic* config,
