@@ -1008,9 +1008,14 @@ private Q_SLOTS:
         SyncHandleWidget* sync = syncButton();
         QVERIFY(sync);
         QVERIFY(keepLocalInConflict(sync, QStringLiteral(" and A")));
-        // The resolution starts a sync of its own, which ends the conflict.
+        // The label returns as soon as the resolution is written; the sync the resolution starts
+        // takes the kept version up, and the row is clean only once the server holds it.
         QTRY_COMPARE(sync->label(), SyncHandleWidget::syncLabel);
         QTRY_COMPARE(written(content->toPlainText()), base + QStringLiteral(" and B"));
+        const QString db = WriterDB::instance().currentPath();
+        WAIT_VERIFY2(queryOne(db, QStringLiteral("SELECT dirty FROM book_chapter WHERE type = 0")).toInt() ==
+                         0,
+                     "the kept version is not up");
         markStep(QStringLiteral("b-resolved"));
         QVERIFY(awaitStep(QStringLiteral("a-done")));
         quitStudio();
