@@ -383,7 +383,8 @@ QCoro::Task<ResponseEntity> Http::run(API api, std::shared_ptr<const Request> ar
     deadline->stop();
     const QVariant httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
-    const QString errorText = reply->errorString();
+    // The error text quotes the whole request address, query parameters (codes, ids) included.
+    const QString errorText = HttpLogMask::withoutQueries(reply->errorString());
     const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
     QByteArray raw = forced ? QByteArray() : reply->readAll();
     reply->disconnect();

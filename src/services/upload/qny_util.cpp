@@ -3,6 +3,7 @@
 #include "base/file_util.h"
 #include "base/log_util.h"
 #include "config/service_config.h"
+#include "data/http/http_log_mask.h"
 #include "data/http/network_access.h"
 #include "data/http/reply_limits.h"
 
@@ -63,7 +64,7 @@ StoreReply readReply(QNetworkReply* reply) {
     else if (out.status != 0)
         out.error = QStringLiteral("HTTP status %1").arg(out.status);
     else
-        out.error = reply->errorString();
+        out.error = HttpLogMask::withoutQueries(reply->errorString());
     if (out.error.isEmpty())
         out.error = QStringLiteral("upload failed");
     return out;
