@@ -146,15 +146,47 @@ private Q_SLOTS:
         QCOMPARE(server->totalConnections(), 1);
     }
 
-    // A server that takes the connection but never answers the login: the line stays up on heartbeats,
-    // but nothing may count as logged in.
-    void loginNeverAnswered() {
-        server->setLoginReply(FakeSocketServer::LoginReply::noAnswer);
-        socket->connectSocket();
-        QTRY_COMPARE(state(), text(ConnectionState::connected));
-        QTRY_VERIFY(server->receivedWith(1000).size() >= 2);
-        QCOMPARE(socket->isLoginSuccess(), false);
-        QCOMPARE(server->totalConnections(), 1);
+    // A peer that takes the connection but leaves the login unanswered, or answers it and then goes
+    // quiet (its heartbeats unanswered, or nothing it is sent read at all): the socket gives the line up
+    // after the answer time-out, as if it had dropped, and connects again until the peer answers.
+    void silentPeerIsLeft_data() {
+        QTest::addColumn<QString>("silence");
+        QTest::newRow("login never answered") << "login";
+        QTest::newRow("heartbeats unanswered") << "heartbeats";
+        QTest::newRow("nothing read") << "all";
+    }
+    void silentPeerIsLeft() {
+        QFETCH(QString, silence);
+        makeSocket({heartbeatMs, 2000, 100, 300});
+        if (silence == "login") {
+            server->setLoginReply(FakeSocketServer::LoginReply::noAnswer);
+            socket->connectSocket();
+            QTRY_COMPARE(state(), text(ConnectionState::connected));
+        } else {
+            connectAndLogIn();
+            server->setAnswerHeartbeats(silence != "heartbeats");
+            server->setSilent(silence == "all");
+        }
+        QTRY_VERIFY(server->totalConnections() >= 3);
+        // A peer that answers logins counts as logged in until its next heartbeat goes unanswered.
+        if (silence != "heartbeats")
+            QVERIFY(!socket->isLoginSuccess());
+        QVERIFY(log->count(silence == "login" ? QStringLiteral("websocket.登录应答超时")
+                                              : QStringLiteral("websocket.心跳应答超时")) >= 1);
+        // The lines given up on are closed: no more than the current one stays open.
+        QTRY_VERIFY(server->connectionCount() <= 1);
+
+        server->setLoginReply(FakeSocketServer::LoginReply::accept);
+        server->setAnswerHeartbeats(true);
+        server->setSilent(false);
+        QTRY_VERIFY(socket->isLoginSuccess());
+        const int connections = server->totalConnections();
+        // Answered again, the line stays over heartbeats that span several time-outs.
+        const auto beats = server->receivedWith(1000).size();
+        QTRY_VERIFY(server->receivedWith(1000).size() >= beats + 12);
+        QCOMPARE(server->totalConnections(), connections);
+        QVERIFY(socket->isLoginSuccess());
+        QVERIFY(hud->toasts.isEmpty());
     }
 
     void lossIsReconnectedByTheHeartbeat_data() {
