@@ -86,6 +86,45 @@ private Q_SLOTS:
         for (const QByteArray& bytes : {damaged, QByteArray("not a picture"), QByteArray()})
             QVERIFY(await(ImageUtil::bytesToImage(bytes)).isNull());
     }
+
+    // Pictures from outside are read at the size shown and refused past a pixel count, before any
+    // pixel is decoded.
+    void decodeAtSize_data() {
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<qint64>("maxPixels");
+        QTest::addColumn<QSize>("expected"); // invalid: refused
+        QTest::newRow("covers the box")
+            << QSize(100, 100) << int(Qt::KeepAspectRatioByExpanding) << 1'000'000LL << QSize(150, 100);
+        QTest::newRow("fits in the box")
+            << QSize(100, 100) << int(Qt::KeepAspectRatio) << 1'000'000LL << QSize(100, 66);
+        QTest::newRow("never enlarged")
+            << QSize(900, 900) << int(Qt::KeepAspectRatio) << 1'000'000LL << QSize(600, 400);
+        QTest::newRow("no box") << QSize() << int(Qt::KeepAspectRatio) << 1'000'000LL << QSize(600, 400);
+        QTest::newRow("too many pixels")
+            << QSize(100, 100) << int(Qt::KeepAspectRatio) << 239'999LL << QSize();
+    }
+    void decodeAtSize() {
+        QFETCH(QSize, box);
+        QFETCH(int, mode);
+        QFETCH(qint64, maxPixels);
+        QFETCH(QSize, expected);
+        QImage source(600, 400, QImage::Format_RGB32);
+        source.fill(QColor(10, 200, 30));
+        for (const char* format : {"PNG", "JPG"}) {
+            QString why;
+            const QImage image = ImageUtil::decodeAtSize(encoded(source, format), box,
+                                                         Qt::AspectRatioMode(mode), maxPixels, &why);
+            QCOMPARE(image.isNull(), !expected.isValid());
+            if (expected.isValid())
+                QCOMPARE(image.size(), expected);
+            QCOMPARE(why.isEmpty(), expected.isValid());
+        }
+        QString why;
+        QVERIFY(
+            ImageUtil::decodeAtSize("not a picture", QSize(10, 10), Qt::KeepAspectRatio, 100, &why).isNull());
+        QVERIFY(!why.isEmpty());
+    }
 };
 
 QUILL_TEST_MAIN(TestImageUtil)
