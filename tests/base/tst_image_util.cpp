@@ -72,6 +72,38 @@ private Q_SLOTS:
         QCOMPARE(TextUtil::boundingTextSize(0, font, longText).height(), one.height());
     }
 
+    // A text from outside is cut before it is laid out, never where it would change what shows: the
+    // cut text elides exactly as the whole one does.
+    void cutToFit_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("short name") << QStringLiteral("青简作者") << 120.0 << false;
+        QTest::newRow("Chinese") << QString(5000, QChar(0x5B57)) << 120.0 << true;
+        QTest::newRow("narrow Latin") << QString(5000, QLatin1Char('i')) << 300.0 << true;
+        QTest::newRow("dots") << QString(5000, QLatin1Char('.')) << 300.0 << true;
+        QTest::newRow("outside the BMP") << QStringLiteral("😀").repeated(2500) << 120.0 << true;
+    }
+    void cutToFit() {
+        QFETCH(QString, text);
+        QFETCH(qreal, width);
+        QFETCH(bool, cut);
+        QFont font;
+        font.setPixelSize(13);
+        const QString kept = TextUtil::cutToFit(text, font, width);
+        QCOMPARE(kept != text, cut);
+        if (cut) {
+            QVERIFY(kept.size() < 400);
+            QVERIFY(kept.endsWith(QStringLiteral("…")));
+            QVERIFY(!kept.at(kept.size() - 2).isHighSurrogate());
+        }
+        QCOMPARE(TextUtil::elided(text, font, width),
+                 QFontMetricsF(font).elidedText(text, Qt::ElideRight, width));
+        // Three lines keep three times as much.
+        if (cut)
+            QVERIFY(TextUtil::cutToFit(text, font, width, 3).size() > 2 * kept.size());
+    }
+
     void decodesImages() {
         QImage source(7, 5, QImage::Format_ARGB32);
         source.fill(QColor(10, 200, 30));

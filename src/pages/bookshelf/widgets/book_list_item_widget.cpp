@@ -66,6 +66,7 @@ void BookCoverPainter::paint(QPainter& painter, const QRectF& box, const QImage&
     name.font.setWeight(QFont::DemiBold);
     name.letterSpacing = 5;
     name.direction = Qt::LeftToRight;
+    name.maxWidth = box.width() - 24;
     name.paint(painter, box.topLeft() + QPointF(12, 10));
     VerticalText by;
     by.text = author + QStringLiteral(" 著");
@@ -74,6 +75,7 @@ void BookCoverPainter::paint(QPainter& painter, const QRectF& box, const QImage&
     by.font.setWeight(QFont::Normal);
     by.letterSpacing = 5;
     by.direction = Qt::RightToLeft;
+    by.maxWidth = box.width() - 24;
     by.paint(painter, QPointF(box.right() - 12, box.top() + 10));
 }
 

@@ -4,6 +4,7 @@
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
+#include "base/text_util.h"
 #include "event/event_bus.h"
 #include "event/events.h"
 #include "pages/main/logics/account_flow_presenter.h"
@@ -51,10 +52,13 @@ protected:
         p.setFont(f);
         p.setPen(leftColor_.isValid() ? leftColor_ : ThemeUtil::titleColor());
         p.drawText(rect().adjusted(15, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, left_);
+        const int used = 15 + p.fontMetrics().horizontalAdvance(left_) + 20;
         f.setPixelSize(12);
         p.setFont(f);
         p.setPen(ThemeUtil::subtitleColor());
-        p.drawText(rect().adjusted(0, 0, -15, 0), Qt::AlignRight | Qt::AlignVCenter, right_);
+        // The profile's values come from the server: one of any length keeps to the row beside its label.
+        p.drawText(rect().adjusted(0, 0, -15, 0), Qt::AlignRight | Qt::AlignVCenter,
+                   TextUtil::elided(right_, f, width() - 15 - used));
     }
 
 private:
