@@ -1,3 +1,4 @@
+#include "appearance/theme_util.h"
 #include "bench_sandbox.h"
 #include "corpus.h"
 #include "data/local/tb_book.h"
@@ -24,33 +25,130 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
+#include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
+#include <functional>
 #include <vector>
 
 // What an author waits for in the editor, measured on the editor page as the studio composes it
-// (toolbar, catalogue, pane, status bar, highlights, the save throttle) beside a bare QTextEdit
-// holding the same text in the same program: the benchmarks with "Bare" in their names are the
-// floors of the ones without.
+// (toolbar, catalogue, pane, status bar, highlights, the save throttle, the font the studio
+// installs at start-up) beside a bare QTextEdit holding the same text in the same program: the
+// benchmarks with "Bare" in their names are the floors of the ones without. The bare field takes
+// the pane's own font object, fixed line height, document margin, text width and visible height,
+// so that both lay out and paint the same characters.
 namespace {
 constexpr int windowWidth = 1080;
 constexpr int windowHeight = 728;
+// Keys typed at a human pace: one every 200 ms for the CPU, 150 ms for key to pixels.
+constexpr int paceMs = 200;
+constexpr int pixelsPaceMs = 150;
+constexpr int paceKeys = 40;
 
 void drain() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 }
 
-void type(QWidget* field, int keys = 1) {
-    for (int i = 0; i < keys; ++i) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("字"));
-        QCoreApplication::sendEvent(field, &press);
-    }
-    drain();
+// The CPU time of the calling thread: the UI thread's own work, whatever the other threads do.
+qint64 threadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
+
+// Lets the event loop run for `ms` as it does between two keys: timers fire, posted work runs,
+// and the thread sleeps while there is nothing to do.
+void idle(int ms) {
+    if (ms <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void press(QWidget* field, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+           const QString& text = {}) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(field, &event);
+}
+
+void typeKey(QWidget* field) {
+    press(field, Qt::Key(0), Qt::NoModifier, QStringLiteral("字"));
+}
+
+// Whether the caret of `field` lies wholly in the part of the field the window shows.
+bool caretOnScreen(QTextEdit* field) {
+    // In the viewport's coordinates: a plain QTextEdit's opaque viewport hides the field itself.
+    const QRect caret = field->cursorRect();
+    return !caret.isEmpty() && field->viewport()->visibleRegion().boundingRect().contains(caret);
+}
+
+// Counts the paints of a widget; `afterPaint`, when set, runs once a paint has ended (the event
+// loop comes back to it after the paint and the window's flush).
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget)
+        : widget_(widget) {
+        widget_->installEventFilter(this);
+    }
+    ~PaintCounter() override { widget_->removeEventFilter(this); }
+    int paints() const { return paints_; }
+    std::function<void()> afterPaint;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints_;
+            if (afterPaint)
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (afterPaint)
+                            afterPaint();
+                    },
+                    Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+    int paints_ = 0;
+};
+
+// Runs the event loop until the field has painted since `paintsBefore` with its caret on screen,
+// or `limitMs` passed. False when it never did.
+bool untilCaretPainted(QTextEdit* field, const PaintCounter& painted, int paintsBefore,
+                       const QElapsedTimer& clock, int limitMs = 2000) {
+    int seen = paintsBefore;
+    while (clock.elapsed() < limitMs) {
+        QCoreApplication::processEvents();
+        if (painted.paints() != seen) {
+            seen = painted.paints();
+            if (caretOnScreen(field))
+                return true;
+        }
+    }
+    return false;
+}
+
+// What the pane shows its text with, taken from the composed page.
+struct PaneLook {
+    QFont font;
+    QTextBlockFormat line;
+    qreal documentMargin = 0;
+    int textWidth = 0;
+    int visibleHeight = 0;
+};
+const PaneLook& paneLook();
 
 // The editor page over a stored book whose one chapter holds `length` characters, 2,000
 // sensitive words highlighted, the chapter open in the left pane.
@@ -107,13 +205,18 @@ public:
         field_ = page_->findChild<EditorBodyWidget*>()->contentField();
     }
 
-    // Settings, hot keys, overlays and the editor configuration as the studio sets them up.
+    // Settings, hot keys, overlays, fonts and the editor configuration as the studio's start-up
+    // sets them up.
     static void setUp() {
         if (!HiveUtil::isOpen()) {
             const QString folder = bench::sandbox() + QStringLiteral("/studio-hive");
             QDir().mkpath(folder);
             HiveUtil::initAt(folder);
         }
+        // The built-in families are installed fonts under other names: without this the editor
+        // would draw with whatever family the name falls back to.
+        ThemeUtil::refreshAllFontList();
+        ThemeUtil::applyCachedDynamicFont();
         static FakeHotKeyFacility facility;
         HotKeyUtil::instance().setFacility(&facility);
         OverlaySettings::init();
@@ -150,12 +253,14 @@ public:
 
     EditorContentField* field() const { return field_; }
     EditorBodyTabLogic* pane() const { return pane_; }
-    void caretAtEnd() {
+    // The scroll area's viewport the page scrolls in.
+    QWidget* scrollViewport() const { return field_->parentWidget()->parentWidget(); }
+    // As an author does: Ctrl+End in the text, then the view settles.
+    bool caretAtEnd() {
         field_->setFocus();
-        QTextCursor cursor = field_->textCursor();
-        cursor.movePosition(QTextCursor::End);
-        field_->setTextCursor(cursor);
-        drain();
+        press(field_, Qt::Key_End, Qt::ControlModifier);
+        idle(3 * paceMs);
+        return caretOnScreen(field_);
     }
 
 private:
@@ -167,22 +272,53 @@ private:
     EditorContentField* field_ = nullptr;
 };
 
-// The floor: a plain QTextEdit of the pane's size and font, with the same text.
+const PaneLook& paneLook() {
+    static const PaneLook look = [] {
+        StudioEditor studio(1000);
+        EditorContentField* field = studio.field();
+        PaneLook taken;
+        taken.font = field->document()->defaultFont();
+        taken.line = field->document()->firstBlock().blockFormat();
+        taken.documentMargin = field->document()->documentMargin();
+        taken.textWidth = field->viewport()->width();
+        taken.visibleHeight = studio.scrollViewport()->height();
+        return taken;
+    }();
+    return look;
+}
+
+// The floor: a plain QTextEdit showing the text as the pane does (its font, line height, margin,
+// text width and visible height), on its own window.
 class BareEditor {
 public:
     explicit BareEditor(const QString& text) {
-        edit_.resize(windowWidth - 300, windowHeight - 100);
-        edit_.setPlainText(text);
+        const PaneLook& look = paneLook();
+        edit_.setFrameShape(QFrame::NoFrame);
+        edit_.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit_.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit_.setFont(look.font);
+        edit_.document()->setDefaultFont(look.font);
+        edit_.document()->setDocumentMargin(look.documentMargin);
+        edit_.resize(look.textWidth, look.visibleHeight);
         edit_.show();
         edit_.setFocus();
+        setText(text);
         drain();
     }
     QTextEdit* field() { return &edit_; }
-    void caretAtEnd() {
-        QTextCursor cursor = edit_.textCursor();
-        cursor.movePosition(QTextCursor::End);
-        edit_.setTextCursor(cursor);
-        drain();
+    // The text in one edit, every block with the pane's line height.
+    void setText(const QString& text) {
+        QTextCursor c(edit_.document());
+        c.beginEditBlock();
+        edit_.document()->clear();
+        c.setBlockFormat(paneLook().line);
+        c.insertText(text);
+        c.endEditBlock();
+    }
+    bool caretAtEnd() {
+        press(&edit_, Qt::Key_End, Qt::ControlModifier);
+        idle(3 * paceMs);
+        return caretOnScreen(&edit_);
     }
 
 private:
@@ -192,67 +328,60 @@ private:
 QString chapterText(int length) {
     return Corpus::text(length, Corpus::defaultSeed);
 }
-} // namespace
 
-// One character typed at the end of a 50,000-character chapter, through to the repaint: the CPU
-// time is the UI thread's, the real time is key to pixels.
-static void BM_KeystrokeAtEndInView(benchmark::State& state) {
-    StudioEditor studio(50'000);
-    studio.caretAtEnd();
-    for (auto _ : state)
-        type(studio.field());
-}
-BENCHMARK(BM_KeystrokeAtEndInView)->Unit(benchmark::kMicrosecond)->MinTime(2);
-
-static void BM_KeystrokeBareTextEdit(benchmark::State& state) {
-    BareEditor bare(chapterText(50'000));
-    bare.caretAtEnd();
-    for (auto _ : state)
-        type(bare.field());
-}
-BENCHMARK(BM_KeystrokeBareTextEdit)->Unit(benchmark::kMicrosecond)->MinTime(2);
-
-// Key to pixels: one character typed at the end of a 50,000-character chapter, timed alone from
-// the key press until the text field's viewport has painted it (through the window's backing
-// store, as on screen). The median and 90th percentile of the keys are the counters; the time
-// column is their mean, which also carries the keys that met a timer's work.
-namespace {
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget)
-        : widget_(widget) {
-        widget_->installEventFilter(this);
+// Keys typed at the end of the text one every `paceMs`, the event loop running between them. The
+// time of a key is the UI thread's CPU time from the key to the next key: its handling and first
+// paint ("keyMs"), then the work it leaves behind (the typing aid, the caret check, scrolling,
+// the save and history paths, the highlights: "afterMs"). "offScreen" counts keys whose caret the
+// view did not show before the next key.
+void keysAtHumanPace(benchmark::State& state, QTextEdit* field) {
+    PaintCounter painted(field->viewport());
+    double keyNs = 0;
+    double afterNs = 0;
+    int offScreen = 0;
+    qint64 firstPaint = 0;
+    painted.afterPaint = [&firstPaint] {
+        if (firstPaint == 0)
+            firstPaint = threadCpuNs();
+    };
+    for (auto _ : state) {
+        firstPaint = 0;
+        const qint64 start = threadCpuNs();
+        typeKey(field);
+        idle(paceMs);
+        const qint64 end = threadCpuNs();
+        if (firstPaint == 0)
+            state.SkipWithError("the key was never painted");
+        if (!caretOnScreen(field))
+            ++offScreen;
+        keyNs += double(firstPaint - start);
+        afterNs += double(end - firstPaint);
+        state.SetIterationTime(double(end - start) / 1e9);
     }
-    ~PaintCounter() override { widget_->removeEventFilter(this); }
-    int paints() const { return paints_; }
+    const double keys = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["keyMs"] = keyNs / keys / 1e6;
+    state.counters["afterMs"] = afterNs / keys / 1e6;
+    state.counters["offScreen"] = offScreen;
+}
 
-protected:
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints_;
-        return false;
-    }
-
-private:
-    QWidget* widget_;
-    int paints_ = 0;
-};
-
+// Key to pixels at a human pace: each key timed alone from the key press until the field has
+// painted with the caret on screen (through the window's backing store, as on screen), then the
+// event loop runs to the next key. The time column is the mean; "median_us" and "p90_us" the
+// spread.
 void keysToPixels(benchmark::State& state, QTextEdit* field) {
     PaintCounter painted(field->viewport());
     std::vector<qint64> nanos;
-    QElapsedTimer clock;
     for (auto _ : state) {
-        const int before = painted.paints();
+        QElapsedTimer clock;
         clock.start();
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("字"));
-        QCoreApplication::sendEvent(field, &press);
-        while (painted.paints() == before && clock.elapsed() < 1000)
-            QCoreApplication::processEvents();
-        nanos.push_back(clock.nsecsElapsed());
-        if (painted.paints() == before)
-            state.SkipWithError("the key was never painted");
-        drain();
+        const int before = painted.paints();
+        typeKey(field);
+        if (!untilCaretPainted(field, painted, before, clock))
+            state.SkipWithError("the key was never painted on screen");
+        const qint64 elapsed = clock.nsecsElapsed();
+        nanos.push_back(elapsed);
+        state.SetIterationTime(double(elapsed) / 1e9);
+        idle(pixelsPaceMs - int(clock.elapsed()));
     }
     if (nanos.empty())
         return;
@@ -260,52 +389,165 @@ void keysToPixels(benchmark::State& state, QTextEdit* field) {
     state.counters["median_us"] = double(nanos[nanos.size() / 2]) / 1000;
     state.counters["p90_us"] = double(nanos[nanos.size() * 9 / 10]) / 1000;
 }
+
+// 200 keys arriving faster than the editor answers, until the last one is painted on screen.
+void keyBurst(benchmark::State& state, QTextEdit* field) {
+    PaintCounter painted(field->viewport());
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const int before = painted.paints();
+        for (int i = 0; i < 200; ++i)
+            typeKey(field);
+        if (!untilCaretPainted(field, painted, before, clock, 5000)) {
+            state.SkipWithError("the last key was never painted on screen");
+            break;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        state.PauseTiming();
+        idle(3 * paceMs);
+        state.ResumeTiming();
+    }
+}
 } // namespace
+
+// One character typed at the end of a 50,000-character chapter at a human pace, the caret on
+// screen: the UI thread's CPU time per key, its deferred work included.
+static void BM_KeyAtHumanPaceInView(benchmark::State& state) {
+    StudioEditor studio(50'000);
+    if (!studio.caretAtEnd()) {
+        state.SkipWithError("Ctrl+End did not bring the caret on screen");
+        return;
+    }
+    keysAtHumanPace(state, studio.field());
+}
+BENCHMARK(BM_KeyAtHumanPaceInView)->Unit(benchmark::kMillisecond)->Iterations(paceKeys)->UseManualTime();
+
+static void BM_KeyAtHumanPaceBareTextEdit(benchmark::State& state) {
+    BareEditor bare(chapterText(50'000));
+    if (!bare.caretAtEnd()) {
+        state.SkipWithError("Ctrl+End did not bring the caret on screen");
+        return;
+    }
+    keysAtHumanPace(state, bare.field());
+}
+BENCHMARK(BM_KeyAtHumanPaceBareTextEdit)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(paceKeys)
+    ->UseManualTime();
 
 static void BM_KeyToPixelsInView(benchmark::State& state) {
     StudioEditor studio(50'000);
-    studio.caretAtEnd();
+    if (!studio.caretAtEnd()) {
+        state.SkipWithError("Ctrl+End did not bring the caret on screen");
+        return;
+    }
     keysToPixels(state, studio.field());
 }
-BENCHMARK(BM_KeyToPixelsInView)->Unit(benchmark::kMicrosecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_KeyToPixelsInView)->Unit(benchmark::kMicrosecond)->Iterations(paceKeys)->UseManualTime();
 
 static void BM_KeyToPixelsBareTextEdit(benchmark::State& state) {
     BareEditor bare(chapterText(50'000));
-    bare.caretAtEnd();
+    if (!bare.caretAtEnd()) {
+        state.SkipWithError("Ctrl+End did not bring the caret on screen");
+        return;
+    }
     keysToPixels(state, bare.field());
 }
-BENCHMARK(BM_KeyToPixelsBareTextEdit)->Unit(benchmark::kMicrosecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_KeyToPixelsBareTextEdit)->Unit(benchmark::kMicrosecond)->Iterations(paceKeys)->UseManualTime();
 
-// 200 keys arriving faster than the editor answers, until all are handled and painted.
 static void BM_KeyBurstInView(benchmark::State& state) {
     StudioEditor studio(50'000);
-    studio.caretAtEnd();
-    for (auto _ : state)
-        type(studio.field(), 200);
+    if (!studio.caretAtEnd()) {
+        state.SkipWithError("Ctrl+End did not bring the caret on screen");
+        return;
+    }
+    keyBurst(state, studio.field());
 }
-BENCHMARK(BM_KeyBurstInView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyBurstInView)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 static void BM_KeyBurstBareTextEdit(benchmark::State& state) {
     BareEditor bare(chapterText(50'000));
-    bare.caretAtEnd();
-    for (auto _ : state)
-        type(bare.field(), 200);
+    if (!bare.caretAtEnd()) {
+        state.SkipWithError("Ctrl+End did not bring the caret on screen");
+        return;
+    }
+    keyBurst(state, bare.field());
 }
-BENCHMARK(BM_KeyBurstBareTextEdit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyBurstBareTextEdit)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
-// A chapter of 1M or 2M characters opened in the pane until it is painted.
+// A chapter of 1M or 2M characters opened in a shown pane, timed until the pane has painted it.
+// The window is made and shown before the clock starts and closed after it stops, on both sides.
+// After the first paint the event loop runs on until the whole text is laid out: "busyMaxMs" is
+// the longest the UI thread was then busy at once (the author's keys wait that long), "laidOutMs"
+// when the layout was done.
+namespace {
+struct AfterPaint {
+    double busyMaxMs = 0;
+    double laidOutMs = 0;
+};
+
+AfterPaint afterFirstPaint(QTextEdit* field) {
+    AfterPaint figures;
+    QElapsedTimer clock;
+    clock.start();
+    const auto laidOut = [field] { return field->document()->lastBlock().layout()->lineCount() > 0; };
+    while (clock.elapsed() < 10'000) {
+        QElapsedTimer busy;
+        busy.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        figures.busyMaxMs = std::max(figures.busyMaxMs, double(busy.nsecsElapsed()) / 1e6);
+        if (laidOut() && figures.laidOutMs == 0)
+            figures.laidOutMs = double(clock.nsecsElapsed()) / 1e6;
+        // Past the layout, a while longer for what it set off.
+        if (figures.laidOutMs > 0 && clock.elapsed() > figures.laidOutMs + 500)
+            break;
+        if (!laidOut())
+            continue;
+        QThread::msleep(1);
+    }
+    return figures;
+}
+
+void reportAfterPaint(benchmark::State& state, const std::vector<AfterPaint>& runs) {
+    double busy = 0;
+    double laid = 0;
+    for (const AfterPaint& run : runs) {
+        busy = std::max(busy, run.busyMaxMs);
+        laid = std::max(laid, run.laidOutMs);
+    }
+    state.counters["busyMaxMs"] = busy;
+    state.counters["laidOutMs"] = laid;
+}
+} // namespace
+
 static void BM_OpenBigChapterInView(benchmark::State& state) {
     const int length = int(state.range(0));
     std::unique_ptr<StudioEditor> studio;
+    std::vector<AfterPaint> after;
     for (auto _ : state) {
         state.PauseTiming();
         studio.reset();
         studio = std::make_unique<StudioEditor>(length, false);
         const QString id = StudioEditor::lastChapterId();
+        PaintCounter painted(studio->field()->viewport());
+        QElapsedTimer clock;
+        clock.start();
         state.ResumeTiming();
         bench::awaitTask(studio->pane()->updateEditChapterInfo(id, true));
-        drain();
+        // The pane shows the text once a paint has come after it was set.
+        const int before = painted.paints();
+        while (painted.paints() == before && clock.elapsed() < 10'000)
+            QCoreApplication::processEvents();
+        state.PauseTiming();
+        if (studio->field()->document()->characterCount() < length) {
+            state.SkipWithError("the chapter did not open");
+            break;
+        }
+        after.push_back(afterFirstPaint(studio->field()));
+        state.ResumeTiming();
     }
+    reportAfterPaint(state, after);
 }
 BENCHMARK(BM_OpenBigChapterInView)
     ->Arg(1'000'000)
@@ -316,13 +558,25 @@ BENCHMARK(BM_OpenBigChapterInView)
 
 static void BM_OpenBigChapterBareTextEdit(benchmark::State& state) {
     const QString text = chapterText(int(state.range(0)));
+    std::unique_ptr<BareEditor> bare;
+    std::vector<AfterPaint> after;
     for (auto _ : state) {
-        QTextEdit edit;
-        edit.resize(windowWidth - 300, windowHeight - 100);
-        edit.show();
-        edit.setPlainText(text);
-        drain();
+        state.PauseTiming();
+        bare.reset();
+        bare = std::make_unique<BareEditor>(QString());
+        PaintCounter painted(bare->field()->viewport());
+        QElapsedTimer clock;
+        clock.start();
+        state.ResumeTiming();
+        bare->setText(text);
+        const int before = painted.paints();
+        while (painted.paints() == before && clock.elapsed() < 10'000)
+            QCoreApplication::processEvents();
+        state.PauseTiming();
+        after.push_back(afterFirstPaint(bare->field()));
+        state.ResumeTiming();
     }
+    reportAfterPaint(state, after);
 }
 BENCHMARK(BM_OpenBigChapterBareTextEdit)
     ->Arg(1'000'000)

@@ -1,11 +1,14 @@
 #include "bm_db_await.h"
 #include "data/local/tb_statistic.h"
 #include "pages/statistic/logics/statistic_figures.h"
+#include "sqlite_floor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <map>
 #include <memory>
+#include <vector>
 
 // Each switch to the statistics tab reads every stored session, cuts them into local days and
 // works out the cards and both charts. A heavy writer over three years: one session an hour
@@ -81,27 +84,55 @@ BENCHMARK(BM_StatisticsFigures)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
-// The floor: the same sums as one SQL GROUP BY over local days, through the same worker.
-static void BM_StatisticsGroupByBareSql(benchmark::State& state) {
+// The floor: the same three columns of the same file read in C through the sqlite3 API, each
+// session added to its local day as it comes (sessions arrive in time order; localtime_r places a
+// session that falls outside the last day's 24 hours).
+static void BM_StatisticsGroupByDayCFloor(benchmark::State& state) {
     StoredSessions& sessions = StoredSessions::of(state.range(0));
-    if (!sessions.stored) {
-        state.SkipWithError("the sessions could not be stored");
+    floor_sql::Connection db(sessions.bench.dir.path() + QStringLiteral("/bench.db"));
+    if (!sessions.stored || !db.ok()) {
+        state.SkipWithError("the sessions could not be stored or opened");
         return;
     }
-    std::size_t days = 0;
+    floor_sql::Statement select(
+        db, "SELECT createdAt, inputWordCount, inputSeconds FROM book_statistic ORDER BY createdAt");
+    struct Day {
+        std::int64_t key = 0; // year * 10000 + month * 100 + day
+        std::int64_t words = 0;
+        std::int64_t seconds = 0;
+    };
+    std::vector<Day> days;
     for (auto _ : state) {
-        const TBBase::Rows rows = awaitTask(
-            TBBase(sessions.bench.db)
-                .rawQuery(QStringLiteral("SELECT date(createdAt / 1000, 'unixepoch', 'localtime') AS day, "
-                                         "SUM(inputWordCount), SUM(inputSeconds) FROM book_statistic "
-                                         "GROUP BY day ORDER BY day")));
-        days = rows.size();
-        benchmark::DoNotOptimize(days);
+        days.clear();
+        std::map<std::int64_t, std::size_t> index;
+        std::int64_t dayFrom = 1;
+        std::int64_t dayTo = 0;
+        std::size_t current = 0;
+        while (select.step()) {
+            const std::int64_t ms = select.integer(0);
+            if (ms < dayFrom || ms >= dayTo) {
+                const time_t seconds = time_t(ms / 1000);
+                tm local{};
+                localtime_r(&seconds, &local);
+                const std::int64_t key =
+                    (local.tm_year + 1900) * 10000LL + (local.tm_mon + 1) * 100 + local.tm_mday;
+                const std::int64_t sinceMidnight = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+                dayFrom = (std::int64_t(seconds) - sinceMidnight) * 1000;
+                dayTo = dayFrom + 86'400'000;
+                const auto [at, added] = index.try_emplace(key, days.size());
+                if (added)
+                    days.push_back({key, 0, 0});
+                current = at->second;
+            }
+            days[current].words += select.integer(1);
+            days[current].seconds += select.integer(2);
+        }
+        benchmark::DoNotOptimize(days.data());
     }
-    state.counters["days"] = double(days);
+    state.counters["days"] = double(days.size());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_StatisticsGroupByBareSql)
+BENCHMARK(BM_StatisticsGroupByDayCFloor)
     ->Arg(26'280)
     ->Arg(262'800)
     ->Unit(benchmark::kMillisecond)

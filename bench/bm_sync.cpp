@@ -19,17 +19,42 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <chrono>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <vector>
 
 // A book of 3,000 chapters and 6,000,000 characters travelling between the studio and the fake
 // server on loopback: the first pull into an empty file, and the push of every chapter. The work
-// runs on the database worker and on pool threads, so the wall-clock time of the whole road is
-// what counts; the fake server answers on this thread, and its share is reported apart
-// ("serverMs", per run).
+// runs on this thread, the database worker and pool threads; the fake server answers on this
+// thread. "clientCpuMs" is the CPU time of the whole process during a run less the CPU time the
+// server spent answering ("serverCpuMs"): the work the studio did on every thread, which is what
+// the floors below are compared with. "serverMs" is the server's wall-clock share.
 namespace {
+
+qint64 cpuNs(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// The client's and the server's CPU time of the runs so far.
+struct CpuShares {
+    double clientMs = 0;
+    double serverMs = 0;
+    qint64 processStart = 0;
+
+    void start() { processStart = cpuNs(CLOCK_PROCESS_CPUTIME_ID); }
+    void stop(double serverCpuMs) {
+        const double processMs = double(cpuNs(CLOCK_PROCESS_CPUTIME_ID) - processStart) / 1e6;
+        clientMs += processMs - serverCpuMs;
+        serverMs += serverCpuMs;
+    }
+    void report(benchmark::State& state) const {
+        state.counters["clientCpuMs"] = benchmark::Counter(clientMs, benchmark::Counter::kAvgIterations);
+        state.counters["serverCpuMs"] = benchmark::Counter(serverMs, benchmark::Counter::kAvgIterations);
+    }
+};
 
 struct SyncBench {
     FakeSyncFixture fx;
@@ -61,6 +86,7 @@ struct SyncBench {
         fx.server->resetHandlingNs();
     }
     double serverMs() const { return double(fx.server->handlingNs()) / 1e6; }
+    double serverCpuMs() const { return double(fx.server->handlingCpuNs()) / 1e6; }
 
     void clearLocal() {
         bench::awaitTask(TBBase().rawDelete(QStringLiteral("DELETE FROM book_chapter")));
@@ -105,17 +131,21 @@ static void BM_SyncPull(benchmark::State& state) {
     b.fx.server->setGzipReplies(state.range(0) != 0);
     auto engine = quietSyncEngine();
     double serverMs = 0;
+    CpuShares cpu;
     for (auto _ : state) {
         state.PauseTiming();
         b.clearLocal();
         bench::awaitTask(TBSync().tryCreateSyncUsn());
         b.resetServer();
         state.ResumeTiming();
+        cpu.start();
         if (!bench::awaitTask(engine->_doPull(0, true, serverUsn)))
             state.SkipWithError("pull failed");
+        cpu.stop(b.serverCpuMs());
         serverMs += b.serverMs();
     }
     state.counters["serverMs"] = benchmark::Counter(serverMs, benchmark::Counter::kAvgIterations);
+    cpu.report(state);
     state.SetBytesProcessed(state.iterations() * b.book.characters() * 3);
 }
 BENCHMARK(BM_SyncPull)
@@ -136,16 +166,20 @@ static void BM_SyncPush(benchmark::State& state) {
     b.fx.server->setGzipReplies(true);
     auto engine = quietSyncEngine();
     double serverMs = 0;
+    CpuShares cpu;
     for (auto _ : state) {
         state.PauseTiming();
         b.writeBookHere();
         b.resetServer();
         state.ResumeTiming();
+        cpu.start();
         if (!bench::awaitTask(engine->_doPush()))
             state.SkipWithError("push failed");
+        cpu.stop(b.serverCpuMs());
         serverMs += b.serverMs();
     }
     state.counters["serverMs"] = benchmark::Counter(serverMs, benchmark::Counter::kAvgIterations);
+    cpu.report(state);
     state.SetBytesProcessed(state.iterations() * b.book.characters() * 3);
 }
 BENCHMARK(BM_SyncPush)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
@@ -158,14 +192,19 @@ BENCHMARK(BM_SyncPush)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasurePro
 //    bodies, dumped with ensure_ascii=False and compact separators, byte for byte the studio's);
 //  - compression: zlib in C on the same bytes at the same level: inflating the pull's gzip replies,
 //    deflating the push's chunk bodies.
-// Without the network, the worker and the event loop. The floor's time is the sum of the three,
-// each on one thread (the "storageMs", "jsonMs" and "zlibMs" counters show the parts).
+// Without the network, the worker and the event loop. Each part runs on one thread and is timed
+// in that thread's CPU time (python3's in its process's); the floor's time is the sum of the
+// three, compared with the studio's "clientCpuMs" (the "storageMs", "jsonMs" and "zlibMs"
+// counters show the parts).
 namespace {
 
-using Clock = std::chrono::steady_clock;
+struct Clock {
+    using time_point = qint64;
+    static time_point now() { return cpuNs(CLOCK_THREAD_CPUTIME_ID); }
+};
 
 double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return double(Clock::now() - start) / 1e9;
 }
 
 struct FloorFile {
@@ -260,10 +299,10 @@ bool writeLines(const QString& path, const std::vector<QByteArray>& bodies) {
     return true;
 }
 
-// python3's json on the bodies in `path`, timed by the child itself after one warm-up round (the
-// start of the interpreter and the first read are not counted). "loads" reads each body from its
-// bytes; "dumps" writes each body's document back to UTF-8 bytes and first checks that they are
-// the studio's own. The seconds, or the reason there are none.
+// python3's json on the bodies in `path`, timed by the child itself in its CPU time after one
+// warm-up round (the start of the interpreter and the first read are not counted). "loads" reads each body
+// from its bytes; "dumps" writes each body's document back to UTF-8 bytes and first checks that they are the
+// studio's own. The seconds, or the reason there are none.
 std::optional<double> pythonJsonSeconds(const char* mode, const QString& path, QString* error) {
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     if (python.isEmpty()) {
@@ -284,9 +323,9 @@ std::optional<double> pythonJsonSeconds(const char* mode, const QString& path, Q
         "    if once() != bodies:\n"
         "        sys.exit(3)\n"
         "once()\n"
-        "start = time.perf_counter()\n"
+        "start = time.process_time()\n"
         "once()\n"
-        "print(time.perf_counter() - start)\n");
+        "print(time.process_time() - start)\n");
     QProcess child;
     child.start(python, {QStringLiteral("-c"), script, QLatin1String(mode), path});
     if (!child.waitForFinished(300000) || child.exitStatus() != QProcess::NormalExit) {

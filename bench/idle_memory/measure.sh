@@ -4,11 +4,12 @@
 # resident memory is reported, with its split from /proc/PID/smaps_rollup (file-backed pages,
 # anonymous pages) and the largest mappings by resident size. The studio is measured at its first
 # start in a fresh home (which also fills the random-name database from its asset) and at the next
-# start in the same home. Also lists whether the studio maps Qt WebEngine or an OpenGL driver (it
-# should map neither). The bare window is built in a temporary folder, outside the project's build.
+# start in the same home. Also lists whether the studio maps Qt WebEngine, an OpenGL driver, Qt
+# Charts or Qt Multimedia (idle, it should map none: the statistics charts and the sounds load them
+# when first used). The bare window is built in a temporary folder, outside the project's build.
 # With --book the studio is measured once more with a book open whose one chapter holds a million
 # characters (stored by quill_make_book, opened from the shelf by a click on its cover, sampled once
-# the editor shows it), beside its yardsticks: a bare QTextEdit holding the same text, and a bare
+# the editor shows it; a click that leaves the studio's memory as it was fails the run), beside its yardsticks: a bare QTextEdit holding the same text, and a bare
 # QPlainTextEdit holding it (which lays out only the blocks it shows).
 #   bench/idle_memory/measure.sh [--book] [build folder, default build/release]
 set -euo pipefail
@@ -79,9 +80,21 @@ measure() {
         # The shelf lists its books a moment after the window shows; the first cover sits at the
         # top left of the shelf's grid.
         sleep 4
+        local shelf
+        read -r shelf _ < <(rollup "$pid")
         xdotool mousemove --window "$window" "${QUILL_BOOK_X:-330}" "${QUILL_BOOK_Y:-230}" click 1
         sleep 8
         [ -n "${QUILL_MEASURE_SHOT:-}" ] && xwd -root -display "$DISPLAY" >"$QUILL_MEASURE_SHOT" 2>/dev/null
+        # The click opened the book when the studio holds the chapter: its text alone is 2 MB in
+        # the model and as much again in the text field, laid out many times that.
+        local opened
+        read -r opened _ < <(rollup "$pid")
+        if [ $((opened - shelf)) -lt "${QUILL_MEASURE_OPEN_MIN_MB:-10}" ]; then
+            echo "$name: the click did not open the book (resident $shelf MB before, $opened MB after)" >&2
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+            return 1
+        fi
     fi
     local samples=() rss file anon
     for _ in 1 2 3 4 5; do
@@ -90,11 +103,13 @@ measure() {
         samples+=("$rss $file $anon")
     done
     read -r rss file anon < <(printf '%s\n' "${samples[@]}" | sort -n | sed -n 3p)
-    local engine=no gl=no
+    local engine=no gl=no charts=no media=no
     grep -q "libQt6WebEngine" "/proc/$pid/maps" && engine=yes
     grep -Eq "_dri\.so|libGLX_mesa|libEGL_mesa|libgallium" "/proc/$pid/maps" && gl=yes
-    printf "%-20s %4s MB (file %3s, anon %3s; samples %s)  WebEngine: %-3s OpenGL: %s\n" "$name" "$rss" \
-        "$file" "$anon" "$(printf '%s ' "${samples[@]%% *}")" "$engine" "$gl"
+    grep -q "libQt6Charts" "/proc/$pid/maps" && charts=yes
+    grep -q "libQt6Multimedia" "/proc/$pid/maps" && media=yes
+    printf "%-20s %4s MB (file %3s, anon %3s; samples %s)  WebEngine: %-3s OpenGL: %-3s Charts: %-3s Multimedia: %s\n" \
+        "$name" "$rss" "$file" "$anon" "$(printf '%s ' "${samples[@]%% *}")" "$engine" "$gl" "$charts" "$media"
     if [ -n "${QUILL_MEASURE_DETAIL:-}" ]; then
         # The largest resident mappings, by file (or [heap]/anonymous).
         awk '/^[0-9a-f]+-[0-9a-f]+ / {name = ($6 == "" ? "[anon]" : $6)} /^Rss:/ {rss[name] += $2}

@@ -33,10 +33,10 @@
 #include <QPointer>
 #include <QTimer>
 #include <QTranslator>
-#include <qcoro/qcorosignal.h>
 
 namespace {
 MyApp* theApp = nullptr;
+const QString editorRoute = QStringLiteral("/bookEditor");
 
 // Qt's own texts (standard buttons, context menus of text fields) in Chinese.
 void installChineseLocale() {
@@ -71,6 +71,34 @@ QCoro::Task<std::optional<QString>> pickSaveFile(QString suggestedName) {
     co_return path;
 }
 
+// The editor opens on the window's navigator; the shelf waits until its page is gone again, and
+// learns (false) when the window went with it.
+QCoro::Task<bool> openEditor(QPointer<Navigator> nav, BookEntity book) {
+    if (!nav || nav->currentRoute() == editorRoute || !nav->push(editorRoute, std::move(book)))
+        co_return true;
+    auto disposal = nav->disposal(nav->currentRouteId());
+    co_return co_await std::move(disposal);
+}
+
+// Before an expired login lets go of the user's file, the editor leaves as the author would leave
+// it: its panes store what they hold, or the author chooses what becomes of text that cannot be
+// stored. Should the author keep editing, the logout waits until the editor has closed. False
+// when the window went first.
+QCoro::Task<bool> closeEditor(QPointer<Navigator> nav) {
+    while (nav) {
+        const int id = nav->routeId(editorRoute);
+        if (id == 0)
+            co_return true;
+        if (nav->currentRouteId() == id)
+            if (auto* editor = ControllerRegistry::instance().find<BookEditorLogic>())
+                fireAndForget(editor->leaveEditor(), QStringLiteral("BookEditorLogic.leaveEditor"));
+        auto disposal = nav->disposal(id);
+        if (!co_await std::move(disposal))
+            co_return false;
+    }
+    co_return false;
+}
+
 // What the main window needs of the window and the navigation.
 void installMainPageEnvironment(Navigator* navigator) {
     QPointer<Navigator> nav(navigator);
@@ -101,6 +129,7 @@ void installMainPageEnvironment(Navigator* navigator) {
         co_return;
     };
     env.initializeKeyboardSound = [] { KeyboardSoundManager::instance().initialize(); };
+    env.closeEditor = [nav] { return closeEditor(nav); };
     MainPageLogic::setEnvironment(std::move(env));
     if (AppWindow* window = AppWindow::instance())
         window->setCloseRequestHandler([] {
@@ -110,18 +139,7 @@ void installMainPageEnvironment(Navigator* navigator) {
             if (auto* editor = ControllerRegistry::instance().find<BookEditorLogic>())
                 fireAndForget(editor->onWindowClose(), QStringLiteral("BookEditorLogic.onWindowClose"));
         });
-    // The editor opens on this navigator; the shelf waits until it has been taken off again.
-    BookshelfLogic::setEditorOpener([nav](BookEntity book) -> QCoro::Task<> {
-        if (!nav || nav->currentRoute() == QLatin1String("/bookEditor") ||
-            !nav->push(QStringLiteral("/bookEditor"), book))
-            co_return;
-        const int id = nav->currentRouteId();
-        while (nav) {
-            const auto removed = co_await qCoro(nav.data(), &Navigator::routeRemoved);
-            if (std::get<0>(removed) == id)
-                break;
-        }
-    });
+    BookshelfLogic::setEditorOpener([nav](BookEntity book) { return openEditor(nav, std::move(book)); });
     BookIEUtil::setOpenFilePicker(&pickFile);
     EditBookDialog::setFilePicker(&pickFile);
     FontManageDialog::setFilePicker(&pickFile);
@@ -173,7 +191,7 @@ MyApp::MyApp(QWidget* parent)
     navigator_->define(QStringLiteral("/"),
                        [accounts, dialogs](const std::any&) { return new MainPage(accounts, dialogs); });
     navigator_->define(
-        QStringLiteral("/bookEditor"), [](const std::any& book) { return new BookEditorPage(book); },
+        editorRoute, [](const std::any& book) { return new BookEditorPage(book); },
         Navigator::Transition::slideUp, editorSlideMs);
     navigator_->push(QStringLiteral("/"));
     installEditorWindowPort();

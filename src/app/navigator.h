@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 #include <any>
 #include <functional>
@@ -32,6 +33,15 @@ public:
     // Removes every route at once, without transitions, and then shows `name`: the old pages are
     // gone before the new one builds.
     bool resetTo(const QString& name, std::any argument = {});
+
+    // Completes once the route's page has been destroyed and its controllers closed (popped or
+    // reset away): true, also at once for a route that is gone already. False when the navigator
+    // is destroyed first (the window closed with the route still there): the waiter must not
+    // touch the navigator then. Each waiter resumes exactly once, after the step that removed the
+    // route has finished.
+    QCoro::Task<bool> disposal(int routeId);
+    // The id of the route of that name that is shown or still sliding away, 0 when there is none.
+    int routeId(const QString& name) const;
 
     QString currentRoute() const;
     int currentRouteId() const;

@@ -9,8 +9,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +81,31 @@ QString FileUtil::userTempRoot() {
                  path.constData(), pattern.constData());
     standIns.insert(base, QFile::decodeName(pattern));
     return QFile::decodeName(pattern);
+}
+
+bool FileUtil::makePrivateFolder(const QString& path) {
+    const QByteArray name = QFile::encodeName(QDir::cleanPath(path));
+    if (!QDir().mkpath(path))
+        return false;
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if ((st.st_mode & 077) == 0 || st.st_uid != ::geteuid())
+        return true;
+    return ::chmod(name.constData(), st.st_mode & 0700) == 0;
+}
+
+bool FileUtil::makePrivateFile(const QString& path, bool create) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+    if (fd < 0)
+        return !create && errno == ENOENT;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && (st.st_mode & 077) != 0 && st.st_uid == ::geteuid())
+        ok = ::fchmod(fd, st.st_mode & 0700) == 0;
+    ::close(fd);
+    return ok;
 }
 
 QString FileUtil::rootPath(DirectoryType type) {

@@ -49,6 +49,14 @@ public:
     // <Documents>/青简写作备份 (not created here).
     static QString getDefaultBakPath();
 
+    // Folders and files only this user may read: the writing databases (and their SQLite side
+    // files) and the backups hold the author's text. A folder is created with its parents; the
+    // folder itself, and a file, are narrowed to 0700 / 0600 when this user owns them and they were
+    // wider (as older versions left them). makePrivateFile creates a missing file empty when
+    // `create` is set. False when the folder or file could not be made or narrowed.
+    static bool makePrivateFolder(const QString& path);
+    static bool makePrivateFile(const QString& path, bool create);
+
     // Whether `path` (absolute) lies inside `root` (absolute) once symbolic links are resolved.
     static bool isInside(const QString& root, const QString& path);
 };

@@ -28,7 +28,19 @@ QString TimeUtil::dateStr(qint64 ms) {
 }
 
 QString TimeUtil::timeStr(qint64 ms) {
-    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toString(QStringLiteral("HH:mm:ss"));
+    // The UTC clock time of `ms`: worked out by hand, since the status bar asks on every key and
+    // a QDateTime goes through its time-zone machinery. Past a few million years QDateTime has
+    // its own rules, and is asked.
+    constexpr qint64 plainLimitMs = qint64(1) << 53;
+    if (ms <= -plainLimitMs || ms >= plainLimitMs)
+        return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toString(QStringLiteral("HH:mm:ss"));
+    constexpr qint64 dayMs = 86'400'000;
+    const qint64 seconds = ((ms % dayMs + dayMs) % dayMs) / 1000;
+    const char16_t text[] = {
+        char16_t(u'0' + seconds / 36000),      char16_t(u'0' + seconds / 3600 % 10), u':',
+        char16_t(u'0' + seconds % 3600 / 600), char16_t(u'0' + seconds / 60 % 10),   u':',
+        char16_t(u'0' + seconds % 60 / 10),    char16_t(u'0' + seconds % 10)};
+    return QString::fromUtf16(text, 8);
 }
 
 QString TimeUtil::secondsToFormattedString(qint64 seconds) {

@@ -5,6 +5,7 @@
 #include "services/book_io/book_marker_format.h"
 #include "widget/close_dialog_then.h"
 #include "widget/dialog_card.h"
+#include "widget/line_edit_filter.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/themed_label.h"
 
@@ -17,27 +18,16 @@
 
 #include <memory>
 
-QString SingleFieldDialog::filterText(const QString& oldText, const QString& newText, KeyboardType type,
-                                      int maxLength) {
-    QString text = newText;
-    if (maxLength >= 0 && text.size() > maxLength) {
-        // Typing at the limit changes nothing; a longer paste is cut.
-        if (oldText.size() == maxLength)
-            text = oldText;
-        else {
-            qsizetype keep = maxLength;
-            if (keep > 0 && text.at(keep - 1).isHighSurrogate())
-                --keep;
-            text.truncate(keep);
-        }
+LengthLimit::Allowed SingleFieldDialog::allowedBy(KeyboardType type) {
+    if (type == KeyboardType::number)
+        return [](QString text) { return text.removeIf([](QChar c) { return c < u'0' || c > u'9'; }); };
+    if (type == KeyboardType::decimal) {
+        return [](const QString& text) {
+            static const QRegularExpression prefix(QStringLiteral("^[0-9]*\\.?[0-9]*"));
+            return prefix.match(text).captured();
+        };
     }
-    if (type == KeyboardType::number) {
-        text.removeIf([](QChar c) { return c < u'0' || c > u'9'; });
-    } else if (type == KeyboardType::decimal) {
-        static const QRegularExpression prefix(QStringLiteral("^[0-9]*\\.?[0-9]*"));
-        text = prefix.match(text).captured();
-    }
-    return text;
+    return {};
 }
 
 namespace {
@@ -78,18 +68,8 @@ quint64 SingleFieldDialog::show() const {
         field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     row->addWidget(field, 1);
     // Every edit goes through the filters; the initial text does not.
-    auto last = std::make_shared<QString>(initialText);
-    const KeyboardType type = keyboardType;
+    new LineEditFilter(field, maxLength, allowedBy(keyboardType));
     const int limit = maxLength;
-    QObject::connect(field, &QLineEdit::textEdited, field, [field, last, type, limit](const QString& edited) {
-        const QString kept = filterText(*last, edited, type, limit);
-        if (kept != edited) {
-            const int cursor = field->cursorPosition() - int(edited.size() - kept.size());
-            field->setText(kept);
-            field->setCursorPosition(std::clamp(cursor, 0, int(kept.size())));
-        }
-        *last = kept;
-    });
     if (maxLength != -1) {
         auto* counter = new ThemedLabel(QString(), 12, [] { return ThemeUtil::placeholderColor(); });
         counter->setObjectName(QStringLiteral("counter"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/length_limit.h"
+
 #include <QString>
 
 #include <functional>
@@ -26,10 +28,9 @@ struct SingleFieldDialog {
 
     quint64 show() const;
 
-    // What an edit from `oldText` to `newText` leaves in the field: at most maxLength UTF-16
-    // units (a pair is never split), then the keyboard type's characters.
-    static QString filterText(const QString& oldText, const QString& newText, KeyboardType type,
-                              int maxLength);
+    // The characters each keyboard type takes (none dropped for text); the field then holds at most
+    // maxLength UTF-16 units, cut from what an edit inserted (LengthLimit).
+    static LengthLimit::Allowed allowedBy(KeyboardType type);
 
     static inline const QString emptyInput = QStringLiteral("您还未输入任何内容");
 };

@@ -1,14 +1,13 @@
 #include "widget/underline_text_field.h"
 
 #include "appearance/theme_util.h"
+#include "widget/line_edit_filter.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSignalBlocker>
-
-#include <algorithm>
 
 UnderlineTextField::UnderlineTextField(const QString& hintText, int maxLength, Kind kind, QWidget* parent)
     : QWidget(parent)
@@ -30,42 +29,27 @@ UnderlineTextField::UnderlineTextField(const QString& hintText, int maxLength, K
     edit_->installEventFilter(this);
     applyColors();
     row->addWidget(edit_, 1);
-    connect(edit_, &QLineEdit::textEdited, this, [this] { applyFilter(); });
+    new LineEditFilter(edit_, maxLength, [kind](const QString& text) { return allowed(text, kind); });
     // Owners see only filtered text: an edit arrives unfiltered first and is replaced at once.
     connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (filter(text, maxLength_, kind_) == text) {
-            accepted_ = text;
+        if (filter(text, maxLength_, kind_) == text)
             Q_EMIT textChanged(text);
-        }
     });
 }
 
-QString UnderlineTextField::filter(const QString& text, int maxLength, Kind kind) {
+QString UnderlineTextField::allowed(const QString& text, Kind kind) {
     QString out = text;
     out.remove(QLatin1Char(' '));
-    if (maxLength >= 0 && out.size() > maxLength)
-        out.truncate(maxLength);
     if (kind == Kind::number)
         out.removeIf([](QChar c) { return c < QLatin1Char('0') || c > QLatin1Char('9'); });
     return out;
 }
 
-void UnderlineTextField::applyFilter() {
-    const QString typed = edit_->text();
-    const QString kept = filter(typed, maxLength_, kind_);
-    if (kept == typed)
-        return;
-    // A full field refuses an insertion rather than pushing a character out at its end.
-    if (maxLength_ >= 0 && accepted_.size() == maxLength_ && filter(typed, -1, kind_).size() > maxLength_) {
-        const int cursor = edit_->cursorPosition() - int(typed.size() - accepted_.size());
-        edit_->setText(accepted_);
-        edit_->setCursorPosition(std::clamp(cursor, 0, int(accepted_.size())));
-        return;
-    }
-    // The cursor stays after what was kept of the text before it.
-    const int cursor = filter(typed.left(edit_->cursorPosition()), maxLength_, kind_).size();
-    edit_->setText(kept);
-    edit_->setCursorPosition(std::min<int>(cursor, kept.size()));
+QString UnderlineTextField::filter(const QString& text, int maxLength, Kind kind) {
+    QString out = allowed(text, kind);
+    if (maxLength >= 0 && out.size() > maxLength)
+        out.truncate(maxLength);
+    return out;
 }
 
 QString UnderlineTextField::text() const {

@@ -5,9 +5,10 @@
 class QLineEdit;
 
 // A one-line text field 50 px high without a frame, with a separator line along its bottom and an
-// optional view at its right end (a code button, a password eye). What is typed or pasted passes
-// the filters in order: spaces dropped, the text cut to the maximum length, and for the number
-// kind every non-digit dropped. A field already at its maximum length refuses an insertion.
+// optional view at its right end (a code button, a password eye). What is typed or pasted loses its
+// spaces and, for the number kind, every non-digit; then what does not fit the maximum length is
+// cut from the insertion (LineEditFilter), so a full field refuses a key and never pushes a
+// character out.
 class UnderlineTextField : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +25,7 @@ public:
     void setSuffix(QWidget* suffix);
     QLineEdit* lineEdit() const { return edit_; }
 
+    // A text given whole (setText): the characters the kind takes, cut to the maximum length.
     static QString filter(const QString& text, int maxLength, Kind kind);
 
     QSize sizeHint() const override { return {300, 50}; }
@@ -36,11 +38,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void applyFilter();
+    static QString allowed(const QString& text, Kind kind);
     void applyColors();
 
     QLineEdit* edit_;
     int maxLength_;
     Kind kind_;
-    QString accepted_; // the last text that passed the filters
 };

@@ -6,6 +6,7 @@
 #include "event/event_bus.h"
 #include "event/events.h"
 #include "settings/hive_util.h"
+#include "support/await_rest.h"
 #include "support/fake_server/fake_accounts.h"
 #include "support/fake_server/fake_server.h"
 #include "support/test_env.h"
@@ -200,7 +201,7 @@ private slots:
         auto subscription =
             eventBus().on<LoginSuccessEvent>([&events](const LoginSuccessEvent&) { ++events; });
         QCoro::waitFor(account().mergeData());
-        QTest::qWait(10);
+        QVERIFY(quill_test::drainEventBus());
         QCOMPARE(events, 0);
         logIn();
         QCoro::waitFor(account().mergeData());

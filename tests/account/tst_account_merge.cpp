@@ -12,6 +12,7 @@
 #include "event/event_bus.h"
 #include "event/events.h"
 #include "settings/hive_util.h"
+#include "support/await_rest.h"
 #include "support/await_task.h"
 #include "support/fake_server/fake_accounts.h"
 #include "support/fake_server/fake_server.h"
@@ -175,7 +176,7 @@ private slots:
         awaitTask(TBBase().rawUpdate(QStringLiteral("ALTER TABLE book_chapter RENAME TO chapters_away")));
         awaitTask(account().mergeData());
         awaitTask(TBBase().rawUpdate(QStringLiteral("ALTER TABLE chapters_away RENAME TO book_chapter")));
-        QTest::qWait(20);
+        QVERIFY(quill_test::drainEventBus());
         QCOMPARE(loginEvents, 0);
         QVERIFY(offlineFileExists());
         QCOMPARE(awaitTask(TBBook().findBookList()).size(), 0); // rolled back
@@ -207,7 +208,7 @@ private slots:
         for (auto b : {book("b1", "", 1)})
             awaitTask(TBBook().createBook(b));
         awaitTask(account().mergeData());
-        QTest::qWait(20);
+        QVERIFY(quill_test::drainEventBus());
         QCOMPARE(loginEvents, 0);
         QVERIFY(offlineFileExists());
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 #include <random>
 
 // Each calendar test runs under a zone with daylight saving and one without: the local-time rules
@@ -65,6 +66,14 @@ private Q_SLOTS:
         QCOMPARE(TimeUtil::timeStr(3725000), QStringLiteral("01:02:05"));
         QCOMPARE(TimeUtil::timeStr(25 * 3600 * 1000), QStringLiteral("01:00:00"));
         QCOMPARE(TimeUtil::timeStr(0), QStringLiteral("00:00:00"));
+        // The same as Qt's own UTC clock form, before the epoch and far from it too.
+        for (qint64 ms : {qint64(-1), qint64(-999), qint64(-1000), qint64(-86'400'000), qint64(-3'725'001),
+                          qint64(86'399'999), qint64(1'700'000'123'456), qint64(-62'135'596'800'001),
+                          (qint64(1) << 53) - 1, qint64(1) << 53, -(qint64(1) << 53),
+                          std::numeric_limits<qint64>::max() / 2, std::numeric_limits<qint64>::min() / 2})
+            QCOMPARE(
+                TimeUtil::timeStr(ms),
+                QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toString(QStringLiteral("HH:mm:ss")));
     }
 
     void formatsUseLocalTimeAndTheClock_data() { addZones(); }

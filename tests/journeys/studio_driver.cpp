@@ -1,6 +1,7 @@
 #include "journeys/studio_driver.h"
 
 #include "app/app_window.h"
+#include "widget/overlay/overlay_host.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QUuid>
+#include <QWindow>
 
 #include <cstdio>
 #include <memory>
@@ -42,9 +44,16 @@ QWidget* clickSurface(QWidget* w) {
     return surface;
 }
 
+// Where the author aims at a control: the centre of the part of it in view (a long text field in
+// a scroll area reaches far beyond the window).
+QPoint aim(QWidget* w) {
+    const QRect shown = w->visibleRegion().boundingRect();
+    return w->mapTo(w->window(), shown.isEmpty() ? w->rect().center() : shown.center());
+}
+
 bool coversItself(QWidget* w) {
     QWidget* top = w->window();
-    const QPoint centre = w->mapTo(top, w->rect().center());
+    const QPoint centre = aim(w);
     QWidget* at = top->childAt(centre);
     // The widget there is the control or a part of it (a wrapper's content is transparent for
     // clicks, a text field has its viewport).
@@ -67,8 +76,10 @@ bool isControl(QWidget* w) {
     if (surface != w)
         return !qobject_cast<QLabel*>(w) && !w->inherits("ThemedLabel") &&
                (surface->accessibleName().isEmpty() || surface->accessibleName() == w->accessibleName());
+    // A widget that shows the hand when the pointer is over it takes clicks too (a floating bubble).
     return (surface->focusPolicy() & Qt::ClickFocus) || surface->inherits("MouseHover") ||
-           surface->inherits("QAbstractButton");
+           surface->inherits("QAbstractButton") ||
+           (surface->testAttribute(Qt::WA_SetCursor) && surface->cursor().shape() == Qt::PointingHandCursor);
 }
 
 QList<QWidget*> reachable(const QString& accessibleName, QWidget* within) {
@@ -140,7 +151,7 @@ bool clickWidget(QWidget* widget, Qt::MouseButton button) {
     // The press goes where a pointer at the control's centre would land: the deepest widget there
     // that takes clicks (a text field's viewport, a wrapper rather than its content).
     QWidget* top = widget->window();
-    const QPoint centre = widget->mapTo(top, widget->rect().center());
+    const QPoint centre = aim(widget);
     QWidget* target = top->childAt(centre);
     QWidget* surface = clickSurface(widget);
     if (!target || !(target == surface || surface->isAncestorOf(target)))
@@ -154,6 +165,26 @@ bool clickWidget(QWidget* widget, Qt::MouseButton button) {
         QTest::mousePress(target, button, Qt::NoModifier, at);
     if (alive)
         QTest::mouseRelease(target, button, Qt::NoModifier, at);
+    return bool(alive);
+}
+
+bool clickWidgetAt(QWidget* widget, QPoint at) {
+    QWidget* top = widget->window();
+    const QPoint inWindow = widget->mapTo(top, at);
+    QWidget* target = top->childAt(inWindow);
+    if (!isShown(widget) || !target || !(target == widget || widget->isAncestorOf(target))) {
+        QTest::qFail(qPrintable(QStringLiteral("a click on a part of a %1 the author cannot reach")
+                                    .arg(QString::fromLatin1(widget->metaObject()->className()))),
+                     __FILE__, __LINE__);
+        return false;
+    }
+    const QPoint local = target->mapFrom(top, inWindow);
+    const QPointer<QWidget> alive(target);
+    QTest::mouseMove(target, local);
+    if (alive)
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, local);
+    if (alive)
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, local);
     return bool(alive);
 }
 
@@ -171,26 +202,40 @@ bool click(const QString& accessibleName, Qt::MouseButton button, QWidget* withi
     return false;
 }
 
+namespace {
+// A key as the keyboard gives it: to the window that has the focus, which hands it to its focus
+// widget (and on the way to everything that listens to the program's keys).
+void press(Qt::Key k, const QString& text, Qt::KeyboardModifiers modifiers) {
+    if (QWindow* window = QGuiApplication::focusWindow()) {
+        QTest::sendKeyEvent(QTest::Press, window, k, text, modifiers);
+        QTest::sendKeyEvent(QTest::Release, window, k, text, modifiers);
+    } else if (QWidget* focus = QApplication::focusWidget()) {
+        QTest::sendKeyEvent(QTest::Press, focus, k, text, modifiers);
+        QTest::sendKeyEvent(QTest::Release, focus, k, text, modifiers);
+    }
+}
+} // namespace
+
 void type(const QString& text) {
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus)
-        return;
     for (const QChar c : text) {
         if (c.unicode() < 0x80) {
-            QTest::keyClick(focus, c.toLatin1());
+            const char ascii = c.toLatin1();
+            // QTest's own table of Latin-1 keys, as keyClick(char) uses it.
+            Qt::Key k = Qt::Key(QChar(ascii).toUpper().unicode());
+            if (ascii == '\n' || ascii == '\r')
+                k = Qt::Key_Return;
+            press(k, ascii == '\n' ? QString() : QString(c),
+                  QChar(ascii).isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
             continue;
         }
         // A key the keyboard map has no Qt key for (a CJK layout, a compose key) still carries its
         // text, as the platform hands it over.
-        QTest::sendKeyEvent(QTest::Press, focus, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, focus, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        press(Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 }
 
 void key(Qt::Key k, Qt::KeyboardModifiers modifiers) {
-    QWidget* focus = QApplication::focusWidget();
-    if (focus)
-        QTest::keyClick(focus, k, modifiers);
+    press(k, {}, modifiers);
 }
 
 void commitInputMethod(const QString& text) {
@@ -212,8 +257,8 @@ bool fill(const QString& accessibleName, const QString& text, QWidget* within) {
     QWidget* focus = QApplication::focusWidget();
     if (!focus)
         return false;
-    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(focus, Qt::Key_Backspace);
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_Backspace);
     type(text);
     return true;
 }
@@ -254,6 +299,8 @@ QString describeScreen() {
         QString text;
         if (auto* label = qobject_cast<QLabel*>(w))
             text = label->text();
+        else if (auto* line = qobject_cast<QLineEdit*>(w))
+            text = line->text();
         if (w->accessibleName().isEmpty() && text.isEmpty())
             continue;
         const QRect g(w->mapTo(w->window(), QPoint()), w->size());
@@ -267,6 +314,8 @@ QString describeScreen() {
                      .arg(coversItself(w) ? QString() : QStringLiteral(" (covered)"));
     }
     lines.sort();
+    if (OverlayHost* host = OverlayHost::current(); host && !host->visibleToast().isEmpty())
+        lines << QStringLiteral("  toast: ") + host->visibleToast();
     if (QWidget* focus = QApplication::focusWidget())
         lines << QStringLiteral("  focus: %1 name=\"%2\"")
                      .arg(QString::fromLatin1(focus->metaObject()->className()), focus->accessibleName());
@@ -297,6 +346,262 @@ void answerNextFileDialog(const QString& path) {
         QTest::keyClick(field, Qt::Key_Return);
     });
     poll->start();
+}
+
+namespace {
+// The lines of text that read `title` now.
+QList<QWidget*> linesReading(const QString& title, QWidget* within) {
+    QList<QWidget*> lines;
+    for (QWidget* line : QApplication::allWidgets()) {
+        const auto* label = qobject_cast<QLabel*>(line);
+        const QString text = label ? label->text() : line->accessibleName();
+        if (text == title && !isControl(line) && isShown(line) && (!within || within->isAncestorOf(line)))
+            lines << line;
+    }
+    return lines;
+}
+
+QRect windowRect(QWidget* w) {
+    return {w->mapTo(w->window(), QPoint()), w->size()};
+}
+
+// The reachable controls near a line of text, nearest first: those on its line to its right
+// (`beside`), or those below it (a grid under its title).
+QList<QWidget*> controlsNear(QWidget* line, bool beside) {
+    const QRect at = windowRect(line);
+    QList<QWidget*> found;
+    // The nearest box around the line that holds any control.
+    for (QWidget* box = line->parentWidget(); box && found.isEmpty(); box = box->parentWidget()) {
+        for (QWidget* w : box->findChildren<QWidget*>()) {
+            if (w == line || !isShown(w) || !isControl(w) || !coversItself(w) || w->isAncestorOf(line))
+                continue;
+            const QRect r = windowRect(w);
+            const bool sameLine =
+                r.top() <= at.center().y() && r.bottom() >= at.center().y() && r.left() >= at.right() - 2;
+            const bool under = r.top() >= at.bottom() - 2;
+            if (beside ? sameLine : under)
+                found << w;
+        }
+        found.removeIf([&found](QWidget* w) {
+            return std::any_of(found.cbegin(), found.cend(),
+                               [w](QWidget* other) { return other != w && other->isAncestorOf(w); });
+        });
+        if (box->isWindow())
+            break;
+    }
+    std::sort(found.begin(), found.end(), [&at](QWidget* a, QWidget* b) {
+        const QRect ra = windowRect(a), rb = windowRect(b);
+        return std::pair(ra.top() - at.top(), ra.left()) < std::pair(rb.top() - at.top(), rb.left());
+    });
+    if (beside)
+        std::sort(found.begin(), found.end(),
+                  [](QWidget* a, QWidget* b) { return windowRect(a).left() < windowRect(b).left(); });
+    return found;
+}
+} // namespace
+
+QWidget* besideLabel(const QString& title, QWidget* within, int timeoutMs) {
+    QWidget* found = nullptr;
+    const auto look = [&] {
+        const auto lines = linesReading(title, within);
+        found = lines.size() == 1 ? controlsNear(lines.front(), true).value(0) : nullptr;
+        return found != nullptr;
+    };
+    if (!QTest::qWaitFor(look, timeoutMs))
+        QTest::qFail(
+            qPrintable(
+                QStringLiteral("no control beside \"%1\"; on screen:\n%2").arg(title, describeScreen())),
+            __FILE__, __LINE__);
+    return found;
+}
+
+QList<QWidget*> controlsUnder(const QString& title, QWidget* within, int timeoutMs) {
+    QList<QWidget*> found;
+    const auto look = [&] {
+        const auto lines = linesReading(title, within);
+        found = lines.size() == 1 ? controlsNear(lines.front(), false) : QList<QWidget*>();
+        return !found.isEmpty();
+    };
+    if (!QTest::qWaitFor(look, timeoutMs))
+        QTest::qFail(
+            qPrintable(
+                QStringLiteral("no control under \"%1\"; on screen:\n%2").arg(title, describeScreen())),
+            __FILE__, __LINE__);
+    return found;
+}
+
+QString drawnText(QWidget* widget) {
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        if (label->wordWrap() || label->textFormat() == Qt::RichText)
+            return label->text();
+        // A label draws its text from the left of its contents and clips what does not fit.
+        const int room = label->contentsRect().width() - 2 * label->margin();
+        return label->fontMetrics().elidedText(label->text(), Qt::ElideRight, std::max(0, room));
+    }
+    // A painted line (its name is its text) cuts what its width cannot hold.
+    const QString text = widget->accessibleName();
+    if (widget->sizeHint().width() <= widget->width())
+        return text;
+    return widget->fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, widget->width()));
+}
+
+QImage grabbed(QWidget* widget) {
+    const QRect area(widget->mapTo(widget->window(), QPoint()), widget->size());
+    const QImage image = widget->window()->grab(area).toImage();
+    // QUILL_GRAB_DIR keeps the pictures, to be looked at.
+    if (const QString dir = qEnvironmentVariable("QUILL_GRAB_DIR"); !dir.isEmpty()) {
+        static int shot = 0;
+        image.save(QStringLiteral("%1/journey-%2-%3.png")
+                       .arg(dir)
+                       .arg(QCoreApplication::applicationPid())
+                       .arg(++shot));
+    }
+    return image;
+}
+
+int pixelsNear(const QImage& image, QRgb colour, int tolerance) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (std::abs(qRed(c) - qRed(colour)) <= tolerance &&
+                std::abs(qGreen(c) - qGreen(colour)) <= tolerance &&
+                std::abs(qBlue(c) - qBlue(colour)) <= tolerance)
+                ++count;
+        }
+    return count;
+}
+
+namespace {
+// Notes what shows on the overlay: a toast through the host's own signal (the toast is painted
+// and has no widget of its text), a dialog or pop-up by the entry it opens, the loading layer.
+class ToldWatch : public QObject {
+public:
+    Told told;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() != QEvent::Show || !object->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(object);
+        if (auto* host = qobject_cast<OverlayHost*>(w); host && !hosts_.contains(host)) {
+            hosts_ << host;
+            connect(host, &OverlayHost::toastShown, this, [this](const QString& msg) { told.toasts << msg; });
+        }
+        if (w->inherits("LoadingView")) {
+            told.dialogs << QStringLiteral("loading");
+            return false;
+        }
+        OverlayHost* host = OverlayHost::current();
+        const quint64 entry = host ? host->entryOf(w) : 0;
+        if (entry == 0 || entries_.contains(entry))
+            return false;
+        entries_ << entry;
+        // The entry as a whole (its outermost widget), named by its first line of words.
+        QWidget* whole = w;
+        while (whole->parentWidget() && host->entryOf(whole->parentWidget()) == entry)
+            whole = whole->parentWidget();
+        QString words;
+        for (QWidget* part : whole->findChildren<QWidget*>()) {
+            const auto* label = qobject_cast<QLabel*>(part);
+            words = label ? label->text() : isControl(part) ? QString() : part->accessibleName();
+            if (!words.isEmpty())
+                break;
+        }
+        told.dialogs << (words.isEmpty() ? QString::fromLatin1(whole->metaObject()->className()) : words);
+        return false;
+    }
+
+private:
+    QList<QPointer<OverlayHost>> hosts_;
+    QList<quint64> entries_;
+};
+ToldWatch* toldWatch = nullptr;
+
+QString stepFile(const QString& folder, const QString& name) {
+    return folder + QStringLiteral("/signal-") + name;
+}
+
+QString stepFolder() {
+    const QString folder = qEnvironmentVariable("QUILL_JOURNEY_SIGNALS");
+    return folder.isEmpty() ? qEnvironmentVariable("QUILL_JOURNEY_HOME") : folder;
+}
+} // namespace
+
+namespace {
+QString logLines;
+// Where the lines go on: the program's own printer, and QTest's while a run's checks go on.
+QtMessageHandler outer = nullptr;
+QtMessageHandler printer = nullptr;
+
+void keepLine(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    logLines += message + QLatin1Char('\n');
+    if (printer)
+        printer(type, context, message);
+}
+} // namespace
+
+void captureLog() {
+    // Called again once QTest has put its own printer in place: the lines still reach that one.
+    const QtMessageHandler previous = qInstallMessageHandler(keepLine);
+    if (previous != keepLine) {
+        if (!outer)
+            outer = previous;
+        printer = previous;
+    }
+}
+
+void releaseLog() {
+    if (printer && printer != outer) {
+        qInstallMessageHandler(printer);
+        printer = outer;
+    }
+}
+
+QString capturedLog() {
+    return logLines;
+}
+
+void watchWhatTheAuthorIsTold() {
+    if (toldWatch)
+        return;
+    toldWatch = new ToldWatch;
+    toldWatch->setParent(qApp);
+    qApp->installEventFilter(toldWatch);
+}
+
+Told takeTold() {
+    return toldWatch ? std::exchange(toldWatch->told, {}) : Told{};
+}
+
+void markStepIn(const QString& folder, const QString& name) {
+    QFile file(stepFile(folder, name));
+    if (file.open(QIODevice::WriteOnly))
+        file.close();
+}
+
+void markStep(const QString& name) {
+    markStepIn(stepFolder(), name);
+}
+
+bool awaitStep(const QString& name, int timeoutMs) {
+    const QString file = stepFile(stepFolder(), name);
+    const QString failed = stepFile(stepFolder(), failedStep);
+    if (QTest::qWaitFor([&] { return QFile::exists(file) || QFile::exists(failed); }, timeoutMs) &&
+        QFile::exists(file))
+        return true;
+    QTest::qFail(qPrintable(QFile::exists(failed)
+                                ? QStringLiteral("the other run failed before \"%1\"").arg(name)
+                                : QStringLiteral("no sign of \"%1\"").arg(name)),
+                 __FILE__, __LINE__);
+    return false;
+}
+
+bool awaitStepIn(const QString& folder, const QString& name, const QProcess& child, int timeoutMs) {
+    const QString file = stepFile(folder, name);
+    return QTest::qWaitFor([&] { return QFile::exists(file) || child.state() == QProcess::NotRunning; },
+                           timeoutMs) &&
+           QFile::exists(file);
 }
 
 namespace {

@@ -45,6 +45,8 @@ QWidget* named(const QString& accessibleName, int timeoutMs = waitMs);
                          QWidget* within = nullptr);
 // Clicks the widget's centre; false when it went away under the pointer (a view rebuilt itself).
 bool clickWidget(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
+// Clicks a point of the widget (a cell it paints itself); false when the point is not in reach.
+bool clickWidgetAt(QWidget* widget, QPoint at);
 // Keys into the focus widget.
 void type(const QString& text);
 void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -73,6 +75,46 @@ T* visible(const QString& name = {}) {
     }
     return nullptr;
 }
+// The nearest control on the line of a text, to its right (a switch or a drop-down box beside its
+// title, which has no name of its own); null (and a failed check) if there is none.
+QWidget* besideLabel(const QString& title, QWidget* within = nullptr, int timeoutMs = waitMs);
+// The controls under a line of text (a grid of pictures under its title), in reading order.
+QList<QWidget*> controlsUnder(const QString& title, QWidget* within = nullptr, int timeoutMs = waitMs);
+
+// The text as the widget draws it at its present width: a line too long for it comes out cut with
+// an ellipsis ("本章字…"), and that is what the author reads.
+QString drawnText(QWidget* widget);
+
+// The widget as drawn on the window (what covers it included), and the colours of a picture.
+QImage grabbed(QWidget* widget);
+// How many pixels of the picture are within `tolerance` (per channel) of the colour.
+int pixelsNear(const QImage& image, QRgb colour, int tolerance = 24);
+
+// What the studio tells the author: each toast, each dialog or pop-up of the overlay and the
+// loading layer, as they show. Started once per run.
+void watchWhatTheAuthorIsTold();
+struct Told {
+    QStringList toasts;
+    // The words of each dialog (its first line of text) and "loading" for the loading layer.
+    QStringList dialogs;
+};
+// What was told since the last call, emptied.
+Told takeTold();
+
+// The lines the studio logs from now on (its own log file takes none while QTest prints them).
+// Called before start-up and again once QTest runs, so no line of the run is missed.
+void captureLog();
+QString capturedLog();
+// Gives QTest's printer back before QTest ends (it hands the lines on to the program's again).
+void releaseLog();
+
+// Steps two processes of a journey wait for each other on: a file in the folder that
+// QUILL_JOURNEY_SIGNALS names (the run's home when unset).
+void markStep(const QString& name);
+// The step a run marks when one of its checks failed: the other run's waits end at once.
+inline const QString failedStep = QStringLiteral("failed");
+[[nodiscard]] bool awaitStep(const QString& name, int timeoutMs = 120000);
+
 // All visible text a user can read now (labels and custom-painted captions), for checks on what
 // the screen says.
 QStringList visibleTexts();
@@ -100,6 +142,11 @@ int runStudio(const Home& home, const QString& phase, const QProcessEnvironment&
 std::unique_ptr<QProcess> launchStudio(const Home& home, const QString& phase,
                                        const QProcessEnvironment& extra = {});
 int finishStudio(QProcess& child);
+
+// The parent's side of the steps above: raises one, or waits for one while the child runs.
+void markStepIn(const QString& folder, const QString& name);
+[[nodiscard]] bool awaitStepIn(const QString& folder, const QString& name, const QProcess& child,
+                               int timeoutMs = 120000);
 
 // Reads one value (first column of the first row) from a database file no studio has open.
 QVariant queryOne(const QString& databaseFile, const QString& sql);

@@ -24,10 +24,12 @@ private Q_SLOTS:
         }
         QCOMPARE(releases_, 0);
         QTRY_COMPARE_WITH_TIMEOUT(releases_, 1, 3000);
-        QTest::qWait(300);
-        QCOMPARE(releases_, 1);
+        // A release still waiting from the three requests would be due before this one, and due
+        // timers all run in one pass of the event loop.
         HeapRelease::releaseSoon(0);
-        QTRY_COMPARE_WITH_TIMEOUT(releases_, 2, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(releases_ >= 2, 3000);
+        QCoreApplication::processEvents();
+        QCOMPARE(releases_, 2);
     }
 };
 

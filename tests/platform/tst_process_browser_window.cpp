@@ -199,7 +199,9 @@ private slots:
         QFETCH(bool, ends);
         QFETCH(bool, failed);
         QFETCH(int, startTimeoutMs);
-        auto window = open(body, {startTimeoutMs, quick.closeGraceMs});
+        // Every helper here ends once its input ends; a long grace keeps a slow machine from killing
+        // one before it has copied what it heard.
+        auto window = open(body, {startTimeoutMs, 10000});
         Heard heard(window.get());
         window->load(QUrl(QStringLiteral("https://auth.test/oauth2.0/authorize?state=s")));
         QTRY_VERIFY(childPid() > 0);

@@ -124,15 +124,23 @@ private Q_SLOTS:
         QVERIFY(!facility->registerKey(HotKey::create("keyA", {KeyModifier::fn}), {}));
         X11TestClient::type({QStringLiteral("ctrl+alt+k"), QStringLiteral("ctrl+alt+k")});
         QTRY_COMPARE(fired, (QStringList{boss.identifier, boss.identifier}));
-        X11TestClient::type({QStringLiteral("ctrl+k")});
-        QTest::qWait(50);
-        QCOMPARE(fired.size(), 2);
+        // A grabbed key typed after another one fires only after that one has been handled: the X
+        // server keeps the order of the keys.
+        const HotKey marker = HotKey::create("keyM", {KeyModifier::control, KeyModifier::alt});
+        const auto grabMarker = [&] {
+            return facility->registerKey(marker, [&](const HotKey& k) { fired << k.identifier; });
+        };
+        QVERIFY(grabMarker());
+        X11TestClient::type({QStringLiteral("ctrl+k"), QStringLiteral("ctrl+alt+m")});
+        QTRY_COMPARE(fired, (QStringList{boss.identifier, boss.identifier, marker.identifier}));
 
         facility->unregisterAll();
         QVERIFY(facility->registeredHotKeyList().isEmpty());
-        X11TestClient::type({QStringLiteral("ctrl+alt+k")});
-        QTest::qWait(50);
-        QCOMPARE(fired.size(), 2);
+        QVERIFY(grabMarker());
+        X11TestClient::type({QStringLiteral("ctrl+alt+k"), QStringLiteral("ctrl+alt+m")});
+        QTRY_COMPARE(fired.size(), 4);
+        QCOMPARE(fired.last(), marker.identifier);
+        QCOMPARE(fired.count(boss.identifier), 2);
     }
 };
 

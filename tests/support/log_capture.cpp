@@ -19,7 +19,18 @@ LogCapture::~LogCapture() {
     current = nullptr;
 }
 
+void LogCapture::clear() {
+    QMutexLocker lock(&mutex_);
+    lines_.clear();
+}
+
+void LogCapture::append(const QString& line) {
+    QMutexLocker lock(&mutex_);
+    lines_.append(line);
+}
+
 int LogCapture::count(const QString& fragment) const {
+    QMutexLocker lock(&mutex_);
     int n = 0;
     for (const auto& line : lines_)
         n += line.contains(fragment) ? 1 : 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -12,12 +13,15 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
+    // Read these on the UI thread once the other threads are quiet; count() may be asked while
+    // the database worker still logs.
     const QStringList& lines() const { return lines_; }
     // Number of captured lines that contain `fragment`.
     int count(const QString& fragment) const;
-    void clear() { lines_.clear(); }
-    void append(const QString& line) { lines_.append(line); }
+    void clear();
+    void append(const QString& line);
 
 private:
+    mutable QMutex mutex_;
     QStringList lines_;
 };

@@ -9,6 +9,7 @@
 #include "logic/controller_registry.h"
 #include "pages/spelling/logics/spelling_logic.h"
 #include "settings/hive_util.h"
+#include "support/await_rest.h"
 #include "support/await_task.h"
 #include "support/fake_server/fake_accounts.h"
 #include "support/fake_server/fake_rooms.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QTest>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -176,6 +178,25 @@ struct RoomFixture {
 
     // Lets queued bus events and socket frames arrive.
     static void settle(int ms = 50) { QTest::qWait(ms); }
+
+    // Until the realtime server has received every frame this client has sent so far, also those
+    // that events posted so far send: a marked heartbeat sent after them arrives after them, since
+    // one connection keeps the order of its frames. Without a connection nothing has gone out.
+    void flushFrames() {
+        QVERIFY(drainEventBus());
+        if (socket().connectionState() != ConnectionState::connected)
+            return;
+        const qint64 mark = ++frameMarks_;
+        socket().sendPacket(Packet::createPacket({{"mark", mark}}, Socket::heartbeat));
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(realtime->received().begin(), realtime->received().end(),
+                                             [mark](const Packet& p) {
+                                                 return p.command == Socket::heartbeat &&
+                                                        p.data.is_object() &&
+                                                        p.data.value("mark", qint64(0)) == mark;
+                                             }),
+                                 20000);
+    }
+    qint64 frameMarks_ = 0;
 };
 
 } // namespace quill_test

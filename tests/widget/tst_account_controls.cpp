@@ -69,11 +69,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("pasted");
-        // Pasted text runs the filters in order: spaces, the cut, then digits, so a letter inside
-        // the first six characters costs a digit.
+        // Spaces and letters go before the cut, so they cost no digit.
         QTest::newRow("code") << true << 6 << "1 2a3456789"
                               << "123456"
-                              << "12345";
+                              << "123456";
         QTest::newRow("mobile") << true << 11 << "138 0013 8000 9"
                                 << "13800138000"
                                 << "13800138000";

@@ -192,8 +192,7 @@ private Q_SLOTS:
             QTest::keyClick(host.get(), Qt::Key_Escape);
         else
             QTest::mouseClick(host->windowHandle(), Qt::LeftButton, {}, QPoint(3, 3));
-        QTest::qWait(20);
-        QCOMPARE(host->dialogCount(), how == QLatin1String("mask") ? 1 : 0);
+        QTRY_COMPARE(host->dialogCount(), how == QLatin1String("mask") ? 1 : 0);
         QCOMPARE(calls, 0);
     }
 

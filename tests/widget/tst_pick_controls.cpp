@@ -63,10 +63,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("edited");
         QTest::addColumn<QString>("kept");
-        // A paste is cut to the length first and then loses its letters.
+        // A paste loses its letters first, so they cost no digit.
         QTest::newRow("number paste") << KeyboardType::number << 6 << ""
                                       << "12a34567"
-                                      << "12345";
+                                      << "123456";
         QTest::newRow("number refuses a 7th digit") << KeyboardType::number << 6 << "123456"
                                                     << "1234567"
                                                     << "123456";
@@ -93,7 +93,8 @@ private Q_SLOTS:
         QFETCH(int, max);
         QFETCH(QString, before);
         QFETCH(QString, edited);
-        QTEST(SingleFieldDialog::filterText(before, edited, type, max), "kept");
+        QTEST(LengthLimit::fit(before, edited, edited.size(), max, SingleFieldDialog::allowedBy(type)).text,
+              "kept");
     }
 
     // Typed keys go through the filters and the counter follows; the initial text does not.

@@ -284,7 +284,22 @@ QCoro::Task<ResponseEntity> Http::request(const API& api, Request args) {
     return run(api, std::make_shared<const Request>(std::move(args)));
 }
 
-QCoro::Task<ResponseEntity> Http::run(API api, std::shared_ptr<const Request> argsPtr) {
+QCoro::Task<ResponseEntity> Http::run(API api, std::shared_ptr<const Request> args) {
+    // Counted down before the caller resumes, whatever the caller does with this task afterwards.
+    ++inFlight_;
+    std::optional<ResponseEntity> outcome;
+    try {
+        auto task = exchange(std::move(api), std::move(args));
+        outcome = co_await std::move(task);
+    } catch (...) {
+        --inFlight_;
+        throw;
+    }
+    --inFlight_;
+    co_return std::move(*outcome);
+}
+
+QCoro::Task<ResponseEntity> Http::exchange(API api, std::shared_ptr<const Request> argsPtr) {
     const Request& args = *argsPtr;
     const QString url = api.url();
     const json* body = args.data ? &*args.data : nullptr;

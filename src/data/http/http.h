@@ -90,6 +90,9 @@ public:
     // now and then keeps the silence time-out from ever firing. Minutes, so that a slow upload
     // of a 2 MiB chapter chunk still goes through.
     void setRequestDeadline(int ms);
+    // Requests sent and not yet answered (or failed). Tests wait for this to come to 0 to know
+    // that a flow they started has come to rest.
+    int requestsInFlight() const { return inFlight_; }
     static constexpr int defaultTimeoutMs = 60'000;
     static constexpr int defaultRequestDeadlineMs = 10 * 60'000;
     static constexpr qint64 defaultMaxReplyBytes = 64LL * 1024 * 1024;
@@ -105,6 +108,7 @@ public:
 private:
     explicit Http(QObject* parent = nullptr);
     QCoro::Task<ResponseEntity> run(API api, std::shared_ptr<const Request> args);
+    QCoro::Task<ResponseEntity> exchange(API api, std::shared_ptr<const Request> args);
     ResponseEntity failure(const API& api, const QString& url, HttpFailureKind kind, const QString& detail,
                            const Request& args) const;
     ResponseEntity handleReplyBody(const QString& url, const QByteArray& body, const Request& args) const;
@@ -116,4 +120,5 @@ private:
     int receiveTimeoutMs_ = defaultTimeoutMs;
     qint64 maxReplyBytes_ = defaultMaxReplyBytes;
     int requestDeadlineMs_ = defaultRequestDeadlineMs;
+    int inFlight_ = 0;
 };

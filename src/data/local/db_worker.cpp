@@ -1,5 +1,6 @@
 #include "data/local/db_worker.h"
 
+#include "base/file_util.h"
 #include "base/log_util.h"
 #include "platform/heap_release.h"
 
@@ -76,6 +77,13 @@ std::shared_ptr<DbConnection> DbWorker::acquire(const QString& path, const DbOpe
     if (auto existing = find(path))
         return existing;
 
+    if (!path.isEmpty() && !path.startsWith(QLatin1Char(':'))) {
+        // The author's text: only this user reads the file. SQLite gives its side files the mode of
+        // the database; side files an older version left are narrowed here too.
+        FileUtil::makePrivateFile(path, true);
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            FileUtil::makePrivateFile(path + QLatin1String(suffix), false);
+    }
     auto conn = std::make_shared<DbConnection>();
     conn->path = path;
     conn->name = QStringLiteral("quill_db_%1").arg(++nextName_);

@@ -3,6 +3,7 @@
 #include "data/local/sql_error.h"
 #include "entity/book_entity.h"
 
+#include <QAnyStringView>
 #include <QSqlResult>
 
 #include <sqlite3.h>
@@ -103,7 +104,19 @@ void readTextColumn(Field& field, sqlite3_stmt* statement, int column, QString& 
         readText(field, driverValue(statement, column), previous);
         return;
     }
-    // A text equal to the row before's is shared without building it again.
+    // The file holds UTF-8: the text is read as stored and converted once, by Qt, instead of
+    // SQLite converting it into a buffer of its own that is then copied. Bytes that are not
+    // well-formed UTF-8 (another tool's file, a lone surrogate bound by the program) take
+    // SQLite's conversion, as the driver reads them.
+    const QUtf8StringView utf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                               sqlite3_column_bytes(statement, column));
+    if (utf8.isValidUtf8()) {
+        // A text equal to the row before's is shared without building it again.
+        if (utf8.isEmpty() || !QAnyStringView::equal(previous, utf8))
+            previous = utf8.toString();
+        field = previous;
+        return;
+    }
     const QStringView text(static_cast<const QChar*>(sqlite3_column_text16(statement, column)),
                            sqlite3_column_bytes16(statement, column) / qsizetype(sizeof(QChar)));
     if (text.isEmpty() || text != previous)
@@ -127,6 +140,27 @@ void read(qint64& field, sqlite3_stmt* statement, int column, QString& previous)
         field = sqlite3_column_int64(statement, column);
     else if (type != SQLITE_NULL)
         read(field, driverValue(statement, column), previous);
+}
+
+qint64 intOf(const Json& value) {
+    if (value.is_number_integer())
+        return value.get<qint64>();
+    if (value.is_number_float())
+        return static_cast<qint64>(value.get<double>());
+    if (value.is_string()) {
+        bool ok = false;
+        const qint64 v = QString::fromStdString(value.get<std::string>()).trimmed().toLongLong(&ok);
+        return ok ? v : 0;
+    }
+    return 0;
+}
+
+qint64 RowView::integer(int column) const {
+    if (!statement_)
+        return intOf(jsonOf(query_.value(column)));
+    if (sqlite3_column_type(statement_, column) == SQLITE_INTEGER)
+        return sqlite3_column_int64(statement_, column);
+    return intOf(jsonOf(driverValue(statement_, column)));
 }
 
 sqlite3_stmt* statementOf(const QSqlQuery& query) {

@@ -9,6 +9,7 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
+#include <QUtf8StringView>
 #include <QVariant>
 
 #include <functional>
@@ -51,6 +52,24 @@ sqlite3_stmt* statementOf(const QSqlQuery& query);
 // Steps `statement` (the one under `query`) to its next row: false past the last. A failing step
 // throws SqlError with the text the driver's own failure would have.
 bool stepRow(sqlite3_stmt* statement, const QSqlQuery& query);
+
+// The integer TBBase::intValue makes of a value of the map route: a number (a real cut toward
+// zero), a text that holds one (else 0), 0 for anything else.
+qint64 intOf(const Json& value);
+
+// The row a statement stands on, read by column index without a map or the driver's copy.
+class RowView {
+public:
+    RowView(sqlite3_stmt* statement, const QSqlQuery& query)
+        : statement_(statement)
+        , query_(query) {}
+    // The column as intOf reads the map route's value of it.
+    qint64 integer(int column) const;
+
+private:
+    sqlite3_stmt* statement_;
+    const QSqlQuery& query_;
+};
 
 // The column names of a statement, and the index of the last one called `name` (-1 for none).
 QStringList columnNames(const QSqlRecord& columns);
@@ -133,6 +152,26 @@ namespace row_reader {
 // the statement, before its first row, to `read`; answers what `read` answers.
 qint64 runQuery(SqlExecutor& ex, const QString& sql, const QVariantList& arguments,
                 const std::function<qint64(QSqlQuery& query)>& read);
+
+// Every row of `sql` handed to `each` as a RowView, with the failure rule of TBBase::rawQuery.
+// Answers the number of rows.
+template <typename Each>
+qint64 queryRows(SqlExecutor& ex, const QString& sql, const QVariantList& arguments, Each&& each) {
+    return runQuery(ex, sql, arguments, [&each](QSqlQuery& q) {
+        qint64 count = 0;
+        sqlite3_stmt* const statement = statementOf(q);
+        if (!statement) {
+            for (; q.next(); ++count)
+                each(RowView(nullptr, q));
+            return count;
+        }
+        for (bool more = q.next(); more; more = stepRow(statement, q)) {
+            each(RowView(statement, q));
+            ++count;
+        }
+        return count;
+    });
+}
 } // namespace row_reader
 
 // Rows read straight into records, with the failure rule of TBBase::rawQuery: `each` gets every
@@ -148,12 +187,13 @@ qint64 queryRecords(SqlExecutor& ex, const QString& sql, const QVariantList& arg
                 each(reader.read(q));
             return count;
         }
-        // The driver fetched the first row when the statement ran, and the statement still stands
-        // on it; every later row is stepped here, so the driver never copies its values.
-        for (bool more = q.next(); more; more = row_reader::stepRow(statement, q)) {
+        // The driver fetched the first row when the statement ran and keeps its values: the
+        // record shares them. Every later row is stepped here, so the driver never copies it.
+        if (!q.next())
+            return count;
+        each(reader.read(q));
+        for (++count; row_reader::stepRow(statement, q); ++count)
             each(reader.read(statement));
-            ++count;
-        }
         return count;
     });
 }

@@ -188,18 +188,7 @@ QCoro::Task<bool> TBBase::runTransactionOn(Target where, TransactionAction actio
 
 qint64 TBBase::intValue(const Row& row, const char* key) {
     auto it = row.find(key);
-    if (it == row.end())
-        return 0;
-    if (it->is_number_integer())
-        return it->get<qint64>();
-    if (it->is_number_float())
-        return static_cast<qint64>(it->get<double>());
-    if (it->is_string()) {
-        bool ok = false;
-        const qint64 v = QString::fromStdString(it->get<std::string>()).trimmed().toLongLong(&ok);
-        return ok ? v : 0;
-    }
-    return 0;
+    return it == row.end() ? 0 : row_reader::intOf(*it);
 }
 
 qint64 TBBase::firstInt(const Rows& rows) {

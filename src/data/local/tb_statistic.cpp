@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/time_util.h"
+#include "data/local/row_reader.h"
 #include "data/local/schema_sql.h"
 
 #include <QDateTime>
@@ -124,14 +125,15 @@ QList<StatisticEntity> TBStatistic::groupByDay(const QList<StatisticEntity>& row
 QList<StatisticEntity> TBStatistic::findStatisticListByDayGroup(SqlExecutor& ex) const {
     // Only the three columns the sums need, summed as they are read: whole records of every
     // session would cost more than the grouping itself.
+    // Each value is read from the statement as a number, with no row object in between.
     DayGroups groups;
-    rawQueryEach(ex,
-                 QStringLiteral(
-                     "SELECT createdAt, inputWordCount, inputSeconds FROM book_statistic ORDER BY createdAt"),
-                 {}, {}, [&](const Row& row, QString&&) {
-                     groups.add(intValue(row, "createdAt"), intValue(row, "inputWordCount"),
-                                intValue(row, "inputSeconds"));
-                 });
+    row_reader::queryRows(
+        ex,
+        QStringLiteral(
+            "SELECT createdAt, inputWordCount, inputSeconds FROM book_statistic ORDER BY createdAt"),
+        {}, [&groups](const row_reader::RowView& row) {
+            groups.add(row.integer(0), row.integer(1), row.integer(2));
+        });
     return groups.take();
 }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+#include <QStandardPaths>
 
 #include <mutex>
 
@@ -46,8 +47,18 @@ WriterLoginState WriterDB::loginState() {
 }
 
 QString WriterDB::folderPath() {
-    const FileUtil::Result r = FileUtil::getAbsolutePathFromSandBox(folderName);
-    return r.path;
+    // Every statement asks for the current file, and the sandbox's answer costs a folder check
+    // and two path resolutions: it is kept while the application's data folder is the same.
+    static std::mutex mutex;
+    static QString keptFor;
+    static QString kept;
+    const QString root = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    std::lock_guard lock(mutex);
+    if (keptFor.isNull() || root != keptFor) {
+        kept = FileUtil::getAbsolutePathFromSandBox(folderName).path;
+        keptFor = root;
+    }
+    return kept;
 }
 
 QString WriterDB::pathForUser(qint64 userId) {
@@ -76,7 +87,7 @@ DbOpenOptions WriterDB::openOptions() {
 }
 
 std::shared_ptr<DbConnection> WriterDB::acquireOnWorker(const QString& path) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    FileUtil::makePrivateFolder(QFileInfo(path).absolutePath());
     static const DbOpenOptions options = openOptions();
     return DbWorker::instance().acquire(path, options);
 }

@@ -41,6 +41,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw BakError(QStringLiteral("备份文件写入失败: %1: %2").arg(path, file.errorString()));
+    FileUtil::makePrivateFile(path, false);
 }
 } // namespace
 
@@ -80,13 +81,13 @@ QString BakUtil::getBakDirectory() {
     const QString custom = HiveUtil::getString(customBakPathKey);
     const QString path = custom.isEmpty() ? FileUtil::getDefaultBakPath() : custom;
     QDir dir(path);
-    if (!dir.exists()) {
-        // A chosen folder must sit in a folder that still exists (a removed drive is not
-        // re-created as a folder of the system disk); the default one comes with its parents.
-        const bool made = custom.isEmpty() ? QDir().mkpath(path) : QDir().mkdir(path);
-        if (!made)
-            throw BakError(QStringLiteral("备份目录创建失败: ") + path);
-    }
+    // A chosen folder must sit in a folder that still exists (a removed drive is not re-created as
+    // a folder of the system disk), and keeps the mode its owner gave it; the default one comes
+    // with its parents and only this user may read it.
+    const bool made =
+        custom.isEmpty() ? FileUtil::makePrivateFolder(path) : dir.exists() || QDir().mkdir(path);
+    if (!made)
+        throw BakError(QStringLiteral("备份目录创建失败: ") + path);
     return dir.absolutePath();
 }
 
@@ -136,7 +137,8 @@ QCoro::Task<> BakUtil::doOnceBak(bool isAuto) {
 
     const QString folderName = Clock::now().toString(folderPattern);
     const QString root = getBakDirectory();
-    if (!QDir(root).mkpath(folderName))
+    // Each backup's folder is this user's alone, in a chosen folder too: it holds whole books.
+    if (!FileUtil::makePrivateFolder(QDir(root).filePath(folderName)))
         throw BakError(QStringLiteral("备份目录创建失败: ") + QDir(root).filePath(folderName));
     const QString folder = QDir(root).absoluteFilePath(folderName);
 

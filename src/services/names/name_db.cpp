@@ -13,7 +13,7 @@ QString NameDB::path() {
     const FileUtil::Result folder = FileUtil::getAbsolutePathFromSandBox(folderName);
     if (!folder.ok())
         throw SqlError(folder.error);
-    QDir().mkpath(folder.path);
+    FileUtil::makePrivateFolder(folder.path);
     return QDir(folder.path).filePath(fileName);
 }
 

@@ -96,6 +96,16 @@ public:
         return r.topLeft();
     }
 
+    // What a fade makes transparent. A click-through entry is masked to its body, and an effect on
+    // a masked widget is drawn unmasked and out of place (the body shows at the window's corner):
+    // its body fades alone, which looks the same, as its mask is clear.
+    QWidget* fadeTarget() {
+        if (options.usePenetrate && body &&
+            (!body->graphicsEffect() || qobject_cast<QGraphicsOpacityEffect*>(body->graphicsEffect())))
+            return body;
+        return this;
+    }
+
     bool slides() const {
         const Qt::Alignment a = options.alignment;
         return kind == EntryKind::dialog && options.animation == OverlayAnimation::standard &&
@@ -196,18 +206,19 @@ struct OverlayHost::Impl {
             anim->start(QAbstractAnimation::DeleteWhenStopped);
             return;
         }
-        auto* effect = new QGraphicsOpacityEffect(e);
+        QWidget* faded = e->fadeTarget();
+        auto* effect = new QGraphicsOpacityEffect(faded);
         effect->setOpacity(0);
-        e->setGraphicsEffect(effect);
+        faded->setGraphicsEffect(effect);
         auto* anim = new QPropertyAnimation(effect, "opacity", e);
         anim->setDuration(ms);
         anim->setStartValue(0.0);
         anim->setEndValue(1.0);
         e->animation = anim;
-        QObject::connect(anim, &QAbstractAnimation::finished, e, [e] {
+        QObject::connect(anim, &QAbstractAnimation::finished, e, [e, faded = QPointer<QWidget>(faded)] {
             // A finished fade leaves no effect behind: grabs and nested effects draw plainly.
-            if (!e->closing)
-                e->setGraphicsEffect(nullptr);
+            if (!e->closing && faded)
+                faded->setGraphicsEffect(nullptr);
         });
         anim->start(QAbstractAnimation::DeleteWhenStopped);
     }
@@ -236,11 +247,12 @@ struct OverlayHost::Impl {
             anim->setStartValue(e->body->pos());
             anim->setEndValue(e->slideStart());
         } else {
-            auto* effect = qobject_cast<QGraphicsOpacityEffect*>(e->graphicsEffect());
+            QWidget* faded = e->fadeTarget();
+            auto* effect = qobject_cast<QGraphicsOpacityEffect*>(faded->graphicsEffect());
             if (!effect) {
-                effect = new QGraphicsOpacityEffect(e);
+                effect = new QGraphicsOpacityEffect(faded);
                 effect->setOpacity(1);
-                e->setGraphicsEffect(effect);
+                faded->setGraphicsEffect(effect);
             }
             anim = new QPropertyAnimation(effect, "opacity", e);
             anim->setStartValue(effect->opacity());

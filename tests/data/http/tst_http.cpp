@@ -3,6 +3,7 @@
 #include "data/http/http.h"
 #include "event/event_bus.h"
 #include "event/events.h"
+#include "support/await_rest.h"
 #include "support/endless_http_server.h"
 #include "support/fake_server/fake_accounts.h"
 #include "support/fake_server/fake_server.h"
@@ -174,7 +175,10 @@ private slots:
 
         // Every request: Qt sends a request again once when a reused connection drops.
         server->injectFault(API::getSyncState.path, FakeFault{FakeFault::Kind(fault), httpStatus, body, -1});
-        Http::_getInstance().setTimeouts(2000, 100);
+        // Only the stalled reply waits for its silence to end: the others are answered, however
+        // long a loaded machine takes to get there.
+        if (FakeFault::Kind(fault) == FakeFault::Kind::stall)
+            Http::_getInstance().setTimeouts(5000, 100);
         int events = 0;
         auto subscription =
             eventBus().on<TokenInvalidEvent>([&events](const TokenInvalidEvent&) { ++events; });
@@ -186,11 +190,12 @@ private slots:
         QCOMPARE(outcome.fails, success ? 0 : 1);
         if (status < 0 || status == 500)
             QVERIFY(!outcome.entity.data.has_value());
-        QTest::qWait(20);
+        QVERIFY(quill_test::drainEventBus());
         QCOMPARE(events, tokenEvents);
 
         // The client keeps working after every failure.
         server->clearFaults();
+        Http::_getInstance().setTimeouts(5000, 5000);
         const Outcome next = run(API::getUserInfo);
         QCOMPARE(next.entity.status, qint64(401)); // no token: the fake's own login check
     }
@@ -272,8 +277,8 @@ private slots:
         Http::_getInstance().setTimeouts(1000, 60);
         Http::_getInstance().setRequestDeadline(150);
         QCOMPARE(run(API::getSyncState).fails, 1);
-        Http::_getInstance().setTimeouts(1000, 1000);
-        Http::_getInstance().setRequestDeadline(2000);
+        Http::_getInstance().setTimeouts(5000, 5000);
+        Http::_getInstance().setRequestDeadline(20000);
         for (int i = 0; i < 3; ++i) {
             const Outcome next = run(API::getSyncState);
             QVERIFY2(next.entity.status == 200, qPrintable(next.entity.message));

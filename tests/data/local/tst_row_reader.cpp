@@ -152,6 +152,37 @@ private Q_SLOTS:
         QVERIFY(stored->isEqualTo(plain));
     }
 
+    // A column read by index as an integer is the one intValue reads from the map route's row,
+    // whatever SQLite stores in it, on the first row (which the driver has copied) and later ones.
+    void sameIntegersAsTheMap() {
+        const Database db = awaitTask(WriterDB::instance().db());
+        auto task = DbWorker::run([db] {
+            SqlExecutor ex(db.connection(), false);
+            const QString select =
+                "SELECT 7 AS a, NULL AS b, 3.99 AS c, ' 42 ' AS d, '12abc' AS e, -7.9 AS f, x'3432' AS g, "
+                "'9223372036854775807' AS h, 2.5e3 AS i "
+                "UNION ALL SELECT -1, 2, '', 'x', NULL, 0.5, x'', 9223372036854775807, '-3'";
+            QList<QList<qint64>> viaMap;
+            for (const TBBase::Row& row : TBBase::rawQuery(ex, select)) {
+                QList<qint64> values;
+                for (const char* key : {"a", "b", "c", "d", "e", "f", "g", "h", "i"})
+                    values << TBBase::intValue(row, key);
+                viaMap << values;
+            }
+            QList<QList<qint64>> viaRow;
+            row_reader::queryRows(ex, select, {}, [&viaRow](const row_reader::RowView& row) {
+                QList<qint64> values;
+                for (int column = 0; column < 9; ++column)
+                    values << row.integer(column);
+                viaRow << values;
+            });
+            return std::pair{viaMap, viaRow};
+        });
+        const auto [viaMap, viaRow] = awaitTask(std::move(task));
+        QCOMPARE(viaMap.size(), 2);
+        QCOMPARE(viaRow, viaMap);
+    }
+
     // A statement that fails on a later row fails the read with the text a failure on its first
     // row has (SQLite's message and code, then the statement), instead of ending it early.
     void failureAfterTheFirstRow() {

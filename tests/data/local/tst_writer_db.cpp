@@ -19,6 +19,8 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <sys/stat.h>
+
 using quill_test::awaitTask;
 
 namespace {
@@ -453,6 +455,40 @@ private Q_SLOTS:
 
         // The next access makes a new, empty file.
         QVERIFY(awaitTask(TBBase().rawQuery("SELECT * FROM book_group")).empty());
+    }
+
+    // The books are the author's alone: the folder is 0700 and every file of a database 0600, for
+    // a new file and for one an older version left readable to all (tightened when it is opened).
+    void onlyTheUserReadsTheFiles() {
+        const QString folder = WriterDB::folderPath();
+        QVERIFY(QDir().mkpath(folder));
+        const auto mode = [](const QString& path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+        };
+        const QString old = WriterDB::pathForUser(21);
+        for (const QString& path : {old, old + "-wal"}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        for (const QString& path : {old, old + "-wal"})
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+
+        LoginScope login({true, 21});
+        awaitTask(TBBase().rawInsert("INSERT INTO book_group(id, name) VALUES(?, ?)", {"g", "x"}));
+        QCOMPARE(mode(folder), 0700);
+        for (const QString& path : {old, old + "-wal", old + "-shm"})
+            QVERIFY2(mode(path) == 0600,
+                     qPrintable(QStringLiteral("%1: %2").arg(path).arg(mode(path), 0, 8)));
+
+        login.set({true, 22});
+        const QString fresh = WriterDB::pathForUser(22);
+        QFile::remove(fresh);
+        awaitTask(TBBase().rawInsert("INSERT INTO book_group(id, name) VALUES(?, ?)", {"g", "x"}));
+        for (const QString& path : {fresh, fresh + "-wal", fresh + "-shm"})
+            QVERIFY2(mode(path) == 0600,
+                     qPrintable(QStringLiteral("%1: %2").arg(path).arg(mode(path), 0, 8)));
     }
 };
 

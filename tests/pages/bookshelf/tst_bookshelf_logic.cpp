@@ -173,9 +173,9 @@ private Q_SLOTS:
         addShelfBook(QStringLiteral("a"), 1);
         addShelfBook(QStringLiteral("t"), 2, {}, true);
         QStringList opened;
-        BookshelfLogic::setEditorOpener([&](BookEntity book) -> QCoro::Task<> {
+        BookshelfLogic::setEditorOpener([&](BookEntity book) -> QCoro::Task<bool> {
             opened << book.id;
-            co_return;
+            co_return true;
         });
         QVERIFY(awaitTask(logic->openBook(QStringLiteral("a"))));
         QVERIFY(!awaitTask(logic->openBook(QStringLiteral("t"))));

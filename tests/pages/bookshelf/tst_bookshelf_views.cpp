@@ -47,6 +47,12 @@ class TestBookshelfViews : public QObject {
         return qobject_cast<BookshelfPage*>(container->navigator()->currentPage());
     }
     DialogCard* topCard() const { return quill_test::topDialogCard(*host); }
+    QWidget* named(const QString& accessibleName) const {
+        for (auto* w : host->findChildren<QWidget*>())
+            if (w->accessibleName() == accessibleName && w->isVisible())
+                return w;
+        return nullptr;
+    }
 
 private Q_SLOTS:
     void init() {
@@ -241,6 +247,68 @@ private Q_SLOTS:
         QTRY_COMPARE(ratios, QList<double>{EditBookDialog::coverRatio});
         QCOMPARE(inputs, QList<QSize>{QSize(40, 30)});
         QCOMPARE(host->dialogCount(), 1);
+    }
+
+    // "修改信息" writes only what the dialog edits, on the row as stored when it saves: a sync pull
+    // that moved the book into a group while the dialog was open stays, with its usn and place.
+    void editDialogKeepsAPulledMove() {
+        addShelfBook(QStringLiteral("e"), 1);
+        addShelfGroup(QStringLiteral("g"), 2);
+        auto* page = new BookshelfPage(ShelfPresenter{});
+        host->setContent(page);
+        QTRY_COMPARE(page->logic()->loadCount(), 1);
+        ShelfCell* cell = nullptr;
+        for (ShelfCell* c : page->grid()->cells())
+            if (const auto* book = std::get_if<BookPtr>(&c->item());
+                book && (*book)->id == QStringLiteral("e"))
+                cell = c;
+        QVERIFY(cell);
+        QTest::mouseClick(cell->cover(), Qt::RightButton, {}, QPoint(2, 2));
+        QWidget* item = nullptr;
+        QTRY_VERIFY((item = named(QStringLiteral("修改信息"))));
+        click(item);
+        QTRY_VERIFY(topCard());
+
+        BookEntity pulled = *awaitTask(TBBook().findBook(QStringLiteral("e"), false));
+        pulled.groupId = QStringLiteral("g");
+        pulled.sort = 3;
+        pulled.usn = 52;
+        awaitTask(TBBook().updateBook(pulled, {.isSyncData = true}));
+
+        topCard()->findChild<QLineEdit*>()->setText(QStringLiteral("改名"));
+        click(quill_test::dialogButton(topCard(), QStringLiteral("确定")));
+        QTRY_COMPARE(host->dialogCount(), 0);
+        const BookPtr stored = awaitTask(TBBook().findBook(QStringLiteral("e"), false));
+        QCOMPARE(stored->name, QStringLiteral("改名"));
+        QCOMPARE(stored->groupId, QStringLiteral("g"));
+        QCOMPARE(stored->sort, 3);
+        QCOMPARE(stored->usn, 52);
+        QCOMPARE(stored->dirty, 1);
+    }
+
+    // A name or introduction stored longer than the dialog's limits (an imported file's name, an
+    // older version) is shown whole and saved whole when another field is edited.
+    void editDialogKeepsLongTextsWhole() {
+        BookEntity book;
+        book.id = QStringLiteral("long");
+        book.name = QString(45, QChar(0x540D));
+        book.tag = QString(240, QChar(0x7B80));
+        awaitTask(TBBook().createBook(book));
+        EditBookDialog dialog;
+        dialog.book = *awaitTask(TBBook().findBook(QStringLiteral("long"), false));
+        dialog.callback = [](const BookEntity&) {};
+        dialog.show();
+        const auto edits = topCard()->findChildren<QLineEdit*>();
+        QCOMPARE(edits.size(), 2);
+        QCOMPARE(edits.at(0)->text(), book.name);
+        QCOMPARE(topCard()->findChild<QPlainTextEdit*>()->toPlainText(), book.tag);
+        QTest::keyClicks(edits.at(1), QStringLiteral("Li"));
+        click(quill_test::dialogButton(topCard(), QStringLiteral("确定")));
+        QTRY_COMPARE(host->dialogCount(), 0);
+        const BookPtr stored = awaitTask(TBBook().findBook(QStringLiteral("long"), false));
+        QCOMPARE(stored->author, QStringLiteral("Li"));
+        QCOMPARE(stored->name, book.name);
+        QCOMPARE(stored->tag, book.tag);
     }
 
     void editDialogRefusesEmptyName() {

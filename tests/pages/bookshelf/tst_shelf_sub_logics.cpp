@@ -8,6 +8,7 @@
 #include "pages/bookshelf/logics/book_group_logic.h"
 #include "pages/bookshelf/logics/book_sort_logic.h"
 #include "pages/bookshelf/logics/book_trash_logic.h"
+#include "support/await_rest.h"
 #include "support/await_task.h"
 #include "support/recording_hud.h"
 #include "support/shelf_rows.h"
@@ -405,7 +406,8 @@ private Q_SLOTS:
         QTRY_COMPARE(trash.loadCount(), 2);
         trash.onClose();
         eventBus().fire(AutoCleanBookTrashEvent{});
-        QTest::qWait(20);
+        QVERIFY(quill_test::drainEventBus());
+        quill_test::settleDatabase();
         QCOMPARE(trash.loadCount(), 2);
     }
 };

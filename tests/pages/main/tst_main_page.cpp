@@ -14,6 +14,7 @@
 #include "services/backup/bak_util.h"
 #include "services/sync/sync_util.h"
 #include "settings/hive_util.h"
+#include "support/await_rest.h"
 #include "support/await_task.h"
 #include "support/dialog_host.h"
 #include "support/fake_server/fake_app_info.h"
@@ -25,6 +26,7 @@
 #include "widget/mouse_hover.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QStackedWidget>
 #include <QUrlQuery>
@@ -167,6 +169,8 @@ private Q_SLOTS:
         else
             ServiceConfig::clearAll();
         RecordingHud hud;
+        QElapsedTimer sincePage;
+        sincePage.start();
         auto* page = new MainPage(accounts, dialogs);
         host->setContent(page);
         MainPageLogic logic;
@@ -175,7 +179,11 @@ private Q_SLOTS:
         awaitTask(MainPagePrompts::showActivePopup(dialogs));
         QTest::mouseClick(page->menuEntry(1), Qt::LeftButton, {}, QPoint(3, 3));
         QTest::mouseClick(page->menuEntry(0), Qt::LeftButton, {}, QPoint(3, 3));
-        QTest::qWait(100); // past the start-up checks
+        // Past the start-up checks: due 10 ms after the page started, done once their requests
+        // have come back.
+        QTRY_VERIFY(sincePage.elapsed() > 10);
+        QCoreApplication::processEvents();
+        QVERIFY(quill_test::awaitRequestsAtRest());
         QVERIFY2(hud.toasts.isEmpty(), qPrintable(hud.toasts.join(QLatin1Char('|'))));
         awaitTask(MainPagePrompts::checkVersionUpgrade(dialogs, true));
         QCOMPARE(hud.toasts.size(), 1); // "连接错误", or "无网络连接" where the machine has no network
@@ -222,7 +230,7 @@ private Q_SLOTS:
         logic.onInit();
         calls.clear();
         eventBus().fire(TokenInvalidEvent{});
-        QTest::qWait(20);
+        QVERIFY(quill_test::drainEventBus());
         QVERIFY(!hud.toasts.contains(MainPageLogic::tokenInvalid));
         QVERIFY(!calls.contains(QStringLiteral("reset")));
 
@@ -232,7 +240,7 @@ private Q_SLOTS:
         eventBus().fire(TokenInvalidEvent{});
         eventBus().fire(TokenInvalidEvent{});
         QTRY_VERIFY(calls.contains(QStringLiteral("reset")));
-        QTest::qWait(30);
+        QVERIFY(quill_test::drainEventBus());
         QCOMPARE(calls.count(QStringLiteral("reset")), 1);
         QCOMPARE(hud.toasts.count(MainPageLogic::tokenInvalid), 1);
         QVERIFY(!Account::_getInstance().isLogin());
@@ -256,9 +264,10 @@ private Q_SLOTS:
     // for it; the daily backup runs only when switched on. The server's announcement and a newer
     // version are shown through the page's presenter.
     void startUpChecks() {
-        // The checks of controllers built by earlier tests are not cancelled with them: they run
-        // out before the server has anything to offer.
-        QTest::qWait(30);
+        // The checks of controllers built by earlier tests are not cancelled with them: they are
+        // due by now and run out before the server has anything to offer.
+        QCoreApplication::processEvents();
+        QVERIFY(quill_test::awaitRequestsAtRest());
         auto& info = server->addModule<FakeAppInfo>();
         info.popup.data = {{"id", 5}, {"title", "公告"}, {"content", "新功能上线"}};
         info.version.data = {{"id", 1}, {"clientType", 3}, {"version", "99.0.0"}, {"upgradeType", 2}};
@@ -283,7 +292,7 @@ private Q_SLOTS:
         QTRY_COMPARE(dialogs->upgrades.size(), 1);
         QCOMPARE(dialogs->upgrades.first().version.value_or(QString()), QStringLiteral("99.0.0"));
         host->setContent(new MainPage(accounts, dialogs));
-        QTest::qWait(30);
+        QCoreApplication::processEvents();
         QCOMPARE(accounts->appLockChecks.size(), 1);
         QVERIFY(!MainPageLogic::takeAppLockCheck());
     }
@@ -359,6 +368,39 @@ private Q_SLOTS:
         QTest::mouseClick(page->avatar(), Qt::LeftButton, {}, QPoint(30, 30));
         QCOMPARE(accounts->opened.size(), 1);
         QCOMPARE(accounts->opened.first().kind, AccountDialogRequest::Kind::login);
+    }
+
+    // A nickname longer than its row is cut inside the room right of "昵称": the label's margin
+    // and the gap after it stay bare ground.
+    void userMenuCutsALongNickname() {
+        logIn();
+        const QString nick = QString(30, QChar(0x6C49));
+        Account::_getInstance().user->nick = nick;
+        auto* page = new MainPage(accounts, dialogs);
+        host->setContent(page);
+        QTest::mouseClick(page->avatar(), Qt::LeftButton, {}, QPoint(30, 30));
+        QTRY_COMPARE(host->dialogCount(), 1);
+        MouseHover* row = nullptr;
+        for (auto* r : host->topDialogContent()->findChildren<MouseHover*>())
+            if (r->accessibleName() == QStringLiteral("昵称"))
+                row = r;
+        QVERIFY(row);
+        const QImage shot = row->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        QFont label = row->font();
+        label.setPixelSize(13);
+        const int labelEnd = 15 + QFontMetrics(label).horizontalAdvance(QStringLiteral("昵称"));
+        const QRgb ground = shot.pixel(0, 0);
+        const auto bare = [&](int from, int to) {
+            for (int x = int(from * ratio); x < int(to * ratio); ++x)
+                for (int y = 0; y < shot.height(); ++y)
+                    if (shot.pixel(x, y) != ground)
+                        return false;
+            return true;
+        };
+        QVERIFY(bare(0, 14));
+        QVERIFY(bare(labelEnd + 2, labelEnd + 10));
+        QCOMPARE(row->toolTip(), nick); // the whole nickname on hover
     }
 
     // The side bar's icons and the user menu's rows open their dialogs through the presenter the

@@ -20,6 +20,7 @@
 #include "services/hotkeys/hot_key_util.h"
 #include "services/sync/sync_util.h"
 #include "settings/hive_util.h"
+#include "support/await_rest.h"
 #include "support/await_task.h"
 #include "support/dialog_host.h"
 #include "support/fake_server/fake_app_info.h"
@@ -309,7 +310,7 @@ private Q_SLOTS:
         QCOMPARE(HiveUtil::getString(HotKeyUtil::quickInputModifierKey), QStringLiteral("meta"));
         SettingsTabHotKeyPage page;
         QCOMPARE(page.quickInputBox()->text(), QStringLiteral("Win"));
-        QTest::qWait(1);
+        QVERIFY(quill_test::drainEventBus());
         QCOMPARE(events, 0);
         HotKeyRecordingLogic::selectQuickInputModifier(0);
     }

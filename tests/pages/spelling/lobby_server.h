@@ -46,6 +46,8 @@ struct LobbyServer {
     QHash<qint64, json> byId;
     std::optional<json> random;
     std::optional<json> created;
+    // How often the user's unfinished room was asked for (each load asks once).
+    int activeAsked = 0;
 
     static inline const QString missing = QStringLiteral("查无此房");
     static inline const QString noMatch = QStringLiteral("暂无可匹配的房间");
@@ -69,6 +71,7 @@ struct LobbyServer {
             return created ? FakeReply::ok(*created) : FakeReply::fail(500, missing);
         });
         server.route(QStringLiteral("get"), QStringLiteral("/app/room/activeRoom"), [this](FakeRequest&) {
+            ++activeAsked;
             return active ? FakeReply::ok(*active) : FakeReply::fail(500, QStringLiteral("无"));
         });
     }

@@ -224,6 +224,50 @@ private Q_SLOTS:
         QTRY_COMPARE(host->dialogCount(), 0);
     }
 
+    // Long texts from the server keep to their places: none is drawn over the mode, the result,
+    // the time or another text, and each stays within the row.
+    void recordsLongTexts() {
+        const std::string huge(100'000, 'q');
+        json list = json::array();
+        list.push_back({{"roomMode", "1"},
+                        {"status", "1"},
+                        {"createdAt", "2026-03-01 10:00:00"},
+                        {"progress", std::string(300, 'p')},
+                        {"participate", "5人参与"}});
+        list.push_back({{"roomMode", "2"},
+                        {"status", "2"},
+                        {"createdAt", huge},
+                        {"progress", "3/5"},
+                        {"participate", huge}});
+        next = FakeReply::ok({{"list", list}});
+        SpellingRecordDialog().show();
+        auto* records = host->topDialogContent()->findChild<SpellingRecordList*>();
+        QTRY_COMPARE(records->rowTexts().size(), 2);
+        QTRY_VERIFY(records->isVisible() && records->width() > 300);
+        // Every text within the row once the rows have their width.
+        const auto withinRows = [records] {
+            for (int row = 0; row < 2; ++row)
+                for (const QRect& box : records->rowTextBoxes(row))
+                    if (box.left() < 0 || box.right() >= records->width())
+                        return false;
+            return true;
+        };
+        QTRY_VERIFY(withinRows());
+        for (int row = 0; row < 2; ++row) {
+            const QList<QRect> boxes = records->rowTextBoxes(row);
+            QCOMPARE(boxes.size(), 4);
+            for (int i = 0; i < 4; ++i)
+                for (int j = i + 1; j < 4; ++j)
+                    QVERIFY2(!boxes[i].intersects(boxes[j]),
+                             qPrintable(QStringLiteral("row %1: %2 and %3").arg(row).arg(i).arg(j)));
+            // The mode and the result are the program's own words: they keep their whole width.
+            QVERIFY(boxes[0].width() > 60);
+        }
+        // Two long texts share their line.
+        const QList<QRect> second = records->rowTextBoxes(1);
+        QVERIFY(second[1].width() > 60 && second[3].width() > 60);
+    }
+
     // Closed before the server answers: the late reply finds nothing to draw into.
     void recordsClosedBeforeReply() {
         next = FakeReply::ok({{"list", json::array({{{"roomMode", "1"}, {"status", "1"}}})}});

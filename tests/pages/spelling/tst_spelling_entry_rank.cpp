@@ -1,3 +1,4 @@
+#include "appearance/theme_util.h"
 #include "base/clock.h"
 #include "pages/main/dialogs/content_dialog_frame.h"
 #include "pages/spelling/dialogs/spelling_rank_dialog.h"
@@ -5,9 +6,13 @@
 #include "pages/spelling/logics/spelling_rank_logic.h"
 #include "pages/spelling/widgets/spelling_global_entry.h"
 #include "pages/spelling/widgets/spelling_views.h"
+#include "support/await_rest.h"
 #include "support/dialog_host.h"
 #include "support/room_fixture.h"
 #include "support/test_env.h"
+
+#include <QSignalSpy>
+#include <QTimer>
 
 using quill_test::awaitTask;
 using quill_test::RoomFixture;
@@ -27,6 +32,17 @@ void dragTo(SpellingEntryGeometry& g, double x, double y) {
     const QPointF from = g.topLeft() + QPointF(20, 20);
     g.panStart(from);
     g.panUpdate(from + QPointF(x, y) - g.topLeft());
+}
+
+// The blue of the bubble's dot anywhere in `area` of the picture.
+bool showsBlue(const QImage& image, const QRect& area) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() > 180 && c.red() < 120 && c.green() > 100 && c.green() < 200)
+                return true;
+        }
+    return false;
 }
 
 int glideToEnd(SpellingEntryGeometry& g) {
@@ -263,6 +279,60 @@ private Q_SLOTS:
             QCOMPARE(logic.progress(m), 0.0);
     }
 
+    // The bubble fades in and out where it stands: nothing of it appears at the window's top-left
+    // corner while it comes or goes (as when a room is joined, left or ends).
+    void entryFadesInPlace() {
+        OverlaySettings::current().animationMs = 600;
+        auto instant = qScopeGuard([] { OverlaySettings::current().animationMs = 0; });
+        const QRect corner(0, 0, 60, 60);
+        RoomEntity room;
+        room.id = 4321;
+        room.status = QStringLiteral("1");
+        f.logic->updateRoomInfo(room);
+        QTRY_VERIFY(SpellingGlobalEntry::instance().bubble());
+        SpellingEntryBubble* bubble = SpellingGlobalEntry::instance().bubble();
+        QVERIFY(bubble->mapTo(host.get(), QPoint(0, 0)).y() > 100);
+        QTest::qWait(150);
+        QVERIFY(!showsBlue(host->grab().toImage(), corner));
+        QTest::qWait(600);
+        QVERIFY(showsBlue(host->grab().toImage(), bubble->geometry()));
+
+        f.logic->clearJoinedRoomAll();
+        QTest::qWait(150);
+        QVERIFY(!showsBlue(host->grab().toImage(), corner));
+        QTRY_VERIFY(host->findChildren<SpellingEntryBubble*>().isEmpty());
+    }
+
+    // The bubble's card stands on a soft shadow (spread 1, blur 2), not in an outline: just outside
+    // the card it darkens the page, less and less further out.
+    void entryShadow() {
+        RoomEntity room;
+        room.id = 4321;
+        room.status = QStringLiteral("1");
+        f.logic->updateRoomInfo(room);
+        QTRY_VERIFY(SpellingGlobalEntry::instance().bubble());
+        SpellingEntryBubble* bubble = SpellingGlobalEntry::instance().bubble();
+        SpellingEntryGeometry& g = SpellingGlobalEntry::instance().geometry();
+        // Afloat in the middle, away from the edges.
+        dragTo(g, 300, 200);
+        bubble->relayout();
+        const QPointF card = g.topLeft();
+        const QImage shot = host->grab().toImage();
+        const int y = int(card.y()) + 25;
+        const int x = int(card.x());
+        const auto light = [&](int at) { return shot.pixelColor(at, y).lightness(); };
+        const int page = light(x - 12);
+        QVERIFY2(light(x - 1) < page && light(x - 2) < page, qPrintable(QStringLiteral("%1 %2 %3 %4")
+                                                                            .arg(light(x - 1))
+                                                                            .arg(light(x - 2))
+                                                                            .arg(light(x - 3))
+                                                                            .arg(page)));
+        QVERIFY(light(x - 1) <= light(x - 2) && light(x - 2) <= light(x - 3) && light(x - 3) <= page);
+        QCOMPARE(shot.pixelColor(x + 3, y), ThemeUtil::containerColor());
+        glideToEnd(g);
+        bubble->relayout();
+    }
+
     void refreshStopsWithTheDialog() {
         SpellingRankLogic::setRefreshPeriod(30);
         FakeAccount& owner = f.member(QStringLiteral("13900000002"), QStringLiteral("房主"));
@@ -275,15 +345,15 @@ private Q_SLOTS:
         QTRY_VERIFY(f.http->requestsTo("/app/room/info").size() >= 3);
         awaitTask(host->close());
         QTRY_VERIFY(host->findChildren<SpellingRankContent*>().isEmpty());
-        // A refresh sent just before the close may still be on its way (a loaded machine takes its
-        // time); once it has arrived, nothing more comes.
-        qsizetype settled = -1;
-        for (int round = 0; round < 20 && settled != f.http->requestsTo("/app/room/info").size(); ++round) {
-            settled = f.http->requestsTo("/app/room/info").size();
-            QTest::qWait(100);
-        }
+        // A refresh sent just before the close may still be on its way; once it has been answered,
+        // nothing more comes for five refresh periods.
+        QVERIFY(quill_test::awaitRequestsAtRest());
         f.http->clearRequests();
-        QTest::qWait(150);
+        QTimer periods;
+        QSignalSpy elapsed(&periods, &QTimer::timeout);
+        periods.start(30);
+        QTRY_VERIFY(elapsed.size() >= 5);
+        QVERIFY(quill_test::awaitRequestsAtRest());
         QVERIFY(f.http->requestsTo("/app/room/info").isEmpty());
     }
 };

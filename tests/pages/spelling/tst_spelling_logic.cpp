@@ -1,3 +1,4 @@
+#include "base/clock.h"
 #include "data/socket/code_c.h"
 #include "pages/book/logics/editor_bottom_bar_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
@@ -337,10 +338,10 @@ private Q_SLOTS:
                 QVERIFY(!f.socket().isLoginSuccess());
             }
         }
-        RoomFixture::settle();
+        f.flushFrames();
         f.realtime->clearReceived();
         f.logic->syncChangedLength(3);
-        RoomFixture::settle();
+        f.flushFrames();
         const auto frames = f.realtime->receivedWith(1008);
         QCOMPARE(frames.size(), sent ? 1 : 0);
         if (!sent)
@@ -382,9 +383,9 @@ private Q_SLOTS:
 
         f.socket().connectSocket();
         QTRY_VERIFY(f.socket().isLoginSuccess());
-        RoomFixture::settle();
+        f.flushFrames();
         f.logic->syncChangedLength(2);
-        RoomFixture::settle();
+        f.flushFrames();
         QList<qint64> got;
         for (const Packet& p : f.realtime->receivedWith(1008))
             got << p.data["changeValue"].get<qint64>();
@@ -412,6 +413,50 @@ private Q_SLOTS:
         const auto frames = f.realtime->receivedWith(1008);
         QCOMPARE(frames[0].data["changeValue"].get<qint64>(), 3);
         QCOMPARE(frames[1].data["changeValue"].get<qint64>(), -2);
+    }
+
+    // An author who has reached the target types on: the server takes no more counts from them, so
+    // none goes out, and nothing is refused per keystroke.
+    void noCountsOnceFinished() {
+        FakeAccount& owner = f.member(QStringLiteral("13900000002"), QStringLiteral("房主"));
+        FakeRooms::Room fields;
+        fields.target = 10;
+        const qint64 roomId = f.roomWithMe(owner, fields);
+        QVERIFY(f.rooms->prepare(roomId, f.me->id, true).isEmpty());
+        QVERIFY(f.rooms->start(roomId, owner.id).isEmpty());
+        QTRY_VERIFY(f.logic->isRunning());
+        f.logic->syncChangedLength(11);
+        QTRY_VERIFY(f.logic->isFinishedSelf());
+        QVERIFY(f.logic->isRunning());
+        clearRecords();
+        f.realtime->clearReceived();
+        for (int i = 0; i < 5; ++i)
+            f.logic->syncChangedLength(1);
+        // Another member's count still gets through, so the room is still there to answer.
+        QVERIFY(f.rooms->write(roomId, owner.id, 3).isEmpty());
+        RoomFixture::settle(100);
+        QCOMPARE(f.realtime->receivedWith(1008).size(), 0);
+        QCOMPARE(f.hud->toasts, QStringList{});
+        QCOMPARE(f.rooms->room(roomId)->members[1].wordCount, 11);
+    }
+
+    // A peer that refuses every packet with the same words is heard once a while, not per packet;
+    // other words are shown at once, and do not bring the first ones back.
+    void sameRefusalToastedOnce() {
+        ManualClock clock;
+        clearRecords();
+        const json refusal{{"success", false}, {"failMessage", "当前不在拼字中"}};
+        for (int i = 0; i < 20; ++i)
+            f.realtime->push(1009, refusal);
+        f.realtime->push(1009, {{"success", false}, {"failMessage", "房间不存在"}});
+        f.realtime->push(1009, refusal);
+        QTRY_COMPARE(f.hud->toasts.size(), 2);
+        RoomFixture::settle();
+        QCOMPARE(f.hud->toasts, (QStringList{"当前不在拼字中", "房间不存在"}));
+        clock.advance(SpellingLogic::refusalQuietMs);
+        f.realtime->push(1009, refusal);
+        QTRY_COMPARE(f.hud->toasts.size(), 3);
+        QCOMPARE(f.hud->toasts.last(), QStringLiteral("当前不在拼字中"));
     }
 
     void getNotOverRoom_data() {

@@ -10,7 +10,9 @@
 #include "pages/spelling/widgets/spelling_room_card.h"
 #include "platform/device_util.h"
 #include "support/account_flow_fixture.h"
+#include "support/await_rest.h"
 #include "support/dialog_host.h"
+#include "support/fake_server/fake_socket_server.h"
 #include "support/recording_main_page_presenter.h"
 #include "widget/overlay/overlay_settings.h"
 
@@ -140,7 +142,7 @@ private Q_SLOTS:
 
         tap(cards[1]);
         tap(cards[2]);
-        QTest::qWait(50);
+        QVERIFY(quill_test::awaitRequestsAtRest());
         QVERIFY(fx.sent(QStringLiteral("/app/room/info")).isEmpty());
         tap(cards[0]);
         QTRY_COMPARE(fx.sent(QStringLiteral("/app/room/info")).size(), 1);
@@ -180,13 +182,48 @@ private Q_SLOTS:
         QCOMPARE(page->ownRoomCard()->buttonText(), button);
         QCOMPARE(page->ownRoomCard()->width(), SpellingOwnRoomCard::maxWidth);
         QVERIFY(fx.sent(QStringLiteral("/app/room/list")).isEmpty());
-        // A seat on this device has been taken back quietly by now.
-        QTest::qWait(200);
+        // A seat on this device is taken back quietly first.
+        QVERIFY(quill_test::awaitRequestsAtRest());
         const auto joins = fx.sent(QStringLiteral("/app/room/join")).size();
         tap(page->ownRoomCard()->button());
         QTRY_COMPARE(fx.sent(QStringLiteral("/app/room/join")).size(), joins + 1);
         QCOMPARE(fx.bodyOf(fx.sent(QStringLiteral("/app/room/join")).last()),
                  QStringLiteral(R"({"roomId":103,"password":"","deviceUuid":"device"})"));
+    }
+
+    // A peer announces room-list changes by the thousand: the lobby loads once per burst (one load
+    // in flight, one queued behind it), and the card of the user's room is the same card
+    // throughout, showing the server's latest report.
+    void listNoticeFlood() {
+        FakeSocketServer realtime;
+        QVERIFY(realtime.listen());
+        Socket::_getInstance().setUrl(realtime.url());
+        auto closeSocket = qScopeGuard([] { Socket::_getInstance().closeSocket(); });
+        int notices = 0;
+        auto counted =
+            eventBus().on<RoomListNeedUpdateEvent>([&notices](const RoomListNeedUpdateEvent&) { ++notices; });
+        fx.logIn(*account);
+        rooms.active = roomReply(103, "1", json::array({member(account->id, "1", 1, "other", "书房电脑")}));
+        openPage(800);
+        QTRY_VERIFY(page->ownRoomCard());
+        QTRY_VERIFY(Socket::_getInstance().isLoginSuccess());
+        QTRY_VERIFY(!page->logic()->isRefreshing());
+        QPointer<SpellingOwnRoomCard> card = page->ownRoomCard();
+        QCOMPARE(card->onlineText(), QStringLiteral("在线: 书房电脑"));
+        rooms.active = roomReply(103, "1", json::array({member(account->id, "1", 1, "other", "客厅电脑")}));
+        const int asked = rooms.activeAsked;
+
+        constexpr int burst = 1000;
+        for (int i = 0; i < burst; ++i)
+            realtime.push(2006);
+        QTRY_COMPARE_WITH_TIMEOUT(notices, burst, 20'000);
+        QTRY_VERIFY(!page->logic()->isRefreshing());
+        QVERIFY2(rooms.activeAsked - asked >= 1 && rooms.activeAsked - asked <= 10,
+                 qPrintable(QString::number(rooms.activeAsked - asked)));
+        QVERIFY(card);
+        QCOMPARE(page->ownRoomCard(), card.data());
+        QCOMPARE(card->onlineText(), QStringLiteral("在线: 客厅电脑"));
+        QCOMPARE(page->findChildren<SpellingOwnRoomCard*>().size(), 1);
     }
 
     // From the top bar to the room: the form, the server's room, the overlay, and the lobby
@@ -217,7 +254,7 @@ private Q_SLOTS:
         QTRY_COMPARE(host->dialogCount(), 0);
         QCOMPARE(SpellingLogic::find()->roomInfo()->id.value_or(0), qint64(555));
         QTRY_COMPARE(fx.sent(QStringLiteral("/app/room/activeRoom")).size(), 3);
-        QTest::qWait(50);
+        QVERIFY(quill_test::awaitRequestsAtRest());
         QVERIFY(fx.sent(QStringLiteral("/app/room/join")).isEmpty());
         QVERIFY2(!toasts.contains(QStringLiteral("房间重连成功")), qPrintable(toasts.join(',')));
         QTRY_VERIFY(page->ownRoomCard());

@@ -8,6 +8,7 @@
 #include "pages/spelling/logics/spelling_page_logic.h"
 #include "platform/device_util.h"
 #include "support/account_flow_fixture.h"
+#include "support/await_rest.h"
 #include "support/fake_url_opener.h"
 
 using json = nlohmann::ordered_json;
@@ -66,19 +67,12 @@ class TestSpellingPageLogic : public QObject {
     std::unique_ptr<SpellingPageLogic> startedLobby(RecordingPresenter& presenter) {
         auto lobby = std::make_unique<SpellingPageLogic>(&presenter);
         lobby->start();
-        QTest::qWait(0);
         awaitSettled();
         return lobby;
     }
-    // Lets the replies in flight arrive: settled once no request came for a quarter of a second (a
-    // loaded machine with the sanitizers can take longer than a frame between two steps of a flow).
-    void awaitSettled() {
-        int last = -1;
-        while (last != fx.server->requests().size()) {
-            last = int(fx.server->requests().size());
-            QTest::qWait(250);
-        }
-    }
+    // Lets the flows in flight come to rest: the events posted so far are delivered and every
+    // request sent is answered and handled.
+    void awaitSettled() { QVERIFY(quill_test::awaitRequestsAtRest()); }
 
 private Q_SLOTS:
     void initTestCase() { quill_test::AccountFlowFixture::initOnce(QStringLiteral("spelling_lobby_hive")); }
@@ -364,7 +358,6 @@ private Q_SLOTS:
             eventBus().fire(RoomListNeedUpdateEvent{});
         else
             eventBus().fire(LoginSuccessEvent{});
-        QTest::qWait(0);
         awaitSettled();
         QCOMPARE(sent("/app/room/list").size(), reloads ? 2 : 1);
     }

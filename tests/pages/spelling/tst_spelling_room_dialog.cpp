@@ -1,14 +1,18 @@
+#include "appearance/theme_util.h"
 #include "pages/spelling/dialogs/spelling_room_dialog.h"
 #include "pages/spelling/logics/spelling_room_logic.h"
 #include "support/dialog_host.h"
 #include "support/room_fixture.h"
 #include "support/test_env.h"
+#include "widget/cached_image.h"
 #include "widget/mouse_hover.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using quill_test::awaitTask;
 using quill_test::RoomFixture;
@@ -46,6 +50,20 @@ MouseHover* tapTarget(QWidget* root, const QString& name) {
 
 void tap(QWidget* w) {
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// A chat line as the server relays it (1007).
+json chatPacket(qint64 fromId, const std::string& nick, const QString& content) {
+    return {{"content", content.toStdString()},
+            {"fromUser", {{"id", fromId}, {"nick", nick}, {"avatar", ""}}},
+            {"type", "1"},
+            {"time", "2026-03-01 10:00:00"}};
+}
+
+// Whether two colours differ by at most `tolerance` in every channel.
+bool near(QColor a, QColor b, int tolerance = 24) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 // Whether a menu row draws its text in the red of destructive rows.
@@ -204,8 +222,12 @@ private Q_SLOTS:
         if (owner) {
             f.http->clearRequests();
             tap(tapTarget(content, "开始拼字"));
-            RoomFixture::settle(100);
-            QCOMPARE(int(f.http->requestsTo("/app/room/start").size()), startEnabled ? 1 : 0);
+            if (startEnabled) {
+                QTRY_COMPARE(int(f.http->requestsTo("/app/room/start").size()), 1);
+            } else {
+                RoomFixture::settle(100);
+                QCOMPARE(int(f.http->requestsTo("/app/room/start").size()), 0);
+            }
         }
     }
 
@@ -353,14 +375,128 @@ private Q_SLOTS:
         // A long line takes the width the row leaves it before it wraps.
         const QString longLine = QStringLiteral("拼字将在10秒倒计时结束后开始，请各位做好准备！");
         f.logic->addRoomMessage(RoomMessageEntity::createMessage(longLine, QStringLiteral("2")));
-        QLabel* bubble = nullptr;
-        QTRY_VERIFY((bubble = [&]() -> QLabel* {
-            for (auto* label : content->findChildren<QLabel*>())
-                if (label->text() == longLine && label->isVisible())
-                    return label;
-            return nullptr;
-        }()));
-        QTRY_VERIFY2(bubble->width() >= 250, qPrintable(QString::number(bubble->width())));
+        QTRY_COMPARE(content->chatList()->count(), 5);
+        SpellingChatRow* row = content->chatList()->row(4);
+        QCOMPARE(row->line().content, longLine);
+        QTRY_VERIFY2(row->bubbleRect().width() >= 250,
+                     qPrintable(QString::number(row->bubbleRect().width())));
+    }
+
+    // A member who floods the room with lines, some of them huge: the chat keeps its newest lines,
+    // each cut to what a bubble shows, and every row on screen belongs to one of them.
+    void chatFloodStaysBounded() {
+        FakeAccount& owner = f.member(QStringLiteral("13900000002"), QStringLiteral("房主"));
+        f.roomWithMe(owner);
+        auto* content = openOverlay();
+        QVERIFY(content);
+        const QString huge(100'000, QLatin1Char('x'));
+        const int lines = SpellingLogic::maxRoomMessages + 40;
+        for (int i = 0; i < lines; ++i)
+            f.realtime->push(
+                1007, chatPacket(owner.id, "房主", i % 60 == 0 ? huge : QStringLiteral("第%1行").arg(i)));
+        f.realtime->push(1007,
+                         chatPacket(owner.id, std::string(100'000, 'n'), QStringLiteral("末行") + huge));
+        QTRY_VERIFY(content->messageViews().last().content.startsWith(QStringLiteral("末行")));
+        QCOMPARE(int(f.logic->roomMessageList().size()), SpellingLogic::maxRoomMessages);
+        const auto views = content->messageViews();
+        QCOMPARE(int(views.size()), SpellingLogic::maxRoomMessages);
+        QCOMPARE(views[views.size() - 2].content, QStringLiteral("第%1行").arg(lines - 1));
+        for (const auto& view : views) {
+            QVERIFY2(view.content.size() <= 501, qPrintable(QString::number(view.content.size())));
+            QVERIFY(view.sender.size() <= 33);
+        }
+        QVERIFY(views.last().content.endsWith(QStringLiteral("…")));
+        // The rows on screen are the lines kept: a huge line is a bubble of a few hundred pixels.
+        QTRY_COMPARE(content->chatArea()->findChildren<CachedImage*>().size(),
+                     SpellingLogic::maxRoomMessages);
+        QVERIFY(content->chatArea()->widget()->minimumHeight() < SpellingLogic::maxRoomMessages * 700);
+    }
+
+    // A line changes the chat alone: the members' cells are not built again, and the rows already
+    // on screen are not laid out again.
+    void chatLineLaysOutItsRowOnly() {
+        FakeAccount& owner = f.member(QStringLiteral("13900000002"), QStringLiteral("房主"));
+        const qint64 roomId = f.roomWithMe(owner);
+        auto* content = openOverlay();
+        QVERIFY(content);
+        for (int i = 0; i < 20; ++i)
+            f.rooms->chat(roomId, owner.id, QStringLiteral("你好%1").arg(i));
+        QTRY_COMPARE(content->messageViews().size(), 21);
+        // The rows overflow the chat: its scroll bar shows (which narrows the rows once).
+        QTRY_VERIFY(content->chatArea()->verticalScrollBar()->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QList<QPointer<MouseHover>> cells;
+        for (auto* cell : content->membersPanel()->findChildren<MouseHover*>())
+            cells << cell;
+        QVERIFY(!cells.isEmpty());
+        SpellingChatList* chat = content->chatList();
+        QList<int> layouts;
+        for (int i = 0; i < chat->count(); ++i)
+            layouts << chat->row(i)->layoutCount();
+
+        f.rooms->chat(roomId, owner.id, QStringLiteral("又一行"));
+        QTRY_COMPARE(content->messageViews().size(), 22);
+        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const auto& cell : cells)
+            QVERIFY(cell);
+        for (int i = 0; i < layouts.size(); ++i)
+            QCOMPARE(chat->row(i)->layoutCount(), layouts[i]);
+        QCOMPARE(chat->row(21)->layoutCount(), 1);
+    }
+
+    // Avatars beside the bubbles stand in a 1 px ring in the separator colour.
+    void chatAvatarRing() {
+        FakeAccount& owner = f.member(QStringLiteral("13900000002"), QStringLiteral("房主"));
+        const qint64 roomId = f.roomWithMe(owner);
+        auto* content = openOverlay();
+        QVERIFY(content);
+        f.rooms->chat(roomId, owner.id, QStringLiteral("你好"));
+        QTRY_COMPARE(content->chatArea()->findChildren<CachedImage*>().size(), 1);
+        CachedImage* avatar = content->chatArea()->findChildren<CachedImage*>().first();
+        QTRY_VERIFY(avatar->isVisible() && avatar->width() >= 28);
+        // The 30 px circle around the picture.
+        const QRect circle(avatar->mapTo(content, avatar->rect().center()) - QPoint(14, 14), QSize(30, 30));
+        const QImage shot = content->grab().toImage();
+        const QColor separator = ThemeUtil::containerSeparatorColor();
+        for (const QPoint edge :
+             {QPoint(circle.left(), circle.center().y()), QPoint(circle.center().x(), circle.top()),
+              QPoint(circle.right(), circle.center().y())}) {
+            const QColor ring = shot.pixelColor(edge);
+            QVERIFY2(near(ring, separator, 3) && !near(ring, ThemeUtil::containerColor(), 3),
+                     qPrintable(ring.name()));
+        }
+    }
+
+    // Collapsed, a panel of more than one row keeps the grid's full width (no scroll bar beside it)
+    // and still scrolls with the wheel; a member's long nickname is cut before it is drawn.
+    void membersPanelCollapsed() {
+        Members members;
+        for (qint64 i = 1; i <= 7; ++i)
+            members << std::make_tuple(i, QStringLiteral("1"), i);
+        RoomEntity room = roomOf("1", 1, 10, members);
+        room.roomUserList[2].userNick = QString(100'000, QChar(0x5B57));
+        f.logic->updateRoomInfo(room);
+        auto* content = openOverlay();
+        QVERIFY(content);
+        QScrollArea* panel = content->membersPanel();
+        QTRY_VERIFY(panel->isVisible());
+        QCOMPARE(panel->height(), 95);
+        // Once the panel knows it scrolls, a bar it shows arrives with the next turn of the loop.
+        QTRY_VERIFY(panel->verticalScrollBar()->maximum() > 0);
+        QCoreApplication::processEvents();
+        QVERIFY(!panel->verticalScrollBar()->isVisible());
+        QCOMPARE(panel->viewport()->width(), panel->width());
+        QVERIFY(panel->widget()->height() > panel->height());
+        QWheelEvent wheel(QPointF(50, 50), panel->viewport()->mapToGlobal(QPointF(50, 50)), {}, {0, -120},
+                          Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(panel->viewport(), &wheel);
+        QVERIFY(panel->verticalScrollBar()->value() > 0);
+
+        const auto cells = content->logic()->cells();
+        QVERIFY(cells[2].name.size() <= 33);
+        QVERIFY(cells[2].name.startsWith(QString(10, QChar(0x5B57))));
+        QVERIFY(tapTarget(content, cells[2].name));
     }
 
     void invitation() {

@@ -401,7 +401,7 @@ private Q_SLOTS:
         QFETCH(QString, before);
         QFETCH(QString, edited);
         QFETCH(QString, kept);
-        QCOMPARE(SpellingRoomForm::filter(field, before, edited), kept);
+        QCOMPARE(SpellingRoomForm::filter(field, before, edited, edited.size()).text, kept);
     }
 };
 

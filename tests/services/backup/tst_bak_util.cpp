@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 using quill_test::awaitTask;
 
 namespace {
@@ -56,6 +58,11 @@ QString bakRoot() {
 
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+int mode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
 QString readUtf8(const QString& path) {
@@ -258,6 +265,8 @@ private Q_SLOTS:
         QCOMPARE(found.size(), names.size());
     }
 
+    // The default folder is made with its parents; like every run's folder and file it is the
+    // user's alone (books are in it), also when an older version left it readable to all.
     void defaultFolder() {
         BakUtil::modifyBakDirectory(QString());
         const QString expected = FileUtil::getDefaultBakPath();
@@ -265,12 +274,29 @@ private Q_SLOTS:
         QDir(expected).removeRecursively();
         QCOMPARE(BakUtil::getBakDirectory(), expected);
         QVERIFY(QFileInfo(expected).isDir());
+        QCOMPARE(mode(expected), 0700);
+        QVERIFY(::chmod(QFile::encodeName(expected).constData(), 0755) == 0);
 
         ManualClock clock(start);
         addBook("b", "书");
         awaitTask(BakUtil::doOnceBak(true));
-        QCOMPARE(entries(QDir(expected).filePath(runFolder)), QStringList{"书-通用格式.txt"});
+        const QString run = QDir(expected).filePath(runFolder);
+        QCOMPARE(entries(run), QStringList{"书-通用格式.txt"});
+        QCOMPARE(mode(expected), 0700);
+        QCOMPARE(mode(run), 0700);
+        QCOMPARE(mode(QDir(run).filePath("书-通用格式.txt")), 0600);
         QDir(expected).removeRecursively();
+    }
+
+    // A folder the user chose keeps the mode its owner gave it; the run's folder inside is private.
+    void chosenFolderKeepsItsMode() {
+        QVERIFY(QDir().mkpath(bakRoot()));
+        QVERIFY(::chmod(QFile::encodeName(bakRoot()).constData(), 0755) == 0);
+        ManualClock clock(start);
+        addBook("b", "书");
+        awaitTask(BakUtil::doOnceBak(false));
+        QCOMPARE(mode(bakRoot()), 0755);
+        QCOMPARE(mode(QDir(bakRoot()).filePath(runFolder)), 0700);
     }
 
     // A folder that cannot be made fails the run; the last backup time stays.

@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <sys/stat.h>
+
 using quill_test::awaitTask;
 
 namespace {
@@ -50,6 +52,10 @@ private Q_SLOTS:
         QVERIFY(awaitTask(DBRandomName::findRandomNameList(QStringLiteral("1"))).isEmpty());
         QVERIFY(QFile::exists(NameDB::path()));
         QVERIFY(NameDB::path().endsWith(QStringLiteral("/quill_db/name_database.db")));
+        // Beside the books: only the user reads it.
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(NameDB::path()).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
     }
 
     void filterAndLimit_data() {

@@ -3,8 +3,11 @@
 #include "entity/chapter_entity.h"
 #include "entity/group_entity.h"
 #include "services/sync/sync_util.h"
+#include "support/await_rest.h"
 #include "support/fake_server/fake_sync_fixture.h"
 #include "support/test_env.h"
+
+#include <QSignalSpy>
 
 #include <stdexcept>
 
@@ -296,7 +299,9 @@ private slots:
         // Switched off through the setter alone: the old timer ticks but starts nothing.
         engine->setAutoSyncDuration(0);
         SyncEventLog log;
-        QTest::qWait(80);
+        QSignalSpy ticks(engine->autoSyncTimer, &QTimer::timeout);
+        QVERIFY(ticks.wait(20000));
+        QVERIFY(quill_test::drainEventBus());
         QVERIFY(log.statuses().isEmpty());
         engine->checkAutoSyncTimer();
         QVERIFY(!engine->autoSyncTimer);

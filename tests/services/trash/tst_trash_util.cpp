@@ -10,6 +10,7 @@
 #include "event/event_bus.h"
 #include "event/events.h"
 #include "services/trash/trash_util.h"
+#include "support/await_rest.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 #include "support/test_env.h"
@@ -167,7 +168,9 @@ private Q_SLOTS:
         eventBus().fire(SyncStateUpdateEvent{SyncStatus::started, {}, {}, {}});
         eventBus().fire(SyncStateUpdateEvent{SyncStatus::error, {}, {}, {}});
         eventBus().fire(SyncStateUpdateEvent{SyncStatus::finished, {}, {}, {}});
-        QTest::qWait(30);
+        // A clean-up started by these would have run its reads and writes by now.
+        QVERIFY(quill_test::drainEventBus());
+        quill_test::settleDatabase(4);
         QCOMPARE(bookState("old5"), QString("trash"));
         QCOMPARE(bookState("new0"), QString("trash"));
 

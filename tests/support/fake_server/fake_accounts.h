@@ -64,6 +64,9 @@ public:
     std::optional<std::pair<FakeAccount*, QString>> session(const QString& token) const;
     // Removes a device from its account: its tokens stop working (401).
     void removeDevice(FakeAccount& account, const QString& uuid);
+    // Forgets every login, as a server restarted without its session store: every token given out
+    // so far is answered with 401.
+    void forgetSessions() { sessions_.clear(); }
 
     // The last code sent to a number (what a phone would receive) and the purpose it was sent for.
     QString smsCode(const QString& mobile) const { return smsCodes_.value(mobile).first; }

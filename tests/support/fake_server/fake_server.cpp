@@ -12,6 +12,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <ctime>
+
 namespace {
 using json = nlohmann::ordered_json;
 
@@ -263,9 +265,18 @@ bool FakeServer::applyFault(const QString& path, const FakeRequest& request, QTc
 }
 
 bool FakeServer::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocket* socket) {
+    const auto threadCpuNs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    };
     QElapsedTimer timer;
     timer.start();
-    const auto addTime = qScopeGuard([this, &timer] { handlingNs_ += timer.nsecsElapsed(); });
+    const qint64 cpuStart = threadCpuNs();
+    const auto addTime = qScopeGuard([this, &timer, cpuStart, &threadCpuNs] {
+        handlingNs_ += timer.nsecsElapsed();
+        handlingCpuNs_ += threadCpuNs() - cpuStart;
+    });
     FakeRequest request = parse(httpRequest);
     log(request);
     if (applyFault(request.path, request, socket))

@@ -148,7 +148,12 @@ public:
     // Time spent answering requests (parsing, handlers, compressing, writing), so that a benchmark
     // can report the server's share of a round trip apart from the client's.
     qint64 handlingNs() const { return handlingNs_; }
-    void resetHandlingNs() { handlingNs_ = 0; }
+    // The same span in the CPU time of the thread the server answers on.
+    qint64 handlingCpuNs() const { return handlingCpuNs_; }
+    void resetHandlingNs() {
+        handlingNs_ = 0;
+        handlingCpuNs_ = 0;
+    }
 
     static inline const QString signatureMismatch = QStringLiteral("签名错误");
     static inline const QString loginRequired = QStringLiteral("请先登录");
@@ -180,6 +185,7 @@ private:
     FakeAccounts* accounts_ = nullptr;
     bool gzipReplies_ = true;
     qint64 handlingNs_ = 0;
+    qint64 handlingCpuNs_ = 0;
     bool checkSignature_ = true;
     QString signKey_;
 };

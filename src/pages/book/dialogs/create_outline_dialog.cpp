@@ -11,6 +11,7 @@
 #include "widget/close_dialog_then.h"
 #include "widget/dialog_card.h"
 #include "widget/dropdown_dialog.h"
+#include "widget/line_edit_filter.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/ruled_row.h"
@@ -86,18 +87,8 @@ public:
         row->addWidget(counter_);
         column->addWidget(titleRow);
         // Spaces never get in, and at most 40 units do.
-        connect(field_, &QLineEdit::textEdited, this, [this](const QString& edited) {
-            QString kept = edited;
-            kept.remove(QLatin1Char(' '));
-            kept = SingleFieldDialog::filterText(last_, kept, SingleFieldDialog::KeyboardType::text,
-                                                 CreateOutlineDialog::titleLimit);
-            if (kept != edited) {
-                const int cursor = field_->cursorPosition() - int(edited.size() - kept.size());
-                field_->setText(kept);
-                field_->setCursorPosition(std::clamp(cursor, 0, int(kept.size())));
-            }
-            last_ = kept;
-        });
+        new LineEditFilter(field_, CreateOutlineDialog::titleLimit,
+                           [](QString text) { return text.remove(QLatin1Char(' ')); });
         connect(field_, &QLineEdit::textChanged, this, [this] { updateTexts(); });
         updateTexts();
         // After the first frame, so the user can type at once.
@@ -138,7 +129,6 @@ private:
     KindSelector* selector_;
     QLineEdit* field_;
     ThemedLabel* counter_;
-    QString last_;
 };
 } // namespace
 

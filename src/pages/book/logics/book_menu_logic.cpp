@@ -305,10 +305,15 @@ QCoro::Task<bool> BookMenuLogic::deleteVolume(VolumePtr volume) {
 QCoro::Task<> BookMenuLogic::renameVolume(VolumePtr volume, QString name) {
     if (!volume || name.trimmed().isEmpty())
         co_return;
-    VolumeEntity record = *volume;
-    record.chapterList.clear();
-    record.title = name;
-    auto task = TBVolume().updateVolume(record);
+    // The menu's copy is as old as the catalogue it came from, and a sync pull may have stored a
+    // newer row since: only the title is set, on the row as it stands.
+    auto action = [id = QString(volume->id), name](SqlExecutor& ex) {
+        if (VolumePtr stored = TBVolume().findVolume(ex, id)) {
+            stored->title = name;
+            TBVolume().updateVolume(ex, *stored);
+        }
+    };
+    auto task = TBBase::runTransaction(action);
     co_await std::move(task);
     updateBookInfo();
 }
@@ -317,16 +322,21 @@ QCoro::Task<> BookMenuLogic::changeOutlineType(ChapterPtr entry, int type) {
     if (!entry)
         co_return;
     QPointer<BookMenuLogic> self(this);
-    auto findTask = TBChapter().findChapter(entry->id);
-    ChapterPtr stored = co_await std::move(findTask);
-    if (!stored || !self)
+    // Read and written in one transaction, so a sync pull cannot land between the two.
+    const int retyped = std::clamp(type, 1, 6);
+    auto found = std::make_shared<bool>(false);
+    auto action = [id = QString(entry->id), retyped, found](SqlExecutor& ex) {
+        if (ChapterPtr stored = TBChapter().findChapter(ex, id, false)) {
+            stored->type = retyped;
+            TBChapter().updateChapter(ex, *stored);
+            *found = true;
+        }
+    };
+    auto task = TBBase::runTransaction(action);
+    const bool committed = co_await std::move(task);
+    if (!committed || !*found || !self)
         co_return;
-    stored->type = std::clamp(type, 1, 6);
-    entry->type = stored->type;
-    auto task = TBChapter().updateChapter(*stored);
-    co_await std::move(task);
-    if (!self)
-        co_return;
+    entry->type = retyped;
     if (auto* manager = registry().find<EditorBodyTabManagerLogic>())
         for (auto* pane : {manager->getLeftTabLogic(), manager->getRightTabLogic()})
             if (paneShows(pane, entry->id))

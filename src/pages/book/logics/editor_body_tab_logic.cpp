@@ -27,6 +27,7 @@
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -868,6 +869,15 @@ QCoro::Task<> EditorBodyTabLogic::autoSaveChapterHistory() {
         co_return;
     QPointer<EditorBodyTabLogic> self(this);
     const QStringList known{chapter_->id, WriterDB::instance().currentPath()};
+    // One snapshot of a chapter at a time: a second one started meanwhile would find the same
+    // latest snapshot and store the same text again (quick edits before the first one is stored).
+    if (snapshotWriting_ == known)
+        co_return;
+    snapshotWriting_ = known;
+    const auto written = qScopeGuard([self, known] {
+        if (self && self->snapshotWriting_ == known)
+            self->snapshotWriting_.clear();
+    });
     auto keep = ChapterHistoryVersions::keepLocal(*chapter_);
     const bool stored = co_await std::move(keep);
     if (stored && self)

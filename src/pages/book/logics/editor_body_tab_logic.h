@@ -172,6 +172,8 @@ private:
     QTimer* historyTimer_;
     // The chapter and database known to hold a history snapshot: typing then asks no more.
     QStringList historyKnown_;
+    // The chapter and database whose snapshot is being stored.
+    QStringList snapshotWriting_;
     EventBus::Subscription deleteSubscription_;
     EventBus::Subscription syncSubscription_;
 

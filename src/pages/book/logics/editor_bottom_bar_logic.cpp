@@ -37,27 +37,63 @@ int EditorBottomBarLogic::speed(qint64 wordCount, qint64 seconds) {
     return int(std::clamp(perHour, 0.0, double(maxSpeed)));
 }
 
-QString EditorBottomBarLogic::statusFigures(const StatusFigureInput& in) {
-    QString line;
+namespace {
+// An item of the figures line and the rank at which a line too narrow for it gives it up: the
+// idle time first, then the speed, the writing time, the typed count and the fee; the chapter's
+// count, what an author looks for, last.
+struct StatusFigure {
+    QString text;
+    int dropRank;
+};
+constexpr int lastDropRank = 5;
+
+QList<StatusFigure> statusFigureItems(const StatusFigureInput& in) {
+    QList<StatusFigure> items;
     if (in.showSpeed) {
-        line += QStringLiteral("码字: %1字 | 速度: %2字/时 | 时长: %3 | 空闲: %4")
-                    .arg(in.typed)
-                    .arg(speed(in.typed, in.writeSeconds))
-                    .arg(TimeUtil::timeStr(in.writeSeconds * 1000), TimeUtil::timeStr(in.idleSeconds * 1000));
+        items.append({QStringLiteral("码字: %1字").arg(in.typed), 3});
+        items.append(
+            {QStringLiteral("速度: %1字/时").arg(EditorBottomBarLogic::speed(in.typed, in.writeSeconds)), 1});
+        items.append({QStringLiteral("时长: ") + TimeUtil::timeStr(in.writeSeconds * 1000), 2});
+        items.append({QStringLiteral("空闲: ") + TimeUtil::timeStr(in.idleSeconds * 1000), 0});
     }
     if (in.showWordCount) {
-        if (in.showSpeed)
-            line += QStringLiteral(" | ");
-        line += QStringLiteral("本章字数: ");
+        QString count = QStringLiteral("本章字数: ");
         if (in.selected > 0)
-            line += QString::number(in.selected) + QLatin1Char('/');
-        line += QString::number(in.wordCount);
+            count += QString::number(in.selected) + QLatin1Char('/');
+        count += QString::number(in.wordCount);
+        items.append({count, lastDropRank});
         if (in.feePer1kWords > 0) {
-            line += QStringLiteral(" | 稿费: ￥") +
-                    QString::number(double(in.wordCount) / 1000.0 * in.feePer1kWords, 'f', 2);
+            items.append({QStringLiteral("稿费: ￥") +
+                              QString::number(double(in.wordCount) / 1000.0 * in.feePer1kWords, 'f', 2),
+                          4});
         }
     }
-    return line;
+    return items;
+}
+
+// The items that rank `from` and later keep, in their order, parted by " | ".
+QString joinFigures(const QList<StatusFigure>& items, int from) {
+    QStringList kept;
+    for (const StatusFigure& item : items)
+        if (item.dropRank >= from)
+            kept << item.text;
+    return kept.join(QStringLiteral(" | "));
+}
+} // namespace
+
+QString EditorBottomBarLogic::statusFigures(const StatusFigureInput& in) {
+    return joinFigures(statusFigureItems(in), 0);
+}
+
+QString EditorBottomBarLogic::fittedStatusFigures(const StatusFigureInput& in, qreal width,
+                                                  const std::function<qreal(const QString&)>& advance) {
+    const QList<StatusFigure> items = statusFigureItems(in);
+    for (int from = 0; from < lastDropRank; ++from) {
+        const QString line = joinFigures(items, from);
+        if (advance(line) <= width)
+            return line;
+    }
+    return joinFigures(items, lastDropRank);
 }
 
 void EditorBottomBarLogic::onContentWillChanged(const QString& oldText, const QString& newText,

@@ -5,6 +5,8 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
 class EditorPresenter;
 class QTimer;
 
@@ -44,6 +46,11 @@ public:
     static int speed(qint64 wordCount, qint64 seconds);
     // The status bar's figures line: session figures, chapter figures, fee.
     static QString statusFigures(const StatusFigureInput& in);
+    // The same line for a bar `width` wide, where `advance` measures a text: the least useful
+    // figures are given up first (the idle time, the speed, the writing time, the typed count, the
+    // fee) until the rest fits; the chapter's count stays, alone when nothing else fits.
+    static QString fittedStatusFigures(const StatusFigureInput& in, qreal width,
+                                       const std::function<qreal(const QString&)>& advance);
 
     // Called by a pane's content field before a user edit is applied; counted edits also reach
     // lock mode and the writing rooms.

@@ -5,6 +5,7 @@
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_full_search_logic.h"
 #include "pages/book/logics/right_sidebar_logic.h"
+#include "pages/book/widgets/editor_bars_common.h"
 #include "pages/book/widgets/highlighted_text_widget.h"
 #include "pages/book/widgets/search_text_field.h"
 #include "widget/mouse_hover.h"
@@ -80,11 +81,11 @@ public:
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(15);
         // The hit in the colour that marks hits in the panes.
-        excerpt_ = new HighlightedTextWidget(result.snippet, {10, [] { return ThemeUtil::subtitleColor(); }},
+        excerpt_ = new HighlightedTextWidget(result.snippet, {10, &EditorBars::quietText},
                                              {10, [] { return RichTextEditingController::searchColor(); }});
         line->addWidget(excerpt_, 1);
         auto* count = new ThemedLabel(QString::number(result.annotationList.size()) + QStringLiteral("处"),
-                                      10, [] { return ThemeUtil::subtitleColor(); });
+                                      10, &EditorBars::quietText);
         count->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(count);
         column->addLayout(line);
@@ -153,8 +154,7 @@ BookFullSearchWidget::BookFullSearchWidget(BookFullSearchLogic* logic, QWidget* 
     auto* caption = new QHBoxLayout;
     caption->setContentsMargins(15, 10, 15, 5);
     caption->setSpacing(5);
-    caption->addWidget(
-        new ThemedLabel(QStringLiteral("搜索结果"), 12, [] { return ThemeUtil::subtitleColor(); }));
+    caption->addWidget(new ThemedLabel(QStringLiteral("搜索结果"), 12, &EditorBars::quietText));
     reload_ = new IconButton(QStringLiteral("assets/svgs/arrow_circle_double.svg"), 20, 12,
                              [this] { return angle_; });
     reload_->setOnTap([this](QWidget*, QPoint) {
@@ -178,8 +178,7 @@ BookFullSearchWidget::BookFullSearchWidget(BookFullSearchLogic* logic, QWidget* 
     empty_ = new QWidget;
     auto* emptyColumn = new QVBoxLayout(empty_);
     emptyColumn->setContentsMargins(0, 100, 0, 0);
-    auto* emptyText =
-        new ThemedLabel(QStringLiteral("没有找到结果~"), 12, [] { return ThemeUtil::subtitleColor(); });
+    auto* emptyText = new ThemedLabel(QStringLiteral("没有找到结果~"), 12, &EditorBars::quietText);
     emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyText);
     listLayout_->addWidget(empty_);

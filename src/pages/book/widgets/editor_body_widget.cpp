@@ -191,6 +191,7 @@ EditorBodyWidget::EditorBodyWidget(const QString& tag, QWidget* parent)
     connect(contentField_, &EditorContentField::undoRequested, logic_, &EditorBodyTabLogic::undo);
     connect(contentField_, &EditorContentField::redoRequested, logic_, &EditorBodyTabLogic::redo);
     connect(contentField_, &EditorContentField::heightChanged, this, &EditorBodyWidget::relayoutPage);
+    connect(contentField_, &EditorContentField::caretNavigated, this, &EditorBodyWidget::showContentCaret);
     connect(titleField_, &EditorContentField::heightChanged, this, &EditorBodyWidget::relayoutPage);
     connect(logic_, &EditorBodyTabLogic::contentFocusRequested, this, &EditorBodyWidget::requestContentFocus);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, contentField_,
@@ -323,6 +324,14 @@ bool EditorBodyWidget::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void EditorBodyWidget::showContentCaret() {
+    // The whole caret line, with a little room around it.
+    constexpr int room = 8;
+    const QRect caret = contentField_->cursorRect();
+    const QPoint centre = contentField_->viewport()->mapTo(page_, caret.center());
+    scroll_->ensureVisible(centre.x(), centre.y(), 0, caret.height() / 2 + room);
+}
+
 void EditorBodyWidget::requestContentFocus() {
     if (contentField_)
         contentField_->setFocus(Qt::OtherFocusReason);
@@ -354,6 +363,10 @@ void EditorBodyWidget::scrollTo(double offset, int animationMs) {
         return;
     QScrollBar* bar = scroll_->verticalScrollBar();
     const int target = int(std::clamp(offset, 0.0, double(bar->maximum())));
+    // Already there, and no earlier scroll under way that would move it elsewhere: nothing to
+    // animate (the caret check asks after every key).
+    if (target == bar->value() && !bar->findChild<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
     if (animationMs <= 0) {
         bar->setValue(target);
         return;

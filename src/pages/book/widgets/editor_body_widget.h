@@ -52,6 +52,8 @@ private:
     void refresh();
     void applyStyles();
     void relayoutPage();
+    // Scrolls the page so that the content field's caret shows.
+    void showContentCaret();
     void refreshHeaderTitle();
     // Anchors the sensitive-word badge at its size 15 px from the right and 10 px from the
     // bottom of the page area.

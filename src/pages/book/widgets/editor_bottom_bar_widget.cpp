@@ -136,6 +136,10 @@ QString EditorBottomBarWidget::figuresText() const {
     return hasFigures() ? figures_->toolTip() : QString();
 }
 
+QString EditorBottomBarWidget::shownFiguresText() const {
+    return hasFigures() ? figures_->text() : QString();
+}
+
 QString EditorBottomBarWidget::clockText() const {
     return clock_->isHidden() ? QString() : clock_->text();
 }
@@ -177,11 +181,16 @@ void EditorBottomBarWidget::refresh() {
         in.selected = sel.isValid() ? std::abs(sel.extentOffset - sel.baseOffset) : 0;
         in.wordCount = pane->chapter()->wordCount;
         in.feePer1kWords = config ? config->feePer1kWords() : 0;
-        const QString text = EditorBottomBarLogic::statusFigures(in);
         EditorBars::setStyleSheetIfChanged(figures_, labelStyle());
-        figures_->setText(
-            figures_->fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, figures_->width())));
-        figures_->setToolTip(text);
+        // Too narrow a bar (a side panel open) gives up whole figures, the least useful first, so
+        // the chapter's count stays readable; only that alone is ever cut.
+        figures_->ensurePolished(); // the sheet's font, also before the first show
+        const QFontMetricsF metrics(figures_->font());
+        const qreal width = std::max(0, figures_->contentsRect().width());
+        const QString line = EditorBottomBarLogic::fittedStatusFigures(
+            in, width, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
+        figures_->setText(metrics.elidedText(line, Qt::ElideRight, width));
+        figures_->setToolTip(EditorBottomBarLogic::statusFigures(in));
     }
     const bool clockOn =
         (!config || config->isShowSystemTime()) && bottom && !bottom->currentTime().isEmpty();

@@ -20,6 +20,8 @@ public:
 
     // The whole figures line (the label may cut it); "" while the item is absent (no chapter).
     QString figuresText() const;
+    // What the bar draws of it at its present width.
+    QString shownFiguresText() const;
     bool hasFigures() const;
     QString clockText() const;
     QWidget* quickInputRow() const { return quickRow_; }

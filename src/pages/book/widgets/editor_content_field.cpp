@@ -1,12 +1,14 @@
 #include "pages/book/widgets/editor_content_field.h"
 
 #include "appearance/hud_util.h"
+#include "base/length_limit.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "platform/heap_release.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 #include "widget/text_editor_controller/text_undo_stack.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHash>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -15,6 +17,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <optional>
+
 namespace {
 // The document holds one separator for "\r\n"; everything else maps one to one.
 QString documentText(const QString& model) {
@@ -22,6 +26,26 @@ QString documentText(const QString& model) {
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     out.replace(u'\r', u'\n');
     return out;
+}
+
+quint64 spanKey(int anchor, int position) {
+    return (quint64(quint32(anchor)) << 32) | quint32(position);
+}
+
+bool isNavigationKey(int key) {
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString plainFromDocument(QString text) {
@@ -139,13 +163,20 @@ void EditorContentField::onContentsChange(int position, int removed, int added) 
     if (newValue.text == oldValue.text)
         return;
     if (!multiLine_ && maxLength_ >= 0 && newValue.text.size() > maxLength_) {
-        // The title takes at most so many characters; longer input is cut.
-        newValue.text.truncate(maxLength_);
+        // The title takes at most so many characters: what does not fit is cut from the insertion,
+        // and the title already there stays whole.
+        const LengthLimit::Edit kept =
+            LengthLimit::fit(oldValue.text, newValue.text, from + inserted.size(), maxLength_);
+        newValue.text = kept.text;
         guard_ = true;
         QTextCursor all(document());
         all.select(QTextCursor::Document);
         all.insertText(documentText(newValue.text));
+        all.setPosition(int(documentText(kept.text.left(kept.cursor)).size()));
+        setTextCursor(all);
         guard_ = false;
+        if (newValue.text == oldValue.text)
+            return; // a key or paste at the limit: nothing changed
     }
     hasCarriageReturn_ = newValue.text.contains(u'\r');
     const int caret = toModel(textCursor().position());
@@ -271,16 +302,28 @@ void EditorContentField::applyHighlights() {
     // costs on each keystroke. The layers are merged for that stretch alone; scrolling asks again.
     const QRect visible = visibleRegion().boundingRect();
     if (!visible.isEmpty()) {
-        const int from = toModel(cursorForPosition(visible.topLeft()).position());
-        const int to = toModel(cursorForPosition(visible.bottomRight()).position()) + 1;
+        const auto [top, bottom] = shownStretch(visible);
+        const int from = toModel(top);
+        const int to = toModel(bottom) + 1;
         const RichTextDisplay display = model_->buildDisplay(from, to + 1);
+        // The cursors drawn last have moved along with the edits since: one still spanning a
+        // run is taken again, since placing a new one lays out its line's text anew.
+        QHash<quint64, QTextCursor> drawn;
+        for (const QTextEdit::ExtraSelection& s : extraSelections())
+            drawn.insert(spanKey(s.cursor.anchor(), s.cursor.position()), s.cursor);
         for (const TextRun& run : display.runs) {
             if (!run.style)
                 continue;
             QTextEdit::ExtraSelection s;
-            s.cursor = QTextCursor(document());
-            s.cursor.setPosition(toDocument(run.start));
-            s.cursor.setPosition(toDocument(run.start + run.length), QTextCursor::KeepAnchor);
+            const int start = toDocument(run.start);
+            const int end = toDocument(run.start + run.length);
+            if (const auto kept = drawn.constFind(spanKey(start, end)); kept != drawn.cend()) {
+                s.cursor = *kept;
+            } else {
+                s.cursor = QTextCursor(document());
+                s.cursor.setPosition(start);
+                s.cursor.setPosition(end, QTextCursor::KeepAnchor);
+            }
             if (run.style->background)
                 s.format.setBackground(*run.style->background);
             if (run.style->underline) {
@@ -294,6 +337,45 @@ void EditorContentField::applyHighlights() {
         }
     }
     setExtraSelections(selections);
+}
+
+std::pair<int, int> EditorContentField::shownStretch(const QRect& visible) const {
+    // The field never scrolls itself: the document's y is the viewport's.
+    const int top = visible.top() - viewport()->y();
+    const int bottom = visible.bottom() - viewport()->y();
+    QTextDocument* doc = document();
+    const auto laidAt = [doc](int number) -> std::optional<qreal> {
+        const QTextLayout* layout = doc->findBlockByNumber(number).layout();
+        if (!layout || layout->lineCount() == 0)
+            return std::nullopt;
+        return layout->position().y();
+    };
+    // The last laid-out block that starts at or above `y`, found by halving: blocks lie in order
+    // from the top, and the laid-out ones are a prefix. None when the first is not laid out.
+    const auto blockAt = [&](int y) -> std::optional<QTextBlock> {
+        int low = 0;
+        int high = doc->blockCount() - 1;
+        const auto first = laidAt(0);
+        if (!first)
+            return std::nullopt;
+        while (low < high) {
+            const int middle = (low + high + 1) / 2;
+            const auto at = laidAt(middle);
+            if (at && *at <= y)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        return doc->findBlockByNumber(low);
+    };
+    const auto first = blockAt(top);
+    const auto last = blockAt(bottom);
+    if (!first || !last) {
+        return {cursorForPosition(visible.topLeft()).position(),
+                cursorForPosition(visible.bottomRight()).position()};
+    }
+    // Whole blocks: a little more than is seen, never less.
+    return {first->position(), last->position() + last->length() - 1};
 }
 
 bool EditorContentField::isLaidOut() const {
@@ -367,7 +449,36 @@ void EditorContentField::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QTextEdit::keyPressEvent(event);
+    const int revision = document()->revision();
+    const QTextCursor before = textCursor();
+    const bool nextPage = event->matches(QKeySequence::MoveToNextPage);
+    const bool selectNextPage = event->matches(QKeySequence::SelectNextPage);
+    const bool previousPage = event->matches(QKeySequence::MoveToPreviousPage);
+    const bool selectPreviousPage = event->matches(QKeySequence::SelectPreviousPage);
+    if ((nextPage || selectNextPage || previousPage || selectPreviousPage) &&
+        movePage(nextPage || selectNextPage, selectNextPage || selectPreviousPage))
+        event->accept();
+    else
+        QTextEdit::keyPressEvent(event);
+    // A key that moves the caret shows it, also when it was already where the key leads.
+    const QTextCursor after = textCursor();
+    const bool moved = after.position() != before.position() || after.anchor() != before.anchor();
+    if (document()->revision() == revision && (moved || isNavigationKey(event->key())))
+        Q_EMIT caretNavigated();
+}
+
+bool EditorContentField::movePage(bool down, bool select) {
+    const int page = viewport()->visibleRegion().boundingRect().height();
+    if (page <= 0)
+        return false;
+    QTextCursor c = textCursor();
+    const QTextCursor::MoveMode mode = select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+    const int startY = cursorRect(c).top();
+    while (std::abs(cursorRect(c).top() - startY) < page &&
+           c.movePosition(down ? QTextCursor::Down : QTextCursor::Up, mode)) {
+    }
+    setTextCursor(c);
+    return true;
 }
 
 void EditorContentField::inputMethodEvent(QInputMethodEvent* event) {

@@ -4,6 +4,7 @@
 #include <QTextEdit>
 
 #include <functional>
+#include <utility>
 
 class RichTextEditingController;
 struct EditorTextStyle;
@@ -53,6 +54,9 @@ Q_SIGNALS:
     // Undo / redo keys inside the field.
     void undoRequested();
     void redoRequested();
+    // A key moved the caret without changing the text (an arrow, Home/End, Page Up/Down): the
+    // view around the field brings it into sight.
+    void caretNavigated();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -72,7 +76,13 @@ private:
     // Stores a user edit in the model: formatter first, then the model, then `userEdited`.
     void storeUserEdit(const TextEditingValue& oldValue, TextEditingValue newValue);
     void pasteWholeText(const QString& text);
+    // Page Up/Down by the height the window shows of the field (the field is as tall as its
+    // text); false when it shows none.
+    bool movePage(bool down, bool select);
     void applyHighlights();
+    // The document positions from the start of the first block the rectangle (in the field's
+    // coordinates) shows to the end of the last one.
+    std::pair<int, int> shownStretch(const QRect& visible) const;
     void updateHeight();
     QString toPlainTextExact() const;
 

@@ -1,6 +1,7 @@
 #include "pages/book/widgets/search_text_field.h"
 
 #include "appearance/theme_util.h"
+#include "pages/book/widgets/editor_bars_common.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 
 #include <QPainter>
@@ -60,6 +61,16 @@ void SearchTextField::focusOutEvent(QFocusEvent* event) {
 }
 
 void SearchTextField::paintEvent(QPaintEvent* event) {
+    // Without a ground of its own the hint lies on the side panel's, which a picture may make
+    // dark or busy: its colour follows that ground, read when drawn.
+    if (!look_.fillPageColor) {
+        const QColor hint = EditorBars::readableOnBand(ThemeUtil::placeholderColor());
+        if (palette().color(QPalette::PlaceholderText) != hint) {
+            QPalette p = palette();
+            p.setColor(QPalette::PlaceholderText, hint);
+            setPalette(p);
+        }
+    }
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);

@@ -7,8 +7,10 @@
 #include "widget/close_dialog_then.h"
 #include "widget/dialog_card.h"
 #include "widget/image_crop_scale_dialog.h"
+#include "widget/line_edit_filter.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/plain_text_length_limit.h"
 #include "widget/themed_label.h"
 
 #include <QHBoxLayout>
@@ -116,22 +118,15 @@ public:
         if (params.book) {
             name_->setText(params.book->name);
             author_->setText(params.book->author);
-            intro_->setPlainText(params.book->tag.left(EditBookLogic::introLimit));
+            intro_->setPlainText(params.book->tag);
         }
         fields->addWidget(withCounter(name_, 50, EditBookLogic::nameLimit));
         fields->addWidget(withCounter(author_, 50, EditBookLogic::authorLimit));
         fields->addWidget(withCounter(intro_, 120, EditBookLogic::introLimit));
         fields->addStretch();
         row->addLayout(fields, 1);
-        connect(intro_, &QPlainTextEdit::textChanged, this, [this] {
-            // The field cuts what passes its limit.
-            const QString text = intro_->toPlainText();
-            if (text.size() > EditBookLogic::introLimit) {
-                intro_->setPlainText(text.left(EditBookLogic::introLimit));
-                intro_->moveCursor(QTextCursor::End);
-            }
-            refresh();
-        });
+        new PlainTextLengthLimit(intro_, EditBookLogic::introLimit);
+        connect(intro_, &QPlainTextEdit::textChanged, this, [this] { refresh(); });
         connect(name_, &QLineEdit::textChanged, this, [this] { refresh(); });
         connect(author_, &QLineEdit::textChanged, this, [this] { refresh(); });
         refresh();
@@ -154,7 +149,9 @@ private:
         auto* edit = new QLineEdit;
         edit->setPlaceholderText(hint);
         edit->setAccessibleName(hint);
-        edit->setMaxLength(limit);
+        // Not QLineEdit's own limit, which would cut a longer stored name as it is shown (and
+        // then save it cut): only edits are held to the limit.
+        new LineEditFilter(edit, limit);
         edit->setFrame(false);
         edit->setStyleSheet(QStringLiteral("QLineEdit{%1}").arg(fieldStyle()));
         return edit;

@@ -58,10 +58,10 @@ QCoro::Task<> BookGroupLogic::deleteBook(BookPtr book) {
 QCoro::Task<bool> BookGroupLogic::openBook(QString bookId) {
     QPointer<BookGroupLogic> self(this);
     auto openTask = openShelfBook(std::move(bookId));
-    const bool opened = co_await std::move(openTask);
-    if (self)
+    const ShelfOpen opened = co_await std::move(openTask);
+    if (self && opened != ShelfOpen::windowGone)
         co_await self->getData();
-    co_return opened;
+    co_return opened != ShelfOpen::missing;
 }
 
 QCoro::Task<> BookGroupLogic::renameGroup(QString name) {

@@ -189,25 +189,25 @@ QCoro::Task<bool> BookshelfLogic::deleteGroup(GroupPtr group) {
     co_return ok;
 }
 
-QCoro::Task<bool> openShelfBook(QString bookId) {
+QCoro::Task<ShelfOpen> openShelfBook(QString bookId) {
     BookFindOptions options;
     options.isDeleted = false;
     auto findTask = TBBook().findBook(bookId, true, options);
     BookPtr book = co_await std::move(findTask);
     if (!book || !editorOpener())
-        co_return false;
+        co_return ShelfOpen::missing;
     auto open = editorOpener()(*book);
-    co_await std::move(open);
-    co_return true;
+    const bool closed = co_await std::move(open);
+    co_return closed ? ShelfOpen::closed : ShelfOpen::windowGone;
 }
 
 QCoro::Task<bool> BookshelfLogic::openBook(QString bookId) {
     QPointer<BookshelfLogic> self(this);
     auto openTask = openShelfBook(std::move(bookId));
-    const bool opened = co_await std::move(openTask);
-    if (self)
+    const ShelfOpen opened = co_await std::move(openTask);
+    if (self && opened != ShelfOpen::windowGone)
         co_await self->getData();
-    co_return opened;
+    co_return opened != ShelfOpen::missing;
 }
 
 void BookshelfLogic::onSyncState(const SyncStateUpdateEvent& event) {

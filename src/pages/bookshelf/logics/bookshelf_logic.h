@@ -19,9 +19,10 @@ using ShelfItem = std::variant<BookPtr, GroupPtr>;
 class BookshelfLogic : public ShelfBooksLogic {
     Q_OBJECT
 public:
-    // Opens the book's editor on the window's navigator and completes when it has closed; does
-    // nothing when the editor is already on top. The window installs it.
-    using EditorOpener = std::function<QCoro::Task<>(BookEntity book)>;
+    // Opens the book's editor on the window's navigator and completes when it has closed (true),
+    // or when the window went with the editor still open (false); does nothing (true) when the
+    // editor is already on top. The window installs it.
+    using EditorOpener = std::function<QCoro::Task<bool>(BookEntity book)>;
     static void setEditorOpener(EditorOpener opener);
     // Starts a sync without waiting (the sync engine by default; tests install a recorder).
     using SyncStarter = std::function<void()>;
@@ -78,6 +79,12 @@ QCoro::Task<bool> moveShelfBook(BookPtr book, QString groupId);
 // Stores the group's new name; the stored row's other fields stay. False when the store refused.
 QCoro::Task<bool> renameShelfGroup(QString groupId, QString name);
 
+// What became of a book opened from a shelf.
+enum class ShelfOpen {
+    missing,    // the book is gone: nothing opened
+    closed,     // the editor has closed again
+    windowGone, // the window closed with the editor still open: nothing is left to refresh
+};
 // Reads the live book with its tree and hands it to the installed editor opener, completing when
-// the editor has closed. False (nothing opened) when the book is gone.
-QCoro::Task<bool> openShelfBook(QString bookId);
+// the editor has closed.
+QCoro::Task<ShelfOpen> openShelfBook(QString bookId);

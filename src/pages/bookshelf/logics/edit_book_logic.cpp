@@ -56,16 +56,33 @@ QCoro::Task<EditBookLogic::Result> EditBookLogic::save(QString name, QString aut
     }
     if (trimmed(name).isEmpty())
         co_return Result{std::nullopt, emptyName};
-    BookEntity book = *book_;
+    std::optional<QString> cover;
     if (pickedCover_)
-        book.cover = saveCover(*pickedCover_);
-    book.name = trimmed(name);
-    book.author = trimmed(author);
-    book.tag = trimmed(intro);
-    auto updateTask = TBBook().updateBook(book);
-    co_await std::move(updateTask);
-    book_ = book;
-    co_return Result{book, {}};
+        cover = saveCover(*pickedCover_);
+    // The held record is as old as the dialog: a sync pull may since have moved the book to a
+    // group, renamed it or raised its usn. Only the fields the dialog edits are set, on the row as
+    // it stands in the transaction, so nothing the pull wrote is undone.
+    auto written = std::make_shared<BookPtr>();
+    auto action = [id = QString(book_->id), name = trimmed(name), author = trimmed(author),
+                   tag = trimmed(intro), cover, written](SqlExecutor& ex) {
+        BookPtr stored = TBBook().findBook(ex, id, false);
+        if (!stored)
+            return;
+        stored->name = name;
+        stored->author = author;
+        stored->tag = tag;
+        if (cover)
+            stored->cover = *cover;
+        TBBook().updateBook(ex, *stored);
+        *written = stored;
+    };
+    auto transaction = TBBase::runTransaction(action);
+    if (!co_await std::move(transaction))
+        throw std::runtime_error("the book could not be saved");
+    if (!*written)
+        co_return Result{std::nullopt, missingBook};
+    book_ = **written;
+    co_return Result{book_, {}};
 }
 
 void EditBookLogic::submit(QString name, QString author, QString intro,

@@ -13,7 +13,8 @@
 #include <optional>
 
 // What the edit book dialog saves. A new book keeps its texts exactly as typed and is refused
-// only for an empty name; an edited book is trimmed and refused for a blank name. A picked cover
+// only for an empty name; an edited book is trimmed and refused for a blank name, and only its
+// name, author, introduction and a picked cover are written, onto the row as it is stored. A picked cover
 // is written only when the book is saved. The dialog holds it by a shared pointer, so that a save
 // in flight ends after the dialog has gone.
 class EditBookLogic : public std::enable_shared_from_this<EditBookLogic> {
@@ -22,6 +23,8 @@ public:
     static constexpr int authorLimit = 40;
     static constexpr int introLimit = 230;
     static inline const QString emptyName = QStringLiteral("书籍名称不能为空");
+    // The book's row is gone (removed by a sync from another device) while the dialog was open.
+    static inline const QString missingBook = QStringLiteral("书籍不存在，或被其他设备删除");
     static inline const QString coverFolder = QStringLiteral("quill_images");
 
     // `book` absent: create in `groupId` ("" = the root shelf).

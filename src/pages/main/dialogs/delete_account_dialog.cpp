@@ -3,12 +3,12 @@
 #include "appearance/theme_util.h"
 #include "pages/main/dialogs/account_dialog_presenter.h"
 #include "pages/main/logics/delete_account_logic.h"
+#include "widget/plain_text_length_limit.h"
 #include "widget/themed_label.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
-#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -89,6 +89,7 @@ DeleteAccountDialogContent::DeleteAccountDialogContent(std::shared_ptr<AccountFl
     pal.setColor(QPalette::Text, ThemeUtil::titleColor());
     pal.setColor(QPalette::PlaceholderText, ThemeUtil::placeholderColor());
     reason_->setPalette(pal);
+    new PlainTextLengthLimit(reason_, DeleteAccountLogic::maxLength);
     boxLayout->addWidget(reason_);
     column->addWidget(box);
 
@@ -121,12 +122,5 @@ DeleteAccountDialogContent::DeleteAccountDialogContent(std::shared_ptr<AccountFl
 }
 
 void DeleteAccountDialogContent::onReasonEdited() {
-    const QString text = reason_->toPlainText();
-    if (text.size() > DeleteAccountLogic::maxLength) {
-        // Typed or pasted past the limit: the text is cut and the cursor stays at its end.
-        const QSignalBlocker block(reason_);
-        reason_->setPlainText(text.left(DeleteAccountLogic::maxLength));
-        reason_->moveCursor(QTextCursor::End);
-    }
     logic_->setReason(reason_->toPlainText());
 }

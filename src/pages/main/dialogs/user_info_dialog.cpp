@@ -29,6 +29,9 @@ QColor hoverGround() {
 
 class MenuRow : public MouseHover {
 public:
+    static constexpr int inset = 15; // the texts' distance from the card's edges
+    static constexpr int gap = 12;   // at least this much between a label and its value
+
     MenuRow(const QString& left, const QString& right, bool clickable, QColor leftColor = {})
         : left_(left)
         , right_(right)
@@ -36,6 +39,8 @@ public:
         , leftColor_(leftColor) {
         setFixedHeight(40);
         setAccessibleName(left);
+        if (!right.isEmpty())
+            setToolTip(right);
         if (clickable)
             setCursor(Qt::PointingHandCursor);
         connect(this, &MouseHover::hoverChanged, this, [this] { update(); });
@@ -51,14 +56,16 @@ protected:
         f.setPixelSize(13);
         p.setFont(f);
         p.setPen(leftColor_.isValid() ? leftColor_ : ThemeUtil::titleColor());
-        p.drawText(rect().adjusted(15, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, left_);
-        const int used = 15 + p.fontMetrics().horizontalAdvance(left_) + 20;
+        const QRect label = rect().adjusted(inset, 0, 0, 0);
+        p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, left_);
+        // The value (a nickname may be long) keeps to the room right of its label and is cut there.
+        const int labelEnd = inset + QFontMetrics(f).horizontalAdvance(left_) + gap;
         f.setPixelSize(12);
         p.setFont(f);
         p.setPen(ThemeUtil::subtitleColor());
-        // The profile's values come from the server: one of any length keeps to the row beside its label.
-        p.drawText(rect().adjusted(0, 0, -15, 0), Qt::AlignRight | Qt::AlignVCenter,
-                   TextUtil::elided(right_, f, width() - 15 - used));
+        const QRect value = rect().adjusted(labelEnd, 0, -inset, 0);
+        p.drawText(value, Qt::AlignRight | Qt::AlignVCenter,
+                   TextUtil::elided(right_, f, std::max(0, value.width())));
     }
 
 private:

@@ -197,6 +197,14 @@ QCoro::Task<> MainPageLogic::handleTokenInvalid() {
     loggingOut_ = true;
     QPointer<MainPageLogic> self(this);
     HUDUtil::showToast(tokenInvalid);
+    // The editor writes into the user's file: it closes before the session lets go of that file,
+    // or its last text would go to the offline file, which has no such chapter.
+    if (env().closeEditor) {
+        auto closing = env().closeEditor();
+        const bool closed = co_await std::move(closing);
+        if (!closed)
+            co_return;
+    }
     auto task = Account::_getInstance().clear();
     co_await std::move(task);
     if (self)

@@ -30,6 +30,9 @@ public:
         std::function<QString()> currentRoute;
         // Removes every route and shows a fresh main window.
         std::function<void()> resetNavigation;
+        // Closes the editor as the author leaves it (its panes store their text first) and
+        // completes once it is gone, or at once without one. False: the window went first.
+        std::function<QCoro::Task<bool>()> closeEditor;
         std::function<QCoro::Task<>()> registerGlobalHotKey;
         std::function<QCoro::Task<>()> unregisterAllHotKeys;
         std::function<void()> initializeKeyboardSound;

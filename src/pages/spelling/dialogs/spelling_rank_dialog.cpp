@@ -6,6 +6,7 @@
 #include "pages/main/dialogs/content_dialog_frame.h"
 #include "pages/spelling/logics/spelling_logic.h"
 #include "pages/spelling/logics/spelling_rank_logic.h"
+#include "pages/spelling/logics/spelling_text.h"
 #include "widget/cached_image.h"
 #include "widget/dialog_card.h"
 #include "widget/overlay/overlay_host.h"
@@ -126,7 +127,7 @@ QList<SpellingRankContent::RowView> SpellingRankContent::rowViews() const {
         const RoomUserEntity& m = rows[i];
         RowView v;
         v.place = SpellingRankLogic::place(m, i);
-        v.nick = m.userNick.value_or(QString());
+        v.nick = SpellingText::cut(m.userNick.value_or(QString()), SpellingText::maxNickLength);
         v.self = me && m.userId && *m.userId == *me;
         v.words = QString::number(m.wordCount.value_or(0)) + QStringLiteral("字");
         v.progress = logic_->progress(m);

@@ -4,9 +4,11 @@
 #include "base/async.h"
 #include "pages/main/dialogs/content_dialog_frame.h"
 #include "pages/spelling/logics/spelling_record_logic.h"
+#include "pages/spelling/logics/spelling_text.h"
 #include "platform/pc_screen_util.h"
 #include "widget/dialog_card.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/pixel_font.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -15,12 +17,26 @@ namespace {
 constexpr int rowPadding = 10;
 constexpr QRgb completedInk = 0xFF0099FF;
 
+// How much of a line the right-hand text takes: all it needs when both fit; otherwise the left
+// keeps what it needs when `leftFirst` (a label of the program's own) or half the width at least.
+int rightShare(int width, int leftNeeds, int rightNeeds, bool leftFirst, int gap) {
+    if (leftNeeds + gap + rightNeeds <= width)
+        return rightNeeds;
+    const int leftKeeps = leftFirst ? leftNeeds : std::min(leftNeeds, width / 2);
+    return std::clamp(width - leftKeeps - gap, 0, rightNeeds);
+}
+
 class RecordRow : public QWidget {
 public:
     RecordRow(const RoomPkRecordEntity& record, bool separator)
         : record_(record)
         , separator_(separator) {
         setFixedHeight(rowPadding * 2 + 20 + 5 + 17);
+        // The server's texts, cut to what one line can ever show before anything measures them.
+        createdAt_ = SpellingText::cut(record_.createdAt.value_or(QString()), SpellingText::maxLineLength);
+        progress_ = SpellingText::cut(record_.progress.value_or(QString()), SpellingText::maxLineLength);
+        participate_ =
+            SpellingText::cut(record_.participate.value_or(QString()), SpellingText::maxLineLength);
     }
 
     QString texts() const {
@@ -30,44 +46,51 @@ public:
             .join(QLatin1Char('|'));
     }
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
+    // Where each text is drawn, in the order of texts(): the mode with its result, the time, the
+    // progress and the participants.
+    QList<QRect> boxes() const {
         const QRect box = rect().adjusted(0, rowPadding, 0, -rowPadding);
         const QRect top(box.left(), box.top(), box.width(), 20);
         const QRect bottom(box.left(), top.bottom() + 1 + 5, box.width(), 17);
+        const QFontMetrics small(smallFont());
+        const int label =
+            QFontMetrics(modeFont()).horizontalAdvance(SpellingRecordLogic::modeText(record_)) +
+            QFontMetrics(resultFont()).horizontalAdvance(SpellingRecordLogic::resultText(record_));
+        const int progress = rightShare(box.width(), label, small.horizontalAdvance(progress_), true, gap);
+        const int participate = rightShare(box.width(), small.horizontalAdvance(createdAt_),
+                                           small.horizontalAdvance(participate_), false, gap);
+        const int time = std::max(0, box.width() - (participate > 0 ? participate + gap : 0));
+        return {QRect(top.left(), top.top(), std::min(label, box.width()), top.height()),
+                QRect(bottom.left(), bottom.top(), std::min(time, small.horizontalAdvance(createdAt_)),
+                      bottom.height()),
+                QRect(top.right() + 1 - progress, top.top(), progress, top.height()),
+                QRect(bottom.right() + 1 - participate, bottom.top(), participate, bottom.height())};
+    }
 
-        QFont small = font();
-        small.setPixelSize(12);
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QList<QRect> b = boxes();
+        const QFont small = smallFont();
         p.setFont(small);
         const QFontMetrics smallMetrics(small);
-        const QString progress = record_.progress.value_or(QString());
-        const QString participate = record_.participate.value_or(QString());
-        const int rightWidth =
-            std::max(smallMetrics.horizontalAdvance(progress), smallMetrics.horizontalAdvance(participate));
         p.setPen(ThemeUtil::subtitleColor());
-        p.drawText(top, Qt::AlignRight | Qt::AlignVCenter, progress);
-        p.drawText(bottom, Qt::AlignRight | Qt::AlignVCenter, participate);
+        p.drawText(b[2], Qt::AlignRight | Qt::AlignVCenter,
+                   smallMetrics.elidedText(progress_, Qt::ElideRight, b[2].width()));
+        p.drawText(b[3], Qt::AlignRight | Qt::AlignVCenter,
+                   smallMetrics.elidedText(participate_, Qt::ElideRight, b[3].width()));
+        p.drawText(b[1], Qt::AlignLeft | Qt::AlignVCenter,
+                   smallMetrics.elidedText(createdAt_, Qt::ElideRight, b[1].width()));
 
-        const int leftWidth = std::max(0, box.width() - rightWidth - 10);
-        p.drawText(QRect(bottom.left(), bottom.top(), leftWidth, bottom.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter,
-                   smallMetrics.elidedText(record_.createdAt.value_or(QString()), Qt::ElideRight, leftWidth));
-
-        QFont mode = font();
-        mode.setPixelSize(14);
-        mode.setWeight(QFont::Medium);
-        p.setFont(mode);
+        p.setFont(modeFont());
         p.setPen(ThemeUtil::titleColor());
         const QString modeText = SpellingRecordLogic::modeText(record_);
-        p.drawText(top, Qt::AlignLeft | Qt::AlignVCenter, modeText);
-        QFont result = small;
-        result.setWeight(QFont::Medium);
-        p.setFont(result);
+        p.drawText(b[0], Qt::AlignLeft | Qt::AlignVCenter, modeText);
+        p.setFont(resultFont());
         p.setPen(SpellingRecordLogic::completed(record_) ? QColor::fromRgba(completedInk)
                                                          : ThemeUtil::subtitleColor());
-        const int after = QFontMetrics(mode).horizontalAdvance(modeText);
-        p.drawText(top.adjusted(after, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+        const int after = QFontMetrics(modeFont()).horizontalAdvance(modeText);
+        p.drawText(b[0].adjusted(after, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                    SpellingRecordLogic::resultText(record_));
 
         if (separator_)
@@ -75,8 +98,16 @@ protected:
     }
 
 private:
+    static constexpr int gap = 10;
+    QFont smallFont() const { return pixelFont(font(), 12); }
+    QFont modeFont() const { return pixelFont(font(), 14, QFont::Medium); }
+    QFont resultFont() const { return pixelFont(font(), 12, QFont::Medium); }
+
     RoomPkRecordEntity record_;
     bool separator_;
+    QString createdAt_;
+    QString progress_;
+    QString participate_;
 };
 } // namespace
 
@@ -94,13 +125,21 @@ QStringList SpellingRecordList::rowTexts() const {
     return rowTexts_;
 }
 
+QList<QRect> SpellingRecordList::rowTextBoxes(int row) const {
+    if (row < 0 || row >= rows_.size())
+        return {};
+    return static_cast<const RecordRow*>(rows_[row])->boxes();
+}
+
 void SpellingRecordList::redraw() {
     ContentDialogFrame::clear(column_);
     rowTexts_.clear();
+    rows_.clear();
     const auto& records = logic_->records();
     for (qsizetype i = 0; i < records.size(); ++i) {
         auto* row = new RecordRow(records[i], i + 1 < records.size());
         rowTexts_ << row->texts();
+        rows_ << row;
         column_->addWidget(row);
     }
     column_->addStretch(1);

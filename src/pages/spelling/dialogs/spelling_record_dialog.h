@@ -20,6 +20,8 @@ public:
     SpellingRecordLogic* logic() const { return logic_; }
     // Each shown row's texts: mode + result, time, progress, participants, joined by "|".
     QStringList rowTexts() const;
+    // Where a row draws its four texts, in the order of rowTexts(), in the row's coordinates.
+    QList<QRect> rowTextBoxes(int row) const;
 
 private:
     void redraw();
@@ -27,4 +29,5 @@ private:
     SpellingRecordLogic* logic_;
     QVBoxLayout* column_ = nullptr;
     QStringList rowTexts_;
+    QList<QWidget*> rows_;
 };

@@ -18,16 +18,15 @@
 #include "widget/pixel_font.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
+#include "widget/thin_scroll_bar.h"
 
 #include <QClipboard>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -133,115 +132,6 @@ private:
     CachedImage* avatar_ = nullptr;
 };
 
-// A chat bubble: the text as plain text on a rounded ground whose top corner on the avatar's side is
-// nearly square.
-class ChatBubble : public QLabel {
-public:
-    ChatBubble(const QString& text, bool own, QWidget* parent = nullptr)
-        : QLabel(parent)
-        , own_(own) {
-        setTextFormat(Qt::PlainText);
-        setText(text);
-        setWordWrap(true);
-        setFont(pixelFont(font(), 13));
-        setContentsMargins(10, 7, 10, 7);
-        setTextInteractionFlags(Qt::TextSelectableByMouse);
-        QPalette pal = palette();
-        pal.setColor(QPalette::WindowText, ThemeUtil::titleColor());
-        setPalette(pal);
-        setMaximumWidth(maxWidth);
-    }
-
-    // A row leaves 15 and 70 px beside it and holds the 30 px avatar 5 px away.
-    static constexpr int maxWidth = 400 - 15 - 70 - 30 - 5;
-
-    // As wide as the text on one line, up to the row's room; a wrapping label would otherwise
-    // settle on a narrow column.
-    QSize sizeHint() const override {
-        const QMargins m = contentsMargins();
-        const int natural = fontMetrics().horizontalAdvance(text()) + m.left() + m.right() + 2;
-        const int w = std::min(natural, maximumWidth());
-        return {w, heightForWidth(w)};
-    }
-
-protected:
-    void paintEvent(QPaintEvent* e) override {
-        {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            const QRectF r = QRectF(rect());
-            const qreal tl = own_ ? 10 : 2;
-            const qreal tr = own_ ? 2 : 10;
-            QPainterPath path;
-            path.moveTo(r.left() + tl, r.top());
-            path.lineTo(r.right() - tr, r.top());
-            path.quadTo(r.right(), r.top(), r.right(), r.top() + tr);
-            path.lineTo(r.right(), r.bottom() - 10);
-            path.quadTo(r.right(), r.bottom(), r.right() - 10, r.bottom());
-            path.lineTo(r.left() + 10, r.bottom());
-            path.quadTo(r.left(), r.bottom(), r.left(), r.bottom() - 10);
-            path.lineTo(r.left(), r.top() + tl);
-            path.quadTo(r.left(), r.top(), r.left() + tl, r.top());
-            p.fillPath(path, own_ ? blue(102) : ThemeUtil::pageBgColor());
-        }
-        QLabel::paintEvent(e);
-    }
-
-private:
-    bool own_;
-};
-
-QWidget* chatRow(const SpellingRoomContent::MessageView& view, const QString& avatarPath) {
-    auto* row = new QWidget;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(view.own ? 70 : 15, 0, view.own ? 15 : 70, 0);
-    line->setSpacing(5);
-    auto* avatar = new CachedImage(avatarPath);
-    avatar->setFixedSize(30, 30);
-    avatar->setImageSize(30, 30);
-    avatar->setMask(QRegion(0, 0, 30, 30, QRegion::Ellipse));
-    auto* column = new QVBoxLayout;
-    column->setSpacing(3);
-    auto* name = new ThemedLabel(view.sender, 11, [] { return ThemeUtil::titleColor(); });
-    name->setWeight(QFont::Medium);
-    auto* bubble = new ChatBubble(view.content, view.own);
-    column->addWidget(name, 0, view.own ? Qt::AlignRight : Qt::AlignLeft);
-    column->addWidget(bubble, 0, view.own ? Qt::AlignRight : Qt::AlignLeft);
-    if (view.own) {
-        name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        line->addStretch(1);
-        line->addLayout(column, 0);
-        line->addWidget(avatar, 0, Qt::AlignTop);
-    } else {
-        line->addWidget(avatar, 0, Qt::AlignTop);
-        line->addLayout(column, 0);
-        line->addStretch(1);
-    }
-    return row;
-}
-
-QWidget* noticeRow(const QString& text) {
-    auto* row = new QWidget;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(40, 0, 40, 0);
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    QFont f = label->font();
-    f.setPixelSize(11);
-    f.setWeight(QFont::DemiBold);
-    label->setFont(f);
-    label->setContentsMargins(8, 3, 8, 3);
-    label->setStyleSheet(
-        QStringLiteral("QLabel { color: white; background: rgba(128,128,128,89); border-radius: 5px; }"));
-    line->addStretch(1);
-    line->addWidget(label);
-    line->addStretch(1);
-    return row;
-}
-
 QWidget* separator() {
     auto* line = new QWidget;
     line->setFixedHeight(1);
@@ -293,6 +183,9 @@ SpellingRoomContent::SpellingRoomContent(SpellingLogic* session, SpellingUpdateR
     membersScroll_->setFrameShape(QFrame::NoFrame);
     membersScroll_->setWidgetResizable(true);
     membersScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Collapsed, the panel shows one row; the toggle below shows them all, and the wheel scrolls.
+    // A scroll bar would only narrow the grid.
+    membersScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     membersGrid_ = new QWidget;
     cells_ = new QGridLayout(membersGrid_);
     cells_->setContentsMargins(10, 0, 10, 0);
@@ -309,11 +202,22 @@ SpellingRoomContent::SpellingRoomContent(SpellingLogic* session, SpellingUpdateR
     summary_->setSpacing(0);
     column->addWidget(summaryBox);
 
-    chatArea_ = qobject_cast<QScrollArea*>(ContentDialogFrame::scrollingColumn(&chatRows_));
-    chatRows_->setContentsMargins(0, 15, 0, 15);
-    chatRows_->setSpacing(15);
-    chatRows_->addStretch(1);
+    chatArea_ = new QScrollArea;
+    chatArea_->setFrameShape(QFrame::NoFrame);
+    chatArea_->setWidgetResizable(true);
+    chatArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ThinScrollBar::apply(chatArea_);
+    chatList_ = new SpellingChatList;
+    chatArea_->setWidget(chatList_);
+    chatArea_->viewport()->setAutoFillBackground(false);
     column->addWidget(chatArea_, 1);
+    // One jump to the end after a burst of lines, not one per line.
+    chatScroll_.setSingleShot(true);
+    chatScroll_.setInterval(chatScrollDelayMs);
+    connect(&chatScroll_, &QTimer::timeout, this, [this] {
+        if (chatArea_->isVisible())
+            chatArea_->verticalScrollBar()->setValue(chatArea_->verticalScrollBar()->maximum());
+    });
 
     auto* actionBox = new QWidget;
     actionBox->setFixedHeight(40);
@@ -350,15 +254,12 @@ SpellingRoomContent::SpellingRoomContent(SpellingLogic* session, SpellingUpdateR
         case RoomEventType::roomStartPkCountdownStart:
             refresh();
             break;
-        case RoomEventType::updateMessageList: {
-            refresh();
-            QPointer<QScrollArea> area = chatArea_;
-            QTimer::singleShot(chatScrollDelayMs, this, [area] {
-                if (area && area->isVisible())
-                    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-            });
+        case RoomEventType::updateMessageList:
+            // A line changes the chat alone: the members and the buttons stay as they are.
+            syncMessages();
+            if (!chatScroll_.isActive())
+                chatScroll_.start();
             break;
-        }
         case RoomEventType::roomStartPkCountdownEnd:
         case RoomEventType::roomExit:
             SpellingRoomDialog::close();
@@ -441,18 +342,24 @@ void SpellingRoomContent::rebuildMembers() {
 }
 
 QList<SpellingRoomContent::MessageView> SpellingRoomContent::messageViews() const {
-    return views_;
+    return chatList_->lines();
 }
 
 void SpellingRoomContent::syncMessages() {
-    const QList<RoomMessageEntity> list = session_ ? session_->roomMessageList() : QList<RoomMessageEntity>{};
-    if (list.size() < shownMessages_) {
-        ContentDialogFrame::clear(chatRows_);
-        chatRows_->addStretch(1);
-        views_.clear();
-        shownMessages_ = 0;
+    if (!session_) {
+        chatList_->clear();
+        return;
     }
-    for (qsizetype i = shownMessages_; i < list.size(); ++i) {
+    const QList<RoomMessageEntity>& list = session_->roomMessageList();
+    if (session_->roomMessageGeneration() != shownGeneration_ || session_->roomMessageCount() < shownCount_) {
+        chatList_->clear();
+        shownGeneration_ = session_->roomMessageGeneration();
+        shownCount_ = 0;
+    }
+    // Only the lines added since the last look, and of those only the ones the session still keeps.
+    const quint64 added = session_->roomMessageCount() - shownCount_;
+    const qsizetype fresh = qsizetype(std::min<quint64>(added, quint64(list.size())));
+    for (qsizetype i = list.size() - fresh; i < list.size(); ++i) {
         const RoomMessageEntity& message = list[i];
         MessageView view;
         view.content = message.content.value_or(QString());
@@ -460,14 +367,12 @@ void SpellingRoomContent::syncMessages() {
         if (!view.notice) {
             view.sender = SpellingRoomLogic::senderName(message);
             view.own = logic_->isOwnMessage(message);
+            view.avatar = message.fromUser ? message.fromUser->avatar.value_or(QString()) : QString();
         }
-        const QString avatar = message.fromUser ? message.fromUser->avatar.value_or(QString()) : QString();
-        // Rows go above the closing stretch.
-        chatRows_->insertWidget(chatRows_->count() - 1,
-                                view.notice ? noticeRow(view.content) : chatRow(view, avatar));
-        views_ << view;
+        chatList_->append(view);
     }
-    shownMessages_ = int(list.size());
+    shownCount_ = session_->roomMessageCount();
+    chatList_->removeFirst(chatList_->count() - int(list.size()));
 }
 
 void SpellingRoomContent::rebuildActions() {

@@ -2,8 +2,10 @@
 
 #include "event/event_bus.h"
 #include "pages/spelling/dialogs/spelling_update_room_dialog.h"
+#include "pages/spelling/widgets/spelling_chat_list.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 class MouseHover;
@@ -11,7 +13,6 @@ class QGridLayout;
 class QHBoxLayout;
 class QLineEdit;
 class QScrollArea;
-class QVBoxLayout;
 class SpellingLogic;
 class SpellingRoomLogic;
 class ThemedLabel;
@@ -41,13 +42,9 @@ public:
     QLineEdit* input() const { return input_; }
     QScrollArea* chatArea() const { return chatArea_; }
     QScrollArea* membersPanel() const { return membersScroll_; }
+    SpellingChatList* chatList() const { return chatList_; }
     // The chat rows as drawn: sender ("" for a notice), content, own.
-    struct MessageView {
-        QString sender;
-        QString content;
-        bool own = false;
-        bool notice = false;
-    };
+    using MessageView = SpellingChatLine;
     QList<MessageView> messageViews() const;
 
     void refresh();
@@ -76,9 +73,11 @@ private:
     QGridLayout* cells_ = nullptr;
     QHBoxLayout* summary_ = nullptr;
     QScrollArea* chatArea_ = nullptr;
-    QVBoxLayout* chatRows_ = nullptr;
-    int shownMessages_ = 0;
+    SpellingChatList* chatList_ = nullptr;
+    // The session's chat as far as it is drawn (see SpellingLogic::roomMessageCount).
+    quint64 shownGeneration_ = 0;
+    quint64 shownCount_ = 0;
+    QTimer chatScroll_;
     QHBoxLayout* actions_ = nullptr;
     QLineEdit* input_ = nullptr;
-    QList<MessageView> views_;
 };

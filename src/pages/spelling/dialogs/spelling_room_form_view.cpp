@@ -191,11 +191,11 @@ QLineEdit* SpellingRoomFormView::addField(QVBoxLayout* column, SpellingRoomForm:
     fields_.insert(int(field), edit);
     // Each edit keeps only what the field may hold; the form follows the field.
     connect(edit, &QLineEdit::textEdited, this, [this, edit, field](const QString& edited) {
-        const QString kept = SpellingRoomForm::filter(field, form_.text(field), edited);
-        if (kept != edited) {
-            const int cursor = edit->cursorPosition() - int(edited.size() - kept.size());
-            edit->setText(kept);
-            edit->setCursorPosition(std::clamp(cursor, 0, int(kept.size())));
+        const LengthLimit::Edit kept =
+            SpellingRoomForm::filter(field, form_.text(field), edited, edit->cursorPosition());
+        if (kept.text != edited) {
+            edit->setText(kept.text);
+            edit->setCursorPosition(int(kept.cursor));
         }
     });
     // The field's own text, not the signal's: a filtered edit announces the unfiltered text after

@@ -3,6 +3,7 @@
 #include "account/account.h"
 #include "appearance/hud_util.h"
 #include "base/async.h"
+#include "base/clock.h"
 #include "base/log_util.h"
 #include "data/http/api.h"
 #include "data/http/http.h"
@@ -10,6 +11,7 @@
 #include "data/socket/socket.h"
 #include "event/events.h"
 #include "logic/controller_registry.h"
+#include "pages/spelling/logics/spelling_text.h"
 #include "platform/device_util.h"
 
 #include <QTimer>
@@ -40,6 +42,30 @@ std::optional<QString> textField(const json& data, const char* key) {
     if (it == data.end() || !it->is_string())
         return std::nullopt;
     return QString::fromStdString(it->get<std::string>());
+}
+
+// The line as the chat keeps it: its text cut to what a bubble shows, and of the sender only what
+// the row draws, so a member's long texts or a bloated user record cost nothing once the line is in.
+RoomMessageEntity boundedMessage(const RoomMessageEntity& message) {
+    RoomMessageEntity out;
+    if (message.content)
+        out.content = SpellingText::cut(*message.content, SpellingText::maxMessageLength);
+    if (message.fromUser) {
+        UserEntity sender;
+        sender.id = message.fromUser->id;
+        if (message.fromUser->nick)
+            sender.nick = SpellingText::cut(*message.fromUser->nick, SpellingText::maxNickLength);
+        // An avatar address longer than any real one is no address.
+        constexpr qsizetype maxAvatarPath = 1024;
+        if (message.fromUser->avatar && message.fromUser->avatar->size() <= maxAvatarPath)
+            sender.avatar = message.fromUser->avatar;
+        out.fromUser = std::move(sender);
+    }
+    if (message.type)
+        out.type = SpellingText::cut(*message.type, 8);
+    if (message.time)
+        out.time = SpellingText::cut(*message.time, 32);
+    return out;
 }
 
 std::optional<RoomEntity> roomFrom(const json& data, const char* what) {
@@ -136,6 +162,11 @@ int SpellingLogic::abstainUserCount() const {
 
 bool SpellingLogic::isPreparedAll() const {
     return readyUserCount() >= 2 && unReadyCount() == 0;
+}
+
+bool SpellingLogic::isFinishedSelf() const {
+    const auto me = myRoomUser();
+    return me && me->status && *me->status == QLatin1String("4");
 }
 
 SpellingLogic::SeatComing::SeatComing(SpellingLogic& session)
@@ -243,13 +274,18 @@ void SpellingLogic::updateRoomInfo(std::optional<RoomEntity> room) {
 }
 
 void SpellingLogic::addRoomMessage(const RoomMessageEntity& message) {
-    roomMessageList_.append(message);
+    roomMessageList_.append(boundedMessage(message));
+    if (roomMessageList_.size() > maxRoomMessages)
+        roomMessageList_.remove(0, roomMessageList_.size() - maxRoomMessages);
+    ++roomMessageCount_;
     eventBus().fire(RoomEvent{RoomEventType::updateMessageList});
 }
 
 void SpellingLogic::clearRoomInfo() {
     updateRoomInfo(std::nullopt);
     roomMessageList_.clear();
+    roomMessageCount_ = 0;
+    ++roomMessageGeneration_;
 }
 
 void SpellingLogic::clearJoinedRoomAll() {
@@ -281,7 +317,7 @@ void SpellingLogic::onPacket(int command, const Json& data) {
         const bool succeeded = success != data.end() && success->is_boolean() && success->get<bool>();
         const auto message = textField(data, "failMessage");
         if (!succeeded && message && !message->isEmpty())
-            HUDUtil::showToast(*message);
+            showRefusal(*message);
         break;
     }
     case roomChanged: {
@@ -347,8 +383,7 @@ void SpellingLogic::countdownStep(quint64 serial, qint64 roomId, int n) {
         eventBus().fire(RoomEvent{RoomEventType::roomStartPkCountdownEnd});
         return;
     }
-    roomMessageList_.append(RoomMessageEntity::createMessage(QString::number(n), QStringLiteral("2")));
-    eventBus().fire(RoomEvent{RoomEventType::updateMessageList});
+    addRoomMessage(RoomMessageEntity::createMessage(QString::number(n), QStringLiteral("2")));
     QPointer<SpellingLogic> self(this);
     after(timing_.countdownStepMs, [self, serial, roomId, n] {
         if (self)
@@ -359,6 +394,24 @@ void SpellingLogic::countdownStep(quint64 serial, qint64 roomId, int n) {
 void SpellingLogic::showRankDialog(qint64 roomId) {
     if (presenter_.showRankDialog)
         presenter_.showRankDialog(roomId);
+}
+
+void SpellingLogic::showRefusal(const QString& message) {
+    // The server refuses each packet of a burst (a word count per keystroke) with the same words;
+    // saying them once a while is enough.
+    const QString shown = SpellingText::cut(message, SpellingText::maxLineLength);
+    const qint64 now = Clock::monotonicMs();
+    for (auto it = refusalsShown_.begin(); it != refusalsShown_.end();)
+        it = now - it.value() >= refusalQuietMs ? refusalsShown_.erase(it) : std::next(it);
+    if (refusalsShown_.contains(shown))
+        return;
+    constexpr qsizetype remembered = 16;
+    if (refusalsShown_.size() >= remembered) {
+        auto oldest = std::min_element(refusalsShown_.begin(), refusalsShown_.end());
+        refusalsShown_.erase(oldest);
+    }
+    refusalsShown_.insert(shown, now);
+    HUDUtil::showToast(shown);
 }
 
 void SpellingLogic::showRoomExit(const QString& reason) {
@@ -387,6 +440,11 @@ bool SpellingLogic::socketReady() const {
 void SpellingLogic::syncChangedLength(qint64 changeValue) {
     if (!isRunning())
         return;
+    if (isFinishedSelf()) {
+        // The target is reached: the server refuses every further count, and so would the held sum.
+        held_.reset();
+        return;
+    }
     const qint64 roomId = joinedRoomId();
     if (!socketReady()) {
         // Held, not asked to reconnect: the heartbeat brings the connection back, and its login
@@ -407,7 +465,7 @@ void SpellingLogic::flushHeldChange() {
         return;
     const HeldChange change = *held_;
     held_.reset();
-    if (!isRunning() || joinedRoomId() != change.roomId || change.value == 0)
+    if (!isRunning() || isFinishedSelf() || joinedRoomId() != change.roomId || change.value == 0)
         return;
     sendChange(change.roomId, change.value);
 }

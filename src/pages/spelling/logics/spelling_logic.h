@@ -5,6 +5,7 @@
 #include "event/event_bus.h"
 #include "logic/base_logic.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <qcoro/qcorotask.h>
@@ -44,6 +45,10 @@ public:
     };
 
     static constexpr int countdownSeconds = 10;
+    // The chat keeps its newest lines only: a room member must not be able to grow it without end.
+    static constexpr int maxRoomMessages = 200;
+    // The same refusal of the server (1009) is shown once in this long, however often it comes.
+    static constexpr qint64 refusalQuietMs = 10'000;
 
     // Room packets of the realtime protocol.
     enum Command {
@@ -77,7 +82,12 @@ public:
     // State.
     const std::optional<RoomEntity>& notOverRoom() const { return notOverRoom_; }
     const std::optional<RoomEntity>& roomInfo() const { return roomInfo_; }
+    // The newest lines of the room's chat, at most maxRoomMessages.
     const QList<RoomMessageEntity>& roomMessageList() const { return roomMessageList_; }
+    // How many lines were added since the chat was last emptied (older ones may have left the
+    // list), and a number that changes whenever it is emptied: a view appends only what is new.
+    quint64 roomMessageCount() const { return roomMessageCount_; }
+    quint64 roomMessageGeneration() const { return roomMessageGeneration_; }
     bool isRoomDialogShowing() const { return isRoomDialogShowing_; }
     void setRoomDialogShowing(bool showing) { isRoomDialogShowing_ = showing; }
 
@@ -91,6 +101,9 @@ public:
     int runningUserCount() const;
     int abstainUserCount() const;
     bool isPreparedAll() const;
+    // The signed-in user has reached the target (member status "4"): the server takes no more
+    // word counts from them.
+    bool isFinishedSelf() const;
 
     // Joins on the server and stores the room; then the room overlay, or the toast "房间重连成功"
     // when `isJoinPage` is false. A failure toasts the server's message and changes nothing.
@@ -118,6 +131,7 @@ public:
     };
 
     void updateRoomInfo(std::optional<RoomEntity> room);
+    // Appends the line, cut to what a bubble shows, and drops the oldest beyond maxRoomMessages.
     void addRoomMessage(const RoomMessageEntity& message);
     void clearJoinedRoomAll();
     // Shows the floating entry while a room is joined, else takes it away.
@@ -127,7 +141,8 @@ public:
 
     // A counted edit of the open chapter. While the contest runs it goes out at once as one 1008
     // packet; while the connection is down or its login pending it is held, and the held sum goes
-    // out as one change after the next login if the same contest still runs.
+    // out as one change after the next login if the same contest still runs. Once the user has
+    // finished, nothing goes out.
     void syncChangedLength(qint64 changeValue);
     qint64 heldChangeValue() const { return held_ ? held_->value : 0; }
 
@@ -143,6 +158,7 @@ private:
     void startCountdown();
     void countdownStep(quint64 serial, qint64 roomId, int n);
     void showRoomExit(const QString& reason);
+    void showRefusal(const QString& message);
     void clearRoomInfo();
     void flushHeldChange();
     bool socketReady() const;
@@ -154,6 +170,11 @@ private:
     bool isRoomDialogShowing_ = false;
     std::optional<RoomEntity> roomInfo_;
     QList<RoomMessageEntity> roomMessageList_;
+    quint64 roomMessageCount_ = 0;
+    quint64 roomMessageGeneration_ = 0;
+
+    // The refusals shown lately, with when (monotonic).
+    QHash<QString, qint64> refusalsShown_;
 
     struct HeldChange {
         qint64 roomId = 0;

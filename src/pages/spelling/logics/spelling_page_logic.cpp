@@ -14,6 +14,7 @@
 #include "platform/url_opener.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <limits>
@@ -37,8 +38,8 @@ SpellingPageLogic::SpellingPageLogic(SpellingPagePresenter* presenter, QObject* 
 SpellingPageLogic::~SpellingPageLogic() = default;
 
 void SpellingPageLogic::start() {
-    runDetached(refresh(), QStringLiteral("拼字房间: load"));
-    const auto reload = [this] { runDetached(refresh(), QStringLiteral("拼字房间: reload")); };
+    requestRefresh();
+    const auto reload = [this] { requestRefresh(); };
     login_ = eventBus().on<LoginSuccessEvent>([reload](const LoginSuccessEvent&) { reload(); });
     logout_ = eventBus().on<LogoutSuccessEvent>([reload](const LogoutSuccessEvent&) { reload(); });
     listUpdate_ =
@@ -47,6 +48,28 @@ void SpellingPageLogic::start() {
         if (event.index == 2)
             reload();
     });
+}
+
+void SpellingPageLogic::requestRefresh() {
+    if (refreshing_) {
+        refreshQueued_ = true;
+        return;
+    }
+    runDetached(refreshWhileAsked(), QStringLiteral("拼字房间: load"));
+}
+
+QCoro::Task<> SpellingPageLogic::refreshWhileAsked() {
+    QPointer<SpellingPageLogic> self(this);
+    refreshing_ = true;
+    auto done = qScopeGuard([self] {
+        if (self)
+            self->refreshing_ = false;
+    });
+    do {
+        self->refreshQueued_ = false;
+        auto task = self->refresh();
+        co_await std::move(task);
+    } while (self && self->refreshQueued_);
 }
 
 void SpellingPageLogic::runDetached(QCoro::Task<> task, const QString& what) {

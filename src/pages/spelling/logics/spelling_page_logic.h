@@ -64,6 +64,10 @@ public:
 
     // Page 1 again, then the load.
     QCoro::Task<> refresh();
+    // A refresh asked for by an event: while one runs, at most one more is queued behind it, so a
+    // burst of notices costs two loads, not one each.
+    void requestRefresh();
+    bool isRefreshing() const { return refreshing_; }
     QCoro::Task<> load();
 
     // What the room cards show.
@@ -102,10 +106,13 @@ private:
     QCoro::Task<> searchFor(QString number);
     QCoro::Task<> matchRandom(QString mode);
     void runDetached(QCoro::Task<> task, const QString& what);
+    QCoro::Task<> refreshWhileAsked();
 
     SpellingPagePresenter* presenter_;
     QList<RoomEntity> rooms_;
     int page_ = 1;
+    bool refreshing_ = false;
+    bool refreshQueued_ = false;
     EventBus::Subscription login_;
     EventBus::Subscription logout_;
     EventBus::Subscription listUpdate_;

@@ -105,23 +105,16 @@ bool SpellingRoomForm::digitsOnly(Field field) {
     return field != Field::name && field != Field::remark;
 }
 
-QString SpellingRoomForm::filter(Field field, const QString& oldText, const QString& newText) {
-    QString text = newText;
-    text.remove(QLatin1Char(' '));
-    text.remove(QChar(0x3000));
-    if (digitsOnly(field))
-        text.removeIf([](QChar c) { return c < u'0' || c > u'9'; });
-    const int limit = maxLength(field);
-    if (text.size() > limit) {
-        // Typing at the limit changes nothing; a longer paste is cut, never inside a pair.
-        if (oldText.size() == limit)
-            return oldText;
-        qsizetype keep = limit;
-        if (keep > 0 && text.at(keep - 1).isHighSurrogate())
-            --keep;
-        text.truncate(keep);
-    }
-    return text;
+LengthLimit::Edit SpellingRoomForm::filter(Field field, const QString& oldText, const QString& newText,
+                                           qsizetype cursor) {
+    const auto allowed = [field](QString text) {
+        text.remove(QLatin1Char(' '));
+        text.remove(QChar(0x3000));
+        if (digitsOnly(field))
+            text.removeIf([](QChar c) { return c < u'0' || c > u'9'; });
+        return text;
+    };
+    return LengthLimit::fit(oldText, newText, cursor, maxLength(field), allowed);
 }
 
 QString SpellingRoomForm::targetHint(int mode) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/length_limit.h"
 #include "entity/room_entity.h"
 
 #include <QString>
@@ -38,9 +39,11 @@ struct SpellingRoomForm {
     // The settings form of `room`, its automatic-start bound taken at `nowMs`.
     static SpellingRoomForm forUpdate(const RoomEntity& room, qint64 nowMs);
 
-    // What the field keeps of an edit from `oldText` to `newText`: no spaces, digits only where
-    // the field takes a number, at most its length.
-    static QString filter(Field field, const QString& oldText, const QString& newText);
+    // What the field keeps of an edit from `oldText` to `newText` (the caret at `cursor`): no
+    // spaces, digits only where the field takes a number, at most its length, cut from the
+    // insertion only (LengthLimit).
+    static LengthLimit::Edit filter(Field field, const QString& oldText, const QString& newText,
+                                    qsizetype cursor);
     static int maxLength(Field field);
     static bool digitsOnly(Field field);
 

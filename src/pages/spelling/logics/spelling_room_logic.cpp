@@ -10,6 +10,7 @@
 #include "data/socket/packet.h"
 #include "data/socket/socket.h"
 #include "pages/spelling/logics/spelling_logic.h"
+#include "pages/spelling/logics/spelling_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,7 +81,7 @@ QList<SpellingRoomLogic::Cell> SpellingRoomLogic::cells() const {
         Cell cell;
         cell.member = m;
         cell.badge = badgeOf(m, room);
-        cell.name = m.userNick.value_or(QString());
+        cell.name = SpellingText::cut(m.userNick.value_or(QString()), SpellingText::maxNickLength);
         cell.kickable = owner && !running && hasStatus(m, "1");
         out << cell;
     }
@@ -219,7 +220,7 @@ bool SpellingRoomLogic::isOwnMessage(const RoomMessageEntity& message) const {
 
 QString SpellingRoomLogic::senderName(const RoomMessageEntity& message) {
     if (message.fromUser && message.fromUser->nick && !message.fromUser->nick->isEmpty())
-        return *message.fromUser->nick;
+        return SpellingText::cut(*message.fromUser->nick, SpellingText::maxNickLength);
     return QStringLiteral("房间管理员");
 }
 

@@ -18,7 +18,8 @@ constexpr int dragThreshold = 4;
 SpellingEntryBubble::SpellingEntryBubble(SpellingEntryGeometry* geometry, QWidget* parent)
     : QWidget(parent)
     , geometry_(geometry) {
-    setFixedSize(int(SpellingEntryGeometry::bubble), int(SpellingEntryGeometry::bubble));
+    const int side = int(SpellingEntryGeometry::bubble) + 2 * shadowMargin;
+    setFixedSize(side, side);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("拼字房间"));
     glide_.setInterval(SpellingEntryGeometry::glideTickMs);
@@ -49,8 +50,12 @@ QString SpellingEntryBubble::text() const {
 void SpellingEntryBubble::relayout() {
     if (area_)
         geometry_->setArea(area_->size());
-    move(geometry_->topLeft().toPoint());
+    move(geometry_->topLeft().toPoint() - QPoint(shadowMargin, shadowMargin));
     update();
+}
+
+QRectF SpellingEntryBubble::cardRect() const {
+    return QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
 }
 
 void SpellingEntryBubble::startGlide() {
@@ -75,13 +80,9 @@ void SpellingEntryBubble::moveEvent(QMoveEvent* event) {
         entry->setMask(QRegion(geometry()));
 }
 
-void SpellingEntryBubble::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-    // A circle while it floats; a tab with one flat side while docked on an edge.
-    const bool left = geometry_->isDockedLeft();
-    const bool right = geometry_->isDockedRight() && !left;
+namespace {
+// The card's outline: a circle, or a tab with its flat side on the edge it is docked to.
+QPainterPath cardPath(const QRectF& box, bool left, bool right) {
     const qreal r = box.width() / 2;
     QPainterPath path;
     path.moveTo(box.left() + (left ? 0 : r), box.top());
@@ -106,11 +107,28 @@ void SpellingEntryBubble::paintEvent(QPaintEvent*) {
     else
         path.arcTo(QRectF(box.left(), box.top(), 2 * r, 2 * r), 180, -90);
     path.closeSubpath();
-    p.setPen(QPen(ThemeUtil::containerShadowColor(), 1));
-    p.fillPath(path, ThemeUtil::containerColor());
-    p.drawPath(path);
+    return path;
+}
+} // namespace
 
-    const QRectF dot(rect().center().x() - 17.5 + 0.5, rect().center().y() - 17.5 + 0.5, 35, 35);
+void SpellingEntryBubble::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = cardRect();
+    const bool left = geometry_->isDockedLeft();
+    const bool right = geometry_->isDockedRight() && !left;
+    // The shadow: the card grown by 1, its edge softened over 2 px more, as fading rings.
+    QColor shadow = ThemeUtil::containerShadowColor();
+    const int alpha = shadow.alpha();
+    constexpr int steps = 3;
+    for (int i = steps; i >= 0; --i) {
+        const qreal grow = 1 + i;
+        shadow.setAlpha(alpha * (steps + 1 - i) / (steps + 1) / 2);
+        p.fillPath(cardPath(box.adjusted(-grow, -grow, grow, grow), left, right), shadow);
+    }
+    p.fillPath(cardPath(box, left, right), ThemeUtil::containerColor());
+
+    const QRectF dot(box.center() - QPointF(17.5, 17.5), QSizeF(35, 35));
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(ThemeUtil::primaryColor));
     p.drawEllipse(dot);
@@ -188,7 +206,8 @@ void SpellingGlobalEntry::show() {
     isShow_ = true;
     auto* bubble = new SpellingEntryBubble(&geometry_);
     bubble_ = bubble;
-    bubble->move(geometry_.topLeft().toPoint());
+    bubble->move(geometry_.topLeft().toPoint() -
+                 QPoint(SpellingEntryBubble::shadowMargin, SpellingEntryBubble::shadowMargin));
     DialogOptions options;
     options.maskColor = Qt::transparent;
     options.alignment = Qt::Alignment();

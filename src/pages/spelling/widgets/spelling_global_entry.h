@@ -18,6 +18,11 @@ public:
     SpellingEntryBubble(SpellingEntryGeometry* geometry, QWidget* parent = nullptr);
     ~SpellingEntryBubble() override;
 
+    // Room around the 50 px card for its shadow (spread 1, blur 2).
+    static constexpr int shadowMargin = 4;
+    // The card within the widget.
+    QRectF cardRect() const;
+
     QString text() const;
     bool isGliding() const { return glide_.isActive(); }
     // Places the bubble for the overlay's current size.

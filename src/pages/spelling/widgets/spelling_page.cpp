@@ -200,6 +200,10 @@ QStringList SpellingPage::topButtonLabels() const {
     return out;
 }
 
+SpellingOwnRoomCard* SpellingPage::ownRoomCard() const {
+    return ownCard_ && stack_->currentWidget() == ownArea_ ? ownCard_ : nullptr;
+}
+
 QString SpellingPage::placeholderText() const {
     if (auto* placeholder = qobject_cast<EmptyDataPlaceholder*>(stack_->currentWidget()))
         return placeholder->message();
@@ -208,10 +212,8 @@ QString SpellingPage::placeholderText() const {
 
 void SpellingPage::redraw() {
     const auto content = logic_->content();
-    if (ownCard_) {
-        ownCard_->deleteLater();
-        ownCard_ = nullptr;
-    }
+    if (content != SpellingPageLogic::Content::ownRoom && ownCard_)
+        ownCard_->hide();
     switch (content) {
     case SpellingPageLogic::Content::signedOut:
         grid_->setRooms({}, {});
@@ -220,14 +222,22 @@ void SpellingPage::redraw() {
     case SpellingPageLogic::Content::ownRoom: {
         grid_->setRooms({}, {});
         const auto& user = Account::_getInstance().user;
-        QPointer<SpellingPageLogic> logic(logic_);
-        ownCard_ = new SpellingOwnRoomCard(
-            *logic_->ownRoom(), user ? user->id.value_or(0) : 0, DeviceUtil::instance().deviceUuid, [logic] {
-                if (logic)
-                    fireAndForget(logic->enterOwnRoom(), QStringLiteral("拼字房间: enter"));
-            });
-        ownCard_->setMaximumWidth(SpellingOwnRoomCard::maxWidth);
-        ownColumn_->insertWidget(0, ownCard_, 0, Qt::AlignHCenter | Qt::AlignTop);
+        const qint64 userId = user ? user->id.value_or(0) : 0;
+        // One card, shown again with each report: the server may announce list changes by the
+        // thousand, and a card per report would pile up faster than they are freed.
+        if (ownCard_) {
+            ownCard_->setRoom(*logic_->ownRoom(), userId, DeviceUtil::instance().deviceUuid);
+        } else {
+            QPointer<SpellingPageLogic> logic(logic_);
+            ownCard_ = new SpellingOwnRoomCard(
+                *logic_->ownRoom(), userId, DeviceUtil::instance().deviceUuid, [logic] {
+                    if (logic)
+                        fireAndForget(logic->enterOwnRoom(), QStringLiteral("拼字房间: enter"));
+                });
+            ownCard_->setMaximumWidth(SpellingOwnRoomCard::maxWidth);
+            ownColumn_->insertWidget(0, ownCard_, 0, Qt::AlignHCenter | Qt::AlignTop);
+        }
+        ownCard_->show();
         stack_->setCurrentWidget(ownArea_);
         break;
     }

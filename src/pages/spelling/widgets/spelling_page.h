@@ -32,7 +32,7 @@ public:
     // The placeholder's message, or "" when the content is no placeholder.
     QString placeholderText() const;
     // The own-room card when it shows, else null.
-    SpellingOwnRoomCard* ownRoomCard() const { return ownCard_; }
+    SpellingOwnRoomCard* ownRoomCard() const;
 
     // The presenter.
     void showLogin() override;

@@ -2,6 +2,7 @@
 
 #include "appearance/theme_util.h"
 #include "pages/spelling/logics/spelling_page_logic.h"
+#include "pages/spelling/logics/spelling_text.h"
 #include "widget/cached_image.h"
 #include "widget/pixel_font.h"
 #include "widget/svg_asset_widget.h"
@@ -67,11 +68,16 @@ SpellingRoomHead::SpellingRoomHead(const RoomEntity& room, QWidget* parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+void SpellingRoomHead::setRoom(const RoomEntity& room) {
+    room_ = room;
+    update();
+}
+
 QStringList SpellingRoomHead::texts() const {
     const bool words = room_.mode.value_or(QString()) == QLatin1String("1");
     return {words ? QStringLiteral("字数模式") : QStringLiteral("时长模式"),
-            room_.name.value_or(QString()),
-            room_.remark.value_or(QString()),
+            SpellingText::cut(room_.name.value_or(QString()), SpellingText::maxLineLength),
+            SpellingText::cut(room_.remark.value_or(QString()), SpellingText::maxLineLength),
             QStringLiteral("房间号:") + QString::number(room_.id.value_or(0)),
             SpellingPageLogic::targetText(room_),
             SpellingPageLogic::statusText(room_)};
@@ -220,7 +226,7 @@ SpellingRoomCard::SpellingRoomCard(const RoomEntity& room, QWidget* parent)
     head->move(0, 0);
     auto* avatars = new SpellingAvatarStack(summary.members, this);
     avatars->move(15, SpellingRoomHead::headHeight + (stripHeight - avatarSize) / 2);
-    setAccessibleName(room.name.value_or(QString()));
+    setAccessibleName(SpellingText::cut(room.name.value_or(QString()), SpellingText::maxLineLength));
     if (takesTaps())
         setCursor(Qt::PointingHandCursor);
 }
@@ -257,29 +263,46 @@ void SpellingRoomCard::paintEvent(QPaintEvent*) {
 
 SpellingOwnRoomCard::SpellingOwnRoomCard(const RoomEntity& room, qint64 userId, const QString& deviceUuid,
                                          std::function<void()> enter, QWidget* parent)
-    : QWidget(parent) {
-    auto* head = new SpellingRoomHead(room, this);
-    head->move(0, 0);
-    const auto seat = SpellingPageLogic::ownSeat(room, userId, deviceUuid);
-    if (seat) {
-        online_ = QStringLiteral("在线: ") + seat->online;
-        buttonText_ = seat->button;
-        button_ = new OutlinedButton(seat->button);
-        button_->setParent(this);
-        button_->setOnTap([enter = std::move(enter)](QWidget*, QPoint) {
-            if (enter)
-                enter();
-        });
-    }
-    setFixedHeight(SpellingRoomHead::headHeight + (seat ? stripHeight : 0));
+    : QWidget(parent)
+    , head_(new SpellingRoomHead(room, this))
+    , enter_(std::move(enter)) {
+    head_->move(0, 0);
+    setRoom(room, userId, deviceUuid);
 }
 
-void SpellingOwnRoomCard::resizeEvent(QResizeEvent*) {
-    if (auto* head = findChild<SpellingRoomHead*>())
-        head->setFixedWidth(width());
+void SpellingOwnRoomCard::setRoom(const RoomEntity& room, qint64 userId, const QString& deviceUuid) {
+    head_->setRoom(room);
+    const auto seat = SpellingPageLogic::ownSeat(room, userId, deviceUuid);
+    online_ = seat ? QStringLiteral("在线: ") + seat->online : QString();
+    const QString buttonText = seat ? seat->button : QString();
+    if (buttonText != buttonText_ && button_) {
+        button_->deleteLater();
+        button_ = nullptr;
+    }
+    buttonText_ = buttonText;
+    if (seat && !button_) {
+        button_ = new OutlinedButton(seat->button);
+        button_->setParent(this);
+        button_->setOnTap([this](QWidget*, QPoint) {
+            if (enter_)
+                enter_();
+        });
+        button_->show();
+    }
+    setFixedHeight(SpellingRoomHead::headHeight + (seat ? stripHeight : 0));
+    placeButton();
+    update();
+}
+
+void SpellingOwnRoomCard::placeButton() {
     if (button_)
         button_->move(width() - 15 - button_->width(),
                       SpellingRoomHead::headHeight + (stripHeight - button_->height()) / 2);
+}
+
+void SpellingOwnRoomCard::resizeEvent(QResizeEvent*) {
+    head_->setFixedWidth(width());
+    placeButton();
 }
 
 void SpellingOwnRoomCard::paintEvent(QPaintEvent*) {

@@ -14,6 +14,8 @@ class SpellingRoomHead : public QWidget {
 public:
     explicit SpellingRoomHead(const RoomEntity& room, QWidget* parent = nullptr);
 
+    void setRoom(const RoomEntity& room);
+
     static constexpr int headHeight = 90;
     // Every text the head shows, top to bottom, for tests and accessibility.
     QStringList texts() const;
@@ -81,6 +83,9 @@ public:
     SpellingOwnRoomCard(const RoomEntity& room, qint64 userId, const QString& deviceUuid,
                         std::function<void()> enter, QWidget* parent = nullptr);
 
+    // Shows another report of the room (or another room) in place.
+    void setRoom(const RoomEntity& room, qint64 userId, const QString& deviceUuid);
+
     QString onlineText() const { return online_; }
     // Null when the user has no seat.
     MouseHover* button() const { return button_; }
@@ -94,6 +99,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeButton();
+
+    SpellingRoomHead* head_ = nullptr;
+    std::function<void()> enter_;
     QString online_;
     QString buttonText_;
     MouseHover* button_ = nullptr;

@@ -114,9 +114,8 @@ private Q_SLOTS:
         QVERIFY(content);
         enter(content, QStringLiteral("a;b"));
         enter(content, QStringLiteral("   "));
-        QTest::qWait(20);
-        QCOMPARE(hud.toasts,
-                 (QStringList{BookQuickInputDialog::separatorRefused, QStringLiteral("您还未输入任何内容")}));
+        QTRY_COMPARE(hud.toasts, (QStringList{BookQuickInputDialog::separatorRefused,
+                                              QStringLiteral("您还未输入任何内容")}));
         QCOMPARE(content->entry()->text(), QStringLiteral("   "));
         QCOMPARE(storedText(), QStringLiteral("甲"));
         QCOMPARE(changes, 0);

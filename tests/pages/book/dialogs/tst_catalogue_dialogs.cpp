@@ -169,8 +169,8 @@ private Q_SLOTS:
 
         awaitTask(TBBase().rawUpdate(QStringLiteral("CREATE TRIGGER no_outline BEFORE INSERT ON book_chapter "
                                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        // The store is queued at the tap: it meets the trigger before this drops it.
         confirm();
-        QTest::qWait(50);
         awaitTask(TBBase().rawUpdate(QStringLiteral("DROP TRIGGER no_outline")));
         QVERIFY(host->isOpen(id));
         QCOMPARE(called, 0);

@@ -6,6 +6,7 @@
 #include "pages/book/dialogs/conflict_chapter_list_dialog.h"
 #include "pages/book/dialogs/diff_text_view.h"
 #include "services/sync/sync_util.h"
+#include "support/await_rest.h"
 #include "support/await_task.h"
 #include "support/dialog_host.h"
 #include "support/log_capture.h"
@@ -91,8 +92,8 @@ class TestConflictChapterDialogs : public QObject {
         auto* list = qobject_cast<ConflictChapterListDialogContent*>(host->topDialogContent());
         if (!list || !QTest::qWaitFor([&] { return list->chapterRows().size() == expectedRows; }, 2000))
             return nullptr;
-        // The first load has finished (also when it found nothing).
-        QTest::qWait(20);
+        // The first load has come back (also when it found nothing).
+        quill_test::settleDatabase(3);
         return list;
     }
 

@@ -124,7 +124,6 @@ private Q_SLOTS:
         awaitTask(TBBook().createBook(book));
         auto session = std::make_unique<EditorSession>(book);
         QVERIFY(QTest::qWaitFor([&] { return session->bookEditor()->isReady(); }));
-        QTest::qWait(10);
         auto* pane = session->pane(QStringLiteral("1"));
         auto chapter = std::make_shared<ChapterEntity>();
         chapter->id = QStringLiteral("c1");

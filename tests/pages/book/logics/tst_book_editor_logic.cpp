@@ -118,7 +118,7 @@ private Q_SLOTS:
         BookPtr book = storedBook();
         book->recentChapterId.clear();
         EditorSession session(*book, &presenter);
-        QTest::qWait(50);
+        QTRY_VERIFY(session.bookEditor()->isReady());
         QVERIFY(!session.pane(QStringLiteral("1"))->chapter());
         QCOMPARE(session.bookMenu()->activeChapterId(), std::nullopt);
     }

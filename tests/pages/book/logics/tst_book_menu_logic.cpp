@@ -84,7 +84,6 @@ class TestBookMenuLogic : public QObject {
     std::unique_ptr<EditorSession> startSession() {
         auto session = std::make_unique<EditorSession>(makeBook());
         (void)QTest::qWaitFor([&] { return session->bookEditor()->isReady(); });
-        QTest::qWait(10);
         return session;
     }
 
@@ -581,6 +580,31 @@ private Q_SLOTS:
         QCOMPARE(stored->content, QStringLiteral("大纲正文"));
         QTRY_COMPARE(session->pane("1")->chapter()->type, 5);
         QCOMPARE(session->pane("1")->contentController()->text(), QStringLiteral("大纲正文"));
+    }
+
+    // The catalogue's volume is as old as its last read: a sync pull that stored a newer row
+    // since (another place, a higher usn) is kept by a rename, which sets the title alone.
+    void renameKeepsAPulledVolume() {
+        VolumeEntity v = *volume(QStringLiteral("v1"), {}, true);
+        v.sort = 1;
+        awaitTask(TBVolume().createVolume(v));
+        auto session = startSession();
+        auto* menu = session->bookMenu();
+        awaitTask(session->bookEditor()->getBook());
+        QTRY_COMPARE(menu->book().volumeList.size(), 1);
+        const VolumePtr held = menu->book().volumeList.first();
+
+        VolumeEntity pulled = *awaitTask(TBVolume().findVolume(QStringLiteral("v1")));
+        pulled.sort = 9;
+        pulled.usn = 41;
+        awaitTask(TBVolume().updateVolume(pulled, {.isSyncData = true}));
+
+        awaitTask(menu->renameVolume(held, QStringLiteral("新卷名")));
+        const auto stored = awaitTask(TBVolume().findVolume(QStringLiteral("v1")));
+        QCOMPARE(stored->title, QStringLiteral("新卷名"));
+        QCOMPARE(stored->sort, 9);
+        QCOMPARE(stored->usn, 41);
+        QCOMPARE(stored->dirty, 1);
     }
 };
 

@@ -294,7 +294,6 @@ private Q_SLOTS:
         {
             EditorSession session(*readBook());
             QVERIFY(QTest::qWaitFor([&] { return session.bookEditor()->isReady(); }));
-            QTest::qWait(10);
             awaitTask(session.pane(QStringLiteral("1"))->updateEditChapterInfo(QStringLiteral("a2"), true));
             awaitTask(session.pane(QStringLiteral("2"))->updateEditChapterInfo(QStringLiteral("x"), true));
             const ChapterPtr left = session.pane(QStringLiteral("1"))->chapter();

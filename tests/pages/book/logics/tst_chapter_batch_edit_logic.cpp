@@ -10,6 +10,7 @@
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_session.h"
+#include "support/await_rest.h"
 #include "support/await_task.h"
 #include "support/batch_chapters.h"
 #include "support/recording_hud.h"
@@ -285,7 +286,7 @@ private Q_SLOTS:
         QCOMPARE(gone, trashed);
         QCOMPARE(storedChapter(bookId + "-l1")->volumeId, QString());
         QCOMPARE(logic->book()->chapterList.size(), 2 - trashed.size());
-        QTest::qWait(10);
+        QVERIFY(quill_test::drainEventBus());
         QCOMPARE(deleted.size(), trashed.size());
 
         allow();

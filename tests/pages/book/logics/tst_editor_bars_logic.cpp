@@ -169,6 +169,35 @@ private Q_SLOTS:
         QTEST(EditorBottomBarLogic::statusFigures(in), "expected");
     }
 
+    // A bar too narrow for the whole line gives up figures, least useful first, and keeps the
+    // chapter's count to the last (widths in characters here).
+    void fittedStatusFigures_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("expected");
+        const QString whole = "码字: 1500字 | 速度: 6000字/时 | 时长: 00:15:00 | 空闲: 00:00:02 | 本章字数: "
+                              "3456 | 稿费: ￥103.68";
+        QTest::newRow("room for all") << int(whole.size()) << whole;
+        QTest::newRow("idle time goes first")
+            << int(whole.size()) - 1
+            << "码字: 1500字 | 速度: 6000字/时 | 时长: 00:15:00 | 本章字数: 3456 | 稿费: ￥103.68";
+        QTest::newRow("then the speed")
+            << 60 << "码字: 1500字 | 时长: 00:15:00 | 本章字数: 3456 | 稿费: ￥103.68";
+        QTest::newRow("then the time") << 45 << "码字: 1500字 | 本章字数: 3456 | 稿费: ￥103.68";
+        QTest::newRow("then the typed count") << 30 << "本章字数: 3456 | 稿费: ￥103.68";
+        QTest::newRow("the count stays") << 5 << "本章字数: 3456";
+    }
+    void fittedStatusFigures() {
+        QFETCH(int, width);
+        StatusFigureInput in;
+        in.typed = 1500;
+        in.writeSeconds = 900;
+        in.idleSeconds = 2;
+        in.wordCount = 3456;
+        in.feePer1kWords = 30;
+        const auto characters = [](const QString& text) { return qreal(text.size()); };
+        QTEST(EditorBottomBarLogic::fittedStatusFigures(in, width, characters), "expected");
+    }
+
     // A session that typed nothing leaves no row; closing the window from the editor and then the
     // page leaves exactly one.
     void oneStatisticsRowPerSession() {
@@ -178,7 +207,7 @@ private Q_SLOTS:
             session.bottomBar()->onContentWillChanged(chars(0), chars(1));
             session.bottomBar()->onContentWillChanged(chars(1), chars(0));
         }
-        QTest::qWait(20);
+        // A store is queued on the database worker by the close itself, before this read.
         QCOMPARE(statisticRows(), before);
         {
             EditorSession session{BookEntity{}};
@@ -187,7 +216,6 @@ private Q_SLOTS:
             QCOMPARE(statisticRows(), before + 1);
             QCOMPARE(session.bottomBar()->typedCount(), 0);
         }
-        QTest::qWait(20);
         QCOMPARE(statisticRows(), before + 1);
         {
             EditorSession session{BookEntity{}};
@@ -209,7 +237,6 @@ private Q_SLOTS:
         bottom->onContentWillChanged(chars(0), chars(5));
         for (int i = 0; i < 59; ++i)
             second(clock, bottom);
-        QTest::qWait(20);
         QCOMPARE(statisticRows(), before);
         second(clock, bottom);
         QTRY_COMPARE(statisticRows(), before + 1);

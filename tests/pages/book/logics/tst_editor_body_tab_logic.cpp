@@ -1,4 +1,5 @@
 #include "base/clock.h"
+#include "base/log_util.h"
 #include "base/timing_util.h"
 #include "data/local/db_worker.h"
 #include "data/local/tb_book.h"
@@ -16,6 +17,7 @@
 #include "settings/hive_util.h"
 #include "support/await_task.h"
 #include "support/held_worker.h"
+#include "support/log_capture.h"
 #include "support/recording_editor_presenter.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
@@ -99,7 +101,6 @@ class TestEditorBodyTabLogic : public QObject {
     std::unique_ptr<EditorSession> startSession() {
         auto session = std::make_unique<EditorSession>(makeBook(), &presenter);
         (void)QTest::qWaitFor([&] { return session->bookEditor()->isReady(); });
-        QTest::qWait(10);
         return session;
     }
     QList<HistoryEntity> history(const QString& id) {
@@ -225,7 +226,7 @@ private Q_SLOTS:
         type(p, QStringLiteral("二"));
         clock.advance(100);
         type(p, QStringLiteral("三"));
-        QTest::qWait(20);
+        // A save started by those keys would have been queued before this read.
         QCOMPARE(stored("c1")->content, QStringLiteral("　　开头一"));
         clock.advance(500);
         TimingUtil::runDue();
@@ -563,8 +564,8 @@ private Q_SLOTS:
             QCOMPARE(p->contentController()->text(), QStringLiteral("　　原文甲乙"));
         p->flushSave();
         QTRY_COMPARE(stored("c1")->content, QStringLiteral("　　原文甲乙"));
+        // Whatever the closing pane still writes is queued before this read.
         session.reset();
-        QTest::qWait(20);
         QCOMPARE(stored("c1")->content, QStringLiteral("　　原文甲乙"));
         QCOMPARE(stored("c2")->content, QStringLiteral("　　第二"));
     }
@@ -625,7 +626,6 @@ private Q_SLOTS:
                                                               : QStringList{});
         QVERIFY(!p->hasUnsavedText());
         session.reset();
-        QTest::qWait(20);
         QCOMPARE(stored("c1")->content, QStringLiteral("　　原文"));
         QCOMPARE(stored("c2")->content, QStringLiteral("　　第二"));
     }
@@ -651,10 +651,14 @@ private Q_SLOTS:
         awaitTask(p->updateEditChapterInfo(QStringLiteral("c1")));
         QSignalSpy notices(p, &EditorBodyTabLogic::saveFailureChanged);
         refuseWrites(error);
+        LogUtil::enabled = true;
+        const auto quiet = qScopeGuard([] { LogUtil::enabled = false; });
+        LogCapture log;
         type(p, QStringLiteral("甲"));
         QTRY_VERIFY(p->saveFailure().startsWith(QStringLiteral("保存失败：") + reason));
         QVERIFY(p->hasUnsavedText());
-        QTest::qWait(60); // several retries, all refused: the notice stays
+        // Several retries, all refused: the notice stays.
+        QTRY_VERIFY(log.count(QStringLiteral("runTransaction 失败")) >= 4);
         QVERIFY(!p->saveFailure().isEmpty());
         QCOMPARE(notices.size(), 1);
         QCOMPARE(stored("c1")->content, QStringLiteral("　　原文"));

@@ -77,7 +77,6 @@ class TestEditorSearchLogic : public QObject {
         Open o{std::make_unique<EditorSession>(makeBook()), nullptr, nullptr};
         // The open-book step empties the left pane: the chapter goes in after it.
         (void)QTest::qWaitFor([&] { return o.session->bookEditor()->isReady(); });
-        QTest::qWait(10);
         o.pane = o.session->pane(QStringLiteral("1"));
         o.box = o.session->searchBox();
         o.pane->applyChapter(makeChapter(QStringLiteral("c1"), content));
@@ -401,7 +400,9 @@ private Q_SLOTS:
         search->searchController()->setText(QStringLiteral("凤"));
         search->searchController()->setText(QStringLiteral("卷中"));
         QTRY_VERIFY(!search->isLoading());
-        QTest::qWait(20);
+        // The earlier word's match may still run on the pool: it comes back before this looks.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(search->searchResultList().size(), 2);
         QCOMPARE(QString(search->searchResultList().first().chapter->id), QStringLiteral("v1"));
 
@@ -415,7 +416,7 @@ private Q_SLOTS:
         search->resetFullSearchPanel();
         QVERIFY(search->searchResultList().isEmpty());
         QVERIFY(search->searchController()->text().isEmpty());
-        QTest::qWait(10);
+        QCoreApplication::processEvents();
         QCOMPARE(reads, before);
     }
 

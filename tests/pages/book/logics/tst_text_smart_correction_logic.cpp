@@ -11,6 +11,7 @@
 #include "pages/book/logics/editor_session.h"
 #include "pages/book/logics/right_sidebar_logic.h"
 #include "pages/book/logics/text_smart_correction_logic.h"
+#include "support/await_rest.h"
 #include "support/fake_server/fake_correction.h"
 #include "support/fake_server/fake_sync_fixture.h"
 #include "support/recording_editor_presenter.h"
@@ -108,7 +109,6 @@ class TestTextSmartCorrectionLogic : public QObject {
     void open(const QString& content) {
         session = std::make_unique<EditorSession>(makeBook(), &presenter);
         (void)QTest::qWaitFor([&] { return session->bookEditor()->isReady(); });
-        QTest::qWait(10);
         pane = session->pane(EditorBodyTabManagerLogic::leftTag);
         pane->setViewport(&viewport);
         logic = session->smartCorrection();
@@ -434,7 +434,7 @@ private Q_SLOTS:
         fireAndForget(logic->onClickCheckBtn());
         logic->closeTextSmartCorrectionPanel();
         QVERIFY(QTest::qWaitFor([&] { return correction->checkedTexts.size() == 1; }, 3000));
-        QTest::qWait(50);
+        QVERIFY(quill_test::awaitRequestsAtRest());
         QVERIFY(logic->fragments().isEmpty());
         QVERIFY(!logic->isChecked());
         QVERIFY(!pane->contentController()->isEnableCorrection());

@@ -1,24 +1,40 @@
+#include "base/color_util.h"
+#include "data/local/tb_chapter_history.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
+#include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_intervals.h"
+#include "pages/book/logics/right_sidebar_logic.h"
 #include "pages/book/widgets/book_editor_page.h"
 #include "pages/book/widgets/book_menu_widget.h"
 #include "pages/book/widgets/editor_body_widget.h"
+#include "pages/book/widgets/editor_bottom_bar_widget.h"
 #include "pages/book/widgets/editor_content_field.h"
+#include "pages/book/widgets/search_text_field.h"
+#include "pages/book/widgets/settings/color_selector_item.h"
 #include "services/hotkeys/hot_key_util.h"
 #include "services/sounds/keyboard_sound_manager.h"
 #include "services/sounds/keyboard_sound_output.h"
 #include "settings/hive_util.h"
+#include "support/await_rest.h"
 #include "support/editor_page_fixture.h"
+#include "support/held_worker.h"
 #include "support/test_env.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/text_editor_controller/rich_text_editing_controller.h"
 
+#include <QPropertyAnimation>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextEdit>
 
+using quill_test::awaitTask;
 using quill_test::EditorPageFixture;
+
+Q_DECLARE_METATYPE(FeaturePanelType)
 
 namespace {
 class CountingSoundOutput : public KeyboardSoundOutput {
@@ -29,6 +45,11 @@ public:
 
 bool isRegistered(HotKeyType type) {
     return HotKeyUtil::instance().isRegistered(HotKeyUtil::getHotKey(type));
+}
+
+// Whether the window shows the whole caret of the field (the page scrolls, not the field).
+bool caretOnScreen(QTextEdit* field) {
+    return field->viewport()->visibleRegion().boundingRect().contains(field->cursorRect());
 }
 } // namespace
 
@@ -108,6 +129,166 @@ private Q_SLOTS:
         QTEST(output.played, "played");
     }
 
+    // A key that moves the caret where the page does not show it (to the end or the start of a
+    // long text, a page down or up, an arrow past the edge) scrolls the page to the caret, without
+    // changing the text; Page Down moves by what the page shows, not to the end of the text.
+    void navigationKeysBringTheCaretIntoView_data() {
+        QTest::addColumn<bool>("caretAtEnd");
+        QTest::addColumn<bool>("pageAtEnd");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("presses");
+        const int none = int(Qt::NoModifier);
+        QTest::newRow("Ctrl+End") << false << false << int(Qt::Key_End) << int(Qt::ControlModifier) << 1;
+        // As a chapter opens: the caret at the end of the text, the page at its top.
+        QTest::newRow("Ctrl+End, the caret already there")
+            << true << false << int(Qt::Key_End) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Ctrl+Home") << true << true << int(Qt::Key_Home) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Page Down") << false << false << int(Qt::Key_PageDown) << none << 2;
+        QTest::newRow("Page Up") << true << true << int(Qt::Key_PageUp) << none << 2;
+        QTest::newRow("Shift+Page Down")
+            << false << false << int(Qt::Key_PageDown) << int(Qt::ShiftModifier) << 1;
+        QTest::newRow("Down past the bottom") << false << false << int(Qt::Key_Down) << none << 40;
+        QTest::newRow("Up past the top") << true << true << int(Qt::Key_Up) << none << 40;
+        QTest::newRow("Left, the caret below the page") << true << false << int(Qt::Key_Left) << none << 1;
+    }
+    void navigationKeysBringTheCaretIntoView() {
+        QFETCH(bool, caretAtEnd);
+        QFETCH(bool, pageAtEnd);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, presses);
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
+        QVERIFY(body);
+        EditorContentField* field = body->contentField();
+        QString text;
+        for (int line = 0; line < 400; ++line)
+            text += QStringLiteral("　　第%1行").arg(line) + QString(30, u'字') + u'\n';
+        fixture.leftPane()->contentController()->setText(text);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QScrollBar* bar = body->findChild<QScrollArea*>()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 10 * bar->pageStep());
+        QTextCursor start = field->textCursor();
+        start.movePosition(caretAtEnd ? QTextCursor::End : QTextCursor::Start);
+        field->setTextCursor(start);
+        bar->setValue(pageAtEnd ? bar->maximum() : 0);
+        QCOMPARE(caretOnScreen(field), caretAtEnd == pageAtEnd);
+        const int before = field->textCursor().position();
+
+        for (int i = 0; i < presses; ++i)
+            QTest::keyClick(field, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(caretOnScreen(field));
+        QCOMPARE(fixture.leftPane()->contentController()->text(), text);
+        if (key == Qt::Key_PageDown || key == Qt::Key_PageUp) {
+            // Each press moves by about what the page shows.
+            const int moved = std::abs(field->textCursor().position() - before);
+            QVERIFY2(moved > 0 && moved < text.size() / 4, qPrintable(QString::number(moved)));
+        }
+    }
+
+    // A scroll to where the page already is starts no animation (the caret check asks after every
+    // key); one elsewhere still runs.
+    void scrollToTheSameOffsetStaysStill() {
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
+        QString text;
+        for (int line = 0; line < 200; ++line)
+            text += QStringLiteral("　　第%1行").arg(line) + QString(30, u'字') + u'\n';
+        fixture.leftPane()->contentController()->setText(text);
+        QScrollBar* bar = body->findChild<QScrollArea*>()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() / 2);
+        const auto animated = [bar] { return bar->findChild<QPropertyAnimation*>() != nullptr; };
+        body->scrollTo(bar->value(), 250);
+        QVERIFY(!animated());
+        body->scrollTo(0, 250);
+        QVERIFY(animated());
+        QTRY_COMPARE(bar->value(), 0);
+    }
+
+    // The sensitive words are drawn over every line the page shows wherever it is scrolled, and
+    // only around what it shows.
+    void highlightsCoverWhatThePageShows_data() {
+        QTest::addColumn<double>("scrolled");
+        QTest::newRow("top") << 0.0;
+        QTest::newRow("middle") << 0.5;
+        QTest::newRow("bottom") << 1.0;
+    }
+    void highlightsCoverWhatThePageShows() {
+        QFETCH(double, scrolled);
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+        config->setDiySensitiveList({QStringLiteral("敏感")});
+        config->setIsUseDiySensitive(true);
+        config->setIsSensitiveHighlight(true);
+        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
+        EditorContentField* field = body->contentField();
+        QString text;
+        QList<int> hits;
+        for (int line = 0; line < 400; ++line) {
+            text += QStringLiteral("　　第%1行").arg(line);
+            hits << int(text.size());
+            text += QStringLiteral("敏感") + QString(20, u'字') + u'\n';
+        }
+        fixture.leftPane()->contentController()->setText(text);
+        fixture.leftPane()->detectAllSensitive();
+        QScrollBar* bar = body->findChild<QScrollArea*>()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 10 * bar->pageStep());
+        bar->setValue(int(bar->maximum() * scrolled));
+        const auto drawn = [field](int at) {
+            const auto selections = field->extraSelections();
+            return std::any_of(
+                selections.begin(), selections.end(), [at](const QTextEdit::ExtraSelection& s) {
+                    return s.cursor.selectionStart() <= at && at + 2 <= s.cursor.selectionEnd();
+                });
+        };
+        const auto shown = [field](int at) {
+            QTextCursor c(field->document());
+            c.setPosition(at);
+            return field->viewport()->visibleRegion().boundingRect().intersects(field->cursorRect(c));
+        };
+        QTRY_VERIFY(!field->extraSelections().isEmpty());
+        int seen = 0;
+        for (int at : hits) {
+            if (!shown(at))
+                continue;
+            ++seen;
+            QTRY_VERIFY2(drawn(at), qPrintable(QString::number(at)));
+        }
+        QVERIFY(seen > 5);
+        QVERIFY(field->extraSelections().size() < seen + 10);
+    }
+
+    // Keys typed before the chapter's first history snapshot is stored ask for it once: the
+    // chapter gets one snapshot, not one per key.
+    void quickKeysStoreOneFirstSnapshot() {
+        awaitTask(TBBase().rawDelete(QStringLiteral("DELETE FROM book_chapter_history")));
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        const QString id = fixture.leftPane()->chapter()->id;
+        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
+        QVERIFY(body);
+        body->contentField()->setFocus();
+        QTRY_VERIFY(body->contentField()->hasFocus());
+        {
+            // Each key's ask waits behind this, as behind a slow disk.
+            HeldWorker held;
+            for (int i = 0; i < 20; ++i)
+                QTest::keyClick(fixture.window()->windowHandle(), Qt::Key_A);
+        }
+        const auto snapshots = [&id] { return awaitTask(TBChapterHistory().findHistoryListByChapterId(id)); };
+        QTRY_VERIFY(!snapshots().isEmpty());
+        // Read, compare with the latest, store, trim: every ask still on its way is done after these.
+        quill_test::settleDatabase(8);
+        QCOMPARE(snapshots().size(), 1);
+        QVERIFY(QString(snapshots().first().content).contains(QString(20, u'a')));
+    }
+
     // Opening a book scrolls the catalogue to the recent chapter only while the setting is on; the
     // chapter opens either way.
     void catalogueOpensAtTheRecentChapter_data() {
@@ -127,9 +308,98 @@ private Q_SLOTS:
         if (jump) {
             QTRY_VERIFY(bar->value() > 0);
         } else {
-            QTest::qWait(50);
+            // The scroll would come with the book's first catalogue, which the open has shown.
+            QCoreApplication::processEvents();
             QCOMPARE(bar->value(), 0);
         }
+    }
+
+    // At the studio's default window size a side panel leaves the status bar too narrow for every
+    // figure: the least useful go whole, and the chapter's count stays readable.
+    void statusBarKeepsTheChapterCount_data() {
+        QTest::addColumn<FeaturePanelType>("panel");
+        QTest::addColumn<double>("fee");
+        QTest::newRow("全文搜索") << FeaturePanelType::fullSearch << 0.0;
+        QTest::newRow("主题") << FeaturePanelType::settingBackground << 0.0;
+        QTest::newRow("全文搜索, fee shown") << FeaturePanelType::fullSearch << 12.5;
+    }
+    void statusBarKeepsTheChapterCount() {
+        QFETCH(FeaturePanelType, panel);
+        QFETCH(double, fee);
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+        config->setFeePer1kWords(fee);
+        fixture.window()->resize(1080, 750);
+        ControllerRegistry::instance().find<RightSidebarLogic>()->togglePanel(panel);
+        auto* bar = fixture.page()->findChild<EditorBottomBarWidget*>();
+        QVERIFY(bar);
+        const QString count = QStringLiteral("本章字数: %1").arg(fixture.leftPane()->chapter()->wordCount);
+        QTRY_VERIFY2(bar->shownFiguresText().contains(count), qPrintable(bar->shownFiguresText()));
+        const QString shown = bar->shownFiguresText();
+        QVERIFY2(!shown.contains(QChar(0x2026)), qPrintable(shown));
+        // Whole figures only, in their order on the full line.
+        for (const QString& item : shown.split(QStringLiteral(" | ")))
+            QVERIFY2(bar->figuresText().contains(item), qPrintable(item));
+        QVERIFY(bar->figuresText().size() > shown.size());
+        ControllerRegistry::instance().find<RightSidebarLogic>()->togglePanel(panel);
+        QTRY_COMPARE(bar->shownFiguresText(), bar->figuresText());
+    }
+
+    // In the light theme over a picture or a coloured page, the side panels' quiet texts (the
+    // theme panel's section titles, the full-book search's hint) still read: 4.5:1 against the
+    // ground they are drawn on, as the window shows them.
+    void panelHintsReadOverTheBackground_data() {
+        QTest::addColumn<FeaturePanelType>("panel");
+        QTest::addColumn<int>("bgType");
+        QTest::addColumn<int>("bgIndex");
+        QTest::newRow("主题, tan picture") << FeaturePanelType::settingBackground << 1 << 6;
+        QTest::newRow("主题, blue picture") << FeaturePanelType::settingBackground << 1 << 2;
+        QTest::newRow("主题, green page") << FeaturePanelType::settingBackground << 0 << 5;
+        QTest::newRow("全文搜索, tan picture") << FeaturePanelType::fullSearch << 1 << 6;
+        QTest::newRow("全文搜索, blue picture") << FeaturePanelType::fullSearch << 1 << 2;
+    }
+    void panelHintsReadOverTheBackground() {
+        QFETCH(FeaturePanelType, panel);
+        QFETCH(int, bgType);
+        QFETCH(int, bgIndex);
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+        config->setBgType(bgType);
+        config->setBgIndex(bgIndex);
+        const auto plainAgain = qScopeGuard([config] {
+            config->setBgType(0);
+            config->setBgIndex(0);
+        });
+        ControllerRegistry::instance().find<RightSidebarLogic>()->togglePanel(panel);
+        QWidget* window = fixture.window();
+        QRect area;
+        if (panel == FeaturePanelType::fullSearch) {
+            SearchTextField* field = nullptr;
+            QTRY_VERIFY((field = window->findChild<SearchTextField*>()) && field->isVisible());
+            field->clearFocus();
+            QVERIFY(field->text().isEmpty());
+            area = QRect(field->mapTo(window, QPoint(0, 0)), field->size()).adjusted(3, 3, -3, -3);
+        } else {
+            ColorSelectorItem* item = nullptr;
+            QTRY_VERIFY((item = window->findChild<ColorSelectorItem*>()) && item->isVisible());
+            area = QRect(item->mapTo(window, QPoint(0, 0)), QSize(item->width(), 16));
+        }
+        const QImage shot = window->grab(area).toImage();
+        // The ground is what most of the area shows; the text is what stands out most from it.
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                ++counts[shot.pixel(x, y)];
+        QRgb ground = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(ground))
+                ground = it.key();
+        double strongest = 1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            strongest = std::max(strongest, ColorUtil::contrastRatio(QColor(it.key()), QColor(ground)));
+        QVERIFY2(strongest >= 4.5, qPrintable(QString::number(strongest)));
     }
 };
 

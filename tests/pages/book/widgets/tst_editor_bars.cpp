@@ -20,6 +20,7 @@
 #include "services/hotkeys/hot_key_util.h"
 #include "services/sync/sync_util.h"
 #include "settings/hive_util.h"
+#include "support/await_rest.h"
 #include "support/await_task.h"
 #include "support/fake_hot_key_facility.h"
 #include "support/log_capture.h"
@@ -302,7 +303,8 @@ private Q_SLOTS:
         QFETCH(QStringList, ids);
         event.ids = ids;
         session->topBar()->onSyncCallback(event);
-        QTest::qWait(50);
+        // A reload reads its chapter again: back once the reads queued now have come back.
+        quill_test::settleDatabase(2);
         QFETCH(bool, leftReloaded);
         QFETCH(bool, rightReloaded);
         QCOMPARE(left()->contentController()->text() == QStringLiteral("synced"), leftReloaded);

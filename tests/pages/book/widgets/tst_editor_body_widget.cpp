@@ -84,7 +84,6 @@ class TestEditorBodyWidget : public QObject {
         book.name = QStringLiteral("书");
         session = std::make_unique<EditorSession>(book);
         QVERIFY(QTest::qWaitFor([this] { return session->bookEditor()->isReady(); }));
-        QTest::qWait(10);
         view = std::make_unique<EditorBodyWidget>(QStringLiteral("1"));
         view->resize(800, 800);
         view->show();

@@ -66,7 +66,6 @@ class TestEditorSearchViews : public QObject {
         book.name = QStringLiteral("书");
         session = std::make_unique<EditorSession>(book);
         (void)QTest::qWaitFor([&] { return session->bookEditor()->isReady(); });
-        QTest::qWait(10);
         auto* pane = session->pane(QStringLiteral("1"));
         auto chapter = std::make_shared<ChapterEntity>();
         chapter->id = QStringLiteral("open");

@@ -17,6 +17,7 @@
 #include "pages/book/widgets/editor_top_bar_widget.h"
 #include "pages/bookshelf/widgets/bookshelf_container_page.h"
 #include "services/hotkeys/hot_key_util.h"
+#include "support/await_rest.h"
 #include "support/await_task.h"
 #include "support/dialog_host.h"
 #include "support/fake_hot_key_facility.h"
@@ -127,7 +128,6 @@ private Q_SLOTS:
         awaitTask(TBBook().createBook(book));
         EditorSession session(book);
         QTRY_VERIFY(session.bookEditor()->isReady());
-        QTest::qWait(10);
         auto* pane = session.pane(EditorBodyTabManagerLogic::leftTag);
         awaitTask(pane->updateEditChapterInfo(QStringLiteral("c1")));
         registry.find<EditorBodyTabManagerLogic>()->openDoubleTab();
@@ -231,10 +231,13 @@ private Q_SLOTS:
                     return true;
             return false;
         };
-        if (route != QLatin1String("/bookSort"))
+        if (route != QLatin1String("/bookSort")) {
             QTRY_VERIFY(named());
-        else
-            QTest::qWait(100);
+        } else {
+            // Its rows come with the shelf's read.
+            quill_test::settleDatabase(2);
+            QCoreApplication::processEvents();
+        }
         // ... as the characters they are.
         QVERIFY(!showsPicture(page));
         expectNoMarkupShown(page, text);

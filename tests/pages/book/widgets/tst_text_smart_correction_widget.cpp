@@ -60,7 +60,6 @@ class TestTextSmartCorrectionWidget : public QObject {
         book.name = QStringLiteral("书");
         session = std::make_unique<EditorSession>(book);
         QVERIFY(QTest::qWaitFor([this] { return session->bookEditor()->isReady(); }));
-        QTest::qWait(10);
         pane = session->pane(EditorBodyTabManagerLogic::leftTag);
         logic = session->smartCorrection();
         pane->applyChapter(makeChapter(content, content.size()));

@@ -142,7 +142,7 @@ private Q_SLOTS:
         HiveUtil::setBool(LoginLogic::agreementKey, true);
         LoginDialog().show();
         auto* dialog = top<LoginDialogContent>();
-        QTest::qWait(10); // the runtime check answers: no browser here
+        QCoreApplication::processEvents(); // the runtime check answers: no browser here
         click(dialog->qqButton());
         DialogCard* alert = quill_test::topDialogCard(*host);
         QVERIFY(alert);

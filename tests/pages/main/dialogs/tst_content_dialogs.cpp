@@ -9,6 +9,7 @@
 #include "pages/main/dialogs/task_dialog.h"
 #include "platform/device_util.h"
 #include "support/account_flow_fixture.h"
+#include "support/await_rest.h"
 #include "support/dialog_host.h"
 #include "support/fake_server/fake_content.h"
 #include "widget/empty_data_placeholder.h"
@@ -66,7 +67,7 @@ private Q_SLOTS:
     void emptyListsShowTheirMessage() {
         ActivityNoticeDialog().show();
         QTRY_VERIFY(!fx.server->requestsTo(QStringLiteral("/app/notice/list")).isEmpty());
-        QTest::qWait(20);
+        QVERIFY(quill_test::awaitRequestsAtRest());
         QVERIFY(placeholderShown());
         QTest::keyClick(host.get(), Qt::Key_Escape);
         QTRY_COMPARE(host->dialogCount(), 0);
@@ -74,7 +75,7 @@ private Q_SLOTS:
         fx.logIn(*account);
         TaskDialog().show();
         QTRY_VERIFY(!fx.server->requestsTo(QStringLiteral("/app/task/list")).isEmpty());
-        QTest::qWait(20);
+        QVERIFY(quill_test::awaitRequestsAtRest());
         QVERIFY(placeholderShown());
     }
 

@@ -7,6 +7,7 @@
 #include "pages/main/logics/reset_pwd_logic.h"
 #include "pages/main/logics/sms_verify_logic.h"
 #include "support/account_flow_fixture.h"
+#include "support/await_rest.h"
 #include "support/test_env.h"
 
 using json = nlohmann::ordered_json;
@@ -246,7 +247,7 @@ private Q_SLOTS:
         QVERIFY(!HiveUtil::containsKey(Account::userKey));
         QCOMPARE(user.mobile, newMobile);
         QCOMPARE(AppLock::ownerMobile(), newMobile); // the lock follows the account
-        QTest::qWait(20);
+        QVERIFY(quill_test::drainEventBus());
         QCOMPARE(logoutEvents, 1);
     }
 

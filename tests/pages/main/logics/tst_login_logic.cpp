@@ -8,6 +8,7 @@
 #include "pages/main/logics/third_login_flow.h"
 #include "platform/device_util.h"
 #include "support/account_flow_fixture.h"
+#include "support/await_rest.h"
 #include "support/fake_browser_window.h"
 #include "support/test_env.h"
 
@@ -221,7 +222,7 @@ private Q_SLOTS:
         clock.advance(200);
         d.logic->onClickConfirm();
         QTRY_VERIFY(!fx.hud->toasts.isEmpty() && fx.hud->toasts.last() == FakeAccounts::wrongCode);
-        QTest::qWait(50);
+        QVERIFY(quill_test::awaitRequestsAtRest());
         QCOMPARE(fx.sent(QStringLiteral("/app/auth/mobileLogin")).size(), 1);
     }
 

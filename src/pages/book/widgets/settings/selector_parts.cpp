@@ -1,6 +1,7 @@
 #include "pages/book/widgets/settings/selector_parts.h"
 
 #include "appearance/theme_util.h"
+#include "pages/book/widgets/editor_bars_common.h"
 #include "widget/custom_popover_menu.h"
 
 #include <QFontMetricsF>
@@ -34,7 +35,7 @@ double gridTop(const QFont& base, const QString& title, double width) {
 
 void paint(QPainter& p, const QFont& base, const QString& title, double width) {
     p.setFont(font(base));
-    p.setPen(ThemeUtil::subtitleColor());
+    p.setPen(EditorBars::quietText());
     p.drawText(QRectF(5, 0, width - 5, height(p.font(), title, width)),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, title);
 }

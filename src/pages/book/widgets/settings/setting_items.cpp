@@ -2,6 +2,7 @@
 
 #include "appearance/theme_util.h"
 #include "base/text_util.h"
+#include "pages/book/widgets/editor_bars_common.h"
 #include "widget/custom_switch.h"
 #include "widget/dropdown_dialog.h"
 #include "widget/mouse_hover.h"
@@ -83,14 +84,14 @@ void SwitchItem::setValue(bool value) {
 ArrowItem::ArrowItem(const QString& title, const QString& valueText, std::function<void()> onTap,
                      QWidget* parent)
     : SettingRow(title, parent)
-    , value_(new ThemedLabel(valueText, 10, [] { return ThemeUtil::subtitleColor(); }))
+    , value_(new ThemedLabel(valueText, 10, &EditorBars::quietText))
     , onTap_(std::move(onTap)) {
     auto* row = rowLayout(this);
     // title, 10 px, the value text, free space, the arrow
     row->insertSpacing(1, 10);
     row->insertWidget(2, value_);
-    addTrailing(new SvgAssetWidget(QStringLiteral("assets/svgs/arrow_right.svg"), 14,
-                                   [] { return ThemeUtil::subtitleColor(); }));
+    addTrailing(
+        new SvgAssetWidget(QStringLiteral("assets/svgs/arrow_right.svg"), 14, &EditorBars::quietText));
 }
 
 void ArrowItem::setValueText(const QString& text) {
@@ -299,8 +300,7 @@ GridLineSelectorItem::GridLineSelectorItem(int selectedStyle, std::function<void
     : QWidget(parent)
     , selected_(selectedStyle)
     , frameColor_(frameColor) {
-    auto* label = new ThemedLabel(
-        QStringLiteral("点击开启网格线"), 11, [] { return ThemeUtil::subtitleColor(); }, this);
+    auto* label = new ThemedLabel(QStringLiteral("点击开启网格线"), 11, &EditorBars::quietText, this);
     label->setWeight(QFont::Medium);
     label->move(SettingRow::sidePadding + 5, 0);
     label->resize(label->sizeHint());
