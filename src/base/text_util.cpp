@@ -1,5 +1,7 @@
 #include "base/text_util.h"
 
+#include "base/string_util.h"
+
 #include <QFontMetricsF>
 #include <QTextLayout>
 
@@ -84,13 +86,7 @@ QStringList TextUtil::wrapLines(const QString& text, const QFont& font, qreal wi
 QString TextUtil::cutToFit(const QString& text, const QFont& font, qreal width, int lines) {
     const qreal narrowest = std::max(1.0, QFontMetricsF(font).height() / 10);
     const qreal perLine = std::ceil(std::clamp(width, 0.0, 1e5) / narrowest) + 1;
-    const qsizetype keep = qsizetype(perLine) * std::clamp(lines, 1, 10'000);
-    if (text.size() <= keep)
-        return text;
-    qsizetype cut = keep;
-    if (text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return text.left(cut) + QStringLiteral("…");
+    return StringUtil::cut(text, qsizetype(perLine) * std::clamp(lines, 1, 10'000));
 }
 
 QString TextUtil::elided(const QString& text, const QFont& font, qreal width) {
