@@ -157,13 +157,14 @@ void FakeServer::clearRequests() {
 void FakeServer::log(const FakeRequest& request) {
     FakeRequest& kept = requests_.emplace_back(request);
     kept.account = nullptr; // recorded copies must not dangle
-    if (bodyCost(kept) > maxLoggedRequestBytes) {
+    if (bodyCost(kept) > bounds_.requestBytes) {
         kept.rawBody.clear();
         kept.body.clear();
         kept.json.reset();
     }
     loggedBytes_ += bodyCost(kept);
-    while (requests_.size() > maxLoggedRequests || (loggedBytes_ > maxLoggedBytes && requests_.size() > 1)) {
+    while (requests_.size() > bounds_.loggedRequests ||
+           (loggedBytes_ > bounds_.loggedBytes && requests_.size() > 1)) {
         loggedBytes_ -= bodyCost(requests_.first());
         requests_.removeFirst();
     }
@@ -201,13 +202,13 @@ FakeRequest FakeServer::parse(const QHttpServerRequest& request) const {
     out.body = out.rawBody;
     if (out.header("Content-Encoding").trimmed().toLower() == "gzip") {
         // A body that inflates past the bound stays as it came, unreadable: a parameter error.
-        if (auto inflated = GZipUtil::gzipDecode(out.rawBody, maxBodyBytes)) {
+        if (auto inflated = GZipUtil::gzipDecode(out.rawBody, bounds_.bodyBytes)) {
             out.body = std::move(*inflated);
             out.bodyInflated = true;
         }
     }
     out.bodyBytes = out.body.size();
-    if (!out.body.isEmpty() && out.body.size() <= maxBodyBytes) {
+    if (!out.body.isEmpty() && out.body.size() <= bounds_.bodyBytes) {
         try {
             out.json = json::parse(out.body.constBegin(), out.body.constEnd());
         } catch (const std::exception&) {

@@ -129,9 +129,9 @@ public:
     // Off: wrong signatures are recorded but answered as if they were right.
     void setCheckSignature(bool on) { checkSignature_ = on; }
 
-    // The requests seen, oldest first. The log is bounded: past maxLoggedRequests or
-    // maxLoggedBytes the oldest go, and a request whose bodies would take more than
-    // maxLoggedRequestBytes is kept without them (its bodyBytes still says how large it was).
+    // The requests seen, oldest first. The log is bounded: past Bounds::loggedRequests or
+    // Bounds::loggedBytes the oldest go, and a request whose bodies would take more than
+    // Bounds::requestBytes is kept without them (its bodyBytes still says how large it was).
     const QList<FakeRequest>& requests() const { return requests_; }
     QList<FakeRequest> requestsTo(const QString& path) const;
     std::optional<FakeRequest> lastRequest(const QString& path) const;
@@ -139,11 +139,16 @@ public:
     // What the log's bodies take, estimated (a parsed body counts several times its text).
     qint64 loggedBytes() const { return loggedBytes_; }
 
-    static constexpr int maxLoggedRequests = 5000;
-    static constexpr qint64 maxLoggedBytes = 64LL * 1024 * 1024;
-    static constexpr qint64 maxLoggedRequestBytes = 16LL * 1024 * 1024;
-    // Bodies are inflated and parsed up to this size; a larger one is a parameter error.
-    static constexpr qint64 maxBodyBytes = 64LL * 1024 * 1024;
+    struct Bounds {
+        int loggedRequests = 5000;
+        qint64 loggedBytes = 64LL * 1024 * 1024;
+        qint64 requestBytes = 16LL * 1024 * 1024;
+        // Bodies are inflated and parsed up to this size; a larger one is a parameter error.
+        qint64 bodyBytes = 64LL * 1024 * 1024;
+    };
+    // Tests shrink them, so that a few small requests cross them.
+    void setBounds(const Bounds& bounds) { bounds_ = bounds; }
+    const Bounds& bounds() const { return bounds_; }
 
     // Time spent answering requests (parsing, handlers, compressing, writing), so that a benchmark
     // can report the server's share of a round trip apart from the client's.
@@ -180,6 +185,7 @@ private:
     QHash<QString, QList<FakeFault>> faults_;
     QList<FakeRequest> requests_;
     qint64 loggedBytes_ = 0;
+    Bounds bounds_;
     QList<QPointer<QTcpSocket>> stalled_;
     std::unordered_map<std::type_index, std::unique_ptr<FakeServerModule>> modules_;
     FakeAccounts* accounts_ = nullptr;

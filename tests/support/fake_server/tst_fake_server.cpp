@@ -96,17 +96,22 @@ private Q_SLOTS:
         QCOMPARE(FakeSync::state(*account).rows["book"].size(), std::size_t(2));
     }
 
-    // Three rejected logins of 20 MB and a gzip bomb leave the request log small: the requests are
-    // logged without their bodies, which are gone with the answer.
+    // Three rejected logins past the bound of a logged request and a gzip bomb leave the request log
+    // small: the requests are logged without their bodies, which are gone with the answer. (The
+    // bounds are shrunk so that the requests stay small; the defaults take megabytes.)
     void requestLogStaysBounded() {
-        const QByteArray filler(20 * 1024 * 1024, 'x');
+        server->setBounds({.loggedRequests = 5000,
+                           .loggedBytes = 4 * 1024 * 1024,
+                           .requestBytes = 256 * 1024,
+                           .bodyBytes = 1024 * 1024});
+        const QByteArray filler(512 * 1024, 'x');
         const QByteArray login = "{\"mobile\":\"13800000000\",\"password\":\"" + filler + "\"}";
         for (int i = 0; i < 3; ++i) {
             const Answer answer = post(QStringLiteral("/app/auth/pwdLogin"), login);
             QCOMPARE(messageOf(answer), FakeAccounts::wrongPassword);
         }
-        const QByteArray bomb = GZipUtil::gzipEncode(QByteArray(FakeServer::maxBodyBytes + 1024, ' '));
-        QVERIFY(bomb.size() < 1024 * 1024);
+        const QByteArray bomb = GZipUtil::gzipEncode(QByteArray(server->bounds().bodyBytes + 1024, ' '));
+        QVERIFY(bomb.size() < 64 * 1024);
         const Answer inflated = post(QStringLiteral("/app/sync/push/book"), bomb, true);
         QCOMPARE(messageOf(inflated), FakeServer::parameterError);
 
@@ -119,6 +124,14 @@ private Q_SLOTS:
         }
         QVERIFY(!server->requests().last().bodyInflated);
         QVERIFY(server->loggedBytes() <= 2 * bomb.size());
+
+        // Requests kept whole go, oldest first, once together they pass the bound of the log.
+        const QByteArray rows = "[{\"id\":\"a\",\"name\":\"" + QByteArray(40 * 1024, 'y') + "\"}]";
+        for (int i = 0; i < 30; ++i)
+            QCOMPARE(statusOf(post(QStringLiteral("/app/sync/push/book"), rows)), 200);
+        QVERIFY(server->loggedBytes() <= server->bounds().loggedBytes);
+        QVERIFY(server->requests().size() < 30);
+        QCOMPARE(server->requests().last().body, rows);
     }
 };
 
