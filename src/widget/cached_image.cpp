@@ -1,9 +1,9 @@
 #include "widget/cached_image.h"
 
+#include "base/address_mask.h"
 #include "base/image_util.h"
 #include "base/log_util.h"
 #include "config/service_config.h"
-#include "data/http/http_log_mask.h"
 #include "data/http/reply_limits.h"
 
 #include <QCache>
@@ -109,7 +109,7 @@ void CachedImageLoads::request(CachedImage* image, quint64 generation) {
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError) {
             finish(key, url,
-                   {{}, limited->isEmpty() ? HttpLogMask::withoutQueries(reply->errorString()) : *limited});
+                   {{}, limited->isEmpty() ? AddressMask::withoutQueries(reply->errorString()) : *limited});
             return;
         }
         decode(key, url, reply->readAll(), box, mode);
@@ -139,7 +139,7 @@ void CachedImageLoads::decode(const QString& key, const QUrl& url, QByteArray by
 void CachedImageLoads::finish(const QString& key, const QUrl& url, const Decoded& decoded) {
     const QList<Waiter> list = waiting().take(key);
     if (decoded.image.isNull()) {
-        LogUtil::d(QStringLiteral("image not loaded: %1: %2").arg(HttpLogMask::address(url), decoded.error));
+        LogUtil::d(QStringLiteral("image not loaded: %1: %2").arg(AddressMask::address(url), decoded.error));
     } else {
         cache().insert(key, new QImage(decoded.image), std::max<qsizetype>(1, decoded.image.sizeInBytes()));
     }

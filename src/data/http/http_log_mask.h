@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QUrl>
 
 #include <nlohmann/json.hpp>
 
@@ -17,12 +16,4 @@ public:
     static QString maskedText(const nlohmann::ordered_json& value);
     // A reply text of `url`: the login replies' data (the token) is masked as well.
     static QString maskedReply(const nlohmann::ordered_json& value, const QString& url);
-
-    // An address as a log line shows it: scheme, host, port and path. The query, the fragment and
-    // any user name or password stay out: an OAuth exchange or a signed picture address carries its
-    // secrets there.
-    static QString address(const QUrl& url);
-    // A failure text with every address in it cut to the form above. QNetworkReply::errorString()
-    // quotes the whole request address ("Error transferring https://…?client_secret=… - …").
-    static QString withoutQueries(const QString& text);
 };

@@ -1,9 +1,9 @@
 #include "data/socket/socket.h"
 
 #include "appearance/hud_util.h"
+#include "base/address_mask.h"
 #include "base/log_util.h"
 #include "config/service_config.h"
-#include "data/http/http_log_mask.h"
 #include "data/socket/code_c.h"
 #include "event/event_bus.h"
 #include "event/events.h"
@@ -22,7 +22,7 @@ const char* const socketPath = "/chat";
 constexpr qint64 maxIncomingMessage = 4 * 1024 * 1024;
 
 QString socketErrorText(QWebSocket* ws) {
-    const QString text = ws ? HttpLogMask::withoutQueries(ws->errorString()) : QString();
+    const QString text = ws ? AddressMask::withoutQueries(ws->errorString()) : QString();
     return text.isEmpty() ? QStringLiteral("未知错误") : text;
 }
 
