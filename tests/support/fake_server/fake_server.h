@@ -141,8 +141,9 @@ public:
 
     struct Bounds {
         int loggedRequests = 5000;
-        qint64 loggedBytes = 64LL * 1024 * 1024;
-        qint64 requestBytes = 16LL * 1024 * 1024;
+        // A push of 100 chapters of 45 KB, as the sync tests read it back, costs some 23 MB.
+        qint64 loggedBytes = 128LL * 1024 * 1024;
+        qint64 requestBytes = 32LL * 1024 * 1024;
         // Bodies are inflated and parsed up to this size; a larger one is a parameter error.
         qint64 bodyBytes = 64LL * 1024 * 1024;
     };
