@@ -1,11 +1,13 @@
 // The fake server of the README with hostile content, to watch the studio's bounds by hand:
 //
 //     quill_hostile_server --port 8080 --socket-port 0 [--picture-edge 5600] [--author-length 100000]
+//                          [--nick-length 10000]
 //
 // The demo account (13800000000 / quill123) has a picture of edge x edge pixels as its avatar, the
 // one notice shows it, and the account's synced books hold one with that picture as its cover and
-// one whose author runs to --author-length characters. Lines on standard input flood every open
-// realtime connection:
+// one whose author runs to --author-length characters. Its nickname runs to --nick-length characters
+// (the user menu, and its member cell in every room it opens or joins). Lines on standard input
+// flood every open realtime connection:
 //
 //     pings N          N WebSocket pings (answered by the client's WebSocket layer)
 //     packets N CMD    N packets of command CMD (1001 heartbeat answers, 2006 room-list changes ...)
@@ -68,12 +70,16 @@ int main(int argc, char** argv) {
     const QCommandLineOption authorOption(QStringLiteral("author-length"),
                                           QStringLiteral("Characters of the long author."),
                                           QStringLiteral("N"), QStringLiteral("100000"));
-    parser.addOptions({portOption, socketOption, edgeOption, authorOption});
+    const QCommandLineOption nickOption(QStringLiteral("nick-length"),
+                                        QStringLiteral("Characters of the demo account's nickname."),
+                                        QStringLiteral("N"), QStringLiteral("10000"));
+    parser.addOptions({portOption, socketOption, edgeOption, authorOption, nickOption});
     parser.process(app);
 
     FakeServer server;
     FakeAccount& demo =
-        server.accounts().addAccount(QStringLiteral("13800000000"), QStringLiteral("quill123"));
+        server.accounts().addAccount(QStringLiteral("13800000000"), QStringLiteral("quill123"),
+                                     QString(parser.value(nickOption).toInt(), QChar(0x6635)));
     server.accounts().onSmsCode = [](const QString& mobile, const QString& code) {
         std::printf("SMS code for %s: %s\n", qPrintable(mobile), qPrintable(code));
         std::fflush(stdout);
