@@ -3,6 +3,7 @@
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
+#include "base/text_util.h"
 #include "base/time_util.h"
 #include "logic/controller_registry.h"
 #include "pages/book/dialogs/create_outline_dialog.h"
@@ -84,7 +85,7 @@ void paintChapterRow(QPainter& p, const QRect& r, const ChapterEntity& chapter, 
     p.setFont(sized(p.font(), 13));
     p.setPen(titleColor);
     p.drawText(first, Qt::AlignVCenter | Qt::AlignLeft,
-               p.fontMetrics().elidedText(chapter.title.trimmed(), Qt::ElideRight, first.width()));
+               TextUtil::elided(chapter.title.trimmed(), p.font(), first.width()));
     QStringList figures{QStringLiteral("%1字").arg(chapter.wordCount),
                         TimeUtil::dateTimeStr(chapter.updatedAt)};
     if (chapter.dirty == 1)
@@ -420,7 +421,7 @@ private:
         p.setPen(ThemeUtil::titleColor());
         const QRect first(left + 15, r.top() + firstLineTop, r.width() - 45, firstLineHeight);
         p.drawText(first, Qt::AlignVCenter | Qt::AlignLeft,
-                   p.fontMetrics().elidedText(v.title, Qt::ElideRight, first.width()));
+                   TextUtil::elided(v.title, p.font(), first.width()));
         QStringList figures{QStringLiteral("%1章").arg(v.chapterCount()),
                             QStringLiteral("%1字").arg(v.wordCount())};
         if (v.isDirty())

@@ -1,6 +1,7 @@
 #include "pages/book/widgets/settings/setting_items.h"
 
 #include "appearance/theme_util.h"
+#include "base/text_util.h"
 #include "pages/book/widgets/editor_bars_common.h"
 #include "widget/custom_switch.h"
 #include "widget/dropdown_dialog.h"
@@ -254,7 +255,7 @@ DropdownSelectorItem::DropdownSelectorItem(const QString& title, const QStringLi
         f.setPixelSize(14);
         p.setFont(f);
         p.setPen(ThemeUtil::titleColor());
-        const QString text = QFontMetrics(f).elidedText(shownText(), Qt::ElideRight, 90);
+        const QString text = TextUtil::elided(shownText(), f, 90);
         p.drawText(QRect(0, 0, 90, r.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
         const QImage arrow = SvgAssetWidget::render(QStringLiteral("assets/svgs/arrow_drop_down.svg"), 18,
                                                     ThemeUtil::titleColor(), devicePixelRatioF());
