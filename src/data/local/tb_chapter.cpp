@@ -5,8 +5,6 @@
 #include "data/local/row_reader.h"
 #include "data/local/schema_sql.h"
 
-#include <sqlite3.h>
-
 const QString TBChapter::contentlessColumns = QStringLiteral(
     "id,bookId,volumeId,title,wordCount,type,sort,usn,conflict,dirty,expunged,createdAt,updatedAt,deletedAt");
 
@@ -37,39 +35,11 @@ qint64 TBChapter::createChapter(SqlExecutor& ex, ChapterEntity& record, CreateOp
 }
 
 ChapterPtr TBChapter::findChapter(SqlExecutor& ex, const QString& id, bool containsContent) const {
-    const ChapterPtr chapter =
-        queryFirstRecord<ChapterEntity>(ex,
-                                        QStringLiteral("SELECT ") + contentlessColumns +
-                                            QStringLiteral(" FROM ") + table_ + QStringLiteral(" WHERE id=?"),
-                                        {id});
-    if (chapter && containsContent)
-        readContent(ex, *chapter);
-    return chapter;
-}
-
-void TBChapter::readContent(SqlExecutor& ex, ChapterEntity& chapter) const {
-    // The driver converts the first row of a statement itself, a long text through SQLite's own
-    // UTF-16 conversion, several times slower than Qt's. A leading row without the text lets the
-    // text's row be read as stored (UTF-8) and converted once.
-    const QString sql = QStringLiteral("SELECT 0, NULL UNION ALL SELECT 1, content FROM ") + table_ +
-                        QStringLiteral(" WHERE id=?");
-    row_reader::runQuery(ex, sql, {chapter.id.value()}, [&chapter](QSqlQuery& q) -> qint64 {
-        QString previous;
-        sqlite3_stmt* const statement = row_reader::statementOf(q);
-        qint64 rows = 0;
-        for (bool more = q.next(); more; more = statement ? row_reader::stepRow(statement, q) : q.next()) {
-            // The rows come in the order written; the first one is the driver's.
-            const bool first = rows++ == 0 || !statement;
-            const qint64 kind = first ? q.value(0).toLongLong() : sqlite3_column_int64(statement, 0);
-            if (kind != 1)
-                continue;
-            if (first)
-                row_reader::read(chapter.content, q.value(1), previous);
-            else
-                row_reader::read(chapter.content, statement, 1, previous);
-        }
-        return rows;
-    });
+    return queryFirstRecord<ChapterEntity>(
+        ex,
+        QStringLiteral("SELECT ") + (containsContent ? QStringLiteral("*") : contentlessColumns) +
+            QStringLiteral(" FROM ") + table_ + QStringLiteral(" WHERE id=?"),
+        {id});
 }
 
 bool TBChapter::updateChapterAt(SqlExecutor& ex, ChapterEntity& r, ChapterUpdateOptions options,

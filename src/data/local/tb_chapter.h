@@ -80,8 +80,6 @@ public:
     bool updateChapterText(SqlExecutor& ex, ChapterEntity& record) const;
     // Without its text (content "") when `containsContent` is false.
     ChapterPtr findChapter(SqlExecutor& ex, const QString& id, bool containsContent = true) const;
-    // Reads the stored text of the chapter with `chapter`'s id into it (left as it is without one).
-    void readContent(SqlExecutor& ex, ChapterEntity& chapter) const;
     QList<ChapterPtr> findChapterList(SqlExecutor& ex, const ChapterListFilter& filter = {}) const;
     qint64 getTotalRow(SqlExecutor& ex, const ChapterCountFilter& filter = {}) const;
     qint64 getChapterMaxSort(SqlExecutor& ex, const QString& bookId, const QString& volumeId,
