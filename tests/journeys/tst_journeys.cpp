@@ -1227,6 +1227,8 @@ private Q_SLOTS:
         }
         QVERIFY(click(QStringLiteral("头像")));
         QVERIFY(click(QStringLiteral("退出登录")));
+        // A confirmation may come first; it may take a moment to show on a loaded machine.
+        QTRY_VERIFY(hasControl(QStringLiteral("确定")) || screenShows(QStringLiteral("单机模式·未登录")));
         if (hasControl(QStringLiteral("确定")))
             QVERIFY(click(QStringLiteral("确定")));
         QTRY_VERIFY(screenShows(QStringLiteral("单机模式·未登录")));
