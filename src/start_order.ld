@@ -1088,7 +1088,7 @@ SECTIONS
     *(.text._ZN8WriterDB11createIndexER11SqlExecutor)
     *(.text._ZNSt17_Function_handlerIFvR11SqlExecutorEZN8WriterDB25ensureChapterOrderIndexesES1_EUlS1_E_E9_M_invokeERKSt9_Any_dataS1_)
     *(.text._ZN8WriterDB13onCreateTableER11SqlExecutor)
-    *(.text._ZN8WriterDB20fillMissingDeletedAtER11SqlExecutor)
+    *(.text._ZN8WriterDB17fillMissingStatesER11SqlExecutor)
     *(.text._ZN8WriterDB25ensureChapterOrderIndexesER11SqlExecutor)
     *(.text._ZN8WriterDB10onOpenFileER11SqlExecutor)
     *(.text._ZN6Socket10setSessionENS_7SessionE)

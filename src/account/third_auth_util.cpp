@@ -1,5 +1,6 @@
 #include "account/third_auth_util.h"
 
+#include "base/address_mask.h"
 #include "base/file_util.h"
 #include "base/log_util.h"
 #include "config/service_config.h"
@@ -195,7 +196,8 @@ QCoro::Task<std::optional<json>> ThirdAuthUtil::getJsonObject(QNetworkAccessMana
     });
     co_await qCoro(raw).waitForFinished();
     if (raw->error() != QNetworkReply::NoError) {
-        LogUtil::w(QStringLiteral("%1 失败: %2").arg(what, raw->errorString()));
+        // The error text quotes the whole request address, secrets and codes in its query included.
+        LogUtil::w(QStringLiteral("%1 失败: %2").arg(what, AddressMask::withoutQueries(raw->errorString())));
         co_return std::nullopt;
     }
     const QByteArray body = raw->readAll();

@@ -26,6 +26,38 @@ QImage ImageUtil::decode(const QByteArray& bytes, QString* error) {
     return image;
 }
 
+QImage ImageUtil::decodeAtSize(const QByteArray& bytes, const QSize& box, Qt::AspectRatioMode mode,
+                               qint64 maxPixels, QString* error) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) {
+        if (error)
+            *error =
+                reader.canRead() ? QStringLiteral("the picture does not say its size") : reader.errorString();
+        return {};
+    }
+    if (qint64(size.width()) * size.height() > maxPixels) {
+        if (error)
+            *error = QStringLiteral("%1x%2 pixels, more than %3")
+                         .arg(size.width())
+                         .arg(size.height())
+                         .arg(maxPixels);
+        return {};
+    }
+    if (box.isValid() && !box.isEmpty() && (size.width() > box.width() || size.height() > box.height())) {
+        const QSize target = size.scaled(box, mode).boundedTo(size).expandedTo(QSize(1, 1));
+        if (target != size)
+            reader.setScaledSize(target);
+    }
+    QImage image = reader.read();
+    if (image.isNull() && error)
+        *error = reader.errorString();
+    return image;
+}
+
 QCoro::Task<QImage> ImageUtil::bytesToImage(QByteArray bytes) {
     // Not co_await QtConcurrent::run([captures] {...}): see the note in utils/async.h.
     auto work = QtConcurrent::run([bytes = std::move(bytes)] {

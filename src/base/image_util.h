@@ -19,4 +19,11 @@ public:
     static QCoro::Task<QImage> bytesToImage(QByteArray bytes);
     // The synchronous decoder the task runs.
     static QImage decode(const QByteArray& bytes, QString* error = nullptr);
+    // Decodes a picture from outside at the size it is shown: one larger than `box` (in device
+    // pixels) is read scaled down to it (to cover it with `mode` KeepAspectRatioByExpanding,
+    // else to fit in it), so that a JPEG is never expanded at full size. A picture whose header
+    // gives no size or more than `maxPixels` pixels is refused unread (a null image and the
+    // reason in `error`). Safe on any thread.
+    static QImage decodeAtSize(const QByteArray& bytes, const QSize& box, Qt::AspectRatioMode mode,
+                               qint64 maxPixels, QString* error = nullptr);
 };

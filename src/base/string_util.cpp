@@ -1,5 +1,7 @@
 #include "base/string_util.h"
 
+#include <algorithm>
+
 qsizetype StringUtil::getTextContentCount(QStringView text) {
     // One pass without building the stripped copy: whole books are counted on every save.
     const char16_t* p = text.utf16();
@@ -16,6 +18,15 @@ QString StringUtil::limitStringLength(const QString& text, qsizetype n) {
     if (n < 0)
         return {};
     return text.size() > n ? text.left(n) : text;
+}
+
+QString StringUtil::cut(const QString& text, qsizetype max) {
+    if (text.size() <= max)
+        return text;
+    qsizetype keep = std::max<qsizetype>(0, max);
+    if (keep > 0 && text.at(keep - 1).isHighSurrogate())
+        --keep;
+    return text.left(keep) + QStringLiteral("…");
 }
 
 QString StringUtil::removeEndChar(const QString& text) {

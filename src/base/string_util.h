@@ -16,6 +16,11 @@ public:
     // The first n UTF-16 code units when the text is longer, else the text.
     static QString limitStringLength(const QString& text, qsizetype n);
 
+    // `text` when it has at most `max` UTF-16 code units, else its first `max` (one less rather than
+    // half a surrogate pair) followed by "…": a text from outside, cut before anything measures or
+    // lays it out, since that costs time in its whole length however little of it is drawn.
+    static QString cut(const QString& text, qsizetype max);
+
     // The text without its trailing "\n" characters.
     static QString removeEndChar(const QString& text);
 

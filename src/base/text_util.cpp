@@ -1,5 +1,7 @@
 #include "base/text_util.h"
 
+#include "base/string_util.h"
+
 #include <QFontMetricsF>
 #include <QTextLayout>
 
@@ -40,12 +42,14 @@ QStringList TextUtil::wrapLines(const QString& text, const QFont& font, qreal wi
     QStringList out;
     if (text.isEmpty() || maxLines < 1)
         return out;
+    // One line more than shown tells that the text goes on; nothing past it is laid out.
+    const QString kept = cutToFit(text, font, width, maxLines + 1);
     struct Line {
         int paragraph;
         int start;
         int length;
     };
-    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    const QStringList paragraphs = kept.split(QLatin1Char('\n'));
     std::vector<Line> lines;
     // One line past the limit is enough to know that the text goes on.
     for (int pi = 0; pi < paragraphs.size() && int(lines.size()) <= maxLines; ++pi) {
@@ -77,4 +81,14 @@ QStringList TextUtil::wrapLines(const QString& text, const QFont& font, qreal wi
             out << tidy(para.mid(l.start, l.length));
     }
     return out;
+}
+
+QString TextUtil::cutToFit(const QString& text, const QFont& font, qreal width, int lines) {
+    const qreal narrowest = std::max(1.0, QFontMetricsF(font).height() / 10);
+    const qreal perLine = std::ceil(std::clamp(width, 0.0, 1e5) / narrowest) + 1;
+    return StringUtil::cut(text, qsizetype(perLine) * std::clamp(lines, 1, 10'000));
+}
+
+QString TextUtil::elided(const QString& text, const QFont& font, qreal width) {
+    return QFontMetricsF(font).elidedText(cutToFit(text, font, width), Qt::ElideRight, width);
 }

@@ -22,4 +22,13 @@ public:
     // every line but such a last one. An empty text has no lines.
     static QStringList wrapLines(const QString& text, const QFont& font, qreal width, int maxLines,
                                  const std::function<QString(QString)>& tidy);
+
+    // A text from outside (a name, a title, a server message) cut to what could possibly show in
+    // `lines` lines `width` pixels wide in `font`, with "…" where it was cut. Laying out or eliding
+    // text costs its whole length at every paint, and a 100,000-character name would stall each one.
+    // The cut is generous (no glyph is taken narrower than a tenth of the line height), so that it
+    // never changes what a fitting text shows; it falls between code points.
+    static QString cutToFit(const QString& text, const QFont& font, qreal width, int lines = 1);
+    // One line of such a text elided on the right to `width`.
+    static QString elided(const QString& text, const QFont& font, qreal width);
 };

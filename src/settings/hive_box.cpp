@@ -90,6 +90,12 @@ void HiveBox::setWriter(Writer writer) {
     writer_ = writer ? std::move(writer) : Writer(writeWhole);
 }
 
+void HiveBox::setSecretKeys(const QStringList& keys) {
+    secretKeys_.clear();
+    for (const QString& key : keys)
+        secretKeys_.insert(HiveFrame::textKey(key));
+}
+
 HiveBox::OpenStatus HiveBox::open(QString* error) {
     if (open_)
         return OpenStatus::opened;
@@ -109,6 +115,9 @@ HiveBox::OpenStatus HiveBox::open(QString* error) {
         return OpenStatus::failed;
     }
     open_ = true;
+    // Left behind by a build that kept old secrets, or by a compaction that failed.
+    if (staleSecret_)
+        compactSecret();
     return OpenStatus::opened;
 }
 
@@ -173,6 +182,7 @@ bool HiveBox::openDataFile(QString* error) {
 bool HiveBox::readFrames(QString* error) {
     entries_.clear();
     stale_ = 0;
+    staleSecret_ = false;
     end_ = 0;
     if (!data_.seek(0)) {
         set(error, QStringLiteral("Could not read the settings file: ") + data_.errorString());
@@ -199,12 +209,14 @@ bool HiveBox::readFrames(QString* error) {
             auto it = entries_.find(frame->key);
             if (it != entries_.end()) {
                 ++stale_;
+                staleSecret_ = staleSecret_ || secretKeys_.contains(frame->key);
                 *it = Entry{std::move(*frame->value), frame->offset, frame->length};
             } else {
                 entries_.insert(frame->key, Entry{std::move(*frame->value), frame->offset, frame->length});
             }
         } else if (entries_.remove(frame->key) > 0) {
             ++stale_;
+            staleSecret_ = staleSecret_ || secretKeys_.contains(frame->key);
         }
         offset += frame->length;
     }
@@ -287,8 +299,13 @@ bool HiveBox::put(const QString& key, const HiveValue& value, QString* error) {
         return false;
     }
     end_ += frame.size();
-    if (previous)
+    if (previous) {
         ++stale_;
+        if (secretKeys_.contains(k)) {
+            compactSecret();
+            return true;
+        }
+    }
     compactIfNeeded();
     return true;
 }
@@ -311,6 +328,10 @@ bool HiveBox::remove(const QString& key, QString* error) {
     }
     end_ += frame.size();
     ++stale_;
+    if (secretKeys_.contains(k)) {
+        compactSecret();
+        return true;
+    }
     compactIfNeeded();
     return true;
 }
@@ -320,6 +341,14 @@ void HiveBox::compactIfNeeded() {
     if (stale_ <= 60 || (!entries_.isEmpty() && double(stale_) / double(entries_.size()) <= 0.15))
         return;
     QString error;
+    if (!compact(&error))
+        qWarning().noquote() << error;
+}
+
+void HiveBox::compactSecret() {
+    staleSecret_ = true;
+    QString error;
+    // On failure the value is stored all the same; its old one goes at the next compaction or opening.
     if (!compact(&error))
         qWarning().noquote() << error;
 }
@@ -385,5 +414,6 @@ bool HiveBox::compact(QString* error) {
     }
     end_ = offset;
     stale_ = 0;
+    staleSecret_ = false;
     return true;
 }

@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -60,6 +62,10 @@ public:
     QString compactionPath() const;
 
     void setWriter(Writer writer);
+    // Keys whose earlier values must not outlive their replacement or removal in the file (the
+    // login token): writing or removing one compacts the file at once when it held an older value,
+    // and opening a file that still holds one compacts it. Set before open().
+    void setSecretKeys(const QStringList& keys);
 
 private:
     struct Entry {
@@ -73,6 +79,7 @@ private:
     bool readFrames(QString* error);
     bool appendFrame(const QByteArray& frame, QString* error);
     void compactIfNeeded();
+    void compactSecret();
     bool compact(QString* error);
     bool openDataFile(QString* error);
 
@@ -81,7 +88,9 @@ private:
     bool open_ = false;
     QHash<QByteArray, Entry> entries_;
     int stale_ = 0;
-    qint64 end_ = 0; // end of the last good frame: where the next frame goes
+    QSet<QByteArray> secretKeys_;
+    bool staleSecret_ = false; // an old value of a secret key is still in the file
+    qint64 end_ = 0;           // end of the last good frame: where the next frame goes
     QFile data_;
     QFile lock_;
 #ifndef Q_OS_UNIX

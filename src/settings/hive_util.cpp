@@ -20,6 +20,7 @@ HiveBox::OpenStatus HiveUtil::init() {
 HiveBox::OpenStatus HiveUtil::initAt(const QString& folder) {
     close();
     auto box = std::make_unique<HiveBox>(folder, boxName);
+    box->setSecretKeys(secretKeys);
     QString error;
     const auto status = box->open(&error);
     if (status != HiveBox::OpenStatus::opened) {

@@ -50,6 +50,10 @@ public:
     static bool remove(const QString& key);
     static bool containsKey(const QString& key);
 
+    // Keys whose replaced or removed values are compacted out of the file at once: the login
+    // token (kept here while no keyring answers) and the app lock's pattern hash.
+    static inline const QStringList secretKeys = {QStringLiteral("token"), QStringLiteral("gesturePassword")};
+
 private:
     static const HiveValue* lookup(const QString& key, HiveType expected);
     static bool store(const QString& key, const HiveValue& value);

@@ -1,6 +1,7 @@
 #include "widget/custom_popover_menu.h"
 
 #include "appearance/theme_util.h"
+#include "base/text_util.h"
 #include "platform/pc_screen_util.h"
 #include "widget/close_dialog_then.h"
 #include "widget/mouse_hover.h"
@@ -45,7 +46,7 @@ protected:
         }
         p.setPen(color);
         p.drawText(QRect(x, 0, width() - x - 4, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   fontMetrics().elidedText(item_.text, Qt::ElideRight, width() - x - 4));
+                   TextUtil::elided(item_.text, font(), width() - x - 4));
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "widget/dropdown_dialog.h"
 
 #include "appearance/theme_util.h"
+#include "base/text_util.h"
 #include "platform/pc_screen_util.h"
 #include "widget/close_dialog_then.h"
 #include "widget/mouse_hover.h"
@@ -41,7 +42,7 @@ protected:
         p.setPen(ThemeUtil::titleColor());
         const int textWidth = std::max(0, width() - 45);
         p.drawText(QRect(15, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   fontMetrics().elidedText(text_, Qt::ElideRight, textWidth));
+                   TextUtil::elided(text_, font(), textWidth));
         if (selected_) {
             const QImage check =
                 SvgAssetWidget::render(QStringLiteral("assets/svgs/check_mark.svg"), 14,

@@ -32,6 +32,15 @@ EmptyDataPlaceholder::EmptyDataPlaceholder(const QString& message, QWidget* pare
     QFont f = font();
     f.setPixelSize(12);
     setFont(f);
+    setAccessibleName(message_);
+}
+
+void EmptyDataPlaceholder::setMessage(const QString& message) {
+    if (message == message_)
+        return;
+    message_ = message;
+    setAccessibleName(message_);
+    update();
 }
 
 qreal EmptyDataPlaceholder::pictureOpacity() {

@@ -2,6 +2,7 @@
 
 #include "appearance/theme_util.h"
 #include "base/async.h"
+#include "base/text_util.h"
 #include "widget/mouse_hover.h"
 #include "widget/rounded_list_box.h"
 #include "widget/svg_asset_widget.h"
@@ -37,7 +38,7 @@ protected:
         QPainter p(this);
         p.setPen(ThemeUtil::titleColor());
         p.drawText(rect().adjusted(15, 0, -40, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                   fontMetrics().elidedText(text_, Qt::ElideRight, width() - 55));
+                   TextUtil::elided(text_, font(), width() - 55));
         if (selected_) {
             const QImage icon = SvgAssetWidget::render(QStringLiteral("assets/svgs/checked_stroke.svg"), 14,
                                                        QColor::fromRgba(0xFF0099FF), devicePixelRatioF());

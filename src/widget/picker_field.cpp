@@ -1,6 +1,7 @@
 #include "widget/picker_field.h"
 
 #include "appearance/theme_util.h"
+#include "base/text_util.h"
 
 #include <QPainter>
 
@@ -18,7 +19,8 @@ void PickerField::paintEvent(QPaintEvent*) {
     f.setPixelSize(14);
     p.setFont(f);
     p.setPen(ThemeUtil::titleColor());
-    p.drawText(QRectF(0, 0, width() - 22, height() - 1), Qt::AlignLeft | Qt::AlignVCenter, value_());
+    p.drawText(QRectF(0, 0, width() - 22, height() - 1), Qt::AlignLeft | Qt::AlignVCenter,
+               TextUtil::elided(value_(), f, width() - 22));
     p.setPen(QPen(ThemeUtil::subtitleColor(), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     const QPointF c(width() - 9, height() / 2.0);
     p.drawPolyline(QPolygonF{c + QPointF(-4.5, -2.2), c + QPointF(0, 2.3), c + QPointF(4.5, -2.2)});

@@ -1,6 +1,7 @@
 #include "widget/single_selection_dialog.h"
 
 #include "appearance/theme_util.h"
+#include "base/text_util.h"
 #include "widget/dialog_card.h"
 #include "widget/dropdown_dialog.h"
 #include "widget/mouse_hover.h"
@@ -37,7 +38,7 @@ protected:
         p.setPen(ThemeUtil::titleColor());
         const QRect text(0, 0, width() - 28, height());
         p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                   fontMetrics().elidedText(currentText(), Qt::ElideRight, text.width()));
+                   TextUtil::elided(currentText(), font(), text.width()));
         const QImage arrow = SvgAssetWidget::render(QStringLiteral("assets/svgs/arrow_drop_down.svg"), 18,
                                                     ThemeUtil::titleColor(), devicePixelRatioF());
         if (!arrow.isNull())

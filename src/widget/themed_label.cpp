@@ -1,5 +1,7 @@
 #include "widget/themed_label.h"
 
+#include "base/text_util.h"
+
 #include <QPainter>
 
 #include <cmath>
@@ -36,13 +38,16 @@ void ThemedLabel::setAlignment(Qt::Alignment alignment) {
 
 QSize ThemedLabel::sizeHint() const {
     // Rounded up: a width rounded down would make the paint elide the last character.
+    // A name of any length asks for no more than a wide screen's width.
+    constexpr qreal widest = 4096;
     const QFontMetricsF fm(font());
-    return {int(std::ceil(fm.horizontalAdvance(text_))), int(std::ceil(fm.height()))};
+    const qreal width = fm.horizontalAdvance(TextUtil::cutToFit(text_, font(), widest));
+    return {int(std::ceil(std::min(width, widest))), int(std::ceil(fm.height()))};
 }
 
 void ThemedLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(color());
     p.setFont(font());
-    p.drawText(rect(), int(alignment_), fontMetrics().elidedText(text_, Qt::ElideRight, width()));
+    p.drawText(rect(), int(alignment_), TextUtil::elided(text_, font(), width()));
 }

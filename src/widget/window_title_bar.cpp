@@ -1,6 +1,7 @@
 #include "widget/window_title_bar.h"
 
 #include "appearance/theme_util.h"
+#include "base/text_util.h"
 #include "widget/mouse_hover.h"
 
 #include <QHBoxLayout>
@@ -119,7 +120,7 @@ void WindowTitleBar::paintEvent(QPaintEvent*) {
     // Centred on the whole strip; the buttons' width is kept free on both sides.
     const int buttons = 3 * 40;
     const QRect box = rect().adjusted(buttons, 0, -buttons, 0);
-    p.drawText(box, Qt::AlignCenter, QFontMetrics(f).elidedText(title_, Qt::ElideRight, box.width()));
+    p.drawText(box, Qt::AlignCenter, TextUtil::elided(title_, f, box.width()));
 }
 
 void WindowTitleBar::mousePressEvent(QMouseEvent* event) {

@@ -118,6 +118,29 @@ private slots:
         QVERIFY(!account().isLogin());
     }
 
+    // Without a keyring the token rests in the settings store: a logged-out token, which the server
+    // may still accept, leaves the file with the logout, and a replaced one with the next login.
+    void loggedOutTokensLeaveTheStore() {
+        const auto stored = [] {
+            QFile file(HiveUtil::box()->dataPath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        logIn();
+        const QByteArray first = account().token->toUtf8();
+        QVERIFY(stored().contains(first));
+        QCoro::waitFor(account().clear());
+        QVERIFY(!stored().contains(first));
+
+        FakeAccount& user = *server->accounts().byMobile(QStringLiteral("13900000001"));
+        const QString second = server->accounts().login(user, Http::_getInstance().identity().deviceUuid);
+        QCoro::waitFor(account().saveToken(second));
+        const QString third = server->accounts().login(user, Http::_getInstance().identity().deviceUuid);
+        QCoro::waitFor(account().saveToken(third));
+        QVERIFY(!stored().contains(first));
+        QVERIFY(!stored().contains(second.toUtf8()));
+        QVERIFY(stored().contains(third.toUtf8()));
+    }
+
     void updateUserInfoWhileLoggedOutSendsNothing() {
         QCOMPARE(QCoro::waitFor(account().updateUserInfo()), std::optional<QString>(Account::notLoggedIn));
         QCOMPARE(QCoro::waitFor(account().checkDeviceStatus()), std::optional<QString>(Account::notLoggedIn));

@@ -214,6 +214,8 @@ private slots:
             << me << raw << QByteArray("{\"openid\":null,\"unionid\":\"u\"}") << false << false << true;
         QTest::newRow("me transport failure")
             << me << int(FakeFault::Kind::drop) << QByteArray() << false << false << true;
+        QTest::newRow("me HTTP 500") << me << int(FakeFault::Kind::httpStatus) << QByteArray() << false
+                                     << false << true;
     }
 
     void failures() {
@@ -230,6 +232,9 @@ private slots:
             server->injectFault(faultPath, fault);
         }
         oauth->omitUnionId = omitUnionId;
+        LogCapture log;
+        LogUtil::enabled = true;
+        LogUtil::level = 4;
 
         OAuthResult result;
         FakeBrowserWindow* window = start(result);
@@ -249,6 +254,13 @@ private slots:
         if (dropCode)
             QCOMPARE(queryValue(server->lastRequest(QStringLiteral("/oauth2.0/token"))->query, "code"),
                      QString());
+        // A failure is logged by host and path: the client secret, the user's code and the access
+        // token that the request addresses carry never reach the log.
+        for (const QString& secret : {FakeOAuth::qqClientSecret, QStringLiteral("client_secret"),
+                                      QStringLiteral("code="), QStringLiteral("access_token=")})
+            QCOMPARE(log.count(secret), 0);
+        if (faultKind == int(FakeFault::Kind::httpStatus))
+            QCOMPARE(log.count(faultPath), 1);
     }
 
     void windowClosedEarly() {

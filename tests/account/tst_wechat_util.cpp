@@ -1,8 +1,10 @@
 #include "account/wechat_util.h"
+#include "base/log_util.h"
 #include "config/service_config.h"
 #include "support/fake_browser_window.h"
 #include "support/fake_server/fake_oauth.h"
 #include "support/fake_server/fake_server.h"
+#include "support/log_capture.h"
 #include "support/oauth_result.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
@@ -108,6 +110,7 @@ private slots:
         QTest::newRow("unionid of another kind")
             << int(FakeFault::Kind::rawBody) << QByteArray("{\"openid\":\"o\",\"unionid\":{}}") << false;
         QTest::newRow("transport failure") << int(FakeFault::Kind::drop) << QByteArray() << false;
+        QTest::newRow("HTTP 500") << int(FakeFault::Kind::httpStatus) << QByteArray() << false;
         QTest::newRow("not JSON") << int(FakeFault::Kind::rawBody) << QByteArray("<html>") << false;
     }
 
@@ -122,13 +125,27 @@ private slots:
             server->injectFault(QStringLiteral("/sns/oauth2/access_token"), fault);
         }
         oauth->omitUnionId = omitUnionId;
+        LogCapture log;
+        LogUtil::enabled = true;
+        LogUtil::level = 4;
         OAuthResult result;
         FakeBrowserWindow* window = start(result);
         QVERIFY(window);
-        window->visit(oauth->approve(window->loaded.first()));
+        const QUrl back = oauth->approve(window->loaded.first());
+        window->visit(back);
         QTRY_COMPARE(result.calls, 1);
         QVERIFY(!result.success);
         QVERIFY(result.openId.isEmpty());
+        // A failure is logged by host and path: the application's secret and the user's code that the
+        // request address carries never reach the log.
+        const QString code = QUrlQuery(back).queryItemValue(QStringLiteral("code"));
+        QVERIFY(!code.isEmpty());
+        for (const QString& secret :
+             {FakeOAuth::wechatAppSecret, code, QStringLiteral("secret="), QStringLiteral("code=")})
+            QCOMPARE(log.count(secret), 0);
+        if (faultKind == int(FakeFault::Kind::httpStatus))
+            QCOMPARE(log.count(QStringLiteral("/sns/oauth2/access_token")), 1);
+        LogUtil::enabled = false;
     }
 
     void webviewAvailability() {

@@ -295,7 +295,8 @@ private Q_SLOTS:
         }
 
         if (saveFails) {
-            QTRY_VERIFY(quill_test::topDialogCard(*app->overlay()));
+            // The leave first waits for the failing save, which can take a while on a loaded machine.
+            QTRY_VERIFY_WITH_TIMEOUT(quill_test::topDialogCard(*app->overlay()), 30000);
             auto* card = quill_test::topDialogCard(*app->overlay());
             auto* keep = quill_test::dialogButton(card, QStringLiteral("继续编辑"));
             QVERIFY(keep);

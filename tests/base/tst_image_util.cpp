@@ -72,6 +72,38 @@ private Q_SLOTS:
         QCOMPARE(TextUtil::boundingTextSize(0, font, longText).height(), one.height());
     }
 
+    // A text from outside is cut before it is laid out, never where it would change what shows: the
+    // cut text elides exactly as the whole one does.
+    void cutToFit_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("short name") << QStringLiteral("青简作者") << 120.0 << false;
+        QTest::newRow("Chinese") << QString(5000, QChar(0x5B57)) << 120.0 << true;
+        QTest::newRow("narrow Latin") << QString(5000, QLatin1Char('i')) << 300.0 << true;
+        QTest::newRow("dots") << QString(5000, QLatin1Char('.')) << 300.0 << true;
+        QTest::newRow("outside the BMP") << QStringLiteral("😀").repeated(2500) << 120.0 << true;
+    }
+    void cutToFit() {
+        QFETCH(QString, text);
+        QFETCH(qreal, width);
+        QFETCH(bool, cut);
+        QFont font;
+        font.setPixelSize(13);
+        const QString kept = TextUtil::cutToFit(text, font, width);
+        QCOMPARE(kept != text, cut);
+        if (cut) {
+            QVERIFY(kept.size() < 400);
+            QVERIFY(kept.endsWith(QStringLiteral("…")));
+            QVERIFY(!kept.at(kept.size() - 2).isHighSurrogate());
+        }
+        QCOMPARE(TextUtil::elided(text, font, width),
+                 QFontMetricsF(font).elidedText(text, Qt::ElideRight, width));
+        // Three lines keep three times as much.
+        if (cut)
+            QVERIFY(TextUtil::cutToFit(text, font, width, 3).size() > 2 * kept.size());
+    }
+
     void decodesImages() {
         QImage source(7, 5, QImage::Format_ARGB32);
         source.fill(QColor(10, 200, 30));
@@ -85,6 +117,45 @@ private Q_SLOTS:
         damaged.truncate(damaged.size() / 2);
         for (const QByteArray& bytes : {damaged, QByteArray("not a picture"), QByteArray()})
             QVERIFY(await(ImageUtil::bytesToImage(bytes)).isNull());
+    }
+
+    // Pictures from outside are read at the size shown and refused past a pixel count, before any
+    // pixel is decoded.
+    void decodeAtSize_data() {
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<qint64>("maxPixels");
+        QTest::addColumn<QSize>("expected"); // invalid: refused
+        QTest::newRow("covers the box")
+            << QSize(100, 100) << int(Qt::KeepAspectRatioByExpanding) << 1'000'000LL << QSize(150, 100);
+        QTest::newRow("fits in the box")
+            << QSize(100, 100) << int(Qt::KeepAspectRatio) << 1'000'000LL << QSize(100, 66);
+        QTest::newRow("never enlarged")
+            << QSize(900, 900) << int(Qt::KeepAspectRatio) << 1'000'000LL << QSize(600, 400);
+        QTest::newRow("no box") << QSize() << int(Qt::KeepAspectRatio) << 1'000'000LL << QSize(600, 400);
+        QTest::newRow("too many pixels")
+            << QSize(100, 100) << int(Qt::KeepAspectRatio) << 239'999LL << QSize();
+    }
+    void decodeAtSize() {
+        QFETCH(QSize, box);
+        QFETCH(int, mode);
+        QFETCH(qint64, maxPixels);
+        QFETCH(QSize, expected);
+        QImage source(600, 400, QImage::Format_RGB32);
+        source.fill(QColor(10, 200, 30));
+        for (const char* format : {"PNG", "JPG"}) {
+            QString why;
+            const QImage image = ImageUtil::decodeAtSize(encoded(source, format), box,
+                                                         Qt::AspectRatioMode(mode), maxPixels, &why);
+            QCOMPARE(image.isNull(), !expected.isValid());
+            if (expected.isValid())
+                QCOMPARE(image.size(), expected);
+            QCOMPARE(why.isEmpty(), expected.isValid());
+        }
+        QString why;
+        QVERIFY(
+            ImageUtil::decodeAtSize("not a picture", QSize(10, 10), Qt::KeepAspectRatio, 100, &why).isNull());
+        QVERIFY(!why.isEmpty());
     }
 };
 

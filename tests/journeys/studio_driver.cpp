@@ -4,6 +4,7 @@
 #include "widget/overlay/overlay_host.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -168,26 +169,6 @@ bool clickWidget(QWidget* widget, Qt::MouseButton button) {
     return bool(alive);
 }
 
-bool clickWidgetAt(QWidget* widget, QPoint at) {
-    QWidget* top = widget->window();
-    const QPoint inWindow = widget->mapTo(top, at);
-    QWidget* target = top->childAt(inWindow);
-    if (!isShown(widget) || !target || !(target == widget || widget->isAncestorOf(target))) {
-        QTest::qFail(qPrintable(QStringLiteral("a click on a part of a %1 the author cannot reach")
-                                    .arg(QString::fromLatin1(widget->metaObject()->className()))),
-                     __FILE__, __LINE__);
-        return false;
-    }
-    const QPoint local = target->mapFrom(top, inWindow);
-    const QPointer<QWidget> alive(target);
-    QTest::mouseMove(target, local);
-    if (alive)
-        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, local);
-    if (alive)
-        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, local);
-    return bool(alive);
-}
-
 bool click(const QString& accessibleName, Qt::MouseButton button, QWidget* within) {
     // The author clicks again when the control was replaced under the pointer.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -349,85 +330,73 @@ void answerNextFileDialog(const QString& path) {
 }
 
 namespace {
-// The lines of text that read `title` now.
-QList<QWidget*> linesReading(const QString& title, QWidget* within) {
-    QList<QWidget*> lines;
-    for (QWidget* line : QApplication::allWidgets()) {
-        const auto* label = qobject_cast<QLabel*>(line);
-        const QString text = label ? label->text() : line->accessibleName();
-        if (text == title && !isControl(line) && isShown(line) && (!within || within->isAncestorOf(line)))
-            lines << line;
+// A surface that holds named controls (a list of named rows, a dialog's backdrop, a grid with
+// named stand-ins over its painted cells) is what holds them, not a control of its own.
+bool holdsNamedControls(QWidget* w) {
+    // A view that scrolls (with the viewport that takes its clicks) is read through what it
+    // shows, unless the author writes into it.
+    auto* view = qobject_cast<QAbstractScrollArea*>(w);
+    if (auto* holder = qobject_cast<QAbstractScrollArea*>(w->parentWidget());
+        holder && holder->viewport() == w)
+        view = holder;
+    if (view) {
+        auto* text = qobject_cast<QTextEdit*>(view);
+        auto* plain = qobject_cast<QPlainTextEdit*>(view);
+        if (!(text && !text->isReadOnly()) && !(plain && !plain->isReadOnly()))
+            return true;
     }
-    return lines;
-}
-
-QRect windowRect(QWidget* w) {
-    return {w->mapTo(w->window(), QPoint()), w->size()};
-}
-
-// The reachable controls near a line of text, nearest first: those on its line to its right
-// (`beside`), or those below it (a grid under its title).
-QList<QWidget*> controlsNear(QWidget* line, bool beside) {
-    const QRect at = windowRect(line);
-    QList<QWidget*> found;
-    // The nearest box around the line that holds any control.
-    for (QWidget* box = line->parentWidget(); box && found.isEmpty(); box = box->parentWidget()) {
-        for (QWidget* w : box->findChildren<QWidget*>()) {
-            if (w == line || !isShown(w) || !isControl(w) || !coversItself(w) || w->isAncestorOf(line))
-                continue;
-            const QRect r = windowRect(w);
-            const bool sameLine =
-                r.top() <= at.center().y() && r.bottom() >= at.center().y() && r.left() >= at.right() - 2;
-            const bool under = r.top() >= at.bottom() - 2;
-            if (beside ? sameLine : under)
-                found << w;
-        }
-        found.removeIf([&found](QWidget* w) {
-            return std::any_of(found.cbegin(), found.cend(),
-                               [w](QWidget* other) { return other != w && other->isAncestorOf(w); });
-        });
-        if (box->isWindow())
-            break;
-    }
-    std::sort(found.begin(), found.end(), [&at](QWidget* a, QWidget* b) {
-        const QRect ra = windowRect(a), rb = windowRect(b);
-        return std::pair(ra.top() - at.top(), ra.left()) < std::pair(rb.top() - at.top(), rb.left());
+    const auto parts = w->findChildren<QWidget*>();
+    return std::any_of(parts.cbegin(), parts.cend(), [](QWidget* part) {
+        return !part->accessibleName().isEmpty() && isShown(part) && isControl(part);
     });
-    if (beside)
-        std::sort(found.begin(), found.end(),
-                  [](QWidget* a, QWidget* b) { return windowRect(a).left() < windowRect(b).left(); });
-    return found;
 }
 } // namespace
 
-QWidget* besideLabel(const QString& title, QWidget* within, int timeoutMs) {
-    QWidget* found = nullptr;
-    const auto look = [&] {
-        const auto lines = linesReading(title, within);
-        found = lines.size() == 1 ? controlsNear(lines.front(), true).value(0) : nullptr;
-        return found != nullptr;
-    };
-    if (!QTest::qWaitFor(look, timeoutMs))
-        QTest::qFail(
-            qPrintable(
-                QStringLiteral("no control beside \"%1\"; on screen:\n%2").arg(title, describeScreen())),
-            __FILE__, __LINE__);
+QStringList unnamedControls() {
+    QStringList found;
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (!w->accessibleName().isEmpty() || !isShown(w) || clickSurface(w) != w || !isControl(w) ||
+            !coversItself(w) || holdsNamedControls(w))
+            continue;
+        // What the author would see there: the nearest words above it in the widget tree.
+        QString near;
+        for (QWidget* up = w->parentWidget(); up && near.isEmpty(); up = up->parentWidget()) {
+            if (!up->accessibleName().isEmpty())
+                near = up->accessibleName();
+            for (QLabel* label : up->findChildren<QLabel*>())
+                if (near.isEmpty() && label->isVisible() && !label->text().isEmpty())
+                    near = label->text().left(30);
+        }
+        const QRect g(w->mapTo(w->window(), QPoint()), w->size());
+        QStringList within;
+        for (QWidget* up = w->parentWidget(); up && within.size() < 3; up = up->parentWidget())
+            within << QString::fromLatin1(up->metaObject()->className());
+        found << QStringLiteral("%1 (in %2) at %3,%4 %5x%6 near \"%7\"")
+                     .arg(QString::fromLatin1(w->metaObject()->className()), within.join(u'/'))
+                     .arg(g.x())
+                     .arg(g.y())
+                     .arg(g.width())
+                     .arg(g.height())
+                     .arg(near);
+    }
     return found;
 }
 
-QList<QWidget*> controlsUnder(const QString& title, QWidget* within, int timeoutMs) {
-    QList<QWidget*> found;
-    const auto look = [&] {
-        const auto lines = linesReading(title, within);
-        found = lines.size() == 1 ? controlsNear(lines.front(), false) : QList<QWidget*>();
-        return !found.isEmpty();
-    };
-    if (!QTest::qWaitFor(look, timeoutMs))
-        QTest::qFail(
-            qPrintable(
-                QStringLiteral("no control under \"%1\"; on screen:\n%2").arg(title, describeScreen())),
-            __FILE__, __LINE__);
-    return found;
+QStringList spokenItems(const QString& listName) {
+    QStringList items;
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (w->accessibleName() != listName || !isShown(w))
+            continue;
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(w);
+        if (!list)
+            continue;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* item = list->child(i);
+            if (item && !item->state().invisible)
+                items << item->text(QAccessible::Name);
+        }
+    }
+    return items;
 }
 
 QString drawnText(QWidget* widget) {

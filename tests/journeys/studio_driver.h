@@ -45,8 +45,6 @@ QWidget* named(const QString& accessibleName, int timeoutMs = waitMs);
                          QWidget* within = nullptr);
 // Clicks the widget's centre; false when it went away under the pointer (a view rebuilt itself).
 bool clickWidget(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
-// Clicks a point of the widget (a cell it paints itself); false when the point is not in reach.
-bool clickWidgetAt(QWidget* widget, QPoint at);
 // Keys into the focus widget.
 void type(const QString& text);
 void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -75,11 +73,15 @@ T* visible(const QString& name = {}) {
     }
     return nullptr;
 }
-// The nearest control on the line of a text, to its right (a switch or a drop-down box beside its
-// title, which has no name of its own); null (and a failed check) if there is none.
-QWidget* besideLabel(const QString& title, QWidget* within = nullptr, int timeoutMs = waitMs);
-// The controls under a line of text (a grid of pictures under its title), in reading order.
-QList<QWidget*> controlsUnder(const QString& title, QWidget* within = nullptr, int timeoutMs = waitMs);
+// The controls in reach that carry no accessible name (class, geometry and the window's text
+// nearby), for a check that every control an author clicks can be named by a screen reader. A
+// surface that holds named controls (rows, a dialog, stand-ins over painted cells) is read
+// through those.
+QStringList unnamedControls();
+
+// What a screen reader reads of a list shown under the name (a painted chat): the names of its
+// items, in order, through the list's accessible interface.
+QStringList spokenItems(const QString& listName);
 
 // The text as the widget draws it at its present width: a line too long for it comes out cut with
 // an ellipsis ("本章字…"), and that is what the author reads.

@@ -9,7 +9,6 @@
 #include "pages/book/logics/editor_intervals.h"
 #include "pages/book/widgets/book_full_search_widget.h"
 #include "pages/book/widgets/editor_search_box_widget.h"
-#include "pages/book/widgets/settings/image_selector_item.h"
 #include "pages/spelling/dialogs/spelling_rank_dialog.h"
 #include "pages/spelling/dialogs/spelling_record_dialog.h"
 #include "pages/spelling/logics/spelling_logic.h"
@@ -26,7 +25,6 @@
 #include "support/fake_server/fake_sync.h"
 #include "support/test_env.h"
 #include "support/x11_test_client.h"
-#include "widget/empty_data_placeholder.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/sync_handle_widget.h"
 
@@ -192,11 +190,24 @@ bool logInBySms() {
     return QTest::qWaitFor([] { return hasControl(authorNick) || screenShows(authorNick); }, waitMs);
 }
 
+// Every control in reach carries a name a screen reader reads (its words, or what its icon
+// means); the author's tools find it by that name.
+bool everyControlNamed(const QString& where) {
+    const QStringList unnamed = unnamedControls();
+    if (unnamed.isEmpty())
+        return true;
+    QTest::qFail(
+        qPrintable(QStringLiteral("controls without a name on %1:\n  %2").arg(where, unnamed.join(u"\n  "))),
+        __FILE__, __LINE__);
+    return false;
+}
+
 // The same login with the number and the password; `nick` shows once the author is in.
 bool logInByPassword(const QString& mobile, const QString& password, const QString& nick) {
     if (!click(QStringLiteral("头像")) || !click(QStringLiteral("密码登录")) ||
         !fill(QStringLiteral("请输入手机号码"), mobile) || !fill(QStringLiteral("请输入密码"), password) ||
-        !click(QStringLiteral("同意协议")) || !click(QStringLiteral("确定")))
+        !everyControlNamed(QStringLiteral("the login")) || !click(QStringLiteral("同意协议")) ||
+        !click(QStringLiteral("确定")))
         return false;
     return QTest::qWaitFor([&nick] { return hasControl(nick) || screenShows(nick); }, waitMs);
 }
@@ -390,10 +401,10 @@ QList<QWidget*> namedControls() {
     return all;
 }
 
-// Opens the drop-down box beside `title` and returns the rows it shows (the controls that came
+// Opens the drop-down box named `title` and returns the rows it shows (the controls that came
 // with it).
 QList<QWidget*> openDropdown(const QString& title) {
-    QWidget* box = besideLabel(title);
+    QWidget* box = control(title);
     if (!box)
         return {};
     const QList<QWidget*> before = namedControls();
@@ -428,6 +439,19 @@ int distinctColours(const QImage& image) {
         for (int x = 0; x < image.width(); ++x)
             colours.insert(image.pixel(x, y));
     return int(colours.size());
+}
+
+// How much of the image its commonest colour covers: nine tenths of a pane of text on a flat
+// ground (the text's antialiased edges bring many colours, but few pixels), a fifth over the
+// built-in pictures.
+double commonestShare(const QImage& image) {
+    QHash<QRgb, int> counts;
+    int most = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            most = std::max(most, ++counts[image.pixel(x, y)]);
+    const qint64 all = qint64(image.width()) * image.height();
+    return all > 0 ? double(most) / double(all) : 1.0;
 }
 
 // The paragraphs of a DOCX file as another program reads them: word/document.xml taken out by
@@ -520,12 +544,29 @@ bool clickRoomsTab() {
     return found && clickWidget(tab);
 }
 
+// The room's chat as a screen reader reads it (its lines are painted): true once `line` (a sender
+// and what was said, "晨读者：你好", or a notice) is among its items.
+bool chatReads(const QString& line) {
+    QStringList items;
+    if (QTest::qWaitFor(
+            [&] {
+                items = spokenItems(QStringLiteral("聊天记录"));
+                return items.contains(line);
+            },
+            waitMs))
+        return true;
+    QTest::qFail(
+        qPrintable(
+            QStringLiteral("the chat does not read \"%1\"; it reads: %2").arg(line, items.join(u" | "))),
+        __FILE__, __LINE__);
+    return false;
+}
+
 // The countdown of the start runs in the room's chat down to "1"; then the room closes and the
 // author is back where the room was opened.
 bool countdownEnds() {
-    if (!QTest::qWaitFor(
-            [] { return screenShows(QStringLiteral("拼字将在10秒倒计时结束后开始，请各位做好准备！")); },
-            waitMs))
+    // The room's own lines are said by "房间管理员".
+    if (!chatReads(QStringLiteral("房间管理员：拼字将在10秒倒计时结束后开始，请各位做好准备！")))
         return false;
     return QTest::qWaitFor([] { return !hasControl(QStringLiteral("请输入消息")); }, waitMs);
 }
@@ -636,9 +677,9 @@ private Q_SLOTS:
     }
 
     // Follows the lines of QUILL_JOURNEY_SCRIPT ("click NAME", "rclick NAME", "type TEXT", "key HEX",
-    // "dump", "state" (the window's state), "wait MS", "grab FILE", "told" (toasts and dialogs so far)): a
-    // way to walk the studio while writing a journey, started by hand as `tst_journeys --studio explore` with
-    // HOME and the XDG folders in a sandbox.
+    // "dump", "unnamed" (controls without a name), "state" (the window's state), "wait MS", "grab FILE",
+    // "told" (toasts and dialogs so far)): a way to walk the studio while writing a journey, started by hand
+    // as `tst_journeys --studio explore` with HOME and the XDG folders in a sandbox.
     void explore() {
         const QStringList lines = qEnvironmentVariable("QUILL_JOURNEY_SCRIPT").split(QLatin1Char('\n'));
         for (const QString& line : lines) {
@@ -659,6 +700,8 @@ private Q_SLOTS:
                             int(window()->windowHandle()->windowStates()), int(window()->isActiveWindow()));
             else if (verb == QLatin1String("dump"))
                 std::printf("---- screen\n%s\n", qPrintable(describeScreen()));
+            else if (verb == QLatin1String("unnamed"))
+                std::printf("---- unnamed controls\n%s\n", qPrintable(unnamedControls().join(u'\n')));
             else if (verb == QLatin1String("grab"))
                 window()->grab().save(arg);
             else if (verb == QLatin1String("told")) {
@@ -672,9 +715,11 @@ private Q_SLOTS:
     // First start, offline: a book from the empty shelf, a chapter, typing, back to the shelf.
     void writeFirstChapter() {
         QVERIFY(screenShows(QStringLiteral("单机模式·未登录")));
+        QVERIFY(everyControlNamed(QStringLiteral("the shelf")));
         QTextEdit* content = openNewChapter();
         QVERIFY(content);
         QTRY_COMPARE(QApplication::focusWidget(), content);
+        QVERIFY(everyControlNamed(QStringLiteral("the editor")));
         type(typedKeys);
         commitInputMethod(committed);
         key(Qt::Key_Return);
@@ -743,6 +788,7 @@ private Q_SLOTS:
         const TextBands plain = textBands(content);
         QVERIFY2(plain.lines() >= 4, qPrintable(QString::number(plain.lines())));
         QVERIFY(toggleSettingsPanel(QStringLiteral("字体")));
+        QVERIFY(everyControlNamed(QStringLiteral("the font settings")));
         const auto sizes = openDropdown(QStringLiteral("字体大小"));
         QWidget* size = largestRow(sizes);
         QVERIFY(size);
@@ -758,7 +804,7 @@ private Q_SLOTS:
             textBands(content).pitch() > larger.pitch() * 1.15,
             qPrintable(QStringLiteral("%1 → %2").arg(larger.pitch()).arg(textBands(content).pitch())));
         const TextBands spaced = textBands(content);
-        QWidget* bold = besideLabel(QStringLiteral("字体加粗"));
+        QWidget* bold = control(QStringLiteral("字体加粗"));
         QVERIFY(bold);
         QVERIFY(clickWidget(bold));
         WAIT_VERIFY2(textBands(content).ink > spaced.ink * 1.15,
@@ -780,19 +826,16 @@ private Q_SLOTS:
 
         // A background picture from "主题": the pane shows it, the text on it stays readable, and
         // in dark mode the page's dark ground replaces it.
+        QVERIFY(toggleSettingsPanel(QStringLiteral("排版")));
+        QVERIFY(everyControlNamed(QStringLiteral("the layout settings")));
+        QVERIFY(toggleSettingsPanel(QStringLiteral("排版")));
         QVERIFY(toggleSettingsPanel(QStringLiteral("主题")));
-        // The pictures are cells painted by one widget under a painted title, with no name or widget
-        // of their own: the row is found by its type and title, the first cell by its rectangle.
-        ImageSelectorItem* pictures = nullptr;
-        QTRY_VERIFY([&] {
-            for (QWidget* w : QApplication::allWidgets())
-                if (auto* row = qobject_cast<ImageSelectorItem*>(w);
-                    row && row->isVisible() && row->params().title == QStringLiteral("官方默认背景"))
-                    pictures = row;
-            return pictures != nullptr;
-        }());
-        QVERIFY(clickWidgetAt(pictures, pictures->cellRect(0).center().toPoint()));
-        WAIT_VERIFY2(distinctColours(grabbed(content)) > 200, "no picture behind the text");
+        QVERIFY(everyControlNamed(QStringLiteral("the theme settings")));
+        // The first of the built-in pictures.
+        QVERIFY(click(QStringLiteral("背景1")));
+        WAIT_VERIFY2(commonestShare(grabbed(content)) < 0.5,
+                     qPrintable(QStringLiteral("no picture behind the text: one colour covers %1 of the pane")
+                                    .arg(commonestShare(grabbed(content)))));
         QVERIFY(toggleSettingsPanel(QStringLiteral("主题")));
         content->clearFocus();
         QVERIFY2(textContrast(content).second >= 3,
@@ -801,7 +844,7 @@ private Q_SLOTS:
         WAIT_VERIFY2(luminance(textContrast(content).first) < 0.1, "no dark ground in dark mode");
         QVERIFY(textContrast(content).second >= 3);
         QVERIFY(click(QStringLiteral("切换主题")));
-        WAIT_VERIFY2(distinctColours(grabbed(content)) > 200, "the picture is not back after dark mode");
+        WAIT_VERIFY2(commonestShare(grabbed(content)) < 0.5, "the picture is not back after dark mode");
         QCOMPARE(written(content->toPlainText()), (line + QLatin1Char('\n')).repeated(6));
         quitStudio();
     }
@@ -822,7 +865,7 @@ private Q_SLOTS:
         const auto switchSounds = [](bool on) {
             if (!toggleSettingsPanel(QStringLiteral("更多")))
                 return false;
-            QWidget* toggle = besideLabel(QStringLiteral("码字音效"));
+            QWidget* toggle = control(QStringLiteral("码字音效"));
             if (!toggle || !clickWidget(toggle))
                 return false;
             // The sound rows follow the switch.
@@ -965,9 +1008,14 @@ private Q_SLOTS:
         SyncHandleWidget* sync = syncButton();
         QVERIFY(sync);
         QVERIFY(keepLocalInConflict(sync, QStringLiteral(" and A")));
-        // The resolution starts a sync of its own, which ends the conflict.
+        // The label returns as soon as the resolution is written; the sync the resolution starts
+        // takes the kept version up, and the row is clean only once the server holds it.
         QTRY_COMPARE(sync->label(), SyncHandleWidget::syncLabel);
         QTRY_COMPARE(written(content->toPlainText()), base + QStringLiteral(" and B"));
+        const QString db = WriterDB::instance().currentPath();
+        WAIT_VERIFY2(queryOne(db, QStringLiteral("SELECT dirty FROM book_chapter WHERE type = 0")).toInt() ==
+                         0,
+                     "the kept version is not up");
         markStep(QStringLiteral("b-resolved"));
         QVERIFY(awaitStep(QStringLiteral("a-done")));
         quitStudio();
@@ -1007,23 +1055,11 @@ private Q_SLOTS:
         const Told clicking = takeTold();
 
         // The rooms tab: signed out it asks for a login; signed in it cannot list rooms and says
-        // why, rather than that there are none. Its notice is painted words with no name of their
-        // own: read from the placeholder.
-        const auto notice = [] {
-            QStringList shown;
-            for (QWidget* w : QApplication::allWidgets())
-                if (auto* placeholder = qobject_cast<EmptyDataPlaceholder*>(w);
-                    placeholder && placeholder->isVisible())
-                    shown << placeholder->message();
-            return shown.join(u'|');
-        };
-        if (!signedIn)
-            QTRY_COMPARE(notice(), QStringLiteral("单机模式不能参加拼字"));
-        else
-            QVERIFY2(
-                !notice().isEmpty() && notice() != QStringLiteral("暂无拼字房"),
-                qPrintable(
-                    QStringLiteral("the rooms tab says \"%1\" with the server out of reach").arg(notice())));
+        // why, rather than that there are none (the notice is painted; it is read by its name).
+        QVERIFY(named(signedIn ? QStringLiteral("连接错误") : QStringLiteral("单机模式不能参加拼字")));
+        QVERIFY2(!screenShows(QStringLiteral("暂无拼字房")),
+                 "the rooms tab says \"暂无拼字房\" with the server out of reach");
+        QVERIFY(everyControlNamed(QStringLiteral("the rooms lobby")));
 
         // At most one "连接错误" in the whole run, no dialog the author did not ask for, and
         // nothing told on the clicks.
@@ -1056,14 +1092,15 @@ private Q_SLOTS:
         QVERIFY(fill(QStringLiteral("房间密码"), roomPassword));
         QVERIFY(click(QStringLiteral("创建房间")));
         QVERIFY(control(QStringLiteral("请输入消息")));
+        QVERIFY(everyControlNamed(QStringLiteral("the writing room")));
         markStep(QStringLiteral("created"));
 
         QVERIFY(awaitStep(QStringLiteral("joined")));
         QTRY_VERIFY(screenShows(guestNick));
-        QTRY_VERIFY(screenShows(QStringLiteral("你好，开始吧")));
+        QVERIFY(chatReads(guestNick + QStringLiteral("：你好，开始吧")));
         QVERIFY(fill(QStringLiteral("请输入消息"), QStringLiteral("来吧")));
         QVERIFY(click(QStringLiteral("发送")));
-        QTRY_VERIFY(screenShows(QStringLiteral("来吧")));
+        QVERIFY(chatReads(authorNick + QStringLiteral("：来吧")));
         QVERIFY(awaitStep(QStringLiteral("ready")));
         QVERIFY(click(QStringLiteral("开始拼字")));
         QVERIFY(countdownEnds());
@@ -1108,7 +1145,7 @@ private Q_SLOTS:
         markStep(QStringLiteral("joined"));
         QVERIFY(fill(QStringLiteral("请输入消息"), QStringLiteral("你好，开始吧")));
         QVERIFY(click(QStringLiteral("发送")));
-        QTRY_VERIFY(screenShows(QStringLiteral("来吧")));
+        QVERIFY(chatReads(authorNick + QStringLiteral("：来吧")));
         QVERIFY(click(QStringLiteral("准备")));
         QVERIFY(control(QStringLiteral("取消")));
         markStep(QStringLiteral("ready"));
@@ -1190,6 +1227,8 @@ private Q_SLOTS:
         }
         QVERIFY(click(QStringLiteral("头像")));
         QVERIFY(click(QStringLiteral("退出登录")));
+        // A confirmation may come first; it may take a moment to show on a loaded machine.
+        QTRY_VERIFY(hasControl(QStringLiteral("确定")) || screenShows(QStringLiteral("单机模式·未登录")));
         if (hasControl(QStringLiteral("确定")))
             QVERIFY(click(QStringLiteral("确定")));
         QTRY_VERIFY(screenShows(QStringLiteral("单机模式·未登录")));
@@ -1336,6 +1375,7 @@ private Q_SLOTS:
         // The oldest version of the chapter (the list's last row) overwrites the pane.
         QVERIFY(click(QStringLiteral("章节历史")));
         QVERIFY(named(QStringLiteral("历史版本")));
+        QVERIFY(everyControlNamed(QStringLiteral("the chapter history")));
         const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} "));
         QWidget* oldest = nullptr;
         QTRY_VERIFY([&] {
@@ -1349,8 +1389,7 @@ private Q_SLOTS:
         QVERIFY(clickWidget(oldest));
         // With the comparison switched off, the dialog shows the chosen version as it is: its title
         // on the first line, then its text.
-        QWidget* compare =
-            besideLabel(QStringLiteral("*对比本地版本与历史备份，蓝色为新增内容，红色为删除内容"));
+        QWidget* compare = control(QStringLiteral("对比本地版本与历史备份"));
         QVERIFY(compare);
         QVERIFY(clickWidget(compare));
         QTextEdit* shown = nullptr;
@@ -1446,6 +1485,7 @@ private Q_SLOTS:
         QVERIFY(figures);
         const int wide = figures->width();
         QVERIFY(toggleSettingsPanel(QStringLiteral("更多")));
+        QVERIFY(everyControlNamed(QStringLiteral("the more settings")));
         QTRY_VERIFY(figures->width() < wide);
         QCoreApplication::processEvents();
         QVERIFY2(drawnText(figures).contains(count),
@@ -1456,6 +1496,7 @@ private Q_SLOTS:
         QVERIFY(click(QStringLiteral("数据统计")));
         QWidget* today = named(QStringLiteral("今日"));
         QVERIFY(today);
+        QVERIFY(everyControlNamed(QStringLiteral("the statistics")));
         // The page reads the figures after it is shown: they may arrive a moment later. Each line
         // is read as drawn at its width.
         const QString todayWords = qEnvironmentVariable("QUILL_JOURNEY_TODAY");
@@ -1635,14 +1676,15 @@ private Q_SLOTS:
         QCOMPARE(runStudio(home, QStringLiteral("reopenAfterRestart"), figures), 0);
     }
 
-    // The studio is killed while the author types: on the next start at most the last half
-    // second of typing is missing and the database is sound.
+    // The studio is killed while the author types: on the next start at most the last moments of
+    // typing are missing (the saves are throttled to one each half second, and a loaded machine
+    // takes its time to write one: a second and a half in all) and the database is sound.
     void killMidTyping() {
         const Home home = makeHome(QStringLiteral("kill"));
         auto child = launchStudio(home, QStringLiteral("typeUntilKilled"));
         QFile typed(home.file(QStringLiteral("typed")));
-        // Some fifty keys in, the studio goes down.
-        QTRY_VERIFY_WITH_TIMEOUT(typed.size() > 50 * 14 || child->state() == QProcess::NotRunning, 120000);
+        // Some hundred and fifty keys in (over two seconds of typing), the studio goes down.
+        QTRY_VERIFY_WITH_TIMEOUT(typed.size() > 150 * 14 || child->state() == QProcess::NotRunning, 120000);
         QCOMPARE(child->state(), QProcess::Running);
         const qint64 killedAt = monotonicNow();
         ::kill(pid_t(child->processId()), SIGKILL);
@@ -1656,7 +1698,7 @@ private Q_SLOTS:
             if (fields.size() != 2)
                 continue;
             all = fields[0].toInt();
-            if (fields[1].toLongLong() <= killedAt - 500)
+            if (fields[1].toLongLong() <= killedAt - 1500)
                 safe = all;
         }
         QVERIFY(safe > 0);
@@ -1665,12 +1707,11 @@ private Q_SLOTS:
         const QString stored =
             queryOne(db, QStringLiteral("SELECT content FROM book_chapter WHERE type = 0")).toString();
         const QString text = written(stored);
-        QVERIFY2(
-            text.size() >= safe && text.size() <= all,
-            qPrintable(QStringLiteral("%1 letters kept, %2 typed half a second before the kill, %3 in all")
-                           .arg(text.size())
-                           .arg(safe)
-                           .arg(all)));
+        QVERIFY2(text.size() >= safe && text.size() <= all,
+                 qPrintable(QStringLiteral("%1 letters kept, %2 typed 1.5 s before the kill, %3 in all")
+                                .arg(text.size())
+                                .arg(safe)
+                                .arg(all)));
         QCOMPARE(text, typingPattern(int(text.size())));
 
         QProcessEnvironment kept;

@@ -407,6 +407,44 @@ private Q_SLOTS:
         QCOMPARE(HiveUtil::box()->staleCount(), compacted ? 0 : overwrites + removals);
     }
 
+    // A secret's replaced or removed value leaves the file at once (with every other stale frame: the
+    // file is compacted). A file of a build that kept them is cleaned at its next opening.
+    void secretsLeaveNoOldValue_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("login token") << "token";
+        QTest::newRow("app lock") << "gesturePassword";
+    }
+    void secretsLeaveNoOldValue() {
+        QFETCH(QString, key);
+        open();
+        QVERIFY(HiveUtil::setString(QStringLiteral("theme"), QStringLiteral("theme-one")));
+        QVERIFY(HiveUtil::setString(QStringLiteral("theme"), QStringLiteral("theme-two")));
+        QVERIFY(HiveUtil::setString(key, QStringLiteral("secret-one")));
+        QVERIFY(HiveUtil::setString(key, QStringLiteral("secret-two")));
+        QByteArray file = readFile(dataPath());
+        QVERIFY(!file.contains("secret-one"));
+        QVERIFY(file.contains("secret-two"));
+        QVERIFY(HiveUtil::remove(key));
+        file = readFile(dataPath());
+        QVERIFY(!file.contains("secret-two"));
+        QCOMPARE(HiveUtil::getString(QStringLiteral("theme")), QStringLiteral("theme-two"));
+        HiveUtil::close();
+
+        // Written by a store that knows no secrets: both values stay, until the next opening.
+        {
+            HiveBox plain(folder(), QStringLiteral("settings"));
+            QCOMPARE(plain.open(), HiveBox::OpenStatus::opened);
+            QVERIFY(plain.put(key, HiveValue::ofText(QStringLiteral("secret-three"))));
+            QVERIFY(plain.put(key, HiveValue::ofText(QStringLiteral("secret-four"))));
+        }
+        QVERIFY(readFile(dataPath()).contains("secret-three"));
+        open();
+        file = readFile(dataPath());
+        QVERIFY(!file.contains("secret-three"));
+        QVERIFY(file.contains("secret-four"));
+        QCOMPARE(HiveUtil::getString(key), QStringLiteral("secret-four"));
+    }
+
     void compactionStopsAtUnexpectedEnd() {
         open();
         for (int i = 0; i < 61; ++i)

@@ -1,5 +1,6 @@
 #include "data/http/http.h"
 
+#include "base/address_mask.h"
 #include "base/gzip_util.h"
 #include "base/log_util.h"
 #include "config/service_config.h"
@@ -398,7 +399,8 @@ QCoro::Task<ResponseEntity> Http::exchange(API api, std::shared_ptr<const Reques
     deadline->stop();
     const QVariant httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
-    const QString errorText = reply->errorString();
+    // The error text quotes the whole request address, query parameters (codes, ids) included.
+    const QString errorText = AddressMask::withoutQueries(reply->errorString());
     const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
     QByteArray raw = forced ? QByteArray() : reply->readAll();
     reply->disconnect();

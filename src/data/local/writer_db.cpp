@@ -4,6 +4,7 @@
 #include "base/log_util.h"
 #include "data/local/schema_sql.h"
 #include "data/local/sql_error.h"
+#include "data/local/tb_base.h"
 
 #include <QDir>
 #include <QFile>
@@ -204,32 +205,66 @@ void WriterDB::optimizeIndex(SqlExecutor& ex) {
 
 void WriterDB::onOpenFile(SqlExecutor& ex) {
     ensureChapterOrderIndexes(ex);
-    fillMissingDeletedAt(ex);
+    fillMissingStates(ex);
 }
 
-void WriterDB::fillMissingDeletedAt(SqlExecutor& ex) {
-    for (const char* table : {"book", "book_volume", "book_chapter"}) {
+void WriterDB::fillMissingStates(SqlExecutor& ex) {
+    struct Column {
+        const char* name;
+        QVariant value;
+    };
+    struct Table {
+        const char* name;
+        QList<Column> columns;
+    };
+    const QVariant zero = 0;
+    const QVariant none = QString(QLatin1String(""));
+    const QList<Table> tables = {
+        {"book", {{"deletedAt", zero}, {"expunged", zero}, {"groupId", none}, {"dirty", zero}}},
+        {"book_volume", {{"deletedAt", zero}, {"expunged", zero}, {"dirty", zero}}},
+        {"book_chapter",
+         {{"deletedAt", zero},
+          {"expunged", zero},
+          {"type", zero},
+          {"volumeId", none},
+          {"conflict", zero},
+          {"dirty", zero}}},
+        {"book_group", {{"expunged", zero}, {"dirty", zero}}},
+        {"book_statistic", {{"dirty", zero}}},
+    };
+    QStringList fixed;
+    for (const Table& table : tables) {
         try {
-            // Looked up first (an index search), so that a file opened read-only, as after a
-            // failed save, is not written to at all when nothing needs repair.
-            QSqlQuery found = ex.exec(
-                QStringLiteral("SELECT 1 FROM %1 WHERE deletedAt IS NULL LIMIT 1").arg(QLatin1String(table)));
+            // Looked up first, so that a file opened read-only, as after a failed save, is not
+            // written to at all when nothing needs repair.
+            QStringList anyNull;
+            for (const Column& c : table.columns)
+                anyNull << QLatin1String(c.name) + QStringLiteral(" IS NULL");
+            QSqlQuery found =
+                ex.exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
+                            .arg(QLatin1String(table.name), anyNull.join(QStringLiteral(" OR "))));
             const bool any = found.next();
             found.finish();
             if (!any)
                 continue;
-            QSqlQuery q = ex.exec(QStringLiteral("UPDATE %1 SET deletedAt = 0 WHERE deletedAt IS NULL")
-                                      .arg(QLatin1String(table)));
-            if (const int fixed = q.numRowsAffected(); fixed > 0)
-                LogUtil::w(QStringLiteral("%1: %2 行没有删除时间，按未删除读取")
-                               .arg(QLatin1String(table))
-                               .arg(fixed));
-            q.finish();
+            for (const Column& c : table.columns) {
+                const qint64 n = TBBase::rawUpdate(ex,
+                                                   QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 IS NULL")
+                                                       .arg(QLatin1String(table.name), QLatin1String(c.name)),
+                                                   {c.value});
+                if (n > 0)
+                    fixed << QStringLiteral("%1.%2 %3 行")
+                                 .arg(QLatin1String(table.name), QLatin1String(c.name))
+                                 .arg(n);
+            }
         } catch (const SqlError& e) {
             // A damaged file still opens; its reads report what is wrong with it.
-            LogUtil::e(QStringLiteral("补全删除时间失败: ") + e.message());
+            LogUtil::e(QStringLiteral("补全空值失败: ") + e.message());
         }
     }
+    if (!fixed.isEmpty())
+        LogUtil::w(QStringLiteral("空值按默认值补全（未删除、根书架、无分卷、章节）: ") +
+                   fixed.join(QStringLiteral(", ")));
 }
 
 void WriterDB::ensureChapterOrderIndexes(SqlExecutor& ex) {

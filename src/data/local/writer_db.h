@@ -60,9 +60,11 @@ public:
     static void fixVolumeTableOfSort(SqlExecutor& ex);
     // On every open: the chapter-order indexes, made in one transaction when one is missing.
     static void ensureChapterOrderIndexes(SqlExecutor& ex);
-    // On every open: rows without a deletion time (written by another tool or an older file) are
-    // live, so they get 0; the reads compare deletedAt with 0 and would lose them from view.
-    static void fillMissingDeletedAt(SqlExecutor& ex);
+    // On every open: a NULL in a column the reads compare (written by another tool or an older
+    // file) gets the value the row is read as (a live chapter of no volume on the root shelf,
+    // neither trashed nor dirty): `deletedAt = 0`, `groupId = ''` and the like never match a
+    // NULL, so the row would be lost from the shelf, the trash, the catalogue and the sync alike.
+    static void fillMissingStates(SqlExecutor& ex);
     static void onOpenFile(SqlExecutor& ex);
     // Runs an index text: split at ";", blank pieces skipped, each piece with ";" appended.
     static void runIndexSQL(SqlExecutor& ex, const QString& text);

@@ -1,6 +1,7 @@
 #include "data/socket/socket.h"
 
 #include "appearance/hud_util.h"
+#include "base/address_mask.h"
 #include "base/log_util.h"
 #include "config/service_config.h"
 #include "data/socket/code_c.h"
@@ -21,7 +22,7 @@ const char* const socketPath = "/chat";
 constexpr qint64 maxIncomingMessage = 4 * 1024 * 1024;
 
 QString socketErrorText(QWebSocket* ws) {
-    const QString text = ws ? ws->errorString() : QString();
+    const QString text = ws ? AddressMask::withoutQueries(ws->errorString()) : QString();
     return text.isEmpty() ? QStringLiteral("未知错误") : text;
 }
 
@@ -51,6 +52,8 @@ QString toString(ConnectionState state) {
 Socket::Socket(QObject* parent)
     : QObject(parent) {
     connectTimeout_.setSingleShot(true);
+    answerTimeout_.setSingleShot(true);
+    connect(&answerTimeout_, &QTimer::timeout, this, &Socket::onAnswerTimeout);
     connect(&heartbeatTimer_, &QTimer::timeout, this, &Socket::onHeartbeatTick);
     connect(&retryTimer_, &QTimer::timeout, this, &Socket::onRetryTick);
     connect(&connectTimeout_, &QTimer::timeout, this,
@@ -241,6 +244,8 @@ void Socket::onAttemptConnected() {
     data["token"] = (session_.token ? session_.token() : QString()).toStdString();
     data["deviceUuid"] = (session_.deviceUuid ? session_.deviceUuid() : QString()).toStdString();
     sendPacket(Packet::createPacket(std::move(data), login));
+    loginPending_ = true;
+    awaitAnswer();
     startHeartbeat();
 }
 
@@ -255,6 +260,27 @@ void Socket::onHeartbeatTick() {
         return;
     }
     sendPacket(Packet::createPacket(json::object(), heartbeat));
+    awaitAnswer();
+}
+
+void Socket::awaitAnswer() {
+    // Counted from the oldest question still open: a peer that answers nothing must not be kept
+    // alive by asking it again.
+    if (connectionState_ == ConnectionState::connected && !answerTimeout_.isActive())
+        answerTimeout_.start(timing_.answerTimeoutMs);
+}
+
+void Socket::onAnswerTimeout() {
+    if (connectionState_ != ConnectionState::connected)
+        return;
+    // A peer that stopped reading swallows whatever is sent to it, race counts included. Lost like
+    // a dropped line: what is typed from now on is held until the next login answers.
+    LogUtil::w(loginPending_ ? QStringLiteral("websocket.登录应答超时，重新连接")
+                             : QStringLiteral("websocket.心跳应答超时，重新连接"));
+    dropChannel();
+    isLoginSuccess_ = false;
+    connectionState_ = ConnectionState::disconnected;
+    connectSocket();
 }
 
 void Socket::sendPacket(const Packet& packet) {
@@ -289,7 +315,13 @@ void Socket::onText(const QString& frame) {
 
 void Socket::handlePacket(const Packet& packet) {
     switch (packet.command) {
+    case heartbeatAnswer:
+        if (!loginPending_)
+            answerTimeout_.stop();
+        break;
     case loginAnswer: {
+        loginPending_ = false;
+        answerTimeout_.stop();
         const auto it = packet.data.find("success");
         isLoginSuccess_ = it != packet.data.end() && it->is_boolean() && it->get<bool>();
         if (isLoginSuccess_)
@@ -338,6 +370,8 @@ void Socket::onDone() {
 }
 
 void Socket::dropChannel() {
+    answerTimeout_.stop();
+    loginPending_ = false;
     if (QWebSocket* ws = channel_) {
         channel_ = nullptr;
         ws->disconnect(this);

@@ -19,7 +19,8 @@ QString toString(ConnectionState state);
 // The one realtime connection of a logged-in user. It connects when asked, logs in with the session
 // token, keeps the line alive with a heartbeat that also reconnects after a loss, and posts every
 // received packet as WebSocketReceivedDataEvent after handling the commands that concern the
-// connection itself. UI thread only.
+// connection itself. A peer that leaves the login or a heartbeat unanswered counts as lost, as a
+// dropped one does. UI thread only.
 class Socket : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +40,8 @@ public:
         int heartbeatMs = 15000;
         int connectTimeoutMs = 10000;
         int retryUnitMs = 1000;
+        // How long the login and a heartbeat may go unanswered before the line counts as lost.
+        int answerTimeoutMs = 10000;
     };
 
     static constexpr int maxRetries = 10;
@@ -91,6 +94,8 @@ private:
     void onAttemptFailed(const QString& error);
     void startHeartbeat();
     void onHeartbeatTick();
+    void awaitAnswer();
+    void onAnswerTimeout();
     void onData(const QByteArray& frame);
     void onText(const QString& frame);
     void onError();
@@ -111,6 +116,9 @@ private:
     QTimer heartbeatTimer_;
     QTimer retryTimer_;
     QTimer connectTimeout_;
+    // Runs while the login or a heartbeat waits for its answer.
+    QTimer answerTimeout_;
+    bool loginPending_ = false;
     int retryCount_ = 0;
     int retryInterval_ = initialRetryInterval;
 };

@@ -1,5 +1,6 @@
 #include "services/upload/qny_util.h"
 
+#include "base/address_mask.h"
 #include "base/file_util.h"
 #include "base/log_util.h"
 #include "config/service_config.h"
@@ -63,7 +64,7 @@ StoreReply readReply(QNetworkReply* reply) {
     else if (out.status != 0)
         out.error = QStringLiteral("HTTP status %1").arg(out.status);
     else
-        out.error = reply->errorString();
+        out.error = AddressMask::withoutQueries(reply->errorString());
     if (out.error.isEmpty())
         out.error = QStringLiteral("upload failed");
     return out;

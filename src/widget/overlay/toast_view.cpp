@@ -1,5 +1,7 @@
 #include "widget/overlay/toast_view.h"
 
+#include "base/text_util.h"
+
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -29,6 +31,9 @@ ToastView::ToastView(QWidget* parent)
 
 void ToastView::present(const QString& text, int fadeMs) {
     text_ = text;
+    shown_ = TextUtil::wrapLines(text, font(), kMaxWidth - 2 * kPaddingH, maxLines, [](QString line) {
+                 return line;
+             }).join(QLatin1Char('\n'));
     reposition();
     show();
     raise();
@@ -43,6 +48,7 @@ void ToastView::finish() {
     animation_->stop();
     effect_->setOpacity(0);
     text_.clear();
+    shown_.clear();
     hide();
 }
 
@@ -63,7 +69,7 @@ void ToastView::reposition() {
         return;
     const QFontMetrics fm(font());
     const QRect textRect = fm.boundingRect(QRect(0, 0, kMaxWidth - 2 * kPaddingH, 10000),
-                                           Qt::TextWordWrap | Qt::AlignCenter, text_);
+                                           Qt::TextWordWrap | Qt::AlignCenter, shown_);
     const QSize size(textRect.width() + 2 * kPaddingH, textRect.height() + 2 * kPaddingV);
     const QRect area = parentWidget()->rect();
     setGeometry(area.center().x() - size.width() / 2, area.bottom() - kBottomMargin - size.height(),
@@ -78,5 +84,5 @@ void ToastView::paintEvent(QPaintEvent*) {
     p.fillPath(path, QColor::fromRgba(0xCC000000));
     p.setPen(Qt::white);
     p.drawText(rect().adjusted(kPaddingH, kPaddingV, -kPaddingH, -kPaddingV),
-               Qt::TextWordWrap | Qt::AlignCenter, text_);
+               Qt::TextWordWrap | Qt::AlignCenter, shown_);
 }

@@ -2,7 +2,11 @@
 #include "data/local/sql_error.h"
 #include "data/local/tb_base.h"
 #include "data/local/tb_book.h"
+#include "data/local/tb_chapter.h"
+#include "data/local/tb_group.h"
+#include "data/local/tb_volume.h"
 #include "data/local/writer_db.h"
+#include "pages/book/logics/book_full_search_logic.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 #include "support/test_env.h"
@@ -197,6 +201,91 @@ private Q_SLOTS:
                         "t"),
                  (QStringList{"integer", "integer"}));
         awaitTask(db.close());
+    }
+
+    // A NULL in any other column the reads compare hides a row as well: a book on neither the shelf
+    // nor the trash, a chapter missing from the catalogue, the search and the push. The next open
+    // stores the value the row reads as, with one warning line, and every read finds the rows again.
+    void nullStatesAreRepairedOnOpen_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("columnName");
+        QTest::newRow("book group") << "book"
+                                    << "groupId";
+        QTest::newRow("book expunged") << "book"
+                                       << "expunged";
+        QTest::newRow("group expunged") << "book_group"
+                                        << "expunged";
+        QTest::newRow("volume expunged") << "book_volume"
+                                         << "expunged";
+        QTest::newRow("volume deletion time") << "book_volume"
+                                              << "deletedAt";
+        QTest::newRow("chapter type") << "book_chapter"
+                                      << "type";
+        QTest::newRow("chapter volume") << "book_chapter"
+                                        << "volumeId";
+        QTest::newRow("chapter expunged") << "book_chapter"
+                                          << "expunged";
+        QTest::newRow("chapter conflict") << "book_chapter"
+                                          << "conflict";
+    }
+    void nullStatesAreRepairedOnOpen() {
+        QFETCH(QString, table);
+        QFETCH(QString, columnName);
+        const QString path = QDir::tempPath() + QStringLiteral("/null_%1_%2.db").arg(table, columnName);
+        QFile::remove(path);
+        Database db = awaitTask(WriterDB::openFile(path));
+        const TBBase raw(db);
+        awaitTask(raw.rawInsert(
+            "INSERT INTO book_group(id, name, sort, usn, dirty, expunged, createdAt, updatedAt) "
+            "VALUES('g', '组', 2, 0, 0, 0, 1, 1)"));
+        awaitTask(raw.rawInsert("INSERT INTO book(id, groupId, name, sort, usn, dirty, expunged, createdAt, "
+                                "updatedAt, deletedAt) VALUES('b', '', '书', 1, 0, 0, 0, 1, 1, 0)"));
+        awaitTask(
+            raw.rawInsert("INSERT INTO book_volume(id, bookId, title, sort, usn, dirty, expunged, createdAt, "
+                          "updatedAt, deletedAt) VALUES('v', 'b', '卷', 1, 0, 0, 0, 1, 1, 0)"));
+        const QString chapter =
+            "INSERT INTO book_chapter(id, bookId, volumeId, title, content, wordCount, type, "
+            "sort, usn, conflict, dirty, expunged, createdAt, updatedAt, deletedAt) VALUES";
+        awaitTask(
+            raw.rawInsert(chapter + "('c', 'b', '', '章', '青简的正文', 5, 0, 1, 0, 0, 1, 0, 1, 1, 0)"));
+        awaitTask(
+            raw.rawInsert(chapter + "('d', 'b', 'v', '卷中章', '卷中的正文', 5, 0, 2, 0, 0, 1, 0, 1, 1, 0)"));
+        // Every row but the chapter in the volume, whose repaired volume would move it.
+        awaitTask(
+            raw.rawUpdate(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE id <> 'd'").arg(table, columnName)));
+        awaitTask(db.close());
+
+        LogCapture log;
+        LogUtil::enabled = true;
+        LogUtil::level = 4;
+        db = awaitTask(WriterDB::openFile(path));
+        QCOMPARE(log.count(QStringLiteral("空值按默认值补全")), 1);
+        QCOMPARE(log.count(QStringLiteral("%1.%2 ").arg(table, columnName)), 1);
+        LogUtil::enabled = false;
+
+        const auto shelf = awaitTask(TBBook(db).findBookList(
+            BookListFilter{.groupId = QString(), .isDeleted = false, .isExpunged = false}));
+        QCOMPARE(shelf.size(), 1);
+        QCOMPARE(awaitTask(TBGroup(db).findGroupList(GroupListFilter{.isExpunged = false})).size(), 1);
+        const BookPtr book = awaitTask(TBBook(db).findBook(
+            QStringLiteral("b"), true,
+            BookFindOptions{.containsContent = true, .isDeleted = false, .isExpunged = false}));
+        QVERIFY(book);
+        QCOMPARE(book->chapterList.size(), 1);
+        QCOMPARE(book->volumeList.size(), 1);
+        QCOMPARE(book->volumeList.first()->chapterList.size(), 1);
+        QCOMPARE(BookFullSearchLogic::searchBook(*book, QStringLiteral("正文")).size(), 2);
+        const auto toPush =
+            awaitTask(TBChapter(db).findChapterList(ChapterListFilter{.isConflict = false, .isDirty = true}));
+        QCOMPARE(toPush.size(), 2);
+
+        // Repaired once: the next open finds nothing to do.
+        awaitTask(db.close());
+        log.clear();
+        LogUtil::enabled = true;
+        awaitTask(awaitTask(WriterDB::openFile(path)).close());
+        QCOMPARE(log.count(QStringLiteral("空值按默认值补全")), 0);
+        LogUtil::enabled = false;
     }
 
     void upgrade_data() {

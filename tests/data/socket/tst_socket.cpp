@@ -146,15 +146,47 @@ private Q_SLOTS:
         QCOMPARE(server->totalConnections(), 1);
     }
 
-    // A server that takes the connection but never answers the login: the line stays up on heartbeats,
-    // but nothing may count as logged in.
-    void loginNeverAnswered() {
-        server->setLoginReply(FakeSocketServer::LoginReply::noAnswer);
-        socket->connectSocket();
-        QTRY_COMPARE(state(), text(ConnectionState::connected));
-        QTRY_VERIFY(server->receivedWith(1000).size() >= 2);
-        QCOMPARE(socket->isLoginSuccess(), false);
-        QCOMPARE(server->totalConnections(), 1);
+    // A peer that takes the connection but leaves the login unanswered, or answers it and then goes
+    // quiet (its heartbeats unanswered, or nothing it is sent read at all): the socket gives the line up
+    // after the answer time-out, as if it had dropped, and connects again until the peer answers.
+    void silentPeerIsLeft_data() {
+        QTest::addColumn<QString>("silence");
+        QTest::newRow("login never answered") << "login";
+        QTest::newRow("heartbeats unanswered") << "heartbeats";
+        QTest::newRow("nothing read") << "all";
+    }
+    void silentPeerIsLeft() {
+        QFETCH(QString, silence);
+        makeSocket({heartbeatMs, 2000, 100, 300});
+        if (silence == "login") {
+            server->setLoginReply(FakeSocketServer::LoginReply::noAnswer);
+            socket->connectSocket();
+            QTRY_COMPARE(state(), text(ConnectionState::connected));
+        } else {
+            connectAndLogIn();
+            server->setAnswerHeartbeats(silence != "heartbeats");
+            server->setSilent(silence == "all");
+        }
+        QTRY_VERIFY(server->totalConnections() >= 3);
+        // A peer that answers logins counts as logged in until its next heartbeat goes unanswered.
+        if (silence != "heartbeats")
+            QVERIFY(!socket->isLoginSuccess());
+        QVERIFY(log->count(silence == "login" ? QStringLiteral("websocket.登录应答超时")
+                                              : QStringLiteral("websocket.心跳应答超时")) >= 1);
+        // The lines given up on are closed: no more than the current one stays open.
+        QTRY_VERIFY(server->connectionCount() <= 1);
+
+        server->setLoginReply(FakeSocketServer::LoginReply::accept);
+        server->setAnswerHeartbeats(true);
+        server->setSilent(false);
+        QTRY_VERIFY(socket->isLoginSuccess());
+        const int connections = server->totalConnections();
+        // Answered again, the line stays over heartbeats that span several time-outs.
+        const auto beats = server->receivedWith(1000).size();
+        QTRY_VERIFY(server->receivedWith(1000).size() >= beats + 12);
+        QCOMPARE(server->totalConnections(), connections);
+        QVERIFY(socket->isLoginSuccess());
+        QVERIFY(hud->toasts.isEmpty());
     }
 
     void lossIsReconnectedByTheHeartbeat_data() {
@@ -256,26 +288,48 @@ private Q_SLOTS:
         QCOMPARE(state(), text(ConnectionState::connected));
     }
 
+    // Whether every attempt logged so far reported at most one failure before the next one started:
+    // an attempt either fails or is cut off, unreported, by the next one or the end of its run.
+    bool eachAttemptFailsAtMostOnce() const {
+        int sinceAttempt = 0;
+        for (const QString& line : log->lines()) {
+            if (line.contains(QStringLiteral("websocket.开始连接")))
+                sinceAttempt = 0;
+            else if (line.contains(QStringLiteral("websocket.连接失败:")) && ++sinceAttempt > 1)
+                return false;
+        }
+        return true;
+    }
+
     // Attempts at 0, then ten retries one period apart, then the toast; the next run starts again from
-    // the first interval.
+    // the first interval. Checked by what was attempted, never by how many refusals came back within
+    // the retry period: under load a refusal may arrive after the next attempt has replaced its own.
+    // An address the socket cannot even try fails every attempt at once, so there each one is
+    // reported.
+    void retryRunAgainstARefusingPort_data() {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("refusing port") << true;
+        QTest::newRow("not a WebSocket address") << false;
+    }
     void retryRunAgainstARefusingPort() {
+        QFETCH(bool, refused);
         makeSocket({heartbeatMs, 2000, 4});
-        socket->setUrl(urlFor(refusingPort()));
+        socket->setUrl(refused ? urlFor(refusingPort()) : QUrl(QStringLiteral("http://127.0.0.1:1/")));
         socket->connectSocket();
         QTRY_COMPARE(hud->toasts, QStringList{QStringLiteral("ws连接失败")});
         QCOMPARE(state(), text(ConnectionState::disconnected));
         QCOMPARE(log->count(QStringLiteral("websocket.开始连接")), 11);
-        // The last attempt may still be pending when the run gives up (it is then aborted without a
-        // failure line), so under load only ten failures may have been reported.
-        const int failures = log->count(QStringLiteral("websocket.连接失败:"));
-        QVERIFY2(failures == 10 || failures == 11, qPrintable(QString::number(failures)));
-        QCOMPARE(log->count(QStringLiteral("websocket.第10次重新连接")), 1);
+        for (int retry = 1; retry <= 10; ++retry)
+            QCOMPARE(log->count(QStringLiteral("websocket.第%1次重新连接").arg(retry)), 1);
         QCOMPARE(log->count(QStringLiteral("websocket.第11次")), 0);
         QCOMPARE(log->count(QStringLiteral("websocket.重连失败")), 1);
+        QVERIFY(eachAttemptFailsAtMostOnce());
+        if (!refused)
+            QCOMPARE(log->count(QStringLiteral("websocket.连接失败:无效的地址")), 11);
         QCOMPARE(socket->retryCount(), 0);
         QCOMPARE(socket->retryInterval(), 5120);
 
-        // The next run of the same outage fails quietly.
+        // The next run of the same outage fails quietly, after as many attempts.
         socket->connectSocket();
         QCOMPARE(state(), text(ConnectionState::connecting));
         QCOMPARE(socket->retryInterval(), 5);

@@ -9,6 +9,7 @@
 #include "pages/bookshelf/widgets/bookshelf_navigator.h"
 #include "pages/bookshelf/widgets/bookshelf_page.h"
 #include "pages/bookshelf/widgets/shelf_grid_widget.h"
+#include "pages/bookshelf/widgets/shelf_header_widgets.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
 #include "support/dialog_host.h"
@@ -21,6 +22,8 @@
 
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPicture>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -156,6 +159,40 @@ private Q_SLOTS:
         QCOMPARE(std::get<1>(rows.at(0)), QStringLiteral("2"));
         QCOMPARE(std::get<0>(rows.at(3)), QStringLiteral("总字数: "));
         QCOMPARE(std::get<1>(rows.at(3)), QStringLiteral("345"));
+    }
+
+    // A name and an author of 100,000 characters (another device synced them) cost a tile what it
+    // shows, hovered or not: its painting holds a few hundred characters, not all of them. So do a
+    // group's name and its page's header.
+    void longTextsCostWhatShows() {
+        const QString endless(100'000, QChar(0x5B57));
+        BookEntity b;
+        b.id = QStringLiteral("long");
+        b.name = endless;
+        b.author = endless;
+        b.sort = 1;
+        awaitTask(TBBook().createBook(b));
+        GroupEntity g;
+        g.id = QStringLiteral("g");
+        g.name = endless;
+        g.sort = 2;
+        awaitTask(TBGroup().createGroup(g));
+        auto* page = new BookshelfPage(ShelfPresenter{});
+        host->setContent(page);
+        QTRY_COMPARE(page->grid()->cells().size(), 2);
+        for (ShelfCell* cell : page->grid()->cells()) {
+            for (const bool hovered : {false, true}) {
+                Q_EMIT cell->cover()->hoverChanged(hovered);
+                QPicture picture;
+                {
+                    QPainter p(&picture);
+                    cell->render(&p);
+                }
+                QVERIFY2(picture.size() < 64 * 1024, qPrintable(QString::number(picture.size())));
+            }
+        }
+        ShelfBackButton back(endless, QFont::Medium);
+        QVERIFY(back.width() < 600);
     }
 
     // "取消" saves nothing; "确定" closes first and then hands over the edited record.

@@ -157,6 +157,41 @@ private Q_SLOTS:
         QTRY_COMPARE(page->placeholderText(), QStringLiteral("暂无拼字房"));
     }
 
+    // With the server out of reach the lobby says so in place of the rooms, and tells it once: a
+    // visit of the tab reloads quietly; "刷新" is the author's own question and is answered.
+    void serverOutOfReach() {
+        fx.logIn(*account);
+        for (const char* path : {"/app/room/list", "/app/room/activeRoom"})
+            fx.server->injectFault(QString::fromLatin1(path), FakeFault{FakeFault::Kind::drop, 0, {}, -1});
+        QStringList toasts;
+        connect(host.get(), &OverlayHost::toastShown, this, [&toasts](const QString& msg) { toasts << msg; });
+        const QString down = QStringLiteral("连接错误");
+        openPage(800);
+        QTRY_COMPARE(page->placeholderText(), down);
+        QVERIFY(quill_test::awaitRequestsAtRest());
+        QCOMPARE(toasts, QStringList{down});
+        for (int visit = 0; visit < 3; ++visit) {
+            eventBus().fire(MainPageTabSwitchEvent{2});
+            QTRY_COMPARE(fx.sent(QStringLiteral("/app/room/list")).size(), visit + 2);
+            QVERIFY(quill_test::awaitRequestsAtRest());
+        }
+        QCOMPARE(page->placeholderText(), down);
+        QCOMPARE(toasts, QStringList{down});
+        tap(page->topButton(QStringLiteral("刷新")));
+        QTRY_COMPARE(toasts, (QStringList{down, QStringLiteral("刷新房间列表"), down}));
+
+        // Back in reach: the list is read, and the next failure is news again.
+        fx.server->clearFaults();
+        eventBus().fire(MainPageTabSwitchEvent{2});
+        QTRY_COMPARE(page->placeholderText(), QStringLiteral("暂无拼字房"));
+        fx.server->injectFault(QStringLiteral("/app/room/list"),
+                               FakeFault{FakeFault::Kind::httpStatus, 503, {}, -1});
+        eventBus().fire(MainPageTabSwitchEvent{2});
+        QTRY_COMPARE(toasts.size(), 4);
+        QVERIFY(page->placeholderText() != QStringLiteral("暂无拼字房"));
+        QCOMPARE(page->placeholderText(), toasts.last());
+    }
+
     void ownRoomCard_data() {
         QTest::addColumn<QString>("device");
         QTest::addColumn<QString>("online");

@@ -7,6 +7,7 @@
 #include "widget/cached_image.h"
 #include "widget/mouse_hover.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -371,6 +372,19 @@ private Q_SLOTS:
         QCOMPARE(content->messageViews().last().sender, QStringLiteral("房间管理员"));
         QVERIFY(!content->messageViews().last().own);
         QVERIFY(content->messageViews()[0].notice); // "我加入了房间"
+        // The chat is painted: a screen reader reads it as a list whose items are its lines, each
+        // with its sender.
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(content->chatList());
+        QVERIFY(list);
+        QCOMPARE(list->role(), QAccessible::List);
+        QStringList spoken;
+        for (int i = 0; i < list->childCount(); ++i)
+            if (QAccessibleInterface* item = list->child(i); item->role() == QAccessible::ListItem)
+                spoken << item->text(QAccessible::Name);
+        QCOMPARE(spoken.size(), 4);
+        QCOMPARE(spoken[0], content->messageViews()[0].content);
+        QCOMPARE(spoken[2], QStringLiteral("<i>房主</i>：<b>hi</b>"));
+        QCOMPARE(spoken[3], QStringLiteral("房间管理员：3"));
 
         // A long line takes the width the row leaves it before it wraps.
         const QString longLine = QStringLiteral("拼字将在10秒倒计时结束后开始，请各位做好准备！");

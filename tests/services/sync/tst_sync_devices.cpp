@@ -1,18 +1,22 @@
+#include "base/clock.h"
 #include "data/local/tb_base.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
+#include "data/local/tb_chapter_conflict.h"
 #include "data/local/tb_group.h"
 #include "data/local/tb_sync.h"
 #include "data/local/writer_db.h"
 #include "entity/book_entity.h"
 #include "entity/chapter_entity.h"
 #include "entity/group_entity.h"
+#include "pages/book/logics/chapter_conflict_resolver.h"
 #include "services/sync/sync_util.h"
 #include "services/trash/trash_util.h"
 #include "support/fake_server/fake_sync_fixture.h"
 #include "support/test_env.h"
 
 #include <QDeadlineTimer>
+#include <QThread>
 
 #include <chrono>
 #include <optional>
@@ -45,6 +49,22 @@ void createBookWithChapters(const QString& name, std::initializer_list<const cha
         ChapterEntity draft = syncChapter(QLatin1String(id), QStringLiteral("初稿") + QLatin1String(id));
         awaitTask(TBChapter().createChapter(draft));
     }
+}
+
+// Saves a chapter's text as the editor does.
+void writeChapter(const QString& id, const QString& content) {
+    // Each save carries a later time than the one before it, on either device: the clock is let
+    // tick past the last stamp.
+    const qint64 last = Clock::nowMs();
+    while (Clock::nowMs() <= last)
+        QThread::yieldCurrentThread();
+    ChapterEntity edited = syncChapter(id, content);
+    awaitTask(TBChapter().updateChapterText(edited));
+}
+
+ChapterEntity storedChapter(const QString& id) {
+    const ChapterPtr row = awaitTask(TBChapter().findChapter(id));
+    return row ? *row : ChapterEntity{};
 }
 
 void renameBook(const QString& name) {
@@ -92,7 +112,8 @@ private slots:
         // The second device's file starts empty too.
         useDevice(2);
         for (const char* table :
-             {"book_group", "book", "book_volume", "book_chapter", "book_chapter_history", "book_sync"})
+             {"book_group", "book", "book_volume", "book_chapter", "book_chapter_conflict",
+              "book_chapter_history", "book_statistic", "book_sync"})
             awaitTask(TBBase().rawDelete(QStringLiteral("DELETE FROM ") + QLatin1String(table)));
         useDevice(1);
     }
@@ -145,6 +166,61 @@ private slots:
         QVERIFY(!second.contains(QStringLiteral("\"dirty\":1")));
         // A further run on either side has nothing to fetch.
         QCOMPARE(awaitTask(quietSyncEngine()->checkServerData()), false);
+    }
+
+    // Both devices write the same chapter: the second syncs into the conflict and keeps its own
+    // text, which the first device then takes, unless its author wrote there again meanwhile: then
+    // the first device is in conflict and its author decides.
+    void keptVersionReachesTheOtherDevice_data() {
+        QTest::addColumn<bool>("writtenAgain");
+        QTest::newRow("nothing unsent on the first device") << false;
+        QTest::newRow("written again after the other device kept its text") << true;
+    }
+    void keptVersionReachesTheOtherDevice() {
+        QFETCH(bool, writtenAgain);
+        const QString id = QStringLiteral("c1");
+        useDevice(1);
+        createBookWithChapters(QStringLiteral("长夜"), {"c1"});
+        sync();
+        useDevice(2);
+        sync();
+
+        useDevice(1);
+        writeChapter(id, QStringLiteral("夜深了，甲写的"));
+        sync();
+        useDevice(2);
+        writeChapter(id, QStringLiteral("夜深了，乙写的"));
+        sync();
+        QCOMPARE(storedChapter(id).conflict, qint64(1));
+        auto versions = awaitTask(ChapterConflictResolver::versionsOf(id));
+        QVERIFY(versions);
+        QCOMPARE(versions->cloud.content, QStringLiteral("夜深了，甲写的"));
+        QVERIFY(awaitTask(ChapterConflictResolver::resolve(versions->local)));
+        sync();
+        QCOMPARE(fx.state().rows[QStringLiteral("chapter")][id].value("content", std::string()),
+                 std::string("夜深了，乙写的"));
+        const QString kept = snapshot();
+
+        useDevice(1);
+        if (writtenAgain)
+            writeChapter(id, QStringLiteral("夜深了，甲又写的"));
+        sync();
+        const ChapterEntity first = storedChapter(id);
+        if (!writtenAgain) {
+            QCOMPARE(first.content, QStringLiteral("夜深了，乙写的"));
+            QCOMPARE(first.conflict, qint64(0));
+            QCOMPARE(snapshot(), kept);
+            return;
+        }
+        QCOMPARE(first.content, QStringLiteral("夜深了，甲又写的"));
+        QCOMPARE(first.conflict, qint64(1));
+        QCOMPARE(first.dirty, qint64(1));
+        const ChapterPtr parked = awaitTask(TBChapterConflict().findChapter(id));
+        QVERIFY(parked);
+        QCOMPARE(parked->content, QStringLiteral("夜深了，乙写的"));
+        // Held back from the push until its author decides.
+        QCOMPARE(fx.state().rows[QStringLiteral("chapter")][id].value("content", std::string()),
+                 std::string("夜深了，乙写的"));
     }
 
     // A device that was away must not empty a book another device took out of the trash: its

@@ -208,22 +208,25 @@ private Q_SLOTS:
     }
 
     // A store host that answers 200 and streams for ever: the upload fails, with its memory bounded,
-    // whether the stream floods or drips.
+    // whether the stream floods (the size limit stops it; the time limit is out of its way, so a slow
+    // machine cannot reach it first) or drips (the time limit stops it).
     void endlessReplyFails_data() {
         QTest::addColumn<int>("chunk");
         QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<int>("timeLimitMs");
         QTest::addColumn<QString>("error");
-        QTest::newRow("flood") << 64 * 1024 << 1 << "larger than";
-        QTest::newRow("slow drip") << 1 << 10 << "within";
+        QTest::newRow("flood") << 64 * 1024 << 1 << 60'000 << "larger than";
+        QTest::newRow("slow drip") << 1 << 10 << 150 << "within";
     }
     void endlessReplyFails() {
         QFETCH(int, chunk);
         QFETCH(int, intervalMs);
+        QFETCH(int, timeLimitMs);
         QFETCH(QString, error);
         EndlessHttpServer endless(chunk, intervalMs);
         QVERIFY(endless.start() != 0);
         ServiceConfig::setValue(QnyUtil::uploadHostName, endless.baseUrl());
-        QnyUtil::setReplyLimits(256 * 1024, 150);
+        QnyUtil::setReplyLimits(256 * 1024, timeLimitMs);
         const QString path = writeFile(QStringLiteral("x.jpg"), 100);
         const QnyUploadResult result =
             quill_test::awaitTask(QnyUtil::upload(path, QStringLiteral("k"), QStringLiteral("t")));

@@ -6,6 +6,18 @@
 namespace {
 using json = nlohmann::ordered_json;
 
+// Whether the body is an object holding these keys as texts: anything else is a parameter error.
+bool hasTexts(const FakeRequest& request, std::initializer_list<const char*> keys) {
+    if (!request.json || !request.json->is_object())
+        return false;
+    for (const char* key : keys) {
+        const auto it = request.json->find(key);
+        if (it == request.json->end() || !it->is_string())
+            return false;
+    }
+    return true;
+}
+
 QString text(const json& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null())
@@ -180,6 +192,8 @@ void FakeAccounts::install(FakeServer& server) {
     server.route(
         QStringLiteral("post"), QStringLiteral("/app/auth/pwdLogin"),
         [this](FakeRequest& request) {
+            if (!hasTexts(request, {"mobile", "password"}))
+                return FakeReply::fail(400, FakeServer::parameterError);
             const json body = request.object();
             FakeAccount* account = byMobile(text(body, "mobile"));
             if (!account || account->password.isEmpty() || account->password != text(body, "password"))

@@ -44,14 +44,14 @@ void FakeCorrection::install(FakeServer& server) {
         bool ok = false;
         const qint64 length = request.query.queryItemValue(QStringLiteral("textLength")).toLongLong(&ok);
         if (!ok || length < 0)
-            return FakeReply::fail(400, QStringLiteral("参数错误"));
+            return FakeReply::fail(400, FakeServer::parameterError);
         return FakeReply::ok(usualPrice(length));
     });
     server.route(QStringLiteral("post"), QStringLiteral("/app/correction/correct"),
                  [this](FakeRequest& request) {
                      const json body = request.object();
                      if (!body.contains("text") || !body["text"].is_string())
-                         return FakeReply::fail(400, QStringLiteral("参数错误"));
+                         return FakeReply::fail(400, FakeServer::parameterError);
                      const QString text = QString::fromStdString(body["text"].get<std::string>());
                      checkedTexts.append(text);
                      if (checkFailure)

@@ -28,6 +28,17 @@ QString methodName(QHttpServerRequest::Method method) {
     }
 }
 
+// What a logged request's bodies take: its raw body, the inflated one when it differs, and the
+// parsed form, which nlohmann holds in several times the bytes of its text.
+qint64 bodyCost(const FakeRequest& request) {
+    qint64 cost = request.rawBody.size();
+    if (request.bodyInflated)
+        cost += request.body.size();
+    if (request.json)
+        cost += 4 * request.body.size();
+    return cost;
+}
+
 QByteArray reasonPhrase(int status) {
     switch (status) {
     case 200:
@@ -138,6 +149,27 @@ void FakeServer::injectFault(const QString& path, FakeFault fault) {
     faults_[path].append(std::move(fault));
 }
 
+void FakeServer::clearRequests() {
+    requests_.clear();
+    loggedBytes_ = 0;
+}
+
+void FakeServer::log(const FakeRequest& request) {
+    FakeRequest& kept = requests_.emplace_back(request);
+    kept.account = nullptr; // recorded copies must not dangle
+    if (bodyCost(kept) > bounds_.requestBytes) {
+        kept.rawBody.clear();
+        kept.body.clear();
+        kept.json.reset();
+    }
+    loggedBytes_ += bodyCost(kept);
+    while (requests_.size() > bounds_.loggedRequests ||
+           (loggedBytes_ > bounds_.loggedBytes && requests_.size() > 1)) {
+        loggedBytes_ -= bodyCost(requests_.first());
+        requests_.removeFirst();
+    }
+}
+
 void FakeServer::clearFaults() {
     faults_.clear();
 }
@@ -169,12 +201,14 @@ FakeRequest FakeServer::parse(const QHttpServerRequest& request) const {
     out.rawBody = request.body();
     out.body = out.rawBody;
     if (out.header("Content-Encoding").trimmed().toLower() == "gzip") {
-        if (auto inflated = GZipUtil::gzipDecode(out.rawBody, 256LL * 1024 * 1024)) {
+        // A body that inflates past the bound stays as it came, unreadable: a parameter error.
+        if (auto inflated = GZipUtil::gzipDecode(out.rawBody, bounds_.bodyBytes)) {
             out.body = std::move(*inflated);
             out.bodyInflated = true;
         }
     }
-    if (!out.body.isEmpty()) {
+    out.bodyBytes = out.body.size();
+    if (!out.body.isEmpty() && out.body.size() <= bounds_.bodyBytes) {
         try {
             out.json = json::parse(out.body.constBegin(), out.body.constEnd());
         } catch (const std::exception&) {
@@ -245,8 +279,7 @@ bool FakeServer::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocket
         handlingCpuNs_ += threadCpuNs() - cpuStart;
     });
     FakeRequest request = parse(httpRequest);
-    requests_.append(request);
-    requests_.last().account = nullptr; // recorded copies must not dangle
+    log(request);
     if (applyFault(request.path, request, socket))
         return true;
 
@@ -257,6 +290,12 @@ bool FakeServer::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocket
     }
     if (it->needSign && checkSignature_ && !request.signatureValid) {
         write(socket, request, FakeReply::fail(403, signatureMismatch));
+        return true;
+    }
+    // Every endpoint takes JSON: a body that does not read as JSON never reaches a handler, which
+    // would take it for an empty object ("账号或密码错误" for a login).
+    if (!request.body.isEmpty() && !request.json) {
+        write(socket, request, FakeReply::fail(400, parameterError));
         return true;
     }
     if (it->access == Access::user && !request.account) {

@@ -31,6 +31,7 @@ struct FakeRequest {
     QByteArray body;                                  // inflated when it came gzip-compressed
     std::optional<nlohmann::ordered_json> json;       // the body, when it is JSON
     bool bodyInflated = false;
+    qint64 bodyBytes = 0; // of the body as it came; kept when the log lets the body itself go
     bool hasSignature = false;
     bool signatureValid = false;
     QString token;                  // the bearer token sent, if any
@@ -128,10 +129,27 @@ public:
     // Off: wrong signatures are recorded but answered as if they were right.
     void setCheckSignature(bool on) { checkSignature_ = on; }
 
+    // The requests seen, oldest first. The log is bounded: past Bounds::loggedRequests or
+    // Bounds::loggedBytes the oldest go, and a request whose bodies would take more than
+    // Bounds::requestBytes is kept without them (its bodyBytes still says how large it was).
     const QList<FakeRequest>& requests() const { return requests_; }
     QList<FakeRequest> requestsTo(const QString& path) const;
     std::optional<FakeRequest> lastRequest(const QString& path) const;
-    void clearRequests() { requests_.clear(); }
+    void clearRequests();
+    // What the log's bodies take, estimated (a parsed body counts several times its text).
+    qint64 loggedBytes() const { return loggedBytes_; }
+
+    struct Bounds {
+        int loggedRequests = 5000;
+        // A push of 100 chapters of 45 KB, as the sync tests read it back, costs some 23 MB.
+        qint64 loggedBytes = 128LL * 1024 * 1024;
+        qint64 requestBytes = 32LL * 1024 * 1024;
+        // Bodies are inflated and parsed up to this size; a larger one is a parameter error.
+        qint64 bodyBytes = 64LL * 1024 * 1024;
+    };
+    // Tests shrink them, so that a few small requests cross them.
+    void setBounds(const Bounds& bounds) { bounds_ = bounds; }
+    const Bounds& bounds() const { return bounds_; }
 
     // Time spent answering requests (parsing, handlers, compressing, writing), so that a benchmark
     // can report the server's share of a round trip apart from the client's.
@@ -145,6 +163,8 @@ public:
 
     static inline const QString signatureMismatch = QStringLiteral("签名错误");
     static inline const QString loginRequired = QStringLiteral("请先登录");
+    // The answer to a body that is no JSON, or not of the shape an endpoint takes.
+    static inline const QString parameterError = QStringLiteral("参数错误");
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -159,11 +179,14 @@ private:
     FakeRequest parse(const QHttpServerRequest& request) const;
     void write(QTcpSocket* socket, const FakeRequest& request, const FakeReply& reply);
     bool applyFault(const QString& path, const FakeRequest& request, QTcpSocket* socket);
+    void log(const FakeRequest& request);
 
     quint16 port_ = 0;
     QHash<QString, Route> routes_; // key "METHOD path"
     QHash<QString, QList<FakeFault>> faults_;
     QList<FakeRequest> requests_;
+    qint64 loggedBytes_ = 0;
+    Bounds bounds_;
     QList<QPointer<QTcpSocket>> stalled_;
     std::unordered_map<std::type_index, std::unique_ptr<FakeServerModule>> modules_;
     FakeAccounts* accounts_ = nullptr;

@@ -69,6 +69,10 @@ void FakeSocketServer::onNewConnection() {
 }
 
 void FakeSocketServer::onBinary(QWebSocket* client, const QByteArray& frame) {
+    if (silent_) {
+        ++swallowed_;
+        return;
+    }
     Packet packet;
     try {
         packet = CodeC::decode(frame);
@@ -77,6 +81,8 @@ void FakeSocketServer::onBinary(QWebSocket* client, const QByteArray& frame) {
         return;
     }
     received_.append(packet);
+    if (received_.size() > maxReceived)
+        received_.removeFirst();
 
     if (packet.command == 1002) {
         const QString token = textOf(packet.data, "token");
@@ -128,6 +134,13 @@ void FakeSocketServer::pushText(const QString& text) {
     for (const auto& client : clients_) {
         if (client)
             client->sendTextMessage(text);
+    }
+}
+
+void FakeSocketServer::pingAll(const QByteArray& payload) {
+    for (const auto& client : clients_) {
+        if (client)
+            client->ping(payload);
     }
 }
 

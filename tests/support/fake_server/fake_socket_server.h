@@ -41,6 +41,10 @@ public:
     }
     void setLoginReply(LoginReply reply) { loginReply_ = reply; }
     void setAnswerHeartbeats(bool on) { answerHeartbeats_ = on; }
+    // A peer gone quiet: every frame is read and swallowed (no answer, no handler, not recorded),
+    // while the connections stay open.
+    void setSilent(bool on) { silent_ = on; }
+    int swallowed() const { return swallowed_; }
     // Called for every packet a client sends, after the built-in answers.
     void setPacketHandler(std::function<void(QWebSocket*, const Packet&)> handler) {
         handler_ = std::move(handler);
@@ -64,6 +68,8 @@ public:
     void push(int command, const nlohmann::ordered_json& data = nlohmann::ordered_json::object());
     void pushRaw(const QByteArray& frame);
     void pushText(const QString& text);
+    // A WebSocket ping (a control frame, answered by the client's WebSocket layer itself).
+    void pingAll(const QByteArray& payload = {});
     void forceOffline() { push(1005); }
     void deviceCheck() { push(2005); }
     void send(QWebSocket* client, int command, const nlohmann::ordered_json& data);
@@ -75,11 +81,12 @@ public:
 
     int connectionCount() const;
     int totalConnections() const { return totalConnections_; }
-    // Everything clients sent, decoded, in arrival order.
+    // What clients sent, decoded, in arrival order: the last maxReceived packets.
     const QList<Packet>& received() const { return received_; }
     QList<Packet> receivedWith(int command) const;
     int undecodable() const { return undecodable_; }
     void clearReceived() { received_.clear(); }
+    static constexpr int maxReceived = 10000;
 
 Q_SIGNALS:
     void clientConnected();
@@ -95,6 +102,8 @@ private:
     std::function<bool(const QString&, const QString&)> loginCheck_;
     LoginReply loginReply_ = LoginReply::accept;
     bool answerHeartbeats_ = true;
+    bool silent_ = false;
+    int swallowed_ = 0;
     std::function<void(QWebSocket*, const Packet&)> handler_;
     QList<std::function<void(QWebSocket*, const Packet&)>> moduleHandlers_;
     struct Login {

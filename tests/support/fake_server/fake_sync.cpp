@@ -157,11 +157,14 @@ FakeReply FakeSync::pullTrash(FakeRequest& request) const {
 
 FakeReply FakeSync::push(FakeRequest& request, const QString& category, bool reduce) const {
     if (!request.json || !request.json->is_array())
-        return FakeReply::fail(400, QStringLiteral("参数错误"));
+        return FakeReply::fail(400, FakeServer::parameterError);
+    // Whole or not at all: a bad row anywhere stores none of them.
+    for (const json& row : *request.json) {
+        if (!row.is_object() || idOf(row).isEmpty())
+            return FakeReply::fail(400, FakeServer::parameterError);
+    }
     json answer = json::object();
     for (json row : *request.json) {
-        if (!row.is_object() || idOf(row).isEmpty())
-            return FakeReply::fail(400, QStringLiteral("参数错误"));
         if (reduce)
             row["expunged"] = 1;
         const QString id = idOf(row);

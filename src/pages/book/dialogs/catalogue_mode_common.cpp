@@ -1,6 +1,7 @@
 #include "pages/book/dialogs/catalogue_mode_common.h"
 
 #include "appearance/theme_util.h"
+#include "base/text_util.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "widget/pixel_font.h"
@@ -148,7 +149,7 @@ void CatalogueModeRow::paintEvent(QPaintEvent*) {
     p.setFont(pixelFont(l.titlePx));
     p.setPen(ThemeUtil::titleColor());
     const int room = lineRight - x;
-    const QString title = titleMetrics.elidedText(l.title, Qt::ElideRight, room);
+    const QString title = TextUtil::elided(l.title, pixelFont(l.titlePx), room);
     p.drawText(QRect(x, firstLine.top(), room, firstLine.height()), Qt::AlignVCenter | Qt::AlignLeft, title);
     if (!l.titleSuffix.isEmpty()) {
         const int used = titleMetrics.horizontalAdvance(title);
@@ -158,7 +159,7 @@ void CatalogueModeRow::paintEvent(QPaintEvent*) {
             p.setFont(pixelFont(12));
             p.drawText(QRect(left, firstLine.top(), lineRight - left, firstLine.height()),
                        Qt::AlignVCenter | Qt::AlignLeft,
-                       suffixMetrics.elidedText(l.titleSuffix, Qt::ElideRight, lineRight - left));
+                       TextUtil::elided(l.titleSuffix, pixelFont(12), lineRight - left));
         }
     }
     if (twoLines) {
@@ -167,7 +168,7 @@ void CatalogueModeRow::paintEvent(QPaintEvent*) {
         const QRect second(l.arrow ? x : firstLine.left(), firstLine.bottom() + 4, right - firstLine.left(),
                            subMetrics.height());
         p.drawText(second, Qt::AlignVCenter | Qt::AlignLeft,
-                   subMetrics.elidedText(l.subtitle, Qt::ElideRight, second.width()));
+                   TextUtil::elided(l.subtitle, pixelFont(10), second.width()));
     }
 }
 

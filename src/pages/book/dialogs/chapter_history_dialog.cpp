@@ -167,6 +167,7 @@ ChapterHistoryDialogContent::ChapterHistoryDialogContent(
                         [] { return ThemeUtil::subtitleColor(); }));
     caption->addStretch();
     switch_ = new CustomSwitch(isDiff_, [this](bool on) { setDiff(on); });
+    switch_->setAccessibleName(QStringLiteral("对比本地版本与历史备份"));
     caption->addWidget(switch_);
     rightColumn->addLayout(caption);
     rightColumn->addWidget(new SeparatorLine);

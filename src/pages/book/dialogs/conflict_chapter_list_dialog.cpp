@@ -4,6 +4,7 @@
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "base/log_util.h"
+#include "base/text_util.h"
 #include "base/time_util.h"
 #include "event/events.h"
 #include "pages/book/logics/chapter_conflict_resolver.h"
@@ -43,8 +44,7 @@ protected:
         QPainter p(this);
         // The title colour rather than a fixed dark grey, which would vanish on the dark card.
         p.setPen(ThemeUtil::titleColor());
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                   fontMetrics().elidedText(text_, Qt::ElideRight, width()));
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, TextUtil::elided(text_, font(), width()));
     }
 
 private:

@@ -235,6 +235,7 @@ EditorDetectSensitiveContent::EditorDetectSensitiveContent(std::function<void()>
         switch_->setValue(config_->isSensitiveHighlight());
         changed();
     });
+    switch_->setAccessibleName(QStringLiteral("实时检测"));
     switchRow->addWidget(switch_);
     auto* switchBox = new QWidget;
     switchBox->setFixedHeight(44);

@@ -6,6 +6,7 @@
 #include "base/file_util.h"
 #include "base/id_util.h"
 #include "base/log_util.h"
+#include "base/text_util.h"
 #include "base/time_util.h"
 #include "widget/dialog_card.h"
 #include "widget/mouse_hover.h"
@@ -240,8 +241,7 @@ private:
             f.setWeight(QFont::Medium);
             p.setFont(f);
             p.setPen(ThemeUtil::titleColor());
-            p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                       QFontMetrics(f).elidedText(text_, Qt::ElideRight, width()));
+            p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, TextUtil::elided(text_, f, width()));
         }
 
     private:

@@ -20,6 +20,7 @@
 #include "pages/book/logics/editor_presenter.h"
 #include "pages/book/logics/editor_search_box_logic.h"
 #include "pages/book/logics/editor_sensitive_logic.h"
+#include "pages/book/logics/editor_text_span.h"
 #include "pages/book/logics/editor_top_bar_logic.h"
 #include "pages/book/logics/text_smart_correction_logic.h"
 #include "services/book_io/book_ie_util.h"
@@ -327,11 +328,17 @@ bool EditorBodyTabLogic::hasUnsavedTyping() const {
 void EditorBodyTabLogic::onContentChanged() {
     const QString& text = contentController_->text();
     const bool textChanged = !chapter_ || text != chapter_->content;
+    // Layer changes notify too; only a caret move without an edit picks the current hit (an edit
+    // leaves none current until the caret moves again). The edit's caret is taken first: the
+    // layers it changes notify from inside this call, and must not count it as a move.
+    const TextSelection selection = contentController_->selection();
+    const bool caretMoved = !textChanged && !(selection == lastContentSelection_);
+    lastContentSelection_ = selection;
     if (textChanged) {
         if (chapter_) {
             ++editSerial_;
+            chapter_->wordCount = countWords(text);
             chapter_->content = text;
-            chapter_->wordCount = StringUtil::getTextContentCount(text);
             scheduleSave();
         }
         if (auto* sensitive = findController<EditorSensitiveLogic>(tag_))
@@ -341,11 +348,6 @@ void EditorBodyTabLogic::onContentChanged() {
         if (auto* top = findController<EditorTopBarLogic>())
             top->refresh();
     }
-    // Layer changes notify too; only a caret move without an edit picks the current hit (an edit
-    // leaves none current until the caret moves again).
-    const TextSelection selection = contentController_->selection();
-    const bool caretMoved = !textChanged && !(selection == lastContentSelection_);
-    lastContentSelection_ = selection;
     if (caretMoved) {
         if (auto* sensitive = findController<EditorSensitiveLogic>(tag_))
             sensitive->onCursorChangedUpdateIndex(contentController_);
@@ -353,7 +355,23 @@ void EditorBodyTabLogic::onContentChanged() {
             search->onCursorChangedUpdateIndex(selection);
     }
     if (auto* bottom = findController<EditorBottomBarLogic>())
-        bottom->refresh();
+        bottom->refreshSoon();
+}
+
+qint64 EditorBodyTabLogic::countWords(const QString& text) {
+    // After a keystroke only the stretch it changed is counted again.
+    const QString& counted = counted_.text;
+    if (counted.isNull() || counted.isEmpty() || text.isEmpty()) {
+        counted_ = {text, StringUtil::getTextContentCount(text)};
+        return counted_.count;
+    }
+    const auto [prefix, suffix] = EditorTextSpan::change(counted, text);
+    const qint64 removed =
+        StringUtil::getTextContentCount(QStringView(counted).mid(prefix, counted.size() - prefix - suffix));
+    const qint64 added =
+        StringUtil::getTextContentCount(QStringView(text).mid(prefix, text.size() - prefix - suffix));
+    counted_ = {text, counted_.count - removed + added};
+    return counted_.count;
 }
 
 void EditorBodyTabLogic::onTitleChanged() {

@@ -139,6 +139,8 @@ Q_SIGNALS:
 private:
     void onContentChanged();
     void onTitleChanged();
+    // The characters the word count counts in `text`, the content the pane shows now.
+    qint64 countWords(const QString& text);
     void emptyFields();
     void setContent(const QString& text, std::optional<int> caret);
     void restartHistoryTimer();
@@ -199,5 +201,11 @@ private:
     quint64 editSerial_ = 0;
     QString saveFailure_;
     QTimer* retryTimer_;
+    // The content last counted and its count.
+    struct Counted {
+        QString text;
+        qint64 count = 0;
+    };
+    Counted counted_;
     int retryDelayMs_ = 0;
 };

@@ -122,7 +122,20 @@ void EditorBottomBarLogic::handleStatisticChange(qsizetype change) {
     if (!secondTimer_->isActive())
         secondTimer_->start();
     writeWordCount_ = std::max<qint64>(0, writeWordCount_ + change);
-    Q_EMIT changed({});
+    refreshSoon();
+}
+
+void EditorBottomBarLogic::refreshSoon() {
+    if (refreshPending_)
+        return;
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refreshPending_ = false;
+            Q_EMIT changed({});
+        },
+        Qt::QueuedConnection);
 }
 
 void EditorBottomBarLogic::tick() {

@@ -66,6 +66,9 @@ public:
     int currentSpeed() const { return speed(writeWordCount_, writeSeconds_); }
     const QString& currentTime() const { return currentTime_; }
     void refresh() { Q_EMIT changed({}); }
+    // Announces the figures once the event loop comes back: a keystroke changes them several
+    // times (the typed count, then the chapter's count), the bar is drawn once.
+    void refreshSoon();
 
     // Opens the book's phrase manager through the presenter, with what to run after each change of
     // the phrases; without a presenter the button does nothing.
@@ -105,4 +108,5 @@ private:
     QString sessionRowId_;
     bool rowStored_ = false;
     qint64 lastStoreMs_ = 0;
+    bool refreshPending_ = false;
 };

@@ -3,6 +3,7 @@
 #include "logic/controller_registry.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/logics/editor_text_span.h"
 #include "pages/book/logics/sensitive_util.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 #include "widget/text_editor_controller/word_matcher.h"
@@ -11,19 +12,17 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 namespace {
 // How many characters of `now` differ from `before`: what lies between their common start and end.
 qsizetype changedLength(const QString& before, const QString& now) {
-    if (before.constData() == now.constData() && before.size() == now.size())
-        return 0;
-    const qsizetype shorter = std::min(before.size(), now.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && before[prefix] == now[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == now[now.size() - 1 - suffix])
-        ++suffix;
-    return now.size() - prefix - suffix;
+    const EditorTextSpan::Change change = EditorTextSpan::change(before, now);
+    return now.size() - change.prefix - change.suffix;
+}
+
+bool hasWordWithBreak(const QStringList& words) {
+    return std::any_of(words.begin(), words.end(), [](const QString& w) { return w.contains(u'\n'); });
 }
 } // namespace
 
@@ -86,6 +85,12 @@ void EditorSensitiveLogic::detectSensitive(RichTextEditingController* field) {
         scanInBackground(field, text, words);
         return;
     }
+    if (incremental && spliceHits(field, last->text, shown, text, words)) {
+        watch(field);
+        scans_.insert(field, {text, words, field->sensitiveAnnotations()});
+        Q_EMIT changed({});
+        return;
+    }
     const auto hits = incremental ? RichTextAnnotation::rematchWordList(last->text, shown, text,
                                                                         SensitiveUtil::sensitiveStyle(),
                                                                         AnnotationType::sensitive, words)
@@ -96,6 +101,59 @@ void EditorSensitiveLogic::detectSensitive(RichTextEditingController* field) {
     watch(field);
     scans_.insert(field, {text, words, field->sensitiveAnnotations()});
     Q_EMIT changed({});
+}
+
+bool EditorSensitiveLogic::spliceHits(RichTextEditingController* field, const QString& oldText,
+                                      const QList<RichTextAnnotation>& oldHits, const QString& newText,
+                                      const QStringList& words) {
+    // A word that spans lines, or a text emptied or filled from nothing, is searched whole.
+    const HighlightStyle style = SensitiveUtil::sensitiveStyle();
+    if (oldText.isEmpty() || newText.isEmpty() || words.isEmpty() || hasWordWithBreak(words) ||
+        (!oldHits.isEmpty() && oldHits.first().style != style))
+        return false;
+    // From the start of the paragraph the edit begins in to the end of the one it ends in; both
+    // ends lie in text the two versions share.
+    const qsizetype oldLength = oldText.size();
+    const qsizetype newLength = newText.size();
+    const auto [prefix, suffix] = EditorTextSpan::change(oldText, newText);
+    const qsizetype from = prefix == 0 ? 0 : newText.lastIndexOf(u'\n', prefix - 1) + 1;
+    qsizetype newEnd = newText.indexOf(u'\n', newLength - suffix);
+    if (newEnd < 0)
+        newEnd = newLength;
+    const int delta = int(newLength - oldLength);
+    const qsizetype oldEnd = newEnd - delta;
+    const std::vector<WordMatcher::Hit> found =
+        WordMatcher::forWords(words)->findKept(QStringView(newText).mid(from, newEnd - from));
+    // The hits the search replaces: those starting in the searched paragraphs.
+    const auto byStart = [](const RichTextAnnotation& a, qsizetype at) { return a.range.start < at; };
+    const auto first = std::lower_bound(oldHits.cbegin(), oldHits.cend(), from, byStart);
+    const auto last = std::lower_bound(first, oldHits.cend(), oldEnd, byStart);
+    const bool sameHits = std::equal(
+        first, last, found.cbegin(), found.cend(), [from](const RichTextAnnotation& a, const auto& hit) {
+            return a.range.start == from + hit.start && a.range.end == from + hit.start + hit.length;
+        });
+    if (sameHits && (delta == 0 || last == oldHits.cend())) {
+        // Typing that adds or removes no hit, with none after it to move (the end of a chapter):
+        // the layer stays as it is; the new text only clears the current word.
+        field->changeSensitiveAnnotations(-1, true);
+        return true;
+    }
+    QList<RichTextAnnotation> hits;
+    hits.reserve(oldHits.size() - (last - first) + qsizetype(found.size()));
+    hits.append(oldHits.cbegin(), first);
+    for (const WordMatcher::Hit& hit : found)
+        hits.push_back({AnnotationType::sensitive,
+                        {int(from) + hit.start, int(from) + hit.start + hit.length},
+                        style,
+                        int(hits.size())});
+    for (auto a = last; a != oldHits.cend(); ++a)
+        hits.push_back({AnnotationType::sensitive,
+                        {a->range.start + delta, a->range.end + delta},
+                        style,
+                        int(hits.size())});
+    // A new text clears the current word until the caret moves again.
+    field->changeSensitiveAnnotations(-1, true, hits);
+    return true;
 }
 
 void EditorSensitiveLogic::watch(RichTextEditingController* field) {

@@ -53,4 +53,9 @@ private:
     void scanInBackground(RichTextEditingController* field, const QString& text, const QStringList& words);
     void takeBackgroundHits(RichTextEditingController* field, quint64 serial, QList<RichTextAnnotation> hits);
     void watch(RichTextEditingController* field);
+    // After an edit, searches the paragraphs it touched again and keeps the other hits (those
+    // after it moved along). False when the text needs a whole search.
+    bool spliceHits(RichTextEditingController* field, const QString& oldText,
+                    const QList<RichTextAnnotation>& oldHits, const QString& newText,
+                    const QStringList& words);
 };

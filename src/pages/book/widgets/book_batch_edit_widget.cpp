@@ -3,6 +3,7 @@
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "base/log_util.h"
+#include "base/text_util.h"
 #include "base/time_util.h"
 #include "logic/controller_registry.h"
 #include "pages/book/dialogs/export_book_dialog.h"
@@ -245,8 +246,7 @@ private:
         p.setFont(pixelFont(font(), 13));
         p.setPen(ThemeUtil::titleColor());
         const QRect top(text.left(), text.top() + 7, text.width(), 20);
-        p.drawText(top, Qt::AlignVCenter | Qt::AlignLeft,
-                   p.fontMetrics().elidedText(title, Qt::ElideRight, top.width()));
+        p.drawText(top, Qt::AlignVCenter | Qt::AlignLeft, TextUtil::elided(title, p.font(), top.width()));
         p.setFont(pixelFont(font(), 10));
         p.setPen(ThemeUtil::subtitleColor());
         int x = text.left();

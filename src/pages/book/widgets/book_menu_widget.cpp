@@ -3,6 +3,7 @@
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
+#include "base/text_util.h"
 #include "base/time_util.h"
 #include "logic/controller_registry.h"
 #include "pages/book/dialogs/create_outline_dialog.h"
@@ -18,6 +19,7 @@
 #include "widget/custom_alert_dialog.h"
 #include "widget/custom_popover_menu.h"
 #include "widget/mouse_hover.h"
+#include "widget/named_parts.h"
 #include "widget/single_field_dialog.h"
 #include "widget/single_selection_dialog.h"
 #include "widget/svg_asset_widget.h"
@@ -82,7 +84,7 @@ void paintChapterRow(QPainter& p, const QRect& r, const ChapterEntity& chapter, 
     p.setFont(sized(p.font(), 13));
     p.setPen(titleColor);
     p.drawText(first, Qt::AlignVCenter | Qt::AlignLeft,
-               p.fontMetrics().elidedText(chapter.title.trimmed(), Qt::ElideRight, first.width()));
+               TextUtil::elided(chapter.title.trimmed(), p.font(), first.width()));
     QStringList figures{QStringLiteral("%1字").arg(chapter.wordCount),
                         TimeUtil::dateTimeStr(chapter.updatedAt)};
     if (chapter.dirty == 1)
@@ -416,7 +418,7 @@ private:
         p.setPen(ThemeUtil::titleColor());
         const QRect first(left + 15, r.top() + firstLineTop, r.width() - 45, firstLineHeight);
         p.drawText(first, Qt::AlignVCenter | Qt::AlignLeft,
-                   p.fontMetrics().elidedText(v.title, Qt::ElideRight, first.width()));
+                   TextUtil::elided(v.title, p.font(), first.width()));
         QStringList figures{QStringLiteral("%1章").arg(v.chapterCount()),
                             QStringLiteral("%1字").arg(v.wordCount())};
         if (v.isDirty())
@@ -464,7 +466,7 @@ private:
     void nameRows() {
         const QRect seen = visibleRegion().boundingRect();
         int top = 0;
-        int used = 0;
+        QList<std::pair<QRect, QString>> named;
         for (const CatalogueRow& row : std::as_const(rows_)) {
             const QRect r(0, top, width(), row.height());
             top += row.height();
@@ -473,20 +475,10 @@ private:
                 : row.kind == CatalogueRow::Kind::volume     ? QString(row.volume->title).trimmed()
                 : row.kind == CatalogueRow::Kind::newChapter ? QStringLiteral("新建章节")
                                                              : QString();
-            if (name.isEmpty() || !r.intersects(seen))
-                continue;
-            if (used == rowNames_.size()) {
-                auto* mark = new QWidget(this);
-                mark->setAttribute(Qt::WA_TransparentForMouseEvents);
-                rowNames_ << mark;
-            }
-            QWidget* mark = rowNames_.at(used++);
-            mark->setAccessibleName(name);
-            mark->setGeometry(r);
-            mark->show();
+            if (!name.isEmpty() && r.intersects(seen))
+                named.append({r, name});
         }
-        for (int i = used; i < rowNames_.size(); ++i)
-            rowNames_.at(i)->hide();
+        rowNames_.place(named);
     }
     void resizeEvent(QResizeEvent*) override { nameRows(); }
     void moveEvent(QMoveEvent*) override { nameRows(); }
@@ -494,7 +486,7 @@ private:
 
     BookMenuLogic* logic_;
     QList<CatalogueRow> rows_;
-    QList<QWidget*> rowNames_;
+    NamedParts rowNames_{this};
     int hovered_ = -1;
 };
 
@@ -585,6 +577,14 @@ protected:
             if (chips[i].contains(event->position().toPoint()))
                 logic_->setOutlineSelectedIndex(i);
     }
+    // Each chip is named by its type for assistive tools.
+    void resizeEvent(QResizeEvent*) override {
+        const auto chips = layoutChips(width());
+        QList<std::pair<QRect, QString>> named;
+        for (int i = 0; i < chips.size(); ++i)
+            named.append({chips[i], BookMenuLogic::outlineTypeList().at(i)});
+        chipNames_.place(named);
+    }
 
 private:
     static constexpr int margin = 10;
@@ -609,6 +609,7 @@ private:
     }
 
     BookMenuLogic* logic_;
+    NamedParts chipNames_{this};
 };
 
 // The header's tabs: labels sized to their text, the selected one bold with a 12 x 2 bar in the
@@ -641,6 +642,14 @@ protected:
             if (rects[i].contains(event->position().toPoint()))
                 logic_->setTabIndex(i);
     }
+    // Each tab is named by its title for assistive tools.
+    void resizeEvent(QResizeEvent*) override {
+        const auto rects = tabRects();
+        QList<std::pair<QRect, QString>> named;
+        for (int i = 0; i < rects.size(); ++i)
+            named.append({rects[i], BookMenuLogic::tabTitles().at(i)});
+        tabNames_.place(named);
+    }
 
 private:
     QList<QRect> tabRects() const {
@@ -656,6 +665,7 @@ private:
     }
 
     BookMenuLogic* logic_;
+    NamedParts tabNames_{this};
 };
 
 BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, EditorConfigLogic* config,

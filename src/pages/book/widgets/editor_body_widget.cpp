@@ -23,6 +23,9 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 EditorConfigLogic* findConfig() {
     return ControllerRegistry::instance().find<EditorConfigLogic>();
@@ -192,6 +195,7 @@ EditorBodyWidget::EditorBodyWidget(const QString& tag, QWidget* parent)
     connect(contentField_, &EditorContentField::redoRequested, logic_, &EditorBodyTabLogic::redo);
     connect(contentField_, &EditorContentField::heightChanged, this, &EditorBodyWidget::relayoutPage);
     connect(contentField_, &EditorContentField::caretNavigated, this, &EditorBodyWidget::showContentCaret);
+    connect(contentField_, &EditorContentField::editLaidOut, this, &EditorBodyWidget::keepCaretShown);
     connect(titleField_, &EditorContentField::heightChanged, this, &EditorBodyWidget::relayoutPage);
     connect(logic_, &EditorBodyTabLogic::contentFocusRequested, this, &EditorBodyWidget::requestContentFocus);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, contentField_,
@@ -270,10 +274,14 @@ void EditorBodyWidget::placeBadge() {
         return;
     const QSize s = badge_->sizeHint();
     const QRect area = scroll_->geometry();
-    badge_->setGeometry(area.right() - 15 - s.width() + 1, area.bottom() - 10 - s.height() + 1, s.width(),
-                        s.height());
-    badge_->raise();
-    badge_->update();
+    const QRect place(area.right() - 15 - s.width() + 1, area.bottom() - 10 - s.height() + 1, s.width(),
+                      s.height());
+    // Every detection run asks: the badge moves and repaints only when its place or count changed.
+    if (badge_->geometry() != place)
+        badge_->setGeometry(place);
+    if (editor_->children().constLast() != badge_)
+        badge_->raise();
+    badge_->refresh();
 }
 
 void EditorBodyWidget::relayoutPage() {
@@ -325,11 +333,39 @@ bool EditorBodyWidget::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void EditorBodyWidget::showContentCaret() {
-    // The whole caret line, with a little room around it.
+    // The whole caret line, with a little room above it; below it the bottom margin typing keeps
+    // the caret over (when the page follows the caret), so that the next key does not scroll again.
     constexpr int room = 8;
     const QRect caret = contentField_->cursorRect();
-    const QPoint centre = contentField_->viewport()->mapTo(page_, caret.center());
-    scroll_->ensureVisible(centre.x(), centre.y(), 0, caret.height() / 2 + room);
+    const int top = contentField_->viewport()->mapTo(page_, caret.topLeft()).y();
+    const int bottom = top + caret.height();
+    const int viewHeight = scroll_->viewport()->height();
+    double bottomRoom = room;
+    if (config_ && config_->isAdaptiveEditorScroll())
+        bottomRoom = std::max<double>(room, 20 + viewHeight * config_->bottomMarginPercent() / 100.0);
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    int offset = bar->value();
+    if (bottom > offset + viewHeight - bottomRoom)
+        offset = int(std::ceil(bottom - viewHeight + bottomRoom));
+    if (top < offset + room)
+        offset = top - room;
+    bar->setValue(std::clamp(offset, 0, bar->maximum()));
+}
+
+void EditorBodyWidget::keepCaretShown() {
+    // Typing never leaves the caret below the page: a line that starts under its bottom edge is
+    // shown at once; the caret check that follows each edit then brings it over the bottom
+    // margin, animated.
+    const QRect caret = contentField_->cursorRect();
+    const int bottom = contentField_->viewport()->mapTo(page_, caret.topLeft()).y() + caret.height();
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const int viewHeight = scroll_->viewport()->height();
+    if (bottom <= bar->value() + viewHeight)
+        return;
+    // A scroll still under way would take the page back up.
+    if (auto* running = bar->findChild<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly))
+        running->stop();
+    bar->setValue(std::min(bar->maximum(), bottom - viewHeight));
 }
 
 void EditorBodyWidget::requestContentFocus() {
@@ -389,7 +425,7 @@ EditorSensitiveWidget::EditorSensitiveWidget(const QString& tag, QWidget* parent
     auto& registry = ControllerRegistry::instance();
     if (auto* sensitive = registry.find<EditorSensitiveLogic>(tag_)) {
         sensitive->tag = tag_;
-        connect(sensitive, &BaseLogic::changed, this, qOverload<>(&QWidget::update));
+        connect(sensitive, &BaseLogic::changed, this, &EditorSensitiveWidget::refresh);
     }
 }
 
@@ -401,6 +437,14 @@ int EditorSensitiveWidget::count() const {
         return 0;
     return int(pane->titleController()->sensitiveAnnotations().size() +
                pane->contentController()->sensitiveAnnotations().size());
+}
+
+void EditorSensitiveWidget::refresh() {
+    const int now = count();
+    if (now == shown_)
+        return;
+    shown_ = now;
+    update();
 }
 
 QString EditorSensitiveWidget::text() const {

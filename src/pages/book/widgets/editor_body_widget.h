@@ -54,6 +54,8 @@ private:
     void relayoutPage();
     // Scrolls the page so that the content field's caret shows.
     void showContentCaret();
+    // After an edit: the page follows at once by what it takes to show the caret's line.
+    void keepCaretShown();
     void refreshHeaderTitle();
     // Anchors the sensitive-word badge at its size 15 px from the right and 10 px from the
     // bottom of the page area.
@@ -86,6 +88,8 @@ public:
     int count() const;
     QString text() const;
     QSize sizeHint() const override;
+    // Repaints when the count it shows changed.
+    void refresh();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -93,4 +97,5 @@ protected:
 
 private:
     QString tag_;
+    int shown_ = -1;
 };

@@ -24,6 +24,18 @@
 using EditorBars::activePane;
 
 namespace {
+// The figures line: as wide as the bar gives it, one line high. Its size never depends on its
+// text, so a new count (every keystroke) repaints it without measuring the text for the layout.
+class FiguresLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override {
+        const QMargins m = contentsMargins();
+        return {0, fontMetrics().height() + m.top() + m.bottom()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 QString labelStyle() {
     return QStringLiteral("font-size:12px;color:%1;background:transparent;")
         .arg(ThemeUtil::titleColor().name(QColor::HexArgb));
@@ -88,7 +100,7 @@ EditorBottomBarWidget::EditorBottomBarWidget(QWidget* parent)
     auto* status = new QHBoxLayout(statusRow_);
     status->setContentsMargins(5, 0, 5, 0);
     status->setSpacing(0);
-    figures_ = new QLabel;
+    figures_ = new FiguresLabel;
     figures_->setMinimumWidth(0);
     figures_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status->addWidget(figures_, 1);
@@ -187,9 +199,14 @@ void EditorBottomBarWidget::refresh() {
         figures_->ensurePolished(); // the sheet's font, also before the first show
         const QFontMetricsF metrics(figures_->font());
         const qreal width = std::max(0, figures_->contentsRect().width());
+        bool fits = false;
         const QString line = EditorBottomBarLogic::fittedStatusFigures(
-            in, width, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
-        figures_->setText(metrics.elidedText(line, Qt::ElideRight, width));
+            in, width, [&metrics, &fits, width](const QString& text) {
+                const qreal advance = metrics.horizontalAdvance(text);
+                fits = advance <= width;
+                return advance;
+            });
+        figures_->setText(fits ? line : metrics.elidedText(line, Qt::ElideRight, width));
         figures_->setToolTip(EditorBottomBarLogic::statusFigures(in));
     }
     const bool clockOn =

@@ -12,6 +12,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -115,6 +116,7 @@ void EditorContentField::applyStyle(const EditorTextStyle& style) {
             guard_ = wasGuarded;
         }
     }
+    remeasureShades();
     updateHeight();
 }
 
@@ -146,6 +148,7 @@ int EditorContentField::toDocument(int modelOffset) const {
 }
 
 void EditorContentField::onContentsChange(int position, int removed, int added) {
+    shiftShades(position, removed, added);
     if (guard_)
         return;
     const TextEditingValue oldValue = model_->value();
@@ -298,8 +301,9 @@ void EditorContentField::refreshHighlights() {
 
 void EditorContentField::applyHighlights() {
     QList<QTextEdit::ExtraSelection> selections;
-    // Only what can be seen: a long chapter holds thousands of hits, and every extra selection
-    // costs on each keystroke. The layers are merged for that stretch alone; scrolling asks again.
+    QList<Shade> shades;
+    // Only what can be seen: a long chapter holds thousands of hits, and every highlight costs on
+    // each keystroke. The layers are merged for that stretch alone; scrolling asks again.
     const QRect visible = visibleRegion().boundingRect();
     if (!visible.isEmpty()) {
         const auto [top, bottom] = shownStretch(visible);
@@ -314,9 +318,16 @@ void EditorContentField::applyHighlights() {
         for (const TextRun& run : display.runs) {
             if (!run.style)
                 continue;
-            QTextEdit::ExtraSelection s;
             const int start = toDocument(run.start);
             const int end = toDocument(run.start + run.length);
+            // A background alone is filled under the text: as a selection it would have the
+            // lines it touches drawn again through a clip path.
+            if (!run.style->underline) {
+                if (run.style->background && start < end)
+                    shades.append({start, end, *run.style->background, {}});
+                continue;
+            }
+            QTextEdit::ExtraSelection s;
             if (const auto kept = drawn.constFind(spanKey(start, end)); kept != drawn.cend()) {
                 s.cursor = *kept;
             } else {
@@ -326,17 +337,113 @@ void EditorContentField::applyHighlights() {
             }
             if (run.style->background)
                 s.format.setBackground(*run.style->background);
-            if (run.style->underline) {
-                s.format.setUnderlineStyle(*run.style->underline == HighlightStyle::Underline::wavy
-                                               ? QTextCharFormat::WaveUnderline
-                                               : QTextCharFormat::SingleUnderline);
-                if (run.style->underlineColor)
-                    s.format.setUnderlineColor(*run.style->underlineColor);
-            }
+            s.format.setUnderlineStyle(*run.style->underline == HighlightStyle::Underline::wavy
+                                           ? QTextCharFormat::WaveUnderline
+                                           : QTextCharFormat::SingleUnderline);
+            if (run.style->underlineColor)
+                s.format.setUnderlineColor(*run.style->underlineColor);
             selections << s;
         }
     }
+    // Only the shades that came or went are painted again; the others keep their measures.
+    QRegion dirty;
+    qsizetype o = 0;
+    for (Shade& shade : shades) {
+        while (o < shades_.size() && shades_[o].start < shade.start)
+            for (const QRect& box : measuredBoxes(shades_[o++]))
+                dirty += box;
+        if (o < shades_.size() && shades_[o].sameSpan(shade)) {
+            shade.boxes = shades_[o++].boxes;
+            continue;
+        }
+        for (const QRect& box : measuredBoxes(shade))
+            dirty += box;
+    }
+    while (o < shades_.size())
+        for (const QRect& box : measuredBoxes(shades_[o++]))
+            dirty += box;
+    shades_ = std::move(shades);
+    if (!dirty.isEmpty())
+        viewport()->update(dirty);
     setExtraSelections(selections);
+}
+
+QList<QRect> EditorContentField::shadeBoxes(const Shade& shade) const {
+    // As a selection fills them: on each line, from the caret position at its first character to
+    // the one after its last, the line's own height.
+    QList<QRect> boxes;
+    const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    for (QTextBlock block = document()->findBlock(shade.start);
+         block.isValid() && block.position() < shade.end; block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!layout || layout->lineCount() == 0)
+            break; // not laid out yet: nor painted
+        const int base = block.position();
+        const QPointF at = layout->position() - scrolled;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int from = std::max(shade.start - base, line.textStart());
+            const int to = std::min(shade.end - base, line.textStart() + line.textLength());
+            if (from >= to)
+                continue;
+            const qreal left = line.cursorToX(from);
+            const qreal right = line.cursorToX(to);
+            // The line's exact height (QTextLine::height() rounds it up).
+            const qreal height = line.ascent() + line.descent() +
+                                 (line.leadingIncluded() ? std::max<qreal>(0, line.leading()) : 0);
+            boxes << QRectF(at.x() + std::min(left, right), at.y() + line.y(), std::abs(right - left), height)
+                         .toAlignedRect();
+        }
+    }
+    return boxes;
+}
+
+const QList<QRect>& EditorContentField::measuredBoxes(Shade& shade) const {
+    if (shade.boxes.isEmpty())
+        shade.boxes = shadeBoxes(shade);
+    return shade.boxes;
+}
+
+void EditorContentField::shiftShades(int position, int removed, int added) {
+    if (shades_.isEmpty())
+        return;
+    // The edited block and those below it may lie elsewhere now: they are measured again.
+    const int blockStart = document()->findBlock(position).position();
+    const int removedEnd = position + removed;
+    const int delta = added - removed;
+    bool touched = false;
+    for (Shade& shade : shades_) {
+        if (shade.end < blockStart)
+            continue;
+        shade.boxes.clear();
+        if (shade.end <= position)
+            continue;
+        touched = true;
+        const auto moved = [&](int at) { return at >= removedEnd ? at + delta : std::min(at, position); };
+        shade.start = moved(shade.start);
+        shade.end = moved(shade.end);
+    }
+    shades_.removeIf([](const Shade& shade) { return shade.start >= shade.end; });
+    if (touched)
+        refreshHighlights();
+}
+
+void EditorContentField::remeasureShades() {
+    for (Shade& shade : shades_)
+        shade.boxes.clear();
+}
+
+void EditorContentField::paintEvent(QPaintEvent* event) {
+    if (!shades_.isEmpty()) {
+        // Under the text, as a selection's background is.
+        QPainter p(viewport());
+        const QRect exposed = event->rect();
+        for (Shade& shade : shades_)
+            for (const QRect& box : measuredBoxes(shade))
+                if (box.intersects(exposed))
+                    p.fillRect(box, shade.color);
+    }
+    QTextEdit::paintEvent(event);
 }
 
 std::pair<int, int> EditorContentField::shownStretch(const QRect& visible) const {
@@ -465,6 +572,8 @@ void EditorContentField::keyPressEvent(QKeyEvent* event) {
     const bool moved = after.position() != before.position() || after.anchor() != before.anchor();
     if (document()->revision() == revision && (moved || isNavigationKey(event->key())))
         Q_EMIT caretNavigated();
+    else if (document()->revision() != revision)
+        Q_EMIT editLaidOut();
 }
 
 bool EditorContentField::movePage(bool down, bool select) {
@@ -483,8 +592,11 @@ bool EditorContentField::movePage(bool down, bool select) {
 
 void EditorContentField::inputMethodEvent(QInputMethodEvent* event) {
     inputMethodCommit_ = !event->commitString().isEmpty();
+    const int revision = document()->revision();
     QTextEdit::inputMethodEvent(event);
     inputMethodCommit_ = false;
+    if (document()->revision() != revision)
+        Q_EMIT editLaidOut();
 }
 
 void EditorContentField::insertFromMimeData(const QMimeData* source) {
@@ -547,10 +659,12 @@ void EditorContentField::resizeEvent(QResizeEvent* event) {
         // changes, and this field's viewport is as tall as the text. The new width alone lets Qt
         // lay out what is painted first and the rest in the background.
         document()->setPageSize(QSizeF(viewport()->width(), -1));
+        remeasureShades();
         refreshHighlights();
         return;
     }
     QTextEdit::resizeEvent(event);
+    remeasureShades();
     refreshHighlights();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QList>
 #include <QTextBlockFormat>
 #include <QTextEdit>
 
@@ -42,6 +44,20 @@ public:
 
     // Draws the model's highlights over the visible part when the event loop comes back.
     void refreshHighlights();
+    // A highlight drawn as a plain background under the text: document positions start..end.
+    struct Shade {
+        int start = 0;
+        int end = 0;
+        QColor color;
+        // Where it was last measured, in the viewport's coordinates; empty until measured again.
+        QList<QRect> boxes;
+        bool sameSpan(const Shade& other) const {
+            return start == other.start && end == other.end && color == other.color;
+        }
+    };
+    // The background highlights drawn now (those of the visible part). Highlights with an
+    // underline are drawn as the field's extra selections.
+    const QList<Shade>& shades() const { return shades_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -57,6 +73,8 @@ Q_SIGNALS:
     // A key moved the caret without changing the text (an arrow, Home/End, Page Up/Down): the
     // view around the field brings it into sight.
     void caretNavigated();
+    // A key or an input method changed the text, and the text is laid out again around it.
+    void editLaidOut();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -66,6 +84,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void onContentsChange(int position, int removed, int added);
@@ -80,6 +99,14 @@ private:
     // text); false when it shows none.
     bool movePage(bool down, bool select);
     void applyHighlights();
+    // The boxes a shade covers, in the viewport's coordinates, as a selection of its characters
+    // would fill them.
+    QList<QRect> shadeBoxes(const Shade& shade) const;
+    const QList<QRect>& measuredBoxes(Shade& shade) const;
+    // Shades follow an edit of the document until the highlights are drawn again.
+    void shiftShades(int position, int removed, int added);
+    // The text was laid out anew (width, font): every shade is measured again.
+    void remeasureShades();
     // The document positions from the start of the first block the rectangle (in the field's
     // coordinates) shows to the end of the last one.
     std::pair<int, int> shownStretch(const QRect& visible) const;
@@ -101,4 +128,5 @@ private:
     QTextBlockFormat lineFormat_;
     // The model text the document shows.
     QString mirrored_;
+    QList<Shade> shades_;
 };

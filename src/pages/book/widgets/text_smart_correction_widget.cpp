@@ -2,6 +2,7 @@
 
 #include "appearance/theme_util.h"
 #include "base/async.h"
+#include "base/text_util.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
@@ -157,7 +158,7 @@ void RunLine::paintEvent(QPaintEvent*) {
         const Run& r = runs_[i];
         const QFont f = fontOf(r);
         const QFontMetricsF fm(f);
-        QString text = r.text;
+        QString text = TextUtil::cutToFit(r.text, f, width());
         const double room = width() - x;
         if (room <= 0)
             break;

@@ -43,7 +43,7 @@ public:
         setFixedSize(151, 201);
         setCursor(Qt::PointingHandCursor);
         if (book && !book->cover.isEmpty()) {
-            source_ = new BookCoverSource(book->cover, this);
+            source_ = new BookCoverSource(book->cover, size(), this);
             connect(source_, &BookCoverSource::updated, this, qOverload<>(&QWidget::update));
         }
     }

@@ -4,6 +4,7 @@
 #include "base/image_util.h"
 #include "config/constant_config.h"
 #include "pages/bookshelf/logics/book_tile_rules.h"
+#include "pages/bookshelf/logics/shelf_grid.h"
 #include "widget/cached_image.h"
 #include "widget/vertical_text.h"
 
@@ -65,6 +66,7 @@ void BookCoverPainter::paint(QPainter& painter, const QRectF& box, const QImage&
     name.font.setWeight(QFont::DemiBold);
     name.letterSpacing = 5;
     name.direction = Qt::LeftToRight;
+    name.maxWidth = box.width() - 24;
     name.paint(painter, box.topLeft() + QPointF(12, 10));
     VerticalText by;
     by.text = author + QStringLiteral(" 著");
@@ -73,16 +75,18 @@ void BookCoverPainter::paint(QPainter& painter, const QRectF& box, const QImage&
     by.font.setWeight(QFont::Normal);
     by.letterSpacing = 5;
     by.direction = Qt::RightToLeft;
+    by.maxWidth = box.width() - 24;
     by.paint(painter, QPointF(box.right() - 12, box.top() + 10));
 }
 
-BookCoverSource::BookCoverSource(const QString& cover, QWidget* owner)
+BookCoverSource::BookCoverSource(const QString& cover, const QSizeF& shown, QWidget* owner)
     : QObject(owner) {
     const auto source = BookTileRules::coverSource(cover);
     if (source.kind == BookTileRules::CoverSource::Kind::file) {
         file_ = QImage(source.path);
     } else if (source.kind == BookTileRules::CoverSource::Kind::web) {
         web_ = new CachedImage(source.path, owner);
+        web_->setImageSize(shown.width(), shown.height());
         web_->hide();
         connect(web_, &CachedImage::imageLoaded, this, &BookCoverSource::updated);
     }
@@ -105,8 +109,11 @@ BookListItemWidget::BookListItemWidget(ShelfItem item, QWidget* parent)
         books.append(*book);
     else if (const auto* group = std::get_if<GroupPtr>(&item_); group && *group)
         books = BookTileRules::mosaicBooks(**group);
+    // The largest tile the shelf lays out; a group's covers take a quarter of it.
+    const QSizeF tile(ShelfGridLayout::maxCell, ShelfGridLayout::maxCell / 0.75);
+    const QSizeF shown = std::holds_alternative<BookPtr>(item_) ? tile : tile / 2;
     for (const auto& b : books) {
-        auto* source = new BookCoverSource(b ? b->cover : QString(), this);
+        auto* source = new BookCoverSource(b ? b->cover : QString(), shown, this);
         connect(source, &BookCoverSource::updated, this, qOverload<>(&QWidget::update));
         sources_.append(source);
     }

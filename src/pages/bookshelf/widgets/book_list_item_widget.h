@@ -27,7 +27,9 @@ struct BookCoverPainter {
 class BookCoverSource : public QObject {
     Q_OBJECT
 public:
-    explicit BookCoverSource(const QString& cover, QWidget* owner);
+    // `shown`: the largest size the cover is painted at, which a picture from the image host is
+    // decoded to.
+    BookCoverSource(const QString& cover, const QSizeF& shown, QWidget* owner);
     // The image to paint now: the file, the loaded web image, else the default cover.
     QImage image() const;
 

@@ -1,6 +1,7 @@
 #include "pages/bookshelf/widgets/shelf_grid_widget.h"
 
 #include "appearance/theme_util.h"
+#include "base/text_util.h"
 #include "pages/bookshelf/widgets/book_list_item_widget.h"
 #include "widget/mouse_hover.h"
 
@@ -126,7 +127,7 @@ void ShelfCell::paintEvent(QPaintEvent*) {
         p.setPen(ThemeUtil::subtitleColor());
         const QFontMetrics m(f);
         const QRect line(0, int(coverHeight_) + 10, width(), m.height());
-        p.drawText(line, Qt::AlignLeft | Qt::AlignTop, m.elidedText(caption_, Qt::ElideRight, width()));
+        p.drawText(line, Qt::AlignLeft | Qt::AlignTop, TextUtil::elided(caption_, f, width()));
         return;
     }
     if (!showName_)
@@ -134,8 +135,7 @@ void ShelfCell::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(ThemeUtil::titleColor());
     const QRect line(0, int(coverHeight_) + 10, width(), fontMetrics().height());
-    p.drawText(line, Qt::AlignHCenter | Qt::AlignTop,
-               fontMetrics().elidedText(nameOf(item_), Qt::ElideRight, width()));
+    p.drawText(line, Qt::AlignHCenter | Qt::AlignTop, TextUtil::elided(nameOf(item_), font(), width()));
 }
 
 ShelfGridWidget::ShelfGridWidget(QWidget* parent)

@@ -1,6 +1,7 @@
 #include "pages/bookshelf/widgets/shelf_header_widgets.h"
 
 #include "appearance/theme_util.h"
+#include "base/text_util.h"
 #include "pages/bookshelf/widgets/bookshelf_navigator.h"
 #include "widget/svg_asset_widget.h"
 
@@ -62,7 +63,10 @@ void ShelfBackButton::setTitle(const QString& title) {
 }
 
 void ShelfBackButton::fit() {
-    setFixedSize(8 + 20 + 6 + fontMetrics().horizontalAdvance(title_) + 10, 40);
+    // A group's name comes from the sync: one of any length takes at most this much of the header.
+    constexpr int widest = 480;
+    const qreal text = QFontMetricsF(font()).horizontalAdvance(TextUtil::cutToFit(title_, font(), widest));
+    setFixedSize(8 + 20 + 6 + std::min(widest, int(std::ceil(text))) + 10, 40);
 }
 
 void ShelfBackButton::paintEvent(QPaintEvent*) {
@@ -75,7 +79,8 @@ void ShelfBackButton::paintEvent(QPaintEvent*) {
     if (!icon.isNull())
         p.drawImage(QPointF(8, (height() - 20) / 2.0), icon);
     p.setPen(ThemeUtil::titleColor());
-    p.drawText(QRect(34, 0, width() - 34, height()), Qt::AlignLeft | Qt::AlignVCenter, title_);
+    p.drawText(QRect(34, 0, width() - 34, height()), Qt::AlignLeft | Qt::AlignVCenter,
+               TextUtil::elided(title_, font(), width() - 44));
 }
 
 ShelfHeaderAction::ShelfHeaderAction(const QString& icon, const QString& text, ColorSource color)

@@ -4,6 +4,7 @@
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
+#include "base/text_util.h"
 #include "event/event_bus.h"
 #include "event/events.h"
 #include "logic/main_page_presenter.h"
@@ -64,7 +65,7 @@ protected:
         p.setPen(ThemeUtil::subtitleColor());
         const QRect value = rect().adjusted(labelEnd, 0, -inset, 0);
         p.drawText(value, Qt::AlignRight | Qt::AlignVCenter,
-                   QFontMetrics(f).elidedText(right_, Qt::ElideRight, std::max(0, value.width())));
+                   TextUtil::elided(right_, f, std::max(0, value.width())));
     }
 
 private:

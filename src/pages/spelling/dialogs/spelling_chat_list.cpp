@@ -4,6 +4,8 @@
 #include "widget/cached_image.h"
 #include "widget/pixel_font.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -67,9 +69,29 @@ QSizeF layText(QTextLayout& layout, QString text, const QFont& font, qreal width
 }
 } // namespace
 
+namespace {
+// The chat is painted: to assistive tools the list is a list and each row an item of it, named by
+// what it says.
+QAccessibleInterface* chatAccessible(const QString& className, QObject* object) {
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String("SpellingChatRow"))
+        return new QAccessibleWidget(widget, QAccessible::ListItem);
+    if (className == QLatin1String("SpellingChatList"))
+        return new QAccessibleWidget(widget, QAccessible::List);
+    return nullptr;
+}
+} // namespace
+
+QString SpellingChatLine::spoken() const {
+    return notice ? content : sender + QStringLiteral("：") + content;
+}
+
 SpellingChatRow::SpellingChatRow(const SpellingChatLine& line, QWidget* parent)
     : QWidget(parent)
     , line_(line) {
+    setAccessibleName(line_.spoken());
     if (!line_.notice) {
         avatar_ = new CachedImage(line_.avatar, this);
         avatar_->setImageSize(avatarSize - 2, avatarSize - 2);
@@ -174,7 +196,13 @@ void SpellingChatRow::paintEvent(QPaintEvent*) {
 
 SpellingChatList::SpellingChatList(QWidget* parent)
     : QWidget(parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(chatAccessible);
+        return true;
+    }();
+    static_cast<void>(installed);
     setAutoFillBackground(false);
+    setAccessibleName(accessibleListName);
 }
 
 QList<SpellingChatLine> SpellingChatList::lines() const {

@@ -14,6 +14,8 @@ struct SpellingChatLine {
     QString avatar;
     bool own = false;
     bool notice = false;
+    // What a screen reader reads of the line: the notice, or the sender and what was said.
+    QString spoken() const;
 };
 
 // A row of the chat. It lays its text out once per width, so rows already on screen cost nothing
@@ -67,6 +69,7 @@ class SpellingChatList : public QWidget {
 public:
     static constexpr int margin = 15;
     static constexpr int spacing = 15;
+    static inline const QString accessibleListName = QStringLiteral("聊天记录");
 
     explicit SpellingChatList(QWidget* parent = nullptr);
 

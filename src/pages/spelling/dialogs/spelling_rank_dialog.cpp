@@ -3,6 +3,7 @@
 #include "account/account.h"
 #include "appearance/theme_util.h"
 #include "base/clock.h"
+#include "base/string_util.h"
 #include "pages/spelling/logics/spelling_logic.h"
 #include "pages/spelling/logics/spelling_rank_logic.h"
 #include "pages/spelling/logics/spelling_text.h"
@@ -127,7 +128,7 @@ QList<SpellingRankContent::RowView> SpellingRankContent::rowViews() const {
         const RoomUserEntity& m = rows[i];
         RowView v;
         v.place = SpellingRankLogic::place(m, i);
-        v.nick = SpellingText::cut(m.userNick.value_or(QString()), SpellingText::maxNickLength);
+        v.nick = StringUtil::cut(m.userNick.value_or(QString()), SpellingText::maxNickLength);
         v.self = me && m.userId && *m.userId == *me;
         v.words = QString::number(m.wordCount.value_or(0)) + QStringLiteral("字");
         v.progress = logic_->progress(m);

@@ -2,6 +2,7 @@
 
 #include "appearance/theme_util.h"
 #include "base/async.h"
+#include "base/string_util.h"
 #include "pages/spelling/logics/spelling_record_logic.h"
 #include "pages/spelling/logics/spelling_text.h"
 #include "platform/pc_screen_util.h"
@@ -33,10 +34,9 @@ public:
         , separator_(separator) {
         setFixedHeight(rowPadding * 2 + 20 + 5 + 17);
         // The server's texts, cut to what one line can ever show before anything measures them.
-        createdAt_ = SpellingText::cut(record_.createdAt.value_or(QString()), SpellingText::maxLineLength);
-        progress_ = SpellingText::cut(record_.progress.value_or(QString()), SpellingText::maxLineLength);
-        participate_ =
-            SpellingText::cut(record_.participate.value_or(QString()), SpellingText::maxLineLength);
+        createdAt_ = StringUtil::cut(record_.createdAt.value_or(QString()), SpellingText::maxLineLength);
+        progress_ = StringUtil::cut(record_.progress.value_or(QString()), SpellingText::maxLineLength);
+        participate_ = StringUtil::cut(record_.participate.value_or(QString()), SpellingText::maxLineLength);
     }
 
     QString texts() const {

@@ -5,6 +5,7 @@
 #include "base/async.h"
 #include "base/clock.h"
 #include "base/log_util.h"
+#include "base/string_util.h"
 #include "data/http/api.h"
 #include "data/http/http.h"
 #include "data/socket/packet.h"
@@ -50,12 +51,12 @@ std::optional<QString> textField(const json& data, const char* key) {
 RoomMessageEntity boundedMessage(const RoomMessageEntity& message) {
     RoomMessageEntity out;
     if (message.content)
-        out.content = SpellingText::cut(*message.content, SpellingText::maxMessageLength);
+        out.content = StringUtil::cut(*message.content, SpellingText::maxMessageLength);
     if (message.fromUser) {
         UserEntity sender;
         sender.id = message.fromUser->id;
         if (message.fromUser->nick)
-            sender.nick = SpellingText::cut(*message.fromUser->nick, SpellingText::maxNickLength);
+            sender.nick = StringUtil::cut(*message.fromUser->nick, SpellingText::maxNickLength);
         // An avatar address longer than any real one is no address.
         constexpr qsizetype maxAvatarPath = 1024;
         if (message.fromUser->avatar && message.fromUser->avatar->size() <= maxAvatarPath)
@@ -63,9 +64,9 @@ RoomMessageEntity boundedMessage(const RoomMessageEntity& message) {
         out.fromUser = std::move(sender);
     }
     if (message.type)
-        out.type = SpellingText::cut(*message.type, 8);
+        out.type = StringUtil::cut(*message.type, 8);
     if (message.time)
-        out.time = SpellingText::cut(*message.time, 32);
+        out.time = StringUtil::cut(*message.time, 32);
     return out;
 }
 
@@ -403,7 +404,7 @@ void SpellingLogic::showRankDialog(qint64 roomId) {
 void SpellingLogic::showRefusal(const QString& message) {
     // The server refuses each packet of a burst (a word count per keystroke) with the same words;
     // saying them once a while is enough.
-    const QString shown = SpellingText::cut(message, SpellingText::maxLineLength);
+    const QString shown = StringUtil::cut(message, SpellingText::maxLineLength);
     const qint64 now = Clock::monotonicMs();
     for (auto it = refusalsShown_.begin(); it != refusalsShown_.end();)
         it = now - it.value() >= refusalQuietMs ? refusalsShown_.erase(it) : std::next(it);

@@ -90,7 +90,9 @@ SpellingPageLogic::Content SpellingPageLogic::content() const {
         return Content::signedOut;
     if (ownRoom())
         return Content::ownRoom;
-    return rooms_.isEmpty() ? Content::empty : Content::rooms;
+    if (!rooms_.isEmpty())
+        return Content::rooms;
+    return failure_.isEmpty() ? Content::empty : Content::unreachable;
 }
 
 bool SpellingPageLogic::isInRoom() const {
@@ -111,6 +113,7 @@ QCoro::Task<> SpellingPageLogic::load() {
         if (s)
             s->clearJoinedRoomAll();
         rooms_.clear();
+        failure_.clear();
         Q_EMIT changed();
         co_return;
     }
@@ -142,13 +145,11 @@ QCoro::Task<> SpellingPageLogic::fetchRoomList() {
     Http::Request args;
     args.data = std::move(body);
     const ResponseEntity reply = co_await Http::_getInstance().request(API::getRoomList, std::move(args));
-    if (reply.status != 200) {
-        HUDUtil::showToast(reply.message);
+    if (!self)
         co_return;
-    }
-    const auto page = PageEntity::fromJson(reply.data.value_or(json()));
+    const auto page = reply.status == 200 ? PageEntity::fromJson(reply.data.value_or(json())) : std::nullopt;
     if (!page || !page->list.is_array()) {
-        HUDUtil::showToast(httpFailureMessage(HttpFailureKind::badResponse));
+        self->failed(reply.status == 200 ? httpFailureMessage(HttpFailureKind::badResponse) : reply.message);
         co_return;
     }
     QList<RoomEntity> list;
@@ -157,10 +158,20 @@ QCoro::Task<> SpellingPageLogic::fetchRoomList() {
         if (auto room = RoomEntity::fromResponseData(item))
             list << std::move(*room);
     }
-    if (!self)
-        co_return;
     self->rooms_ = std::move(list);
+    self->failure_.clear();
     Q_EMIT self->changed();
+}
+
+void SpellingPageLogic::failed(const QString& message) {
+    // The lobby reloads in the background (on every visit of its tab, on every notice of the
+    // server): a failure already told, and shown in place of the rooms, is not told again on each.
+    const bool repeated = message == failure_ && !tellNextFailure_;
+    tellNextFailure_ = false;
+    failure_ = message;
+    if (!repeated)
+        HUDUtil::showToast(message);
+    Q_EMIT changed();
 }
 
 bool SpellingPageLogic::mayStartRoomAction() {
@@ -273,8 +284,11 @@ QCoro::Task<> SpellingPageLogic::refreshButton() {
         co_return;
     }
     HUDUtil::showToast(QStringLiteral("刷新房间列表"));
+    self->tellNextFailure_ = true;
     auto reload = self->refresh();
     co_await std::move(reload);
+    if (self)
+        self->tellNextFailure_ = false;
 }
 
 QCoro::Task<> SpellingPageLogic::tryJoinRoom(const RoomEntity& tapped) {

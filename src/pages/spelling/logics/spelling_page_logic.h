@@ -36,7 +36,9 @@ public:
 class SpellingPageLogic : public QObject {
     Q_OBJECT
 public:
-    enum class Content { signedOut, ownRoom, empty, rooms };
+    // `unreachable`: no room to show because the last read of the list failed (the server is out
+    // of reach, or refused); the page says why rather than that there are no rooms.
+    enum class Content { signedOut, ownRoom, empty, unreachable, rooms };
 
     // `presenter` is not owned and must outlive the controller.
     explicit SpellingPageLogic(SpellingPagePresenter* presenter, QObject* parent = nullptr);
@@ -47,6 +49,8 @@ public:
 
     Content content() const;
     const QList<RoomEntity>& rooms() const { return rooms_; }
+    // Why the last read of the list failed (the reply's message); "" once a read succeeds.
+    QString failure() const { return failure_; }
     // The user's unfinished room as the server last reported it.
     std::optional<RoomEntity> ownRoom() const;
 
@@ -103,6 +107,8 @@ private:
     // Refuses when nobody is signed in (login dialog) or the user is in a room (toast).
     bool mayStartRoomAction();
     QCoro::Task<> fetchRoomList();
+    // A read of the list failed with `message`: shown in place of the rooms, told once.
+    void failed(const QString& message);
     QCoro::Task<> searchFor(QString number);
     QCoro::Task<> matchRandom(QString mode);
     void runDetached(QCoro::Task<> task, const QString& what);
@@ -110,6 +116,9 @@ private:
 
     SpellingPagePresenter* presenter_;
     QList<RoomEntity> rooms_;
+    QString failure_;
+    // The next failed read is told even when it repeats the last one: the author asked for it.
+    bool tellNextFailure_ = false;
     int page_ = 1;
     bool refreshing_ = false;
     bool refreshQueued_ = false;

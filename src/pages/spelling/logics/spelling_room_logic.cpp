@@ -3,6 +3,7 @@
 #include "account/account.h"
 #include "appearance/hud_util.h"
 #include "base/clock.h"
+#include "base/string_util.h"
 #include "base/time_util.h"
 #include "config/service_config.h"
 #include "data/http/api.h"
@@ -81,7 +82,7 @@ QList<SpellingRoomLogic::Cell> SpellingRoomLogic::cells() const {
         Cell cell;
         cell.member = m;
         cell.badge = badgeOf(m, room);
-        cell.name = SpellingText::cut(m.userNick.value_or(QString()), SpellingText::maxNickLength);
+        cell.name = StringUtil::cut(m.userNick.value_or(QString()), SpellingText::maxNickLength);
         cell.kickable = owner && !running && hasStatus(m, "1");
         out << cell;
     }
@@ -220,7 +221,7 @@ bool SpellingRoomLogic::isOwnMessage(const RoomMessageEntity& message) const {
 
 QString SpellingRoomLogic::senderName(const RoomMessageEntity& message) {
     if (message.fromUser && message.fromUser->nick && !message.fromUser->nick->isEmpty())
-        return SpellingText::cut(*message.fromUser->nick, SpellingText::maxNickLength);
+        return StringUtil::cut(*message.fromUser->nick, SpellingText::maxNickLength);
     return QStringLiteral("房间管理员");
 }
 

@@ -4,7 +4,7 @@
 
 // What room members and the server send is drawn in boxes of a fixed size, so a text is cut to what
 // such a box can ever show before anything measures or lays it out: measuring costs time in its
-// whole length, however little of it is drawn.
+// whole length, however little of it is drawn. These are the lengths StringUtil::cut keeps.
 namespace SpellingText {
 
 // Chat lines and notices, per bubble.
@@ -13,9 +13,5 @@ inline constexpr qsizetype maxMessageLength = 500;
 inline constexpr qsizetype maxNickLength = 32;
 // Texts of a single line in a fixed box (room names, remarks, record texts).
 inline constexpr qsizetype maxLineLength = 200;
-
-// `text` when it has at most `max` UTF-16 code units, else its first `max` (one less rather than half
-// a surrogate pair) followed by "…".
-QString cut(const QString& text, qsizetype max);
 
 } // namespace SpellingText

@@ -23,6 +23,7 @@
 namespace {
 constexpr int gap = 15;
 constexpr int cellStep = 415;
+const QString emptyMessage = QStringLiteral("暂无拼字房");
 
 // A 98 x 44 button of the top bar: the label in white on its picture.
 class TopBarButton : public MouseHover {
@@ -174,7 +175,7 @@ SpellingPage::SpellingPage(std::shared_ptr<MainPagePresenter> presenter, QWidget
     ownColumn_->setSpacing(0);
     ownColumn_->addStretch(1);
     stack_->addWidget(ownArea_);
-    empty_ = new EmptyDataPlaceholder(QStringLiteral("暂无拼字房"));
+    empty_ = new EmptyDataPlaceholder(emptyMessage);
     stack_->addWidget(empty_);
     grid_ = new SpellingRoomGrid;
     stack_->addWidget(bareScroll(grid_));
@@ -242,7 +243,9 @@ void SpellingPage::redraw() {
         break;
     }
     case SpellingPageLogic::Content::empty:
+    case SpellingPageLogic::Content::unreachable:
         grid_->setRooms({}, {});
+        empty_->setMessage(content == SpellingPageLogic::Content::empty ? emptyMessage : logic_->failure());
         stack_->setCurrentWidget(empty_);
         break;
     case SpellingPageLogic::Content::rooms: {

@@ -1,6 +1,7 @@
 #include "pages/spelling/widgets/spelling_room_card.h"
 
 #include "appearance/theme_util.h"
+#include "base/string_util.h"
 #include "pages/spelling/logics/spelling_page_logic.h"
 #include "pages/spelling/logics/spelling_text.h"
 #include "widget/cached_image.h"
@@ -76,8 +77,8 @@ void SpellingRoomHead::setRoom(const RoomEntity& room) {
 QStringList SpellingRoomHead::texts() const {
     const bool words = room_.mode.value_or(QString()) == QLatin1String("1");
     return {words ? QStringLiteral("字数模式") : QStringLiteral("时长模式"),
-            SpellingText::cut(room_.name.value_or(QString()), SpellingText::maxLineLength),
-            SpellingText::cut(room_.remark.value_or(QString()), SpellingText::maxLineLength),
+            StringUtil::cut(room_.name.value_or(QString()), SpellingText::maxLineLength),
+            StringUtil::cut(room_.remark.value_or(QString()), SpellingText::maxLineLength),
             QStringLiteral("房间号:") + QString::number(room_.id.value_or(0)),
             SpellingPageLogic::targetText(room_),
             SpellingPageLogic::statusText(room_)};
@@ -226,7 +227,7 @@ SpellingRoomCard::SpellingRoomCard(const RoomEntity& room, QWidget* parent)
     head->move(0, 0);
     auto* avatars = new SpellingAvatarStack(summary.members, this);
     avatars->move(15, SpellingRoomHead::headHeight + (stripHeight - avatarSize) / 2);
-    setAccessibleName(SpellingText::cut(room.name.value_or(QString()), SpellingText::maxLineLength));
+    setAccessibleName(StringUtil::cut(room.name.value_or(QString()), SpellingText::maxLineLength));
     if (takesTaps())
         setCursor(Qt::PointingHandCursor);
 }

@@ -523,6 +523,56 @@ private Q_SLOTS:
         o.pane->setViewport(nullptr);
     }
 
+    // After each keystroke the hits match a fresh search of the whole text, numbered in order,
+    // none current, also when the caret ends in a word the key completed: the edit's paragraphs
+    // are searched again and the other hits kept or moved.
+    void sensitiveMarksFollowKeystrokes_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QString>("inserted");
+        const QString text = QStringLiteral("好坏词好恶。\n第二行坏词。\n恶恶\n");
+        const int end = int(text.size());
+        QTest::newRow("a character at the end") << end << 0 << "好";
+        QTest::newRow("a word at the end") << end << 0 << "坏词";
+        QTest::newRow("the second half of a word at the end") << end - 1 << 0 << "坏";
+        QTest::newRow("a character before the hits") << 0 << 0 << "x";
+        QTest::newRow("inside a hit") << 2 << 0 << "x";
+        QTest::newRow("a hit deleted") << 1 << 2 << "";
+        QTest::newRow("a line break joining a word") << 6 << 1 << "";
+        QTest::newRow("lines pasted in the middle") << 8 << 0 << "坏词\n恶\n词";
+        QTest::newRow("all but one character deleted") << 1 << end - 1 << "";
+    }
+    void sensitiveMarksFollowKeystrokes() {
+        QFETCH(int, from);
+        QFETCH(int, removed);
+        QFETCH(QString, inserted);
+        auto* config = registry.find<EditorConfigLogic>();
+        config->setDiySensitiveList({QStringLiteral("坏词"), QStringLiteral("恶"), QStringLiteral("恶坏")});
+        config->setIsUseDiySensitive(true);
+        config->setIsUseLocalSensitive(false);
+        config->setIsSensitiveHighlight(true);
+        auto o = openWith(QStringLiteral("好坏词好恶。\n第二行坏词。\n恶恶\n"));
+        o.pane->detectAllSensitive();
+        auto* model = o.pane->contentController();
+        QVERIFY(!model->sensitiveAnnotations().isEmpty());
+        model->setSelection(TextSelection::collapsed(2));
+        QCOMPARE(model->sensitiveCurrentIndex(), 0);
+        const QString text = model->text();
+        model->setValue({text.left(from) + inserted + text.mid(from + removed),
+                         TextSelection::collapsed(from + int(inserted.size())),
+                         {}});
+        const auto fresh =
+            RichTextAnnotation::matchWordList(model->text(), SensitiveUtil::sensitiveStyle(),
+                                              AnnotationType::sensitive, EditorSensitiveLogic::activeWords());
+        const auto shown = model->sensitiveAnnotations();
+        QCOMPARE(ranges(shown), ranges(fresh));
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            QCOMPARE(shown[i].index, int(i));
+            QVERIFY(shown[i].style == SensitiveUtil::sensitiveStyle());
+        }
+        QCOMPARE(model->sensitiveCurrentIndex(), -1);
+    }
+
     // A long chapter shows before its hits: they arrive from the worker afterwards and match a
     // fresh scan of whatever the field holds by then, whatever happened in between.
     void sensitiveMarksOfLongChapter_data() {

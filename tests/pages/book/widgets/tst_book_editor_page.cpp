@@ -24,6 +24,9 @@
 #include "widget/overlay/overlay_host.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -50,6 +53,25 @@ bool isRegistered(HotKeyType type) {
 // Whether the window shows the whole caret of the field (the page scrolls, not the field).
 bool caretOnScreen(QTextEdit* field) {
     return field->viewport()->visibleRegion().boundingRect().contains(field->cursorRect());
+}
+
+QString numberedLines(int lines) {
+    QString text;
+    for (int line = 0; line < lines; ++line)
+        text += QStringLiteral("　　第%1行").arg(line) + QString(30, u'字') + u'\n';
+    return text;
+}
+
+// `text` in the left pane, its content field focused, once the page scrolls over ten pages:
+// the page's scroll bar (null when it never did).
+QScrollBar* showFocused(EditorPageFixture& fixture, const QString& text) {
+    auto* body = fixture.page()->findChild<EditorBodyWidget*>();
+    fixture.leftPane()->contentController()->setText(text);
+    body->contentField()->setFocus();
+    QScrollBar* bar = body->findChild<QScrollArea*>()->verticalScrollBar();
+    const bool ready = QTest::qWaitFor(
+        [&] { return body->contentField()->hasFocus() && bar->maximum() > 10 * bar->pageStep(); }, 20000);
+    return ready ? bar : nullptr;
 }
 } // namespace
 
@@ -163,14 +185,9 @@ private Q_SLOTS:
         auto* body = fixture.page()->findChild<EditorBodyWidget*>();
         QVERIFY(body);
         EditorContentField* field = body->contentField();
-        QString text;
-        for (int line = 0; line < 400; ++line)
-            text += QStringLiteral("　　第%1行").arg(line) + QString(30, u'字') + u'\n';
-        fixture.leftPane()->contentController()->setText(text);
-        field->setFocus();
-        QTRY_VERIFY(field->hasFocus());
-        QScrollBar* bar = body->findChild<QScrollArea*>()->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 10 * bar->pageStep());
+        const QString text = numberedLines(400);
+        QScrollBar* bar = showFocused(fixture, text);
+        QVERIFY(bar);
         QTextCursor start = field->textCursor();
         start.movePosition(caretAtEnd ? QTextCursor::End : QTextCursor::Start);
         field->setTextCursor(start);
@@ -182,10 +199,42 @@ private Q_SLOTS:
             QTest::keyClick(field, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTRY_VERIFY(caretOnScreen(field));
         QCOMPARE(fixture.leftPane()->contentController()->text(), text);
+        // The caret stops above the bottom margin typing keeps it over: the next key does not move
+        // the page again.
+        QTRY_VERIFY(!bar->findChild<QPropertyAnimation*>());
+        const int settled = bar->value();
+        fixture.leftPane()->adjustCursorLocation();
+        QVERIFY(!bar->findChild<QPropertyAnimation*>());
+        QCOMPARE(bar->value(), settled);
         if (key == Qt::Key_PageDown || key == Qt::Key_PageUp) {
             // Each press moves by about what the page shows.
             const int moved = std::abs(field->textCursor().position() - before);
             QVERIFY2(moved > 0 && moved < text.size() / 4, qPrintable(QString::number(moved)));
+        }
+    }
+
+    // A key that starts a line under the bottom of the page shows it at once, before the caret
+    // check brings it over the bottom margin.
+    void typingAtTheBottomKeepsTheCaretShown() {
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
+        EditorContentField* field = body->contentField();
+        const QString text = numberedLines(200);
+        QScrollBar* bar = showFocused(fixture, text);
+        QVERIFY(bar);
+        // The caret on the last line the page shows.
+        QTextCursor c(field->document());
+        c.setPosition(text.size() / 2);
+        field->setTextCursor(c);
+        const QRect caret = field->cursorRect();
+        const int caretBottom =
+            field->viewport()->mapTo(body->scrollArea()->widget(), caret.topLeft()).y() + caret.height();
+        bar->setValue(caretBottom - bar->pageStep() + 2);
+        QVERIFY(caretOnScreen(field));
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(field, Qt::Key_Return);
+            QVERIFY(caretOnScreen(field));
         }
     }
 
@@ -241,18 +290,17 @@ private Q_SLOTS:
         QTRY_VERIFY(bar->maximum() > 10 * bar->pageStep());
         bar->setValue(int(bar->maximum() * scrolled));
         const auto drawn = [field](int at) {
-            const auto selections = field->extraSelections();
-            return std::any_of(
-                selections.begin(), selections.end(), [at](const QTextEdit::ExtraSelection& s) {
-                    return s.cursor.selectionStart() <= at && at + 2 <= s.cursor.selectionEnd();
-                });
+            const auto& shades = field->shades();
+            return std::any_of(shades.begin(), shades.end(), [at](const EditorContentField::Shade& s) {
+                return s.start <= at && at + 2 <= s.end;
+            });
         };
         const auto shown = [field](int at) {
             QTextCursor c(field->document());
             c.setPosition(at);
             return field->viewport()->visibleRegion().boundingRect().intersects(field->cursorRect(c));
         };
-        QTRY_VERIFY(!field->extraSelections().isEmpty());
+        QTRY_VERIFY(!field->shades().isEmpty());
         int seen = 0;
         for (int at : hits) {
             if (!shown(at))
@@ -261,7 +309,73 @@ private Q_SLOTS:
             QTRY_VERIFY2(drawn(at), qPrintable(QString::number(at)));
         }
         QVERIFY(seen > 5);
-        QVERIFY(field->extraSelections().size() < seen + 10);
+        QVERIFY(field->shades().size() < seen + 10);
+    }
+
+    // A highlight looks as the selection of its characters does: the same boxes, in the same
+    // colour, under the text, also where a word wraps onto the next line; and it follows an edit
+    // before it until it is drawn again.
+    void highlightsLookLikeSelections() {
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+        config->setDiySensitiveList({QStringLiteral("敏感词")});
+        config->setIsUseDiySensitive(true);
+        config->setIsSensitiveHighlight(true);
+        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
+        EditorContentField* field = body->contentField();
+        // Hits at every offset of a line, so that some wrap.
+        QString text = QStringLiteral("　　开头 ");
+        for (int filler = 0; filler < 60; ++filler)
+            text += QString(filler % 7, u'字') + QStringLiteral("敏感词") + (filler % 5 == 0 ? u'\n' : u'，');
+        fixture.leftPane()->contentController()->setText(text);
+        fixture.leftPane()->detectAllSensitive();
+        body->setFocus(); // no caret in the pictures
+        QTRY_VERIFY(field->shades().size() > 20);
+        const auto picture = [field](bool asSelections) {
+            QImage image(field->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            if (!asSelections) {
+                field->viewport()->render(&image, {}, {}, QWidget::DrawChildren);
+                return image;
+            }
+            QPainter p(&image);
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.palette = field->palette();
+            context.clip = QRectF(image.rect());
+            for (const EditorContentField::Shade& shade : field->shades()) {
+                QAbstractTextDocumentLayout::Selection selection;
+                selection.cursor = QTextCursor(field->document());
+                selection.cursor.setPosition(shade.start);
+                selection.cursor.setPosition(shade.end, QTextCursor::KeepAnchor);
+                selection.format.setBackground(shade.color);
+                context.selections << selection;
+            }
+            field->document()->documentLayout()->draw(&p, context);
+            return image;
+        };
+        QImage plain(field->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        plain.fill(Qt::white);
+        {
+            QPainter p(&plain);
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.palette = field->palette();
+            field->document()->documentLayout()->draw(&p, context);
+        }
+        QVERIFY(picture(false) != plain);
+        QCOMPARE(picture(false), picture(true));
+        // Typed before the hits: they move along at once, before they are drawn again.
+        QTextCursor c(field->document());
+        c.setPosition(2);
+        field->setTextCursor(c);
+        field->setFocus();
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("加"));
+        QCoreApplication::sendEvent(field, &typed);
+        body->setFocus();
+        const QString shown = field->document()->toPlainText();
+        for (const EditorContentField::Shade& shade : field->shades())
+            QCOMPARE(shown.mid(shade.start, shade.end - shade.start), QStringLiteral("敏感词"));
+        QCOMPARE(picture(false), picture(true));
     }
 
     // Keys typed before the chapter's first history snapshot is stored ask for it once: the

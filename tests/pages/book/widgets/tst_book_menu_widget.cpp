@@ -100,6 +100,39 @@ private Q_SLOTS:
         if (desc)
             menu->switchOrder();
     }
+    // The tabs and the outline filter are painted: each tab and each chip has a stand-in named by
+    // its words, over the part it names (a click there lands on that part).
+    void paintedPartsAreNamed() {
+        registry.put(new EditorConfigLogic, {}, true);
+        BookEntity routeBook;
+        routeBook.id = QStringLiteral("b1");
+        routeBook.name = QStringLiteral("书");
+        EditorSession session(routeBook);
+        QTRY_VERIFY(session.bookEditor()->isReady());
+        auto* menu = session.bookMenu();
+        BookMenuWidget view(menu, registry.find<EditorConfigLogic>());
+        view.resize(250, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto clickNamed = [&view](const QString& name) {
+            for (auto* part : view.findChildren<QWidget*>())
+                if (part->accessibleName() == name && part->isVisible() &&
+                    part->testAttribute(Qt::WA_TransparentForMouseEvents)) {
+                    QWidget* surface = part->parentWidget();
+                    QTest::mouseClick(surface, Qt::LeftButton, {}, part->geometry().center());
+                    return true;
+                }
+            return false;
+        };
+        QVERIFY(clickNamed(QStringLiteral("大纲")));
+        QCOMPARE(menu->tabIndex(), 1);
+        QVERIFY(clickNamed(QStringLiteral("角色设定")));
+        QCOMPARE(menu->outlineSelectedIndex(), 5);
+        QVERIFY(clickNamed(QStringLiteral("全部")));
+        QCOMPARE(menu->outlineSelectedIndex(), 0);
+        QVERIFY(clickNamed(QStringLiteral("章节目录")));
+        QCOMPARE(menu->tabIndex(), 0);
+    }
     // The header's buttons in the running catalogue: "+" on the outline tab opens the new-outline
     // dialog with the filter's kind; "+" on the chapter tab asks for the section first when the
     // book has volumes; "导入章节" reads the picked file and asks for its place.

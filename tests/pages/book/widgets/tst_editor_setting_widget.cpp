@@ -382,6 +382,45 @@ private Q_SLOTS:
         QCOMPARE(config->feePer1kWords(), 1.23);
     }
 
+    // Every control of a settings panel carries the name a screen reader reads: a row's switch,
+    // slider, drop-down box or the row itself (an arrow row) its title, a ruled-line cell the line
+    // its icon shows.
+    void controlsAreNamed_data() {
+        QTest::addColumn<int>("type");
+        QTest::newRow("font") << int(FeaturePanelType::settingFont);
+        QTest::newRow("format") << int(FeaturePanelType::settingFormat);
+        QTest::newRow("more") << int(FeaturePanelType::settingMore);
+    }
+    void controlsAreNamed() {
+        QFETCH(int, type);
+        auto* w = panel(FeaturePanelType(type));
+        QStringList unnamed;
+        for (QWidget* c : w->findChildren<QWidget*>())
+            if ((qobject_cast<MouseHover*>(c) || qobject_cast<QAbstractButton*>(c) ||
+                 qobject_cast<SettingSlider*>(c)) &&
+                c->accessibleName().isEmpty())
+                unnamed << QString::fromLatin1(c->metaObject()->className());
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", ")));
+        for (auto* item : w->findChildren<SwitchItem*>())
+            QCOMPARE(item->switchControl()->accessibleName(), item->title());
+        for (auto* item : w->findChildren<DropdownSelectorItem*>()) {
+            QCOMPARE(item->valueBox()->accessibleName(), item->title());
+            QCOMPARE(item->valueBox()->accessibleDescription(), item->shownText());
+        }
+        for (auto* item : w->findChildren<SliderItem*>())
+            QCOMPARE(item->slider()->accessibleName(), item->title());
+        for (auto* item : w->findChildren<DelayedSliderItem*>())
+            QCOMPARE(item->slider()->accessibleName(), item->title());
+        for (auto* item : w->findChildren<ArrowItem*>())
+            QCOMPARE(item->accessibleName(), item->title());
+        if (auto* grid = w->findChild<GridLineSelectorItem*>()) {
+            QStringList names;
+            for (auto* cell : grid->cells())
+                names << cell->accessibleName();
+            QCOMPARE(names, (QStringList{"实线网格", "浅色实线网格", "虚线网格", "浅色虚线网格"}));
+        }
+    }
+
     void gridLineToggle_data() {
         QTest::addColumn<int>("current");
         QTest::addColumn<int>("tapped");

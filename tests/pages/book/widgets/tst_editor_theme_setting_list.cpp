@@ -13,6 +13,7 @@
 #include "widget/mouse_hover.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QTemporaryDir>
 
 using Selection = EditorThemeSettingList::Selection;
@@ -50,6 +51,15 @@ bool tapMenuRow(const OverlayHost& host, const QString& text) {
             return true;
         }
     return false;
+}
+// The named stand-ins over an item's painted cells, by name (shown ones only).
+QHash<QString, QRect> namedCells(QWidget* item) {
+    QHash<QString, QRect> out;
+    for (QWidget* part : item->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!part->isHidden() && part->testAttribute(Qt::WA_TransparentForMouseEvents) &&
+            !part->accessibleName().isEmpty())
+            out.insert(part->accessibleName(), part->geometry());
+    return out;
 }
 } // namespace
 
@@ -312,6 +322,66 @@ private Q_SLOTS:
         QCOMPARE(host->dialogCount(), 0);
         click(item, item->cellRect(7).center());
         QCOMPARE(taps.last(), 7);
+    }
+
+    // The cells are painted: each has a named stand-in over it that clicks pass through, so a
+    // screen reader reads a colour by its value and a picture by its name.
+    void cellsAreNamed() {
+        QList<int> presets, owns;
+        int adds = 0;
+        ColorSelectorItem::Params colours;
+        colours.title = QStringLiteral("字体颜色");
+        colours.presetColors = QStringList{"0xFF333333", "0xFFF5F5DC"};
+        colours.onPresetTap = [&](int i) { presets << i; };
+        colours.ownColors = QStringList{"0xff102030", "0x80405060"};
+        colours.onOwnTap = [&](int i) { owns << i; };
+        colours.onAdd = [&] { ++adds; };
+        auto* colourItem = new ColorSelectorItem(colours, host->content());
+        colourItem->setFixedWidth(220);
+        colourItem->setFixedHeight(colourItem->heightForWidth(220));
+        colourItem->show();
+        auto cells = namedCells(colourItem);
+        QCOMPARE(cells.size(), 5);
+        QCOMPARE(cells.value(QStringLiteral("#333333")), colourItem->presetCellRect(0).toAlignedRect());
+        QCOMPARE(cells.value(QStringLiteral("#F5F5DC")), colourItem->presetCellRect(1).toAlignedRect());
+        QCOMPARE(cells.value(QStringLiteral("添加颜色")), colourItem->ownCellRect(0).toAlignedRect());
+        QCOMPARE(cells.value(QStringLiteral("#102030")), colourItem->ownCellRect(1).toAlignedRect());
+        QCOMPARE(cells.value(QStringLiteral("#405060 50%")), colourItem->ownCellRect(2).toAlignedRect());
+        QCOMPARE(colourItem->accessibleDescription(), colours.title);
+        // A click on a named cell reaches the cell.
+        click(colourItem, cells.value(QStringLiteral("#F5F5DC")).center());
+        click(colourItem, cells.value(QStringLiteral("#405060 50%")).center());
+        click(colourItem, cells.value(QStringLiteral("添加颜色")).center());
+        QCOMPARE(presets, QList<int>{1});
+        QCOMPARE(owns, QList<int>{1});
+        QCOMPARE(adds, 1);
+        // Fewer own colours: fewer named cells.
+        colours.ownColors = QStringList{"0xff102030"};
+        colourItem->setParams(colours);
+        QCOMPARE(namedCells(colourItem).size(), 4);
+
+        QList<int> taps;
+        ImageSelectorItem::Params pictures;
+        pictures.images = EditorConfigLogic::bgImageList();
+        pictures.onTap = [&](int i) { taps << i; };
+        auto* pictureItem = new ImageSelectorItem(pictures, host->content());
+        pictureItem->setFixedWidth(220);
+        pictureItem->setFixedHeight(pictureItem->heightForWidth(220));
+        pictureItem->show();
+        cells = namedCells(pictureItem);
+        QCOMPARE(cells.size(), int(pictures.images.size()));
+        for (int i = 0; i < pictures.images.size(); ++i)
+            QCOMPARE(cells.value(QStringLiteral("背景%1").arg(i + 1)),
+                     pictureItem->cellRect(i).toAlignedRect());
+        click(pictureItem, cells.value(QStringLiteral("背景3")).center());
+        QCOMPARE(taps, QList<int>{2});
+        pictures.ownImages = true;
+        pictures.images = QStringList{"quill_images/a.png"};
+        pictureItem->setParams(pictures);
+        cells = namedCells(pictureItem);
+        QCOMPARE(cells.keys().size(), 2);
+        QCOMPARE(cells.value(QStringLiteral("添加背景图片")), pictureItem->cellRect(0).toAlignedRect());
+        QCOMPARE(cells.value(QStringLiteral("自定义背景1")), pictureItem->cellRect(1).toAlignedRect());
     }
 
     void ownColoursAddUpToSix() {

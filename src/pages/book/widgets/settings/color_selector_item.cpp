@@ -23,12 +23,34 @@ ColorSelectorItem::ColorSelectorItem(Params params, QWidget* parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    nameCells();
 }
 
 void ColorSelectorItem::setParams(Params params) {
     params_ = std::move(params);
     updateGeometry();
     update();
+    nameCells();
+}
+
+void ColorSelectorItem::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    nameCells();
+}
+
+void ColorSelectorItem::nameCells() {
+    setAccessibleDescription(params_.title);
+    QList<std::pair<QRect, QString>> cells;
+    for (int i = 0; i < params_.presetColors.size(); ++i)
+        cells.append({presetCellRect(i).toAlignedRect(),
+                      colorName(EditorConfigLogic::parseColor(params_.presetColors[i]))});
+    if (params_.ownColors) {
+        cells.append({ownCellRect(0).toAlignedRect(), QStringLiteral("添加颜色")});
+        for (int i = 0; i < params_.ownColors->size(); ++i)
+            cells.append({ownCellRect(i + 1).toAlignedRect(),
+                          colorName(EditorConfigLogic::parseColor(params_.ownColors->at(i)))});
+    }
+    cellNames_.place(cells);
 }
 
 double ColorSelectorItem::gridHeight(int count, QSizeF cell) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widget/named_parts.h"
+
 #include <QColor>
 #include <QStringList>
 #include <QWidget>
@@ -9,7 +11,8 @@
 
 // A settings row of colour circles: a grid of preset colours, 7 a row, and, when an own-colour
 // list is given, a second grid whose first cell adds a colour and whose other cells show the own
-// colours (right-click "删除颜色"). Colours are "0xAARRGGBB" texts.
+// colours (right-click "删除颜色"). Colours are "0xAARRGGBB" texts. Each cell is named by its colour
+// ("添加颜色" for the add cell) for assistive tools; the row's title is its description.
 class ColorSelectorItem : public QWidget {
     Q_OBJECT
 public:
@@ -54,6 +57,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Layout {
@@ -67,8 +71,10 @@ private:
     static double gridHeight(int count, QSizeF cell);
     int presetAt(QPointF pos) const;
     int ownCellAt(QPointF pos) const;
+    void nameCells();
 
     Params params_;
+    NamedParts cellNames_{this};
     QPointF pressPos_;
     Qt::MouseButton pressed_ = Qt::NoButton;
 };

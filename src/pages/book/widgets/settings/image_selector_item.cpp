@@ -70,6 +70,7 @@ ImageSelectorItem::ImageSelectorItem(Params params, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     loadImages();
+    nameCells();
 }
 
 void ImageSelectorItem::setParams(Params params) {
@@ -77,6 +78,25 @@ void ImageSelectorItem::setParams(Params params) {
     loadImages();
     updateGeometry();
     update();
+    nameCells();
+}
+
+void ImageSelectorItem::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    nameCells();
+}
+
+void ImageSelectorItem::nameCells() {
+    setAccessibleDescription(params_.title);
+    const QString picture = params_.ownImages ? QStringLiteral("自定义背景") : QStringLiteral("背景");
+    QList<std::pair<QRect, QString>> cells;
+    const int count = cellCount(params_.ownImages, int(params_.images.size()));
+    for (int i = 0; i < count; ++i)
+        cells.append({cellRect(i).toAlignedRect(),
+                      isAddCell(params_.ownImages, i)
+                          ? QStringLiteral("添加背景图片")
+                          : picture + QString::number(imageIndexOfCell(params_.ownImages, i) + 1)});
+    cellNames_.place(cells);
 }
 
 void ImageSelectorItem::loadImages() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widget/named_parts.h"
+
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
@@ -9,7 +11,8 @@
 // A settings row of background pictures, 4 a row. With the own-images flag the first cell adds a
 // picture, the images are paths under the application-support folder and a right-click on one
 // offers "删除图片"; without it the images are assets and a right-click does nothing. A missing
-// own file shows an empty cell that can still be tapped, selected and deleted.
+// own file shows an empty cell that can still be tapped, selected and deleted. For assistive tools
+// the cells are named "背景1" … (built-in) or "自定义背景1" … (own), the add cell "添加背景图片".
 class ImageSelectorItem : public QWidget {
     Q_OBJECT
 public:
@@ -51,13 +54,16 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QSizeF cellSize(double width) const;
     int cellAt(QPointF pos) const;
     void loadImages();
+    void nameCells();
 
     Params params_;
+    NamedParts cellNames_{this};
     int pending_ = 0;
     QPointF pressPos_;
     Qt::MouseButton pressed_ = Qt::NoButton;

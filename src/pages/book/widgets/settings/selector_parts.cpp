@@ -54,3 +54,8 @@ void showSelectorDeleteMenu(QWidget* owner, QPointF pos, const QString& text,
     menu.width = 85;
     menu.show();
 }
+
+QString colorName(const QColor& color) {
+    const QString rgb = color.name(QColor::HexRgb).toUpper();
+    return color.alpha() == 255 ? rgb : QStringLiteral("%1 %2%").arg(rgb).arg(qRound(color.alphaF() * 100));
+}

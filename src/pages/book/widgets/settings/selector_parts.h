@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QPointF>
 #include <QString>
@@ -24,3 +25,6 @@ void paint(QPainter& p, const QFont& base, const QString& title, double width);
 // The right-click menu of an own colour or picture: one row (`text`) that removes entry `index`.
 void showSelectorDeleteMenu(QWidget* owner, QPointF pos, const QString& text,
                             std::function<void(int)> onDelete, int index);
+
+// A colour's name as assistive tools read it: "#RRGGBB", with the opacity when not opaque.
+QString colorName(const QColor& color);

@@ -1,6 +1,7 @@
 #include "pages/book/widgets/settings/setting_items.h"
 
 #include "appearance/theme_util.h"
+#include "base/text_util.h"
 #include "pages/book/widgets/editor_bars_common.h"
 #include "widget/custom_switch.h"
 #include "widget/dropdown_dialog.h"
@@ -71,6 +72,7 @@ void SettingRow::addTrailing(QWidget* control) {
 SwitchItem::SwitchItem(const QString& title, bool value, std::function<void(bool)> onChanged, QWidget* parent)
     : SettingRow(title, parent)
     , switch_(new CustomSwitch(value, std::move(onChanged))) {
+    switch_->setAccessibleName(title);
     addTrailing(switch_);
 }
 
@@ -85,6 +87,9 @@ ArrowItem::ArrowItem(const QString& title, const QString& valueText, std::functi
     : SettingRow(title, parent)
     , value_(new ThemedLabel(valueText, 10, &EditorBars::quietText))
     , onTap_(std::move(onTap)) {
+    // The whole row is the control.
+    setAccessibleName(title);
+    setAccessibleDescription(valueText);
     auto* row = rowLayout(this);
     // title, 10 px, the value text, free space, the arrow
     row->insertSpacing(1, 10);
@@ -95,6 +100,7 @@ ArrowItem::ArrowItem(const QString& title, const QString& valueText, std::functi
 
 void ArrowItem::setValueText(const QString& text) {
     value_->setText(text);
+    setAccessibleDescription(text);
 }
 
 QString ArrowItem::valueText() const {
@@ -191,6 +197,7 @@ SliderItem::SliderItem(const QString& title, double value, std::function<void(do
                        QWidget* parent)
     : SettingRow(title, parent)
     , slider_(new SettingSlider(value)) {
+    slider_->setAccessibleName(title);
     addTrailing(slider_);
     connect(slider_, &SettingSlider::moved, this, [onChanged = std::move(onChanged)](double v) {
         if (onChanged)
@@ -209,6 +216,7 @@ DelayedSliderItem::DelayedSliderItem(const QString& title, double value, std::fu
     , value_(value)
     , internalValue_(value)
     , onCommit_(std::move(onCommit)) {
+    slider_->setAccessibleName(title);
     addTrailing(slider_);
     connect(slider_, &SettingSlider::moved, this, [this](double v) { internalValue_ = v; });
     connect(slider_, &SettingSlider::released, this, [this] {
@@ -238,13 +246,16 @@ DropdownSelectorItem::DropdownSelectorItem(const QString& title, const QStringLi
     , box_(new MouseHover) {
     box_->setFixedSize(110, 30);
     box_->setCursor(Qt::PointingHandCursor);
+    // The box is named by its row; what it shows is its description.
+    box_->setAccessibleName(title);
+    box_->setAccessibleDescription(shownText());
     auto* face = new PaintedBox([this](QPainter& p, const QRect& r) {
         p.fillRect(QRect(0, r.height() - 1, r.width(), 1), lineColor_);
         QFont f = font();
         f.setPixelSize(14);
         p.setFont(f);
         p.setPen(ThemeUtil::titleColor());
-        const QString text = QFontMetrics(f).elidedText(shownText(), Qt::ElideRight, 90);
+        const QString text = TextUtil::elided(shownText(), f, 90);
         p.drawText(QRect(0, 0, 90, r.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
         const QImage arrow = SvgAssetWidget::render(QStringLiteral("assets/svgs/arrow_drop_down.svg"), 18,
                                                     ThemeUtil::titleColor(), devicePixelRatioF());
@@ -277,6 +288,7 @@ DropdownSelectorItem::DropdownSelectorItem(const QString& title, const QStringLi
 void DropdownSelectorItem::setValues(const QStringList& values, int selectedIndex) {
     values_ = values;
     selectedIndex_ = selectedIndex;
+    box_->setAccessibleDescription(shownText());
     box_->update();
     if (box_->content())
         box_->content()->update();
@@ -309,6 +321,9 @@ GridLineSelectorItem::GridLineSelectorItem(int selectedStyle, std::function<void
         cell->setCursor(Qt::PointingHandCursor);
         const bool solid = style <= 2;
         const bool light = style % 2 == 0;
+        // Named by the line its icon shows.
+        cell->setAccessibleName((light ? QStringLiteral("浅色") : QString()) +
+                                (solid ? QStringLiteral("实线网格") : QStringLiteral("虚线网格")));
         cell->setContent(new PaintedBox([this, style, solid, light](QPainter& p, const QRect& r) {
             const QRectF frame = QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5);
             p.setPen(QPen(selected_ == style ? QColor::fromRgba(accentColor) : frameColor_, 1));
