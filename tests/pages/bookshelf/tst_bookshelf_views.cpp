@@ -177,7 +177,7 @@ private Q_SLOTS:
         g.name = endless;
         g.sort = 2;
         awaitTask(TBGroup().createGroup(g));
-        auto* page = new BookshelfPage(ShelfPresenter{});
+        auto* page = new BookshelfPage(std::make_shared<ShelfPresenter>());
         host->setContent(page);
         QTRY_COMPARE(page->grid()->cells().size(), 2);
         for (ShelfCell* cell : page->grid()->cells()) {
