@@ -1,8 +1,5 @@
 #include "app/studio_presenters.h"
 
-#include "pages/book/dialogs/conflict_chapter_list_dialog.h"
-#include "pages/book/dialogs/export_book_dialog.h"
-#include "pages/bookshelf/dialogs/edit_book_dialog.h"
 #include "pages/bookshelf/widgets/bookshelf_container_page.h"
 #include "pages/main/dialogs/login_dialog.h"
 #include "pages/spelling/widgets/spelling_page.h"
@@ -10,14 +7,11 @@
 #include "widget/lazy_page.h"
 
 void StudioShelfPresenter::exportBook(const BookEntity& book) {
-    ExportBookDialog dialog;
-    dialog.exportMode = ExportMode::book;
-    dialog.exportBook = book;
-    dialog.show();
+    editor_->openExport(ExportMode::book, book, {});
 }
 
 void StudioShelfPresenter::openConflictList() {
-    ConflictChapterListDialog{}.show();
+    editor_->openConflictList();
 }
 
 void StudioEditorPresenter::openLogin() {
@@ -25,14 +19,10 @@ void StudioEditorPresenter::openLogin() {
 }
 
 void StudioEditorPresenter::editBookInfo(const BookEntity& book, std::function<void()> onSaved) {
-    EditBookDialog dialog;
-    dialog.book = book;
-    dialog.groupId = book.groupId;
-    dialog.callback = [onSaved = std::move(onSaved)](const BookEntity&) {
+    shelf_->editBook(book, book.groupId, [onSaved = std::move(onSaved)](const BookEntity&) {
         if (onSaved)
             onSaved();
-    };
-    dialog.show();
+    });
 }
 
 QList<QWidget*> StudioPages::mainTabs(const std::shared_ptr<MainPagePresenter>& dialogs) {

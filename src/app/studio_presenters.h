@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pages/book/widgets/book_editor_presenter.h"
-#include "pages/bookshelf/logics/shelf_presenter.h"
+#include "pages/bookshelf/dialogs/bookshelf_presenter.h"
 
 #include <QList>
 
@@ -13,18 +13,24 @@ class QWidget;
 // The studio's presenters for what one screen opens of another: only the window's composition
 // knows every screen, and hands these to the pages it builds.
 
-// The shelf's way to the editor's export and conflict list.
-class StudioShelfPresenter : public ShelfPresenter {
+// The shelf's way to the editor's export and conflict list: through the editor's own openers.
+class StudioShelfPresenter : public BookshelfPresenter {
 public:
     void exportBook(const BookEntity& book) override;
     void openConflictList() override;
+
+private:
+    std::shared_ptr<BookEditorPresenter> editor_ = std::make_shared<BookEditorPresenter>();
 };
 
-// The editor's way to the main window's login and the shelf's book form.
+// The editor's way to the main window's login and the shelf's book form (the shelf's own opener).
 class StudioEditorPresenter : public BookEditorPresenter {
 public:
     void openLogin() override;
     void editBookInfo(const BookEntity& book, std::function<void()> onSaved) override;
+
+private:
+    std::shared_ptr<ShelfPresenter> shelf_ = std::make_shared<BookshelfPresenter>();
 };
 
 namespace StudioPages {

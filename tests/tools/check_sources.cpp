@@ -5,10 +5,10 @@
 //  2. The core and the headless controllers include no widget headers.
 //  3. No co_await operand builds a lambda or a braced temporary: g++ 12 destroys such temporaries
 //     twice (a use after free under AddressSanitizer). Name the task or its arguments first.
-//  4. Views (pages/<page>/widgets/ and pages/<page>/dialogs/) include nothing from data/local/,
-//     and neither Qt SQL, Qt Network nor QFile/QSaveFile: they ask a controller or a service,
-//     which read and write the database, the network and files for them (files off the UI
-//     thread).
+//  4. Views (pages/<page>/widgets/, pages/<page>/dialogs/ and the shared widgets of widget/)
+//     include nothing from data/local/, and neither Qt SQL, Qt Network nor QFile/QSaveFile: they
+//     ask a controller or a service, which read and write the database, the network and files
+//     for them (files off the UI thread).
 //  5. A page includes nothing of another page: what two pages share lives below them, and a page
 //     reaches another's dialogs through the presenter it is handed. Inside a page, dialogs/
 //     includes nothing from widgets/ (the page's views open its dialogs, not the other way).
@@ -41,6 +41,7 @@ const std::vector<std::string> order = {
     "services/cities/",
     "services/names/",
     "services/upload/",
+    "services/images/",
     "services/book_io/",
     "services/notices/",
     "services/trash/",
@@ -86,8 +87,11 @@ bool headless(int rank) {
     return rank >= 0 && rank <= rankOf("pages/x/logics/x.h");
 }
 
-// A page's widgets or dialogs: "pages/<page>/widgets/..." or "pages/<page>/dialogs/...".
+// A page's widgets or dialogs ("pages/<page>/widgets/...", "pages/<page>/dialogs/...") or a shared
+// widget ("widget/...", but for the headless rich text model).
 bool isView(const std::string& path) {
+    if (matches(path, "widget/"))
+        return !matches(path, "widget/text_editor_controller/");
     return matches(path, "pages/*/widgets/") || matches(path, "pages/*/dialogs/");
 }
 

@@ -10,6 +10,7 @@
 #include "pages/bookshelf/widgets/bookshelf_page.h"
 #include "pages/bookshelf/widgets/shelf_grid_widget.h"
 #include "pages/bookshelf/widgets/shelf_header_widgets.h"
+#include "platform/file_picker.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
 #include "support/dialog_host.h"
@@ -227,11 +228,11 @@ private Q_SLOTS:
         picture.fill(Qt::blue);
         const QString path = folder.filePath(QStringLiteral("cover.png"));
         QVERIFY(picture.save(path));
-        EditBookDialog::setFilePicker([path](QString, QStringList) -> QCoro::Task<std::optional<QString>> {
+        FilePicker::setOpen([path](QString, QStringList) -> QCoro::Task<std::optional<QString>> {
             std::optional<QString> answer = path;
             co_return answer;
         });
-        auto restore = qScopeGuard([] { EditBookDialog::setFilePicker({}); });
+        auto restore = qScopeGuard([] { FilePicker::setOpen({}); });
         QList<double> ratios;
         QList<QSize> inputs;
         EditBookDialog dialog;

@@ -1,6 +1,7 @@
 #include "data/local/tb_base.h"
 #include "data/local/tb_statistic.h"
 #include "entity/statistic_entity.h"
+#include "logic/sync_handle_logic.h"
 #include "pages/bookshelf/dialogs/data_sync_dialog.h"
 #include "pages/bookshelf/logics/data_sync_logic.h"
 #include "pages/bookshelf/logics/shelf_presenter.h"
@@ -180,7 +181,8 @@ private Q_SLOTS:
         QList<int> seen;
         int conflictLists = 0;
         auto* button = new SyncHandleWidget(
-            1, [&](const SyncStateUpdateEvent& e) { seen << int(e.status); }, [&] { ++conflictLists; });
+            std::make_shared<SyncHandleLogic>(), 1,
+            [&](const SyncStateUpdateEvent& e) { seen << int(e.status); }, [&] { ++conflictLists; });
         host->setContent(button);
         QCOMPARE(button->label(), SyncHandleWidget::syncLabel);
         QVERIFY(!button->showsDot());

@@ -10,6 +10,7 @@
 #include "pages/bookshelf/widgets/bookshelf_trash_page.h"
 #include "pages/bookshelf/widgets/shelf_grid_widget.h"
 #include "pages/bookshelf/widgets/shelf_header_widgets.h"
+#include "platform/file_picker.h"
 #include "services/book_io/book_ie_util.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
@@ -82,7 +83,7 @@ private Q_SLOTS:
         host->setContent(container);
     }
     void cleanup() {
-        BookIEUtil::setOpenFilePicker({});
+        FilePicker::setOpen({});
         host.reset();
         HiveUtil::close();
     }
@@ -145,7 +146,7 @@ private Q_SLOTS:
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(QStringLiteral("第一章 开始\n正文。\n").toUtf8());
         out.close();
-        BookIEUtil::setOpenFilePicker(
+        FilePicker::setOpen(
             [file](QString, QStringList) -> QCoro::Task<std::optional<QString>> { co_return file; });
         const int loads = page->logic()->loadCount();
         chooseFromMenu(page->moreButton(), QStringLiteral("导入书籍"));

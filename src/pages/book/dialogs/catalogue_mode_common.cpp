@@ -1,5 +1,7 @@
 #include "pages/book/dialogs/catalogue_mode_common.h"
 
+#include "appearance/accent_color.h"
+
 #include "appearance/theme_util.h"
 #include "base/text_util.h"
 #include "logic/controller_registry.h"
@@ -42,7 +44,7 @@ void CataloguePillButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(ThemeUtil::primaryColor));
+    p.setBrush(accentColor());
     p.drawRoundedRect(QRectF(rect()), 12, 12);
     p.setFont(pixelFont(12));
     p.setPen(Qt::white);
@@ -128,11 +130,10 @@ void CatalogueModeRow::paintEvent(QPaintEvent*) {
     const QRect firstLine(x, top, right - x, titleMetrics.height());
 
     if (l.arrow) {
-        const QImage arrow = SvgAssetWidget::render(
-            *l.arrow ? QStringLiteral("assets/svgs/arrow_bottom.svg")
-                     : QStringLiteral("assets/svgs/arrow_right.svg"),
-            10, *l.arrow ? QColor::fromRgba(ThemeUtil::primaryColor) : ThemeUtil::titleColor(),
-            devicePixelRatioF());
+        const QImage arrow = SvgAssetWidget::render(*l.arrow ? QStringLiteral("assets/svgs/arrow_bottom.svg")
+                                                             : QStringLiteral("assets/svgs/arrow_right.svg"),
+                                                    10, *l.arrow ? accentColor() : ThemeUtil::titleColor(),
+                                                    devicePixelRatioF());
         if (!arrow.isNull())
             p.drawImage(QRectF(x, firstLine.center().y() - 4.5, 10, 10), arrow);
         x += 15;
@@ -140,7 +141,7 @@ void CatalogueModeRow::paintEvent(QPaintEvent*) {
     int lineRight = firstLine.right();
     if (!l.trailing.isEmpty()) {
         p.setFont(pixelFont(10));
-        p.setPen(QColor::fromRgba(ThemeUtil::primaryColor));
+        p.setPen(accentColor());
         const int w = subMetrics.horizontalAdvance(l.trailing);
         p.drawText(QRect(lineRight - w, firstLine.top(), w + 1, firstLine.height()),
                    Qt::AlignVCenter | Qt::AlignRight, l.trailing);

@@ -2,6 +2,7 @@
 
 #include "entity/book_entity.h"
 #include "pages/book/logics/editor_presenter.h"
+#include "pages/book/logics/export_book_text.h"
 #include "pages/book/logics/right_sidebar_logic.h"
 
 #include <QString>
@@ -34,6 +35,9 @@ public:
     virtual void openSensitiveCheck();
     // The list of chapters in conflict, from the sync button.
     virtual void openConflictList();
+    // The export of the book `book` (mode book) or of `chapters` (their ids and titles; their
+    // contents are read again from the store when the author confirms).
+    virtual void openExport(ExportMode mode, const BookEntity& book, const QList<ChapterPtr>& chapters);
     // Asks for the target volume of a batch move ("" for outside volumes) and hands it to `chosen`.
     virtual void pickMoveTarget(QString bookId, std::function<void(QString volumeId)> chosen);
 

@@ -2,6 +2,7 @@
 
 #include "appearance/theme_util.h"
 #include "base/async.h"
+#include "logic/sync_handle_logic.h"
 #include "pages/bookshelf/logics/data_sync_logic.h"
 #include "pages/bookshelf/logics/shelf_presenter.h"
 #include "platform/pc_screen_util.h"
@@ -172,7 +173,7 @@ quint64 DataSyncDialog::show() const {
     row->addStretch(1);
     QPointer<DataSyncContent> body(content);
     auto* sync = new SyncHandleWidget(
-        1,
+        std::make_shared<SyncHandleLogic>(), 1,
         [body](const SyncStateUpdateEvent& e) {
             if (body)
                 body->onSyncEvent(e);

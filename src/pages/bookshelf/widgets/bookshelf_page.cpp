@@ -2,6 +2,7 @@
 
 #include "appearance/theme_util.h"
 #include "base/async.h"
+#include "logic/sync_handle_logic.h"
 #include "pages/bookshelf/widgets/dirty_tip_widget.h"
 #include "pages/bookshelf/widgets/shelf_grid_widget.h"
 #include "pages/bookshelf/widgets/shelf_header_widgets.h"
@@ -41,7 +42,7 @@ BookshelfPage::BookshelfPage(std::shared_ptr<ShelfPresenter> presenter, QWidget*
     right->addWidget(new DirtyTipWidget(ShelfBooksPage::presenter()));
     QPointer<BookshelfLogic> logic(logic_);
     auto* sync = new SyncHandleWidget(
-        1,
+        std::make_shared<SyncHandleLogic>(), 1,
         [logic](const SyncStateUpdateEvent& e) {
             if (logic)
                 logic->onSyncState(e);

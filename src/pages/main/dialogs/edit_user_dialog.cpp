@@ -5,6 +5,7 @@
 #include "base/file_util.h"
 #include "base/log_util.h"
 #include "pages/main/logics/edit_user_logic.h"
+#include "platform/file_picker.h"
 #include "services/cities/city_util.h"
 #include "widget/cached_image.h"
 #include "widget/content_dialog_frame.h"
@@ -27,11 +28,6 @@
 #include <qcoro/qcorofuture.h>
 
 namespace {
-BookIEUtil::OpenFilePicker& filePicker() {
-    static BookIEUtil::OpenFilePicker picker;
-    return picker;
-}
-
 // The avatar in its 78 px circle with a thin ring in the container colour.
 class AvatarCircle : public MouseHover {
 public:
@@ -111,15 +107,12 @@ private:
 
     QCoro::Task<> selectPhoto() {
         QPointer<ProfileBody> self(this);
-        const BookIEUtil::OpenFilePicker picker = filePicker();
-        if (!picker)
+        auto pick = FilePicker::openImage();
+        const std::optional<QString> path = co_await std::move(pick);
+        if (!self || !path)
             co_return;
-        QStringList extensions;
-        extensions << QStringLiteral("png") << QStringLiteral("jpeg") << QStringLiteral("jpg");
-        const std::optional<QString> path = co_await picker(QStringLiteral("image"), extensions);
-        if (!self || !path || path->isEmpty())
-            co_return;
-        QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(&FileUtil::readWhole, *path, qint64(-1));
+        QFuture<std::optional<QByteArray>> reading =
+            QtConcurrent::run(&FileUtil::readWhole, *path, qint64(-1));
         const std::optional<QByteArray> read = co_await std::move(reading);
         if (!self)
             co_return;
@@ -218,10 +211,6 @@ private:
 quint64 EditUserDialog::show() const {
     return ContentDialogFrame::show(
         new ContentDialogFrame(QStringLiteral("个人资料"), new ProfileBody(cropper)));
-}
-
-void EditUserDialog::setFilePicker(BookIEUtil::OpenFilePicker picker) {
-    filePicker() = std::move(picker);
 }
 
 QByteArray EditUserDialog::circleCrop(const QByteArray& bytes) {

@@ -19,11 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-SettingsTabBakPage::FolderChooser& folderChooser() {
-    static SettingsTabBakPage::FolderChooser chooser;
-    return chooser;
-}
-
 std::optional<QString> chooseWithDialog(QWidget* parent) {
     const QString dir = QFileDialog::getExistingDirectory(parent, QStringLiteral("选择备份位置"));
     if (dir.isEmpty())
@@ -58,12 +53,9 @@ protected:
 };
 } // namespace
 
-void SettingsTabBakPage::setFolderChooser(FolderChooser chooser) {
-    folderChooser() = std::move(chooser);
-}
-
-SettingsTabBakPage::SettingsTabBakPage(QWidget* parent)
-    : SettingsTabPage(QStringLiteral("数据备份"), parent) {
+SettingsTabBakPage::SettingsTabBakPage(FolderChooser chooser, QWidget* parent)
+    : SettingsTabPage(QStringLiteral("数据备份"), parent)
+    , chooser_(chooser ? std::move(chooser) : FolderChooser(&chooseWithDialog)) {
     getBakPath();
 }
 
@@ -164,8 +156,7 @@ QCoro::Task<> SettingsTabBakPage::doOnceBak() {
 }
 
 void SettingsTabBakPage::modifyBakPath() {
-    const FolderChooser chooser = folderChooser() ? folderChooser() : FolderChooser(&chooseWithDialog);
-    const std::optional<QString> chosen = chooser(window());
+    const std::optional<QString> chosen = chooser_(window());
     if (!chosen || chosen->isEmpty())
         return;
     BakUtil::modifyBakDirectory(*chosen);

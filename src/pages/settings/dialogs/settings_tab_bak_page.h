@@ -14,7 +14,10 @@ class SettingsListItemWidget;
 class SettingsTabBakPage : public SettingsTabPage {
     Q_OBJECT
 public:
-    explicit SettingsTabBakPage(QWidget* parent = nullptr);
+    // The folder chooser: a folder, or nothing when the user cancelled. Without one the system's
+    // folder dialog asks.
+    using FolderChooser = std::function<std::optional<QString>(QWidget* parent)>;
+    explicit SettingsTabBakPage(FolderChooser chooser = {}, QWidget* parent = nullptr);
 
     QString bakPath() const { return bakPath_; }
 
@@ -23,10 +26,6 @@ public:
     QCoro::Task<> doOnceBak();
     void modifyBakPath();
     void openBakPath();
-
-    // The folder chooser: a folder, or nothing when the user cancelled. Tests put their own.
-    using FolderChooser = std::function<std::optional<QString>(QWidget* parent)>;
-    static void setFolderChooser(FolderChooser chooser);
 
     static inline const QString startedToast = QStringLiteral("后台已开始备份，请稍后");
     static inline const QString doneToast = QStringLiteral("备份成功");
@@ -37,5 +36,6 @@ protected:
 private:
     void getBakPath();
 
+    FolderChooser chooser_;
     QString bakPath_;
 };

@@ -1,5 +1,7 @@
 #include "pages/spelling/dialogs/spelling_chat_list.h"
 
+#include "appearance/accent_color.h"
+
 #include "appearance/theme_util.h"
 #include "widget/cached_image.h"
 #include "widget/pixel_font.h"
@@ -20,7 +22,7 @@ constexpr QMarginsF bubblePadding{10, 7, 10, 7};
 constexpr QMarginsF noticePadding{8, 3, 8, 3};
 
 QColor bubbleBlue() {
-    QColor c = QColor::fromRgba(ThemeUtil::primaryColor);
+    QColor c = accentColor();
     c.setAlpha(102);
     return c;
 }

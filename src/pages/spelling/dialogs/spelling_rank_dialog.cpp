@@ -1,5 +1,7 @@
 #include "pages/spelling/dialogs/spelling_rank_dialog.h"
 
+#include "appearance/accent_color.h"
+
 #include "account/account.h"
 #include "appearance/theme_util.h"
 #include "base/clock.h"
@@ -48,7 +50,7 @@ protected:
         p.drawText(QRectF(0, 0, 32, height()), Qt::AlignRight | Qt::AlignVCenter, view_.place);
 
         p.setPen(Qt::NoPen);
-        p.setBrush(view_.typing ? QColor::fromRgba(ThemeUtil::primaryColor) : ThemeUtil::placeholderColor());
+        p.setBrush(view_.typing ? accentColor() : ThemeUtil::placeholderColor());
         p.drawEllipse(QRectF(64, 31, 6, 6));
 
         const qreal left = 80;
@@ -68,7 +70,7 @@ protected:
             QFont small = f;
             small.setPixelSize(10);
             p.setFont(small);
-            p.setPen(QColor::fromRgba(ThemeUtil::primaryColor));
+            p.setPen(accentColor());
             const qreal w = QFontMetrics(small).horizontalAdvance(QStringLiteral("自己")) + 2;
             p.drawText(QRectF(right - w, 4, w, 18), Qt::AlignRight | Qt::AlignVCenter,
                        QStringLiteral("自己"));
@@ -84,7 +86,7 @@ protected:
         p.setBrush(ThemeUtil::pageBgColor());
         p.drawRoundedRect(bar, 5, 5);
         if (view_.progress > 0) {
-            p.setBrush(QColor::fromRgba(ThemeUtil::primaryColor));
+            p.setBrush(accentColor());
             p.drawRoundedRect(QRectF(bar.left(), bar.top(), bar.width() * view_.progress, bar.height()), 5,
                               5);
         }

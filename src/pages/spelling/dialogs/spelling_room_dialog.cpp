@@ -1,5 +1,7 @@
 #include "pages/spelling/dialogs/spelling_room_dialog.h"
 
+#include "appearance/accent_color.h"
+
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
@@ -34,7 +36,7 @@
 
 namespace {
 QColor blue(int alpha = 255) {
-    QColor c = QColor::fromRgba(ThemeUtil::primaryColor);
+    QColor c = accentColor();
     c.setAlpha(alpha);
     return c;
 }

@@ -1,5 +1,7 @@
 #include "pages/spelling/logics/spelling_logic.h"
 
+#include "entity/json_field.h"
+
 #include "account/account.h"
 #include "appearance/hud_util.h"
 #include "base/async.h"
@@ -35,15 +37,6 @@ int countWithStatus(const std::optional<RoomEntity>& room, const char* status) {
     for (const RoomUserEntity& member : room->roomUserList)
         n += member.status && *member.status == QLatin1String(status) ? 1 : 0;
     return n;
-}
-
-std::optional<QString> textField(const json& data, const char* key) {
-    if (!data.is_object())
-        return std::nullopt;
-    const auto it = data.find(key);
-    if (it == data.end() || !it->is_string())
-        return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
 }
 
 // The line as the chat keeps it: its text cut to what a bubble shows, and of the sender only what
@@ -320,7 +313,7 @@ void SpellingLogic::onPacket(int command, const Json& data) {
     case failNotice: {
         const auto success = data.is_object() ? data.find("success") : data.end();
         const bool succeeded = success != data.end() && success->is_boolean() && success->get<bool>();
-        const auto message = textField(data, "failMessage");
+        const auto message = jsonTextField(data, "failMessage");
         if (!succeeded && message && !message->isEmpty())
             showRefusal(*message);
         break;
@@ -329,7 +322,7 @@ void SpellingLogic::onPacket(int command, const Json& data) {
         auto room = roomFrom(data, "2000");
         if (!room)
             break;
-        const auto reason = textField(data, "reason");
+        const auto reason = jsonTextField(data, "reason");
         if (reason && !reason->isEmpty())
             addRoomMessage(RoomMessageEntity::createMessage(*reason, QStringLiteral("3")));
         updateRoomInfo(std::move(room));
@@ -347,7 +340,7 @@ void SpellingLogic::onPacket(int command, const Json& data) {
         break;
     }
     case roomLeft: {
-        const auto reason = textField(data, "reason");
+        const auto reason = jsonTextField(data, "reason");
         showRoomExit(reason.value_or(defaultExitReason));
         break;
     }

@@ -1,3 +1,4 @@
+#include "platform/file_picker.h"
 #include "support/test_env.h"
 
 #include "pages/main/dialogs/activity_notice_dialog.h"
@@ -149,7 +150,7 @@ private Q_SLOTS:
     void avatarChooserCancelled() {
         fx.logIn(*account);
         int asked = 0;
-        EditUserDialog::setFilePicker([&](QString, QStringList) -> QCoro::Task<std::optional<QString>> {
+        FilePicker::setOpen([&](QString, QStringList) -> QCoro::Task<std::optional<QString>> {
             ++asked;
             co_return std::nullopt;
         });
@@ -161,7 +162,7 @@ private Q_SLOTS:
         QTRY_COMPARE(asked, 1);
         QVERIFY(!host->isLoadingVisible());
         QVERIFY(fx.server->requestsTo(QStringLiteral("/app/qny/token")).isEmpty());
-        EditUserDialog::setFilePicker({});
+        FilePicker::setOpen({});
     }
 
     void circleCrop() {

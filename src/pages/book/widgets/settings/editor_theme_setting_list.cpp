@@ -13,6 +13,7 @@
 #include "pages/book/widgets/settings/color_selector_item.h"
 #include "pages/book/widgets/settings/image_selector_item.h"
 #include "pages/book/widgets/settings/setting_items.h"
+#include "platform/file_picker.h"
 #include "widget/color_picker_dialog.h"
 #include "widget/image_free_crop_dialog.h"
 #include "widget/themed_label.h"
@@ -23,11 +24,6 @@
 #include <qcoro/qcorofuture.h>
 
 namespace {
-BookIEUtil::OpenFilePicker& filePicker() {
-    static BookIEUtil::OpenFilePicker picker;
-    return picker;
-}
-
 const QString fontColorLimit = QStringLiteral("自定义字体颜色达到上限");
 const QString bgImageLimit = QStringLiteral("自定义背景图片达到上限");
 
@@ -39,10 +35,6 @@ QByteArray readAsJpeg(const QString& path) {
     return ImageAdjustUtil::encodeJpeg(ImageUtil::decode(*bytes), 80);
 }
 } // namespace
-
-void EditorThemeSettingList::setFilePicker(BookIEUtil::OpenFilePicker picker) {
-    filePicker() = std::move(picker);
-}
 
 EditorThemeSettingList::Selection EditorThemeSettingList::selectionAfterRemoval(Selection current,
                                                                                 int removed) {
@@ -225,12 +217,7 @@ void EditorThemeSettingList::selectDiyBgImage() {
     if (!c)
         return;
     auto run = [](QPointer<EditorConfigLogic> cfg, Cropper cropper) -> QCoro::Task<> {
-        const auto picker = filePicker();
-        if (!picker)
-            co_return;
-        QStringList extensions;
-        extensions << QStringLiteral("png") << QStringLiteral("jpeg") << QStringLiteral("jpg");
-        auto pick = picker(QStringLiteral("image"), extensions);
+        auto pick = FilePicker::openImage();
         const std::optional<QString> path = co_await std::move(pick);
         if (!cfg || !path)
             co_return;

@@ -1,4 +1,4 @@
-#include "pages/book/dialogs/random_name_generator.h"
+#include "pages/book/logics/random_name_generator.h"
 
 #include "appearance/hud_util.h"
 #include "services/names/db_random_name.h"
