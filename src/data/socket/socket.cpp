@@ -13,6 +13,8 @@
 #include <QNetworkRequest>
 #include <QWebSocket>
 
+#include <algorithm>
+
 namespace {
 using json = nlohmann::ordered_json;
 
@@ -239,6 +241,11 @@ void Socket::onAttemptConnected() {
         if (ws == channel_)
             onDone();
     });
+    connect(ws, &QWebSocket::bytesWritten, this, [this, ws](qint64 bytes) {
+        if (ws == channel_)
+            onWritten(bytes);
+    });
+    written_ = ownWrites_ = 0;
 
     json data = json::object();
     data["token"] = (session_.token ? session_.token() : QString()).toStdString();
@@ -259,6 +266,7 @@ void Socket::onHeartbeatTick() {
         connectSocket();
         return;
     }
+    written_ = ownWrites_ = 0;
     sendPacket(Packet::createPacket(json::object(), heartbeat));
     awaitAnswer();
 }
@@ -290,7 +298,10 @@ void Socket::sendPacket(const Packet& packet) {
         return;
     }
     const QByteArray frame = CodeC::encode(packet);
-    channel_->sendBinaryMessage(frame);
+    // A client frame's header is at most 14 bytes (two, eight for the longest length, four of mask),
+    // one per fragment of the message.
+    const qint64 frames = 1 + frame.size() / std::max<qint64>(1, channel_->outgoingFrameSize());
+    ownWrites_ += channel_->sendBinaryMessage(frame) + 14 * frames;
     if (packet.command != heartbeat)
         LogUtil::d(QStringLiteral("websocket.发送消息:") + summary(packet, frame.size()));
 }
@@ -344,6 +355,18 @@ void Socket::handlePacket(const Packet& packet) {
         break;
     }
     eventBus().fire(WebSocketReceivedDataEvent{packet.command, packet.data});
+}
+
+void Socket::onWritten(qint64 bytes) {
+    written_ += bytes;
+    if (connectionState_ != ConnectionState::connected || written_ - ownWrites_ <= maxUnaskedWrites)
+        return;
+    // Every ping costs this thread a frame read and an answer written; a peer that floods them is
+    // left, and the heartbeat connects again a period later.
+    LogUtil::w(QStringLiteral("websocket.对端ping过多，断开连接"));
+    dropChannel();
+    isLoginSuccess_ = false;
+    connectionState_ = ConnectionState::disconnected;
 }
 
 void Socket::onError() {

@@ -20,7 +20,8 @@ QString toString(ConnectionState state);
 // token, keeps the line alive with a heartbeat that also reconnects after a loss, and posts every
 // received packet as WebSocketReceivedDataEvent after handling the commands that concern the
 // connection itself. A peer that leaves the login or a heartbeat unanswered counts as lost, as a
-// dropped one does. UI thread only.
+// dropped one does, and so does one that pings far more often than any server would: the WebSocket
+// layer answers every ping on this thread. UI thread only.
 class Socket : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +46,10 @@ public:
     };
 
     static constexpr int maxRetries = 10;
+    // Bytes written within one heartbeat period that this side did not send itself (the ping answers
+    // of the WebSocket layer): a server pings every few seconds at most; beyond this the line is
+    // given up as lost.
+    static constexpr qint64 maxUnaskedWrites = 32 * 1024;
     static constexpr int initialRetryInterval = 5;
 
     // Commands of the realtime protocol.
@@ -98,6 +103,7 @@ private:
     void onAnswerTimeout();
     void onData(const QByteArray& frame);
     void onText(const QString& frame);
+    void onWritten(qint64 bytes);
     void onError();
     void onDone();
     void handlePacket(const Packet& packet);
@@ -119,6 +125,10 @@ private:
     // Runs while the login or a heartbeat waits for its answer.
     QTimer answerTimeout_;
     bool loginPending_ = false;
+    // Within the current heartbeat period: what was written to the line, and at most how much of it
+    // came from this side's own messages (payload plus the largest frame header).
+    qint64 written_ = 0;
+    qint64 ownWrites_ = 0;
     int retryCount_ = 0;
     int retryInterval_ = initialRetryInterval;
 };

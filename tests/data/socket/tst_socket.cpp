@@ -288,6 +288,37 @@ private Q_SLOTS:
         QCOMPARE(state(), text(ConnectionState::connected));
     }
 
+    // The WebSocket layer answers each ping on the UI thread. A server's occasional pings keep the line;
+    // a flood of them costs it, and the heartbeat connects again.
+    void pingFloodLosesTheLine_data() {
+        QTest::addColumn<int>("pings");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a few") << 20 << true;
+        QTest::newRow("a flood") << 20000 << false;
+    }
+    void pingFloodLosesTheLine() {
+        QFETCH(int, pings);
+        QFETCH(bool, kept);
+        makeSocket({heartbeatMs * 10, 2000, 100});
+        connectAndLogIn();
+        const QByteArray payload(100, 'p');
+        for (int i = 0; i < pings; ++i)
+            server->pingAll(payload);
+        if (kept) {
+            // Past the point where every answer has been written: the next heartbeat goes out on the
+            // same line.
+            const auto beats = server->receivedWith(1000).size();
+            QTRY_VERIFY(server->receivedWith(1000).size() > beats);
+            QCOMPARE(server->totalConnections(), 1);
+            QCOMPARE(log->count(QStringLiteral("websocket.对端ping过多")), 0);
+        } else {
+            QTRY_COMPARE(log->count(QStringLiteral("websocket.对端ping过多，断开连接")), 1);
+            QTRY_COMPARE(server->totalConnections(), 2);
+            QTRY_VERIFY(socket->isLoginSuccess());
+        }
+        QVERIFY(hud->toasts.isEmpty());
+    }
+
     // Whether every attempt logged so far reported at most one failure before the next one started:
     // an attempt either fails or is cut off, unreported, by the next one or the end of its run.
     bool eachAttemptFailsAtMostOnce() const {
