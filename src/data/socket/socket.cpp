@@ -9,6 +9,7 @@
 #include "event/events.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QNetworkRequest>
 #include <QWebSocket>
@@ -55,6 +56,8 @@ Socket::Socket(QObject* parent)
     : QObject(parent) {
     connectTimeout_.setSingleShot(true);
     answerTimeout_.setSingleShot(true);
+    inboxTimer_.setSingleShot(true);
+    connect(&inboxTimer_, &QTimer::timeout, this, &Socket::handleInbox);
     connect(&answerTimeout_, &QTimer::timeout, this, &Socket::onAnswerTimeout);
     connect(&heartbeatTimer_, &QTimer::timeout, this, &Socket::onHeartbeatTick);
     connect(&retryTimer_, &QTimer::timeout, this, &Socket::onRetryTick);
@@ -227,7 +230,7 @@ void Socket::onAttemptConnected() {
     stopRun();
     connect(ws, &QWebSocket::binaryMessageReceived, this, [this, ws](const QByteArray& frame) {
         if (ws == channel_)
-            onData(frame);
+            receive(frame);
     });
     connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& frame) {
         if (ws == channel_)
@@ -359,14 +362,52 @@ void Socket::handlePacket(const Packet& packet) {
 
 void Socket::onWritten(qint64 bytes) {
     written_ += bytes;
-    if (connectionState_ != ConnectionState::connected || written_ - ownWrites_ <= maxUnaskedWrites)
-        return;
-    // Every ping costs this thread a frame read and an answer written; a peer that floods them is
-    // left, and the heartbeat connects again a period later.
-    LogUtil::w(QStringLiteral("websocket.对端ping过多，断开连接"));
-    dropChannel();
+    // Every ping costs this thread a frame read and an answer written.
+    if (connectionState_ == ConnectionState::connected && written_ - ownWrites_ > maxUnaskedWrites)
+        leaveFlood(QStringLiteral("websocket.对端ping过多，断开连接"));
+}
+
+void Socket::leaveFlood(const QString& why) {
+    // Lost like a dropped line, what it sent unread: the heartbeat connects again a period later.
+    LogUtil::w(why);
+    clearInbox();
+    dropChannel(Drop::abort);
     isLoginSuccess_ = false;
     connectionState_ = ConnectionState::disconnected;
+}
+
+void Socket::receive(const QByteArray& frame) {
+    inboxBytes_ += frame.size();
+    inbox_.push_back(frame);
+    if (inboxBytes_ > maxInboxBytes) {
+        leaveFlood(QStringLiteral("websocket.收到的数据过多，断开连接"));
+        return;
+    }
+    if (!inboxTimer_.isActive())
+        inboxTimer_.start(0);
+}
+
+void Socket::handleInbox() {
+    if (inbox_.empty())
+        return;
+    // Frames that arrived before the line was lost are handled still, in order, as they would have
+    // been at once.
+    QElapsedTimer slice;
+    slice.start();
+    do {
+        const QByteArray frame = std::move(inbox_.front());
+        inbox_.pop_front();
+        inboxBytes_ -= frame.size();
+        onData(frame);
+    } while (!inbox_.empty() && slice.elapsed() < timing_.handleSliceMs);
+    if (!inbox_.empty() && !inboxTimer_.isActive())
+        inboxTimer_.start(0);
+}
+
+void Socket::clearInbox() {
+    inboxTimer_.stop();
+    inbox_.clear();
+    inboxBytes_ = 0;
 }
 
 void Socket::onError() {
@@ -392,13 +433,17 @@ void Socket::onDone() {
     }
 }
 
-void Socket::dropChannel() {
+void Socket::dropChannel(Drop how) {
     answerTimeout_.stop();
     loginPending_ = false;
     if (QWebSocket* ws = channel_) {
         channel_ = nullptr;
         ws->disconnect(this);
-        ws->close();
+        // A closing handshake keeps reading, and answering pings, until the peer agrees.
+        if (how == Drop::abort)
+            ws->abort();
+        else
+            ws->close();
         ws->deleteLater();
     }
 }
@@ -411,6 +456,8 @@ void Socket::closeSocket() {
     heartbeatTimer_.stop();
     stopRun();
     abortAttempt();
+    // Nothing more of the old session reaches the rest of the program.
+    clearInbox();
     dropChannel();
     isLoginSuccess_ = false;
     connectionState_ = ConnectionState::disconnected;

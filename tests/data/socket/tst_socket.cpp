@@ -288,6 +288,34 @@ private Q_SLOTS:
         QCOMPARE(state(), text(ConnectionState::connected));
     }
 
+    // A burst of frames read in one go is handled a slice at a time (here one frame a turn): a timer
+    // started when the first one is handled runs before the last one is, and every frame arrives,
+    // in order.
+    void burstIsHandledASliceAtATime() {
+        Socket::Timing timing{heartbeatMs, 2000, 100};
+        timing.handleSliceMs = 0;
+        makeSocket(timing);
+        connectAndLogIn();
+        QList<int> order;
+        int handledBeforeTheTimer = -1;
+        auto probe = eventBus().on<WebSocketReceivedDataEvent>([&](const WebSocketReceivedDataEvent& e) {
+            if (e.command != 2006)
+                return;
+            order << e.data["i"].get<int>();
+            if (order.size() == 1)
+                QTimer::singleShot(0, [&] { handledBeforeTheTimer = int(order.size()); });
+        });
+        constexpr int frames = 40;
+        for (int i = 0; i < frames; ++i)
+            server->push(2006, {{"i", i}, {"text", std::string(500, 'x')}});
+        server->flushAll();
+        QTRY_COMPARE(order.size(), frames);
+        for (int i = 0; i < frames; ++i)
+            QCOMPARE(order.at(i), i);
+        QVERIFY2(handledBeforeTheTimer > 0 && handledBeforeTheTimer < frames,
+                 qPrintable(QString::number(handledBeforeTheTimer)));
+    }
+
     // The WebSocket layer answers each ping on the UI thread. A server's occasional pings keep the line;
     // a flood of them costs it, and the heartbeat connects again.
     void pingFloodLosesTheLine_data() {
