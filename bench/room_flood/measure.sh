@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The studio in a writing room whose other member floods it, under one Xvfb: resident memory before
-# and after each flood, and the longest wait of the UI thread meanwhile (ui_ping: the window
-# manager's ping, answered from the UI thread's event loop, every 10 ms; Qt answers it only where
-# a window manager announces the protocol, so under a bare Xvfb it reports no answer). The room's
-# chat is open on screen. Floods, one after another in the same studio:
+# and after each flood, and how long the UI thread kept an author waiting meanwhile (quill_ui_probe:
+# a question to the owner of the clipboard every 5 ms, answered from the UI thread's event loop; the
+# studio owns it after a word of the chat field is copied). The room's chat is open on screen.
+# Floods, one after another in the same studio:
 #   - 110 lines of 100,000 characters at once;
 #   - 2,000 short lines, 100 a second;
-#   - 50,000 room-list notices within 5 s.
+#   - 50,000 room-list notices within 5 s;
+#   - 1,000,000 WebSocket pings at once.
 # The fake server with the room is quill_room_flood (bench/room_flood/room_flood.cpp); the studio
 # signs in with a login stored in its sandbox home and takes its seat back quietly at start.
 #   bench/room_flood/measure.sh [build folder, default build/release]
@@ -17,17 +18,13 @@ root=$(cd "$here/../.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
 
 if [ -z "${QUILL_MEASURE_INSIDE:-}" ]; then
-    for exe in src/quill bench/quill_room_flood; do
+    for exe in src/quill bench/quill_room_flood bench/quill_ui_probe; do
         if [ ! -x "$build/$exe" ]; then
-            echo "build it first: cmake --build $build --target quill quill_room_flood" >&2
+            echo "build it first: cmake --build $build --target quill quill_room_flood quill_ui_probe" >&2
             exit 1
         fi
     done
-    tools=$(mktemp -d)
-    trap 'rm -rf "$tools"' EXIT
-    # shellcheck disable=SC2046
-    g++ -std=c++17 -O2 "$here/ui_ping.cpp" -o "$tools/ui_ping" $(pkg-config --cflags --libs xcb)
-    QUILL_MEASURE_INSIDE=1 QUILL_UI_PING="$tools/ui_ping" xvfb-run -a -s "-screen 0 1366x768x24" "$0" "$build"
+    QUILL_MEASURE_INSIDE=1 xvfb-run -a -s "-screen 0 1366x768x24" "$0" "$build"
     exit $?
 fi
 
@@ -86,6 +83,12 @@ sleep 8
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove --window "$window" 25 $((HEIGHT * 65 / 100 + 25)) click 1
 sleep 3
+# The chat dialog stands in the middle of the window, its message field near its foot: a word typed
+# there and copied makes the studio the clipboard's owner, whom quill_ui_probe asks.
+xdotool mousemove --window "$window" $((WIDTH / 2 - 80)) $((HEIGHT / 2 + 245)) click 1
+xdotool type --delay 50 quill
+xdotool key ctrl+a ctrl+c
+sleep 1
 
 rss() { awk '/^VmRSS:/ {printf "%.0f", $2 / 1024}' "/proc/$studio_pid/status"; }
 shot() {
@@ -94,11 +97,11 @@ shot() {
     xwd -root -silent | convert xwd:- "$QUILL_MEASURE_SHOTS/${1//[^0-9a-zA-Z]/_}.png"
 }
 # flood <name> <seconds watched> <command>: resident memory before, at its highest while watched,
-# and at the end; and the UI thread's waits (ui_ping) where the display answers them.
+# and at the end; and the UI thread's waits (quill_ui_probe).
 flood() {
     local name=$1 seconds=$2 command=$3 before after peak=0 now
     before=$(rss)
-    "$QUILL_UI_PING" "$window" "$seconds" >"$work/ping.txt" 2>&1 &
+    "$build/bench/quill_ui_probe" "$seconds" >"$work/ping.txt" 2>&1 &
     local ping=$!
     echo "$command" >&"${SERVER[1]}"
     answer "done " >/dev/null
@@ -109,7 +112,7 @@ flood() {
     done
     wait "$ping" || true
     after=$(rss)
-    echo "$name: RSS $before -> $after MB (highest $peak MB); ui_ping: $(cat "$work/ping.txt")"
+    echo "$name: RSS $before -> $after MB (highest $peak MB); UI waits: $(head -1 "$work/ping.txt")"
     shot "$name"
 }
 echo "room $room, studio pid $studio_pid, RSS in the room with the chat open: $(rss) MB"
@@ -121,4 +124,7 @@ loads=$(answer "count ")
 flood "50,000 room-list notices in 5 s" 30 "notices 50000 5000"
 echo "count /app/room/activeRoom" >&"${SERVER[1]}"
 echo "lobby loads (unfinished-room queries) for the 50,000 notices: $(($(answer "count ") - loads))"
+flood "1,000,000 WebSocket pings at once" 30 "pings 1000000"
 kill -0 "$studio_pid" 2>/dev/null || echo "the studio has gone" >&2
+# What the studio's realtime line went through (lost lines, time-outs, a ping flood left).
+echo "realtime line: $(grep -o 'websocket\.[^,:，0-9]*' "$work/studio.log" | sort | uniq -c | sed 's/^ *//' | paste -sd ';')"

@@ -12,6 +12,7 @@
 //         chats N LENGTH EVERY_MS the other member says N lines of LENGTH characters, one every
 //                                 EVERY_MS milliseconds (0: all at once) ("done chats")
 //         notices N WITHIN_MS     N room-list notices spread over WITHIN_MS ("done notices")
+//         pings N                 N WebSocket pings at once ("done pings")
 //         start                   both get ready and the contest starts ("done start")
 //         count PATH              how many requests PATH has had ("count N")
 #include "account/account.h"
@@ -113,6 +114,12 @@ int serve(quint16 port, quint16 socketPort) {
             spread(
                 n, std::max(1, (n + ticks - 1) / ticks), 10, [&socket](int) { socket.push(2006); },
                 [] { say(QStringLiteral("done notices")); });
+        } else if (verb == QLatin1String("pings") && words.size() == 2) {
+            // WebSocket pings, answered by the studio's WebSocket layer on its UI thread.
+            const int n = words[1].toInt();
+            for (int i = 0; i < n; ++i)
+                socket.pingAll(QByteArray::number(i));
+            say(QStringLiteral("done pings"));
         } else if (verb == QLatin1String("start")) {
             rooms.prepare(roomId, flooder.id, true);
             rooms.prepare(roomId, author.id, true);

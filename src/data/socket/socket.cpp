@@ -9,9 +9,12 @@
 #include "event/events.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QNetworkRequest>
 #include <QWebSocket>
+
+#include <algorithm>
 
 namespace {
 using json = nlohmann::ordered_json;
@@ -53,6 +56,8 @@ Socket::Socket(QObject* parent)
     : QObject(parent) {
     connectTimeout_.setSingleShot(true);
     answerTimeout_.setSingleShot(true);
+    inboxTimer_.setSingleShot(true);
+    connect(&inboxTimer_, &QTimer::timeout, this, &Socket::handleInbox);
     connect(&answerTimeout_, &QTimer::timeout, this, &Socket::onAnswerTimeout);
     connect(&heartbeatTimer_, &QTimer::timeout, this, &Socket::onHeartbeatTick);
     connect(&retryTimer_, &QTimer::timeout, this, &Socket::onRetryTick);
@@ -225,7 +230,7 @@ void Socket::onAttemptConnected() {
     stopRun();
     connect(ws, &QWebSocket::binaryMessageReceived, this, [this, ws](const QByteArray& frame) {
         if (ws == channel_)
-            onData(frame);
+            receive(frame);
     });
     connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& frame) {
         if (ws == channel_)
@@ -239,6 +244,11 @@ void Socket::onAttemptConnected() {
         if (ws == channel_)
             onDone();
     });
+    connect(ws, &QWebSocket::bytesWritten, this, [this, ws](qint64 bytes) {
+        if (ws == channel_)
+            onWritten(bytes);
+    });
+    written_ = ownWrites_ = 0;
 
     json data = json::object();
     data["token"] = (session_.token ? session_.token() : QString()).toStdString();
@@ -259,6 +269,7 @@ void Socket::onHeartbeatTick() {
         connectSocket();
         return;
     }
+    written_ = ownWrites_ = 0;
     sendPacket(Packet::createPacket(json::object(), heartbeat));
     awaitAnswer();
 }
@@ -290,7 +301,10 @@ void Socket::sendPacket(const Packet& packet) {
         return;
     }
     const QByteArray frame = CodeC::encode(packet);
-    channel_->sendBinaryMessage(frame);
+    // A client frame's header is at most 14 bytes (two, eight for the longest length, four of mask),
+    // one per fragment of the message.
+    const qint64 frames = 1 + frame.size() / std::max<qint64>(1, channel_->outgoingFrameSize());
+    ownWrites_ += channel_->sendBinaryMessage(frame) + 14 * frames;
     if (packet.command != heartbeat)
         LogUtil::d(QStringLiteral("websocket.发送消息:") + summary(packet, frame.size()));
 }
@@ -346,6 +360,56 @@ void Socket::handlePacket(const Packet& packet) {
     eventBus().fire(WebSocketReceivedDataEvent{packet.command, packet.data});
 }
 
+void Socket::onWritten(qint64 bytes) {
+    written_ += bytes;
+    // Every ping costs this thread a frame read and an answer written.
+    if (connectionState_ == ConnectionState::connected && written_ - ownWrites_ > maxUnaskedWrites)
+        leaveFlood(QStringLiteral("websocket.对端ping过多，断开连接"));
+}
+
+void Socket::leaveFlood(const QString& why) {
+    // Lost like a dropped line, what it sent unread: the heartbeat connects again a period later.
+    LogUtil::w(why);
+    clearInbox();
+    dropChannel(Drop::abort);
+    isLoginSuccess_ = false;
+    connectionState_ = ConnectionState::disconnected;
+}
+
+void Socket::receive(const QByteArray& frame) {
+    inboxBytes_ += frame.size();
+    inbox_.push_back(frame);
+    if (inboxBytes_ > maxInboxBytes) {
+        leaveFlood(QStringLiteral("websocket.收到的数据过多，断开连接"));
+        return;
+    }
+    if (!inboxTimer_.isActive())
+        inboxTimer_.start(0);
+}
+
+void Socket::handleInbox() {
+    if (inbox_.empty())
+        return;
+    // Frames that arrived before the line was lost are handled still, in order, as they would have
+    // been at once.
+    QElapsedTimer slice;
+    slice.start();
+    do {
+        const QByteArray frame = std::move(inbox_.front());
+        inbox_.pop_front();
+        inboxBytes_ -= frame.size();
+        onData(frame);
+    } while (!inbox_.empty() && slice.elapsed() < timing_.handleSliceMs);
+    if (!inbox_.empty() && !inboxTimer_.isActive())
+        inboxTimer_.start(0);
+}
+
+void Socket::clearInbox() {
+    inboxTimer_.stop();
+    inbox_.clear();
+    inboxBytes_ = 0;
+}
+
 void Socket::onError() {
     LogUtil::e(QStringLiteral("websocket.onError:") + socketErrorText(channel_));
     if (connectionState_ == ConnectionState::connected) {
@@ -369,13 +433,17 @@ void Socket::onDone() {
     }
 }
 
-void Socket::dropChannel() {
+void Socket::dropChannel(Drop how) {
     answerTimeout_.stop();
     loginPending_ = false;
     if (QWebSocket* ws = channel_) {
         channel_ = nullptr;
         ws->disconnect(this);
-        ws->close();
+        // A closing handshake keeps reading, and answering pings, until the peer agrees.
+        if (how == Drop::abort)
+            ws->abort();
+        else
+            ws->close();
         ws->deleteLater();
     }
 }
@@ -388,6 +456,8 @@ void Socket::closeSocket() {
     heartbeatTimer_.stop();
     stopRun();
     abortAttempt();
+    // Nothing more of the old session reaches the rest of the program.
+    clearInbox();
     dropChannel();
     isLoginSuccess_ = false;
     connectionState_ = ConnectionState::disconnected;

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <deque>
 #include <functional>
 
 class QWebSocket;
@@ -20,7 +21,8 @@ QString toString(ConnectionState state);
 // token, keeps the line alive with a heartbeat that also reconnects after a loss, and posts every
 // received packet as WebSocketReceivedDataEvent after handling the commands that concern the
 // connection itself. A peer that leaves the login or a heartbeat unanswered counts as lost, as a
-// dropped one does. UI thread only.
+// dropped one does, and so does one that pings far more often than any server would: the WebSocket
+// layer answers every ping on this thread. UI thread only.
 class Socket : public QObject {
     Q_OBJECT
 public:
@@ -42,9 +44,19 @@ public:
         int retryUnitMs = 1000;
         // How long the login and a heartbeat may go unanswered before the line counts as lost.
         int answerTimeoutMs = 10000;
+        // Received frames are handled in slices of about this long (at least one frame each), one
+        // slice per turn of the event loop, so that a burst of them leaves room for typing and
+        // painting.
+        int handleSliceMs = 8;
     };
 
     static constexpr int maxRetries = 10;
+    // Bytes written within one heartbeat period that this side did not send itself (the ping answers
+    // of the WebSocket layer): a server pings every few seconds at most; beyond this the line is
+    // given up as lost.
+    static constexpr qint64 maxUnaskedWrites = 32 * 1024;
+    // Received and not yet handled: a peer that sends faster than this side can handle loses the line.
+    static constexpr qint64 maxInboxBytes = 32 * 1024 * 1024;
     static constexpr int initialRetryInterval = 5;
 
     // Commands of the realtime protocol.
@@ -96,12 +108,18 @@ private:
     void onHeartbeatTick();
     void awaitAnswer();
     void onAnswerTimeout();
+    void receive(const QByteArray& frame);
+    void handleInbox();
+    void clearInbox();
+    void leaveFlood(const QString& why);
     void onData(const QByteArray& frame);
     void onText(const QString& frame);
+    void onWritten(qint64 bytes);
     void onError();
     void onDone();
     void handlePacket(const Packet& packet);
-    void dropChannel();
+    enum class Drop { close, abort };
+    void dropChannel(Drop how = Drop::close);
     void stopRun();
 
     Session session_;
@@ -119,6 +137,14 @@ private:
     // Runs while the login or a heartbeat waits for its answer.
     QTimer answerTimeout_;
     bool loginPending_ = false;
+    // Within the current heartbeat period: what was written to the line, and at most how much of it
+    // came from this side's own messages (payload plus the largest frame header).
+    qint64 written_ = 0;
+    qint64 ownWrites_ = 0;
+    // Frames received and not yet handled, oldest first.
+    std::deque<QByteArray> inbox_;
+    qint64 inboxBytes_ = 0;
+    QTimer inboxTimer_;
     int retryCount_ = 0;
     int retryInterval_ = initialRetryInterval;
 };

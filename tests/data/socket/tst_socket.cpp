@@ -288,6 +288,65 @@ private Q_SLOTS:
         QCOMPARE(state(), text(ConnectionState::connected));
     }
 
+    // A burst of frames read in one go is handled a slice at a time (here one frame a turn): a timer
+    // started when the first one is handled runs before the last one is, and every frame arrives,
+    // in order.
+    void burstIsHandledASliceAtATime() {
+        Socket::Timing timing{heartbeatMs, 2000, 100};
+        timing.handleSliceMs = 0;
+        makeSocket(timing);
+        connectAndLogIn();
+        QList<int> order;
+        int handledBeforeTheTimer = -1;
+        auto probe = eventBus().on<WebSocketReceivedDataEvent>([&](const WebSocketReceivedDataEvent& e) {
+            if (e.command != 2006)
+                return;
+            order << e.data["i"].get<int>();
+            if (order.size() == 1)
+                QTimer::singleShot(0, [&] { handledBeforeTheTimer = int(order.size()); });
+        });
+        constexpr int frames = 40;
+        for (int i = 0; i < frames; ++i)
+            server->push(2006, {{"i", i}, {"text", std::string(500, 'x')}});
+        server->flushAll();
+        QTRY_COMPARE(order.size(), frames);
+        for (int i = 0; i < frames; ++i)
+            QCOMPARE(order.at(i), i);
+        QVERIFY2(handledBeforeTheTimer > 0 && handledBeforeTheTimer < frames,
+                 qPrintable(QString::number(handledBeforeTheTimer)));
+    }
+
+    // The WebSocket layer answers each ping on the UI thread. A server's occasional pings keep the line;
+    // a flood of them costs it, and the heartbeat connects again.
+    void pingFloodLosesTheLine_data() {
+        QTest::addColumn<int>("pings");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a few") << 20 << true;
+        QTest::newRow("a flood") << 20000 << false;
+    }
+    void pingFloodLosesTheLine() {
+        QFETCH(int, pings);
+        QFETCH(bool, kept);
+        makeSocket({heartbeatMs * 10, 2000, 100});
+        connectAndLogIn();
+        const QByteArray payload(100, 'p');
+        for (int i = 0; i < pings; ++i)
+            server->pingAll(payload);
+        if (kept) {
+            // Past the point where every answer has been written: the next heartbeat goes out on the
+            // same line.
+            const auto beats = server->receivedWith(1000).size();
+            QTRY_VERIFY(server->receivedWith(1000).size() > beats);
+            QCOMPARE(server->totalConnections(), 1);
+            QCOMPARE(log->count(QStringLiteral("websocket.对端ping过多")), 0);
+        } else {
+            QTRY_COMPARE(log->count(QStringLiteral("websocket.对端ping过多，断开连接")), 1);
+            QTRY_COMPARE(server->totalConnections(), 2);
+            QTRY_VERIFY(socket->isLoginSuccess());
+        }
+        QVERIFY(hud->toasts.isEmpty());
+    }
+
     // Whether every attempt logged so far reported at most one failure before the next one started:
     // an attempt either fails or is cut off, unreported, by the next one or the end of its run.
     bool eachAttemptFailsAtMostOnce() const {

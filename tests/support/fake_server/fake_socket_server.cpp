@@ -144,6 +144,13 @@ void FakeSocketServer::pingAll(const QByteArray& payload) {
     }
 }
 
+void FakeSocketServer::flushAll() {
+    for (const auto& client : clients_) {
+        if (client)
+            client->flush();
+    }
+}
+
 void FakeSocketServer::dropAll() {
     const auto clients = clients_;
     clients_.clear();

@@ -70,6 +70,8 @@ public:
     void pushText(const QString& text);
     // A WebSocket ping (a control frame, answered by the client's WebSocket layer itself).
     void pingAll(const QByteArray& payload = {});
+    // Hands what was sent so far to the system at once, as far as its buffers take it.
+    void flushAll();
     void forceOffline() { push(1005); }
     void deviceCheck() { push(2005); }
     void send(QWebSocket* client, int command, const nlohmann::ordered_json& data);

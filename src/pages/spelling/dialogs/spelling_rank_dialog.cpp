@@ -123,7 +123,8 @@ SpellingRankContent::~SpellingRankContent() {
 QList<SpellingRankContent::RowView> SpellingRankContent::rowViews() const {
     QList<RowView> out;
     const Account& account = Account::_getInstance();
-    const std::optional<qint64> me = account.isLogin() ? account.user->id : std::nullopt;
+    const bool signedIn = account.isLogin() && account.user->id.has_value();
+    const qint64 me = signedIn ? *account.user->id : 0;
     const qint64 now = Clock::nowMs();
     const auto& rows = logic_->rows();
     for (int i = 0; i < rows.size(); ++i) {
@@ -131,7 +132,7 @@ QList<SpellingRankContent::RowView> SpellingRankContent::rowViews() const {
         RowView v;
         v.place = SpellingRankLogic::place(m, i);
         v.nick = StringUtil::cut(m.userNick.value_or(QString()), SpellingText::maxNickLength);
-        v.self = me && m.userId && *m.userId == *me;
+        v.self = signedIn && m.userId.has_value() && *m.userId == me;
         v.words = QString::number(m.wordCount.value_or(0)) + QStringLiteral("字");
         v.progress = logic_->progress(m);
         v.typing = SpellingRankLogic::isTyping(m, now);
