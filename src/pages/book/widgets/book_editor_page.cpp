@@ -9,6 +9,7 @@
 #include "pages/book/logics/right_sidebar_logic.h"
 #include "pages/book/widgets/book_editor_presenter.h"
 #include "pages/book/widgets/book_menu_widget.h"
+#include "pages/book/widgets/catalogue_presenter.h"
 #include "pages/book/widgets/editor_background_widget.h"
 #include "pages/book/widgets/editor_body_widget.h"
 #include "pages/book/widgets/editor_bottom_bar_widget.h"
@@ -53,7 +54,9 @@ BookEditorPage::BookEditorPage(const std::any& book, std::unique_ptr<BookEditorP
     row->setSpacing(0);
     // Born inside the page: these show or hide themselves while they are built, and a widget
     // without a parent that shows itself is a window of its own.
-    row->addWidget(new BookMenuWidget(session_->bookMenu(), config, presenter_.get(), content_));
+    row->addWidget(new BookMenuWidget(
+        session_->bookMenu(), std::make_shared<CataloguePresenter>(session_->bookMenu(), presenter_.get()),
+        content_));
     auto* middle = new QVBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
