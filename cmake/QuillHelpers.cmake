@@ -38,6 +38,8 @@ function(quill_unity target)
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     list(TRANSFORM sources REPLACE "^([^/].*)$" "${CMAKE_CURRENT_SOURCE_DIR}/\\1")
+    # Generated sources (resources) are compiled on their own.
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_BINARY_DIR}/")
     execute_process(
         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/unity_groups.py
             ${QUILL_UNITY_MAX_FILES} ${QUILL_UNITY_MAX_LINES} ${sources}

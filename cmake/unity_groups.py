@@ -11,6 +11,7 @@ Usage: unity_groups.py MAX_FILES MAX_LINES SOURCE...
 Prints one line per source: "<batch number> <source>".
 """
 
+import os
 import re
 import sys
 
@@ -247,6 +248,8 @@ def main():
     max_lines = int(sys.argv[2])
     batches = []  # [names, files, lines]
     for path in sys.argv[3:]:
+        if not os.path.isfile(path):
+            continue  # not there yet (generated): compiled on its own
         names = file_local_names(path)
         with open(path, encoding="utf-8", errors="replace") as f:
             lines = sum(1 for _ in f)
