@@ -454,10 +454,21 @@ QString EditorSensitiveWidget::text() const {
 }
 
 QSize EditorSensitiveWidget::sizeHint() const {
-    if (count() == 0)
+    const int n = count();
+    if (n == 0)
         return {0, 0};
-    const QSize t = fontMetrics().size(Qt::TextSingleLine, text());
-    return {t.width() + 10, t.height() + 8};
+    if (n != sizedCount_) {
+        sizedCount_ = n;
+        const QSize t = fontMetrics().size(Qt::TextSingleLine, text());
+        sized_ = {t.width() + 10, t.height() + 8};
+    }
+    return sized_;
+}
+
+void EditorSensitiveWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange)
+        sizedCount_ = -1;
+    QWidget::changeEvent(event);
 }
 
 void EditorSensitiveWidget::paintEvent(QPaintEvent*) {
