@@ -1,3 +1,4 @@
+#include "app/studio_presenters.h"
 #include "appearance/theme_util.h"
 #include "bench_sandbox.h"
 #include "corpus.h"
@@ -182,7 +183,7 @@ public:
         chapterId_ = book.recentChapterId;
         OverlayHost::setCurrent(&host_);
         auto& registry = ControllerRegistry::instance();
-        page_ = new BookEditorPage(std::any(book_));
+        page_ = new BookEditorPage(std::any(book_), std::make_unique<StudioEditorPresenter>());
         host_.setContent(page_);
         host_.resize(windowWidth, windowHeight);
         host_.show();

@@ -20,3 +20,44 @@ function(quill_collect out)
     endforeach()
     set(${out} ${files} PARENT_SCOPE)
 endfunction()
+
+# Compiles a library's sources in batches (CMake's unity build): each translation unit of the
+# test build pays several seconds for the precompiled header (nlohmann's and QCoro's templates are
+# instantiated anew in each) and for the sanitizers' instrumentation of the same inline code, so a
+# batch of files costs little more than one. cmake/unity_groups.py fills the batches so that no two
+# files of one declare the same file-local name; it runs at each configure, so a helper added
+# later under a name its batch already holds is sorted apart after `cmake .` (or rename it).
+option(QUILL_UNITY "Compile the libraries in batches of sources" ON)
+set(QUILL_UNITY_MAX_FILES 8 CACHE STRING "Most sources in one batch of the unity build")
+set(QUILL_UNITY_MAX_LINES 2400 CACHE STRING "Most source lines in one batch of the unity build")
+find_package(Python3 COMPONENTS Interpreter QUIET)
+function(quill_unity target)
+    if(NOT QUILL_UNITY OR NOT Python3_Interpreter_FOUND)
+        return()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(TRANSFORM sources REPLACE "^([^/].*)$" "${CMAKE_CURRENT_SOURCE_DIR}/\\1")
+    # Generated sources (resources) are compiled on their own.
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_BINARY_DIR}/")
+    execute_process(
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/unity_groups.py
+            ${QUILL_UNITY_MAX_FILES} ${QUILL_UNITY_MAX_LINES} ${sources}
+        OUTPUT_VARIABLE groups
+        RESULT_VARIABLE failed)
+    if(failed)
+        message(WARNING "unity_groups.py failed: ${target} compiles one source at a time")
+        return()
+    endif()
+    string(REPLACE "\n" ";" groups "${groups}")
+    foreach(line IN LISTS groups)
+        if(line MATCHES "^([0-9]+) (.+)$")
+            set_source_files_properties(${CMAKE_MATCH_2} PROPERTIES UNITY_GROUP ${target}_${CMAKE_MATCH_1})
+        endif()
+    endforeach()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    # g++ warns when a type of a header holds a type with no linkage (a lambda in a coroutine
+    # frame); in a batch every source reads as a header. The test programs, compiled one source
+    # each, still check the project's headers for it.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build ccache g++
+    cmake ninja-build ccache g++ python3
     qt6-base-dev qt6-qpa-plugins libxcb1-dev libqt6sql6-sqlite libsqlite3-dev qcoro-qt6-dev
     nlohmann-json3-dev qt6-websockets-dev zlib1g-dev libquazip1-qt6-dev libdtl-dev
     qt6-svg-dev qt6-charts-dev qt6-multimedia-dev qt6-webengine-dev

@@ -1,5 +1,7 @@
 #include "account/tencent_util.h"
 
+#include "entity/json_field.h"
+
 #include "config/service_config.h"
 
 #include <QNetworkAccessManager>
@@ -64,7 +66,8 @@ QCoro::Task<> TencentUtil::exchange(quint64 flow, QString code) {
         QUrl::StrictMode);
     const auto token =
         co_await ThirdAuthUtil::getJsonObject(manager(), tokenUrl, timeoutMs(), QStringLiteral("QQ token"));
-    const auto accessToken = token ? ThirdAuthUtil::member(*token, "access_token") : std::nullopt;
+    const auto accessToken =
+        token ? jsonTextField(*token, "access_token", JsonIntegers::asText) : std::nullopt;
     if (!accessToken || accessToken->isEmpty()) {
         finish(flow, false);
         co_return;
@@ -76,8 +79,8 @@ QCoro::Task<> TencentUtil::exchange(quint64 flow, QString code) {
                      QUrl::StrictMode);
     const auto me =
         co_await ThirdAuthUtil::getJsonObject(manager(), meUrl, timeoutMs(), QStringLiteral("QQ me"));
-    const auto openId = me ? ThirdAuthUtil::member(*me, "openid") : std::nullopt;
-    const auto unionId = me ? ThirdAuthUtil::member(*me, "unionid") : std::nullopt;
+    const auto openId = me ? jsonTextField(*me, "openid", JsonIntegers::asText) : std::nullopt;
+    const auto unionId = me ? jsonTextField(*me, "unionid", JsonIntegers::asText) : std::nullopt;
     if (!openId || !unionId) {
         finish(flow, false);
         co_return;

@@ -215,16 +215,3 @@ QCoro::Task<std::optional<json>> ThirdAuthUtil::getJsonObject(QNetworkAccessMana
     LogUtil::w(QStringLiteral("%1 失败: 响应不是JSON对象").arg(what));
     co_return std::nullopt;
 }
-
-std::optional<QString> ThirdAuthUtil::member(const json& object, const char* key) {
-    if (!object.is_object())
-        return std::nullopt;
-    const auto it = object.find(key);
-    if (it == object.end())
-        return std::nullopt;
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    if (it->is_number_integer())
-        return QString::fromStdString(it->dump());
-    return std::nullopt;
-}

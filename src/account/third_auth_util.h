@@ -67,9 +67,6 @@ public:
     // the log (the address is not logged: it carries secrets).
     static QCoro::Task<std::optional<nlohmann::ordered_json>>
     getJsonObject(QNetworkAccessManager* manager, QUrl url, int timeoutMs, QString what);
-    // A text member of a reply: a string, or a number written as text. Nullopt when absent, null
-    // or of another kind.
-    static std::optional<QString> member(const nlohmann::ordered_json& object, const char* key);
 
     static constexpr qint64 maxReplyBytes = 1024 * 1024;
 

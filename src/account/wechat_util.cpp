@@ -1,5 +1,7 @@
 #include "account/wechat_util.h"
 
+#include "entity/json_field.h"
+
 #include "config/service_config.h"
 
 WechatUtil& WechatUtil::instance() {
@@ -51,8 +53,8 @@ QCoro::Task<> WechatUtil::exchange(quint64 flow, QString code) {
         QUrl::StrictMode);
     const auto reply = co_await ThirdAuthUtil::getJsonObject(manager(), tokenUrl, timeoutMs(),
                                                              QStringLiteral("微信 access_token"));
-    const auto openId = reply ? ThirdAuthUtil::member(*reply, "openid") : std::nullopt;
-    const auto unionId = reply ? ThirdAuthUtil::member(*reply, "unionid") : std::nullopt;
+    const auto openId = reply ? jsonTextField(*reply, "openid", JsonIntegers::asText) : std::nullopt;
+    const auto unionId = reply ? jsonTextField(*reply, "unionid", JsonIntegers::asText) : std::nullopt;
     if (!openId || !unionId) {
         finish(flow, false);
         co_return;

@@ -2,6 +2,7 @@
 
 #include "account/account.h"
 #include "app/app_window.h"
+#include "app/main_page_dialog_presenter.h"
 #include "app/my_app.h"
 #include "app/single_instance.h"
 #include "appearance/theme_util.h"
@@ -10,7 +11,6 @@
 #include "data/local/db_worker.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/editor_config_logic.h"
-#include "pages/main/dialogs/main_page_dialog_presenter.h"
 #include "pages/spelling/logics/spelling_logic.h"
 #include "pages/spelling/widgets/spelling_views.h"
 #include "platform/device_util.h"

@@ -2,25 +2,21 @@
 
 #include "account/account.h"
 #include "app/app_window.h"
+#include "app/main_page_dialog_presenter.h"
 #include "app/navigator.h"
+#include "app/studio_presenters.h"
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "logic/controller_registry.h"
-#include "pages/book/dialogs/export_book_dialog.h"
-#include "pages/book/dialogs/font_manage_dialog.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/widgets/book_editor_page.h"
-#include "pages/book/widgets/settings/editor_theme_setting_list.h"
-#include "pages/bookshelf/dialogs/edit_book_dialog.h"
 #include "pages/bookshelf/logics/bookshelf_logic.h"
 #include "pages/main/dialogs/account_dialog_presenter.h"
-#include "pages/main/dialogs/edit_user_dialog.h"
-#include "pages/main/dialogs/main_page_dialog_presenter.h"
 #include "pages/main/logics/main_page_logic.h"
 #include "pages/main/widgets/main_page.h"
+#include "platform/file_picker.h"
 #include "platform/package_util.h"
-#include "services/book_io/book_ie_util.h"
 #include "services/hotkeys/hot_key_util.h"
 #include "services/sounds/keyboard_sound_manager.h"
 #include "services/sync/sync_util.h"
@@ -140,12 +136,8 @@ void installMainPageEnvironment(Navigator* navigator) {
                 fireAndForget(editor->onWindowClose(), QStringLiteral("BookEditorLogic.onWindowClose"));
         });
     BookshelfLogic::setEditorOpener([nav](BookEntity book) { return openEditor(nav, std::move(book)); });
-    BookIEUtil::setOpenFilePicker(&pickFile);
-    EditBookDialog::setFilePicker(&pickFile);
-    FontManageDialog::setFilePicker(&pickFile);
-    EditUserDialog::setFilePicker(&pickFile);
-    ExportBookDialog::setSaveFilePicker(&pickSaveFile);
-    EditorThemeSettingList::setFilePicker(&pickFile);
+    FilePicker::setOpen(&pickFile);
+    FilePicker::setSave(&pickSaveFile);
 }
 
 // Views read their colours when they paint: after a switch every widget repaints once.
@@ -188,10 +180,14 @@ MyApp::MyApp(QWidget* parent)
             nav->resetTo(QStringLiteral("/"));
     });
     const auto dialogs = MainPageDialogPresenter::create(accounts);
-    navigator_->define(QStringLiteral("/"),
-                       [accounts, dialogs](const std::any&) { return new MainPage(accounts, dialogs); });
+    navigator_->define(QStringLiteral("/"), [accounts, dialogs](const std::any&) {
+        return new MainPage(accounts, dialogs, StudioPages::mainTabs(dialogs));
+    });
     navigator_->define(
-        editorRoute, [](const std::any& book) { return new BookEditorPage(book); },
+        editorRoute,
+        [](const std::any& book) {
+            return new BookEditorPage(book, std::make_unique<StudioEditorPresenter>());
+        },
         Navigator::Transition::slideUp, editorSlideMs);
     navigator_->push(QStringLiteral("/"));
     installEditorWindowPort();

@@ -166,6 +166,20 @@ FileUtil::Result FileUtil::saveFileToSandBox(const QByteArray& bytes, const QStr
     return {relative, {}};
 }
 
+std::optional<QByteArray> FileUtil::readWhole(const QString& path, qint64 limit) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return limit < 0 ? file.readAll() : file.read(limit + 1);
+}
+
+QString FileUtil::writeWhole(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return file.errorString().isEmpty() ? QStringLiteral("could not write ") + path : file.errorString();
+    return {};
+}
+
 bool FileUtil::deleteFileFromSandBox(const QString& relativePath) {
     if (relativePath.isEmpty())
         return true;

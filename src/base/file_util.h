@@ -42,6 +42,15 @@ public:
                                     const QString& relativeDir,
                                     DirectoryType type = DirectoryType::applicationSupport);
 
+    // The content of the file at `path`; nothing when it cannot be read. With a `limit`, at most
+    // limit + 1 bytes, so that a caller sees a file larger than it takes without reading all of it.
+    // Safe on any thread.
+    static std::optional<QByteArray> readWhole(const QString& path, qint64 limit = -1);
+
+    // Writes `bytes` to `path` whole or not at all: into a new file that then replaces the old.
+    // The reason in words when it failed, else empty. Safe on any thread.
+    static QString writeWhole(const QString& path, const QByteArray& bytes);
+
     // Deletes the file under the application-support root when the path is not empty and the file
     // exists; false only when a path was refused or the removal failed.
     static bool deleteFileFromSandBox(const QString& relativePath);

@@ -1,5 +1,7 @@
 #include "platform/browser_channel.h"
 
+#include "entity/json_field.h"
+
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
@@ -23,13 +25,9 @@ std::string address(const QUrl& url) {
     return url.toString(QUrl::FullyEncoded).toStdString();
 }
 
+// A missing key reads as "": every text of a message is optional.
 std::optional<QString> textMember(const json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end())
-        return QString();
-    if (!it->is_string())
-        return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
+    return object.contains(key) ? jsonTextField(object, key) : QString();
 }
 
 std::optional<qint64> intMember(const json& object, const char* key, qint64 fallback, qint64 low,

@@ -6,13 +6,11 @@
 
 #include <optional>
 
-class QNetworkAccessManager;
-
 // An image from the image host by a path relative to it (covers, avatars). The placeholder shows
 // until the image has arrived, and for good when it cannot be loaded; with no placeholder the
-// product logo stands in. A picture is decoded off the UI thread at the size it is shown (the
-// image size, else at most defaultEdge device pixels a side); one of more than maxPixels pixels
-// is refused. Decoded pictures are kept for reuse up to cacheBytes, the least used going first.
+// product logo stands in. RemoteImageLoader fetches and decodes the picture off the UI thread at
+// the size it is shown (the image size, else at most defaultEdge device pixels a side), within its
+// bounds of bytes, time and pixels, and keeps it for reuse.
 class CachedImage : public QWidget {
     Q_OBJECT
 public:
@@ -27,21 +25,6 @@ public:
     void setPath(const QString& path);
     QString path() const { return path_; }
 
-    // The address of a path: the base and the path joined by one "/".
-    static QUrl urlFor(const QString& path);
-    // The image host; a test points it at its own server. Empty = the configured host.
-    static void setBaseUrl(const QString& base);
-    static QString baseUrl();
-    static void clearCache();
-    static void setNetworkAccessManager(QNetworkAccessManager* manager);
-    // The largest image read and how long one may take to arrive (tests shorten them).
-    static void setReplyLimits(qint64 maxBytes, int deadlineMs);
-    // Bytes of the decoded pictures kept for reuse now.
-    static qint64 cachedBytes();
-
-    static constexpr qint64 maxPixels = 4096LL * 4096;
-    static constexpr qint64 cacheBytes = 32LL * 1024 * 1024;
-    static constexpr qint64 maxDownloadBytes = 8LL * 1024 * 1024;
     static constexpr int defaultEdge = 1024;
 
     bool hasImage() const { return !image_.isNull(); }
@@ -59,13 +42,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    friend class CachedImageLoads;
     // Starts over for the current path and size: from the cache at once, else loaded later.
     void restart();
     void load(quint64 generation);
     void deliver(const QImage& image);
     QSize decodeBox() const;
-    QString cacheKey() const;
     void updatePlaceholder();
 
     QString path_;

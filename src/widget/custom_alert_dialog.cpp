@@ -44,6 +44,14 @@ private:
 };
 } // namespace
 
+CustomAlertDialog CustomAlertDialog::emptyTrash(std::function<void()> confirmed) {
+    CustomAlertDialog dialog;
+    dialog.title = QStringLiteral("清空回收站");
+    dialog.content = QStringLiteral("清空回收站后，无法恢复，请谨慎操作！是否确认清空？");
+    dialog.confirmCallback = std::move(confirmed);
+    return dialog;
+}
+
 CustomAlertDialog::ContentLayout CustomAlertDialog::layoutContent(const QString& content) {
     ContentLayout out;
     out.lines = TextUtil::wrapLines(content, contentFont(), contentWidth, maxLines, [](QString line) {

@@ -29,6 +29,10 @@ struct CustomAlertDialog {
         int height = 0;
     };
     static ContentLayout layoutContent(const QString& content);
+
+    // "清空回收站": the warning that emptying a recycle bin cannot be undone; `confirmed` runs on
+    // "确定".
+    static CustomAlertDialog emptyTrash(std::function<void()> confirmed);
     static constexpr int contentWidth = 290;
     static constexpr int maxLines = 10;
 };

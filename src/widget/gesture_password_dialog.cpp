@@ -1,5 +1,7 @@
 #include "widget/gesture_password_dialog.h"
 
+#include "appearance/accent_color.h"
+
 #include "account/account.h"
 #include "account/app_lock.h"
 #include "appearance/hud_util.h"
@@ -18,24 +20,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
-
-namespace {
-std::function<void()>& windowDestroyer() {
-    static std::function<void()> fn;
-    return fn;
-}
-
-void destroyWindow() {
-    if (windowDestroyer()) {
-        windowDestroyer()();
-        return;
-    }
-    LogUtil::w(QStringLiteral("app lock: five wrong patterns, closing"));
-    if (auto* host = OverlayHost::current())
-        host->window()->hide();
-    QCoreApplication::quit();
-}
-} // namespace
 
 GesturePatternPad::GesturePatternPad(QWidget* parent)
     : QWidget(parent) {
@@ -69,7 +53,7 @@ void GesturePatternPad::mouseReleaseEvent(QMouseEvent* event) {
 void GesturePatternPad::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = QColor::fromRgba(ThemeUtil::primaryColor);
+    const QColor accent = accentColor();
     const QList<int>& reached = tracker_.points();
     if (!reached.isEmpty()) {
         QPainterPath path(tracker_.center(reached.first()));
@@ -141,7 +125,12 @@ GesturePasswordDialogContent::GesturePasswordDialogContent(const GesturePassword
         return AppLock::set(std::move(pattern), owner);
     };
     hooks.toast = [](const QString& msg) { HUDUtil::showToast(msg); };
-    hooks.destroyWindow = [] { destroyWindow(); };
+    hooks.destroyWindow = [close = params.onTooManyWrong] {
+        if (close)
+            close();
+        else
+            LogUtil::w(QStringLiteral("app lock: five wrong patterns and nothing to close"));
+    };
     hooks.finish = [self, done] {
         if (self)
             closeDialogThen(self, done ? done : std::function<void()>([] {}));
@@ -171,8 +160,4 @@ quint64 GesturePasswordDialog::show() const {
     options.clickMaskDismiss = false;
     options.backDismiss = false;
     return host->showDialog(new GesturePasswordDialogContent(*this), options);
-}
-
-void GesturePasswordDialog::setWindowDestroyer(std::function<void()> destroyer) {
-    windowDestroyer() = std::move(destroyer);
 }

@@ -38,12 +38,10 @@ struct GesturePasswordDialog {
     std::function<void()> onSet;
     // Verify mode's "忘记密码?": the SMS verification that removes the lock, opened on top.
     std::function<void()> onForgotPassword;
+    // Verify mode, after the fifth wrong pattern: what ends the program.
+    std::function<void()> onTooManyWrong;
 
     quint64 show() const;
-
-    // What ends the program after the fifth wrong pattern; tests put a recorder here. An empty
-    // function restores the default (the window hidden and the application quit).
-    static void setWindowDestroyer(std::function<void()> destroyer);
 };
 
 class GesturePasswordDialogContent : public QWidget {

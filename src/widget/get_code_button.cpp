@@ -1,5 +1,7 @@
 #include "widget/get_code_button.h"
 
+#include "appearance/accent_color.h"
+
 #include "appearance/theme_util.h"
 
 #include <QFontMetrics>
@@ -39,6 +41,6 @@ QSize GetCodeButton::sizeHint() const {
 
 void GetCodeButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setPen(QColor::fromRgba(shownClickable_ ? ThemeUtil::primaryColor : disabledColor));
+    p.setPen(shownClickable_ ? accentColor() : QColor::fromRgba(disabledColor));
     p.drawText(rect(), Qt::AlignCenter, state_->text());
 }

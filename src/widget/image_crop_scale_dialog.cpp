@@ -1,5 +1,7 @@
 #include "widget/image_crop_scale_dialog.h"
 
+#include "appearance/accent_color.h"
+
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
@@ -62,9 +64,8 @@ private:
 namespace {
 MouseHover* zoomIcon(const QString& asset) {
     auto* hover = new MouseHover;
-    auto* icon = new SvgAssetWidget(asset, 18, [hover] {
-        return hover->isHovered() ? QColor::fromRgba(ThemeUtil::primaryColor) : ThemeUtil::titleColor();
-    });
+    auto* icon = new SvgAssetWidget(
+        asset, 18, [hover] { return hover->isHovered() ? accentColor() : ThemeUtil::titleColor(); });
     hover->setContent(icon);
     hover->setFixedSize(18, 18);
     hover->setCursor(Qt::PointingHandCursor);

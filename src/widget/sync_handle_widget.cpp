@@ -1,9 +1,10 @@
 #include "widget/sync_handle_widget.h"
 
-#include "account/account.h"
+#include "appearance/accent_color.h"
+
 #include "appearance/theme_util.h"
 #include "base/async.h"
-#include "services/sync/sync_util.h"
+#include "logic/sync_handle_logic.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/svg_asset_widget.h"
 
@@ -15,12 +16,13 @@
 namespace {
 const QString icon = QStringLiteral("assets/svgs/sync.svg");
 constexpr int iconSize = 18;
-constexpr QRgb dotColor = 0xFF0099FF;
 } // namespace
 
-SyncHandleWidget::SyncHandleWidget(int style, Callback callback, std::function<void()> openConflictList,
-                                   std::optional<QColor> hoverColor, QWidget* parent)
+SyncHandleWidget::SyncHandleWidget(std::shared_ptr<SyncHandleLogic> sync, int style, Callback callback,
+                                   std::function<void()> openConflictList, std::optional<QColor> hoverColor,
+                                   QWidget* parent)
     : MouseHover(parent)
+    , sync_(sync ? std::move(sync) : std::make_shared<SyncHandleLogic>())
     , style_(style)
     , callback_(std::move(callback))
     , openConflictList_(std::move(openConflictList))
@@ -38,7 +40,7 @@ SyncHandleWidget::SyncHandleWidget(int style, Callback callback, std::function<v
     spin_->setLoopCount(-1);
     connect(spin_, &QVariantAnimation::valueChanged, this, [this] { update(); });
     QTimer::singleShot(0, this, [this] {
-        if (SyncUtil::instance().isSyncing && !isSpinning())
+        if (sync_->isSyncing() && !isSpinning())
             startSpin();
     });
     if (style_ == 1 || style_ == 2)
@@ -47,13 +49,13 @@ SyncHandleWidget::SyncHandleWidget(int style, Callback callback, std::function<v
     f.setPixelSize(12);
     setFont(f);
     setOnTap([this](QWidget*, QPoint) {
-        if (SyncUtil::instance().isExistsConflict) {
+        if (sync_->hasConflict()) {
             // A copy: the list may close the dialog that holds this button.
             if (auto open = openConflictList_)
                 open();
             return;
         }
-        fireAndForget(SyncUtil::instance().doSync(), QStringLiteral("SyncUtil.doSync"));
+        sync_->startSync();
     });
     connect(this, &MouseHover::hoverChanged, this, [this] { update(); });
 }
@@ -65,26 +67,26 @@ bool SyncHandleWidget::isSpinning() const {
 }
 
 bool SyncHandleWidget::showsDot() const {
-    return Account::_getInstance().isLogin() && (SyncUtil::instance().isExistsDirty || serverAhead_);
+    return sync_->isLoggedIn() && (sync_->hasLocalChanges() || serverAhead_);
 }
 
 QString SyncHandleWidget::label() const {
-    return SyncUtil::instance().isExistsConflict ? conflictLabel : syncLabel;
+    return sync_->hasConflict() ? conflictLabel : syncLabel;
 }
 
 void SyncHandleWidget::checkServerData() {
-    if (!Account::_getInstance().isLogin())
+    if (!sync_->isLoggedIn())
         return;
     QPointer<SyncHandleWidget> self(this);
-    auto run = [](QPointer<SyncHandleWidget> self) -> QCoro::Task<> {
-        auto task = SyncUtil::instance().checkServerData();
+    auto run = [](QPointer<SyncHandleWidget> self, std::shared_ptr<SyncHandleLogic> sync) -> QCoro::Task<> {
+        auto task = sync->checkServerData();
         const bool ahead = co_await std::move(task);
         if (!self)
             co_return;
         self->serverAhead_ = ahead;
         self->update();
     };
-    auto task = run(self);
+    auto task = run(self, sync_);
     fireAndForget(std::move(task), QStringLiteral("SyncHandleWidget.checkServerData"));
 }
 
@@ -142,7 +144,7 @@ void SyncHandleWidget::paintEvent(QPaintEvent*) {
     if (isHovered())
         p.fillRect(rect(),
                    style_ == 2 ? hoverColor_.value_or(ThemeUtil::pageBgColor()) : ThemeUtil::pageBgColor());
-    const bool conflict = SyncUtil::instance().isExistsConflict;
+    const bool conflict = sync_->hasConflict();
     const QString text = label();
     const QColor textColor = conflict ? QColor::fromRgba(ThemeUtil::redAccentColor) : ThemeUtil::titleColor();
     QRectF iconBox;
@@ -167,9 +169,9 @@ void SyncHandleWidget::paintEvent(QPaintEvent*) {
     if (!image.isNull())
         p.drawImage(iconBox.topLeft(), image);
     p.restore();
-    if (Account::_getInstance().isLogin()) {
+    if (sync_->isLoggedIn()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(showsDot() ? QColor::fromRgba(dotColor) : QColor(Qt::transparent));
+        p.setBrush(showsDot() ? accentColor() : QColor(Qt::transparent));
         p.drawEllipse(QRectF(iconBox.right() - 4, iconBox.top(), 4, 4));
     }
     QFont f = font();

@@ -7,9 +7,11 @@
 #include <QColor>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QVariantAnimation;
+class SyncHandleLogic;
 
 // The sync button: starts a sync (or, with chapters in conflict, opens their list), turns while
 // any sync runs, shows a blue dot when local or server data wait, and hands every sync event to
@@ -20,9 +22,11 @@ class SyncHandleWidget : public MouseHover {
 public:
     using Callback = std::function<void(const SyncStateUpdateEvent&)>;
 
-    // `openConflictList` opens the list of chapters in conflict; the owner passes the dialog.
-    SyncHandleWidget(int style, Callback callback, std::function<void()> openConflictList,
-                     std::optional<QColor> hoverColor = std::nullopt, QWidget* parent = nullptr);
+    // `sync` is asked for the engine's state and starts the sync; `openConflictList` opens the list
+    // of chapters in conflict, which the owner's presenter shows.
+    SyncHandleWidget(std::shared_ptr<SyncHandleLogic> sync, int style, Callback callback,
+                     std::function<void()> openConflictList, std::optional<QColor> hoverColor = std::nullopt,
+                     QWidget* parent = nullptr);
     ~SyncHandleWidget() override;
 
     bool isSpinning() const;
@@ -45,6 +49,7 @@ private:
     void startSpin();
     void stopSpin();
 
+    std::shared_ptr<SyncHandleLogic> sync_;
     int style_;
     Callback callback_;
     std::function<void()> openConflictList_;

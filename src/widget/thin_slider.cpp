@@ -1,5 +1,7 @@
 #include "widget/thin_slider.h"
 
+#include "appearance/accent_color.h"
+
 #include "appearance/theme_util.h"
 
 #include <QMouseEvent>
@@ -44,9 +46,9 @@ void ThinSlider::paintEvent(QPaintEvent*) {
     const double cx = thumbRadius + t * span;
     const double cy = height() / 2.0;
     p.fillRect(QRectF(thumbRadius, cy - 1, span, 2), ThemeUtil::placeholderColor());
-    p.fillRect(QRectF(thumbRadius, cy - 1, cx - thumbRadius, 2), QColor::fromRgba(ThemeUtil::primaryColor));
+    p.fillRect(QRectF(thumbRadius, cy - 1, cx - thumbRadius, 2), accentColor());
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(ThemeUtil::primaryColor));
+    p.setBrush(accentColor());
     p.drawEllipse(QPointF(cx, cy), thumbRadius, thumbRadius);
 }
 

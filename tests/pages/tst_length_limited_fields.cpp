@@ -1,3 +1,4 @@
+#include "app/studio_presenters.h"
 #include "data/local/writer_db.h"
 #include "pages/book/dialogs/create_outline_dialog.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
@@ -145,7 +146,7 @@ class TestLengthLimitedFields : public QObject {
             return named(field == Field::bookName ? QStringLiteral("请输入书籍名称（必填）")
                                                   : QStringLiteral("请输入作者名（可选）"));
         case Field::groupName: {
-            auto* page = new BookshelfPage(ShelfPresenter{});
+            auto* page = new BookshelfPage(std::make_shared<StudioShelfPresenter>());
             host->setContent(page);
             page->showMoreMenu();
             QWidget* item = nullptr;

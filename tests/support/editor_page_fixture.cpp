@@ -1,4 +1,5 @@
 #include "support/editor_page_fixture.h"
+#include "app/studio_presenters.h"
 
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
@@ -67,7 +68,7 @@ bool EditorPageFixture::open() {
     ControllerRegistry::instance().put(new EditorConfigLogic, {}, true);
     host_ = std::make_unique<OverlayHost>();
     OverlayHost::setCurrent(host_.get());
-    page_ = new BookEditorPage(std::any(*book));
+    page_ = new BookEditorPage(std::any(*book), std::make_unique<StudioEditorPresenter>());
     host_->setContent(page_);
     host_->resize(1200, 600);
     host_->show();

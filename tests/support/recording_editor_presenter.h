@@ -21,6 +21,8 @@ public:
     int chapterHistories = 0;
     int sensitiveChecks = 0;
     int conflictLists = 0;
+    // The mode and entries of each export asked for.
+    QList<std::pair<ExportMode, QList<ChapterPtr>>> exports;
     // The book of each move-target question, and the last one's answer callback.
     QStringList moveTargetBooks;
     std::function<void(QString volumeId)> moveTargetChosen;
@@ -49,6 +51,9 @@ public:
     void openChapterHistory() override { ++chapterHistories; }
     void openSensitiveCheck() override { ++sensitiveChecks; }
     void openConflictList() override { ++conflictLists; }
+    void openExport(ExportMode mode, const BookEntity&, const QList<ChapterPtr>& chapters) override {
+        exports.append({mode, chapters});
+    }
     void pickMoveTarget(QString bookId, std::function<void(QString volumeId)> chosen) override {
         moveTargetBooks << bookId;
         moveTargetChosen = std::move(chosen);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/main/logics/main_page_presenter.h"
+#include "logic/main_page_presenter.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,10 +1,17 @@
 // Source rules the compiler does not check, run as the `layers` test:
-//  1. Folders include only folders below them (a strict order, so no cycle can form).
+//  1. Folders include only folders below them. The order is strict between ranks; the folders
+//     that share one rank (each page, and each page's controllers) include nothing of each other,
+//     so no cycle can form between folders.
 //  2. The core and the headless controllers include no widget headers.
 //  3. No co_await operand builds a lambda or a braced temporary: g++ 12 destroys such temporaries
 //     twice (a use after free under AddressSanitizer). Name the task or its arguments first.
-//  4. Views (pages/<page>/widgets/ and pages/<page>/dialogs/) include nothing from data/local/:
-//     they ask a controller or a service, which read and write the database for them.
+//  4. Views (pages/<page>/widgets/, pages/<page>/dialogs/ and the shared widgets of widget/)
+//     include nothing from data/local/, and neither Qt SQL, Qt Network nor QFile/QSaveFile: they
+//     ask a controller or a service, which read and write the database, the network and files
+//     for them (files off the UI thread).
+//  5. A page includes nothing of another page: what two pages share lives below them, and a page
+//     reaches another's dialogs through the presenter it is handed. Inside a page, dialogs/
+//     includes nothing from widgets/ (the page's views open its dialogs, not the other way).
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +41,7 @@ const std::vector<std::string> order = {
     "services/cities/",
     "services/names/",
     "services/upload/",
+    "services/images/",
     "services/book_io/",
     "services/notices/",
     "services/trash/",
@@ -79,9 +87,34 @@ bool headless(int rank) {
     return rank >= 0 && rank <= rankOf("pages/x/logics/x.h");
 }
 
-// A page's widgets or dialogs: "pages/<page>/widgets/..." or "pages/<page>/dialogs/...".
+// A page's widgets or dialogs ("pages/<page>/widgets/...", "pages/<page>/dialogs/...") or a shared
+// widget ("widget/...", but for the headless rich text model).
 bool isView(const std::string& path) {
+    if (matches(path, "widget/"))
+        return !matches(path, "widget/text_editor_controller/");
     return matches(path, "pages/*/widgets/") || matches(path, "pages/*/dialogs/");
+}
+
+// "book" for "pages/book/...", else "".
+std::string pageOf(const std::string& path) {
+    if (path.rfind("pages/", 0) != 0)
+        return {};
+    const auto slash = path.find('/', 6);
+    return slash == std::string::npos ? std::string() : path.substr(6, slash - 6);
+}
+
+// Why including `target` from `path` crosses a page's bounds, or "".
+std::string pageBoundsBroken(const std::string& path, const std::string& target) {
+    const std::string from = pageOf(path);
+    const std::string to = pageOf(target);
+    if (from.empty() || to.empty())
+        return {};
+    if (from != to)
+        return "the page " + from + " includes the page " + to + "'s " + target +
+               "; move what both use below the pages, or reach it through the presenter handed in";
+    if (matches(path, "pages/*/dialogs/") && matches(target, "pages/*/widgets/"))
+        return "a dialog includes its page's view " + target + "; move what both use into dialogs/";
+    return {};
 }
 
 // Comments and the contents of string and character literals become spaces (line breaks kept), so
@@ -191,6 +224,7 @@ int main(int argc, char** argv) {
         "^(QtWidgets/|QtSvgWidgets/|QtCharts/|QtWebEngineWidgets/|QWidget|QApplication|QDialog|QLabel|"
         "QPushButton|QLayout|QVBoxLayout|QHBoxLayout|QMainWindow|QAbstractButton|QScrollArea|QLineEdit|"
         "QTextEdit|QPlainTextEdit|QMessageBox|QFileDialog)");
+    const std::regex ioHeader("^(QtSql/|QSql|QtNetwork/|QNetwork|QFile$|QSaveFile$)");
     std::vector<std::string> failures;
 
     for (const char* top : {"src", "tests", "bench", "fuzz"}) {
@@ -226,6 +260,15 @@ int main(int argc, char** argv) {
                                            ": includes the higher folder of " + target);
                     if (!quoted && headless(rank) && std::regex_search(target, widgetHeader))
                         failures.push_back(shown + ": a headless layer includes <" + target + ">");
+                    if (const std::string why = quoted ? pageBoundsBroken(path, target) : std::string();
+                        !why.empty())
+                        failures.push_back(shown + ":" +
+                                           std::to_string(lineOf(text, size_t(it->position()))) + ": " + why);
+                    if (!quoted && isView(path) && std::regex_search(target, ioHeader))
+                        failures.push_back(
+                            shown + ":" + std::to_string(lineOf(text, size_t(it->position()))) +
+                            ": a view includes <" + target +
+                            ">; move the file, database or network work into logics/ or a service");
                     if (quoted && isView(path) && target.rfind("data/local/", 0) == 0)
                         failures.push_back(shown + ":" +
                                            std::to_string(lineOf(text, size_t(it->position()))) +

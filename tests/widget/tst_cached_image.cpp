@@ -1,4 +1,5 @@
 #include "appearance/theme_util.h"
+#include "services/images/remote_image_loader.h"
 #include "settings/hive_util.h"
 #include "support/endless_http_server.h"
 #include "support/test_env.h"
@@ -22,7 +23,7 @@ class TestCachedImage : public QObject {
     QStringList requested;
     QByteArray png;
     QByteArray big;  // 1200 x 900 pixels
-    QByteArray huge; // 4200 x 4200 pixels, more than CachedImage::maxPixels
+    QByteArray huge; // 4200 x 4200 pixels, more than RemoteImageLoader::maxPixels
 
     static QByteArray encoded(const QImage& image) {
         QByteArray bytes;
@@ -57,11 +58,11 @@ private Q_SLOTS:
                      });
         port = server.listen(QHostAddress::LocalHost);
         QVERIFY(port != 0);
-        CachedImage::setBaseUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+        RemoteImageLoader::setBaseUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
     }
     void init() {
         requested.clear();
-        CachedImage::clearCache();
+        RemoteImageLoader::clearCache();
     }
 
     void emptyPathShowsTheLogo() {
@@ -75,7 +76,7 @@ private Q_SLOTS:
     }
 
     void loadedImageAndTheExactAddress() {
-        QCOMPARE(CachedImage::urlFor(QStringLiteral("covers/ok.png")).toString(),
+        QCOMPARE(RemoteImageLoader::urlFor(QStringLiteral("covers/ok.png")).toString(),
                  QStringLiteral("http://127.0.0.1:%1/covers/ok.png").arg(port));
         CachedImage image;
         image.setPlaceholder(new QWidget);
@@ -124,7 +125,7 @@ private Q_SLOTS:
         QTRY_COMPARE(failed.size(), 1);
         QVERIFY(!image.hasImage());
         QVERIFY(!placeholder->isHidden());
-        QCOMPARE(CachedImage::cachedBytes(), 0);
+        QCOMPARE(RemoteImageLoader::cachedBytes(), 0);
     }
 
     // The kept pictures are bounded by their bytes, not their count: twelve pictures of 1024 x 768
@@ -134,7 +135,7 @@ private Q_SLOTS:
             CachedImage image(QStringLiteral("covers/big%1.png").arg(i));
             QSignalSpy loaded(&image, &CachedImage::imageLoaded);
             QTRY_COMPARE(loaded.size(), 1);
-            QVERIFY(CachedImage::cachedBytes() <= CachedImage::cacheBytes);
+            QVERIFY(RemoteImageLoader::cachedBytes() <= RemoteImageLoader::cacheBytes);
         }
         QCOMPARE(requested.size(), 12);
         CachedImage last(QStringLiteral("covers/big11.png"));
@@ -177,16 +178,16 @@ private Q_SLOTS:
         QFETCH(int, intervalMs);
         EndlessHttpServer endless(chunk, intervalMs);
         QVERIFY(endless.start() != 0);
-        CachedImage::setBaseUrl(endless.baseUrl());
-        CachedImage::setReplyLimits(256 * 1024, 150);
+        RemoteImageLoader::setBaseUrl(endless.baseUrl());
+        RemoteImageLoader::setReplyLimits(256 * 1024, 150);
         CachedImage image;
         QSignalSpy failed(&image, &CachedImage::imageFailed);
         image.setPath(QStringLiteral("covers/endless.png"));
         QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 3000);
         QVERIFY(!image.hasImage());
         QVERIFY(endless.bytesSent() < 8 * 1024 * 1024);
-        CachedImage::setReplyLimits(CachedImage::maxDownloadBytes, 60'000);
-        CachedImage::setBaseUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+        RemoteImageLoader::setReplyLimits(RemoteImageLoader::maxDownloadBytes, 60'000);
+        RemoteImageLoader::setBaseUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
     }
 
     void emptyPlaceholderFollowsTheAppearance() {

@@ -1,5 +1,7 @@
 #include "data/http/http.h"
 
+#include "entity/json_field.h"
+
 #include "base/address_mask.h"
 #include "base/gzip_util.h"
 #include "base/log_util.h"
@@ -43,10 +45,6 @@ std::optional<json> parseJson(const QByteArray& bytes) {
     } catch (const std::exception&) {
         return std::nullopt;
     }
-}
-
-QString dumpText(const json& value) {
-    return QString::fromStdString(value.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 QUrlQuery toQuery(const json& parameters) {
@@ -239,7 +237,7 @@ ResponseEntity Http::handleReplyBody(const QString& url, const QByteArray& body,
     if (!value.is_object()) {
         ResponseEntity entity;
         entity.status = 500;
-        entity.message = dumpText(value);
+        entity.message = jsonDumpText(value);
         if (args.fail)
             args.fail(entity);
         logReply(QStringLiteral("数据格式错误"));

@@ -1,5 +1,7 @@
 #include "data/http/http_log_mask.h"
 
+#include "entity/json_field.h"
+
 #include <QStringList>
 
 namespace {
@@ -21,9 +23,6 @@ void maskInPlace(json& value, int depth) {
     }
 }
 
-QString dumpText(const json& value) {
-    return QString::fromStdString(value.dump(-1, ' ', false, json::error_handler_t::replace));
-}
 } // namespace
 
 bool HttpLogMask::isSecretKey(const std::string& key) {
@@ -40,7 +39,7 @@ bool HttpLogMask::isSecretKey(const std::string& key) {
 QString HttpLogMask::maskedText(const json& value) {
     json copy = value;
     maskInPlace(copy, 0);
-    return dumpText(copy);
+    return jsonDumpText(copy);
 }
 
 QString HttpLogMask::maskedReply(const json& value, const QString& url) {
@@ -52,5 +51,5 @@ QString HttpLogMask::maskedReply(const json& value, const QString& url) {
         if (auto it = copy.find("data"); it != copy.end() && it->is_string())
             *it = mask.toStdString();
     }
-    return dumpText(copy);
+    return jsonDumpText(copy);
 }

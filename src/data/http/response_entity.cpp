@@ -1,5 +1,7 @@
 #include "data/http/response_entity.h"
 
+#include "entity/json_field.h"
+
 #include "data/http/http_sign.h"
 
 #include <cmath>
@@ -7,10 +9,6 @@
 
 namespace {
 using json = nlohmann::ordered_json;
-
-QString dumpText(const json& value) {
-    return QString::fromStdString(value.dump(-1, ' ', false, json::error_handler_t::replace));
-}
 
 std::optional<qint64> truncatedReal(double value) {
     if (!std::isfinite(value) || value >= 9.2e18 || value <= -9.2e18)
@@ -66,7 +64,7 @@ json ResponseEntity::toJson() const {
 QString ResponseEntity::toString() const {
     return QStringLiteral("ResponseEntity{status: %1, message: %2, data: %3}")
         .arg(status)
-        .arg(message, data ? dumpText(*data) : QStringLiteral("null"));
+        .arg(message, data ? jsonDumpText(*data) : QStringLiteral("null"));
 }
 
 std::optional<PageEntity> PageEntity::fromJson(const json& map, QString* error) {

@@ -9,6 +9,7 @@
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_group.h"
 #include "data/local/tb_volume.h"
+#include "platform/file_picker.h"
 #include "services/book_io/book_marker_format.h"
 #include "services/book_io/docx_util.h"
 
@@ -21,11 +22,6 @@ const QString BookIEUtil::docxTemplatePath = QStringLiteral(":/assets/other/temp
 const QString BookIEUtil::docxContentTag = QStringLiteral("multilineText2");
 
 namespace {
-
-BookIEUtil::OpenFilePicker& openFilePicker() {
-    static BookIEUtil::OpenFilePicker picker;
-    return picker;
-}
 
 QString importToast(const QString& name, bool ok, const QString& why = {}) {
     if (ok)
@@ -180,34 +176,13 @@ QCoro::Task<std::optional<QByteArray>> BookIEUtil::archiveToDocx(QString text) {
     co_return co_await QtConcurrent::run(&BookIEUtil::generateDocxBytes, templateBytes, text);
 }
 
-void BookIEUtil::setOpenFilePicker(OpenFilePicker picker) {
-    openFilePicker() = std::move(picker);
-}
-
-QCoro::Task<std::optional<QString>> BookIEUtil::pickOpenFile(QString label, QStringList extensions) {
-    const OpenFilePicker picker = openFilePicker();
-    if (!picker) {
-        LogUtil::w(QStringLiteral("no file picker installed"));
-        co_return std::nullopt;
-    }
-    auto task = picker(label, extensions);
-    std::optional<QString> path = co_await std::move(task);
-    if (!path || path->isEmpty())
-        co_return std::nullopt;
-    co_return path;
-}
-
 QCoro::Task<> BookIEUtil::showSelectImportBookFileDialog() {
-    const OpenFilePicker picker = openFilePicker();
     // Built before the await: g++ 12 mis-compiles an initializer list inside a co_await.
     QStringList extensions;
     extensions << QStringLiteral("txt") << QStringLiteral("docx");
-    if (!picker) {
-        LogUtil::w(QStringLiteral("导入书籍: no file picker installed"));
-        co_return;
-    }
-    const std::optional<QString> path = co_await picker(QStringLiteral("book"), extensions);
-    if (!path || path->isEmpty())
+    auto pick = FilePicker::openFile(QStringLiteral("book"), std::move(extensions));
+    const std::optional<QString> path = co_await std::move(pick);
+    if (!path)
         co_return;
     co_await importBook(*path);
 }

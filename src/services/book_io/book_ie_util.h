@@ -48,15 +48,6 @@ public:
     // transaction. Toasts the outcome; true when the book was stored.
     static QCoro::Task<bool> importBook(QString path);
 
-    // How the program asks the user for a file to open: the type group's label and its
-    // extensions in, a path out, or nothing when the user cancels. The window installs the
-    // platform's open-file dialog; tests install their own.
-    using OpenFilePicker =
-        std::function<QCoro::Task<std::optional<QString>>(QString label, QStringList extensions)>;
-    static void setOpenFilePicker(OpenFilePicker picker);
-    // Asks through the installed picker; nothing when the user cancels or none is installed.
-    static QCoro::Task<std::optional<QString>> pickOpenFile(QString label, QStringList extensions);
-
     // Reading import files; run in workers. A failure is logged and gives ""; `why`, when given,
     // receives the reason in words for the author.
     // A text file: strict UTF-8, else GBK.

@@ -1,5 +1,7 @@
 #include "services/upload/qny_util.h"
 
+#include "entity/json_field.h"
+
 #include "base/address_mask.h"
 #include "base/file_util.h"
 #include "base/log_util.h"
@@ -58,9 +60,8 @@ StoreReply readReply(QNetworkReply* reply) {
     }
     if (out.status >= 200 && out.status <= 299 && reply->error() == QNetworkReply::NoError)
         return out;
-    const auto it = out.body.find("error");
-    if (it != out.body.end() && it->is_string())
-        out.error = QString::fromStdString(it->get<std::string>());
+    if (const auto error = jsonTextField(out.body, "error"))
+        out.error = *error;
     else if (out.status != 0)
         out.error = QStringLiteral("HTTP status %1").arg(out.status);
     else
@@ -96,10 +97,7 @@ QNetworkRequest storeRequest(const QString& url, const QString& token, const QBy
 }
 
 std::optional<QString> keyOf(const json& body) {
-    const auto it = body.find("key");
-    if (it == body.end() || !it->is_string())
-        return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
+    return jsonTextField(body, "key");
 }
 
 QnyUploadResult finish(const StoreReply& reply) {

@@ -8,6 +8,7 @@
 #include "pages/bookshelf/logics/bookshelf_logic.h"
 #include "pages/bookshelf/logics/edit_book_logic.h"
 #include "pages/bookshelf/logics/move_group_logic.h"
+#include "platform/file_picker.h"
 #include "support/await_task.h"
 #include "support/held_worker.h"
 #include "support/recording_hud.h"
@@ -311,17 +312,18 @@ private Q_SLOTS:
         }
         auto owner = std::make_unique<QObject>();
         QStringList asked;
-        const BookIEUtil::OpenFilePicker picker =
+        FilePicker::setOpen(
             [&](QString label, QStringList extensions) -> QCoro::Task<std::optional<QString>> {
-            asked << label << extensions;
-            if (!ownerStays)
-                owner.reset();
-            if (path.isEmpty())
-                co_return std::nullopt;
-            co_return path;
-        };
+                asked << label << extensions;
+                if (!ownerStays)
+                    owner.reset();
+                if (path.isEmpty())
+                    co_return std::nullopt;
+                co_return path;
+            });
+        auto restore = qScopeGuard([] { FilePicker::setOpen({}); });
         std::optional<QByteArray> got;
-        EditBookLogic::pickImage(picker, owner.get(), [&got](QByteArray b) { got = std::move(b); });
+        EditBookLogic::pickImage(owner.get(), [&got](QByteArray b) { got = std::move(b); });
         QTRY_COMPARE(asked.size(), 4);
         QCOMPARE(asked, (QStringList{QStringLiteral("image"), QStringLiteral("png"), QStringLiteral("jpeg"),
                                      QStringLiteral("jpg")}));

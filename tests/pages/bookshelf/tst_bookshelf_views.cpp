@@ -1,3 +1,4 @@
+#include "app/studio_presenters.h"
 #include "data/local/tb_base.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_group.h"
@@ -9,6 +10,7 @@
 #include "pages/bookshelf/widgets/bookshelf_page.h"
 #include "pages/bookshelf/widgets/shelf_grid_widget.h"
 #include "pages/bookshelf/widgets/shelf_header_widgets.h"
+#include "platform/file_picker.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
 #include "support/dialog_host.h"
@@ -88,7 +90,8 @@ private Q_SLOTS:
         QFETCH(QString, route);
         QFETCH(QString, argument);
         QFETCH(bool, rootShelf);
-        std::unique_ptr<QWidget> page(BookshelfContainerPage::buildRoute(route, argument));
+        std::unique_ptr<QWidget> page(
+            BookshelfContainerPage::buildRoute(route, argument, std::make_shared<ShelfPresenter>()));
         QCOMPARE(qobject_cast<BookshelfPage*>(page.get()) != nullptr, rootShelf);
         if (!rootShelf)
             QCOMPARE(page->objectName(), route);
@@ -96,7 +99,7 @@ private Q_SLOTS:
 
     // A pushed page, popped, reloads its pusher once; the stack is kept while the tab is hidden.
     void pushPopReloadsOnce() {
-        auto* container = new BookshelfContainerPage;
+        auto* container = new BookshelfContainerPage(std::make_shared<StudioShelfPresenter>());
         host->setContent(container);
         BookshelfPage* shelf = shownShelf(container);
         QVERIFY(shelf);
@@ -116,7 +119,7 @@ private Q_SLOTS:
 
     // The empty shelf holds one "点击新建书籍" tile without name or counts; it opens the create dialog.
     void emptyShelfAndCreate() {
-        auto* page = new BookshelfPage(ShelfPresenter{});
+        auto* page = new BookshelfPage(std::make_shared<StudioShelfPresenter>());
         host->setContent(page);
         QTRY_COMPARE(page->logic()->loadCount(), 1);
         QCOMPARE(page->grid()->cells().size(), 1);
@@ -140,7 +143,7 @@ private Q_SLOTS:
     void countsOverlay() {
         addShelfBook(QStringLiteral("a"), 1);
         addShelfGroup(QStringLiteral("g"), 2);
-        auto* page = new BookshelfPage(ShelfPresenter{});
+        auto* page = new BookshelfPage(std::make_shared<StudioShelfPresenter>());
         host->setContent(page);
         QTRY_COMPARE(page->grid()->cells().size(), 2);
         ShelfCell* book = page->grid()->cells().at(0);
@@ -175,7 +178,7 @@ private Q_SLOTS:
         g.name = endless;
         g.sort = 2;
         awaitTask(TBGroup().createGroup(g));
-        auto* page = new BookshelfPage(ShelfPresenter{});
+        auto* page = new BookshelfPage(std::make_shared<ShelfPresenter>());
         host->setContent(page);
         QTRY_COMPARE(page->grid()->cells().size(), 2);
         for (ShelfCell* cell : page->grid()->cells()) {
@@ -225,11 +228,11 @@ private Q_SLOTS:
         picture.fill(Qt::blue);
         const QString path = folder.filePath(QStringLiteral("cover.png"));
         QVERIFY(picture.save(path));
-        EditBookDialog::setFilePicker([path](QString, QStringList) -> QCoro::Task<std::optional<QString>> {
+        FilePicker::setOpen([path](QString, QStringList) -> QCoro::Task<std::optional<QString>> {
             std::optional<QString> answer = path;
             co_return answer;
         });
-        auto restore = qScopeGuard([] { EditBookDialog::setFilePicker({}); });
+        auto restore = qScopeGuard([] { FilePicker::setOpen({}); });
         QList<double> ratios;
         QList<QSize> inputs;
         EditBookDialog dialog;
@@ -254,7 +257,7 @@ private Q_SLOTS:
     void editDialogKeepsAPulledMove() {
         addShelfBook(QStringLiteral("e"), 1);
         addShelfGroup(QStringLiteral("g"), 2);
-        auto* page = new BookshelfPage(ShelfPresenter{});
+        auto* page = new BookshelfPage(std::make_shared<StudioShelfPresenter>());
         host->setContent(page);
         QTRY_COMPARE(page->logic()->loadCount(), 1);
         ShelfCell* cell = nullptr;

@@ -1,8 +1,10 @@
 #include "data/local/tb_base.h"
 #include "data/local/tb_statistic.h"
 #include "entity/statistic_entity.h"
+#include "logic/sync_handle_logic.h"
 #include "pages/bookshelf/dialogs/data_sync_dialog.h"
 #include "pages/bookshelf/logics/data_sync_logic.h"
+#include "pages/bookshelf/logics/shelf_presenter.h"
 #include "pages/bookshelf/widgets/dirty_tip_widget.h"
 #include "support/dialog_host.h"
 #include "support/fake_server/fake_sync_fixture.h"
@@ -179,7 +181,8 @@ private Q_SLOTS:
         QList<int> seen;
         int conflictLists = 0;
         auto* button = new SyncHandleWidget(
-            1, [&](const SyncStateUpdateEvent& e) { seen << int(e.status); }, [&] { ++conflictLists; });
+            std::make_shared<SyncHandleLogic>(), 1,
+            [&](const SyncStateUpdateEvent& e) { seen << int(e.status); }, [&] { ++conflictLists; });
         host->setContent(button);
         QCOMPARE(button->label(), SyncHandleWidget::syncLabel);
         QVERIFY(!button->showsDot());
@@ -212,7 +215,7 @@ private Q_SLOTS:
 
     // The tip follows the dirty flag through its event and opens the dialog.
     void dirtyTip() {
-        auto* tip = new DirtyTipWidget;
+        auto* tip = new DirtyTipWidget(std::make_shared<ShelfPresenter>());
         host->setContent(tip);
         QVERIFY(!tip->isShown());
         StatisticEntity s;

@@ -1,3 +1,4 @@
+#include "app/studio_presenters.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_group.h"
 #include "pages/bookshelf/widgets/bookshelf_batch_edit_page.h"
@@ -9,6 +10,7 @@
 #include "pages/bookshelf/widgets/bookshelf_trash_page.h"
 #include "pages/bookshelf/widgets/shelf_grid_widget.h"
 #include "pages/bookshelf/widgets/shelf_header_widgets.h"
+#include "platform/file_picker.h"
 #include "services/book_io/book_ie_util.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
@@ -77,11 +79,11 @@ private Q_SLOTS:
         host = quill_test::openDialogHost(QStringLiteral("shelf_sub_pages_hive"));
         QVERIFY(host);
         quill_test::clearShelf();
-        container = new BookshelfContainerPage;
+        container = new BookshelfContainerPage(std::make_shared<StudioShelfPresenter>());
         host->setContent(container);
     }
     void cleanup() {
-        BookIEUtil::setOpenFilePicker({});
+        FilePicker::setOpen({});
         host.reset();
         HiveUtil::close();
     }
@@ -144,7 +146,7 @@ private Q_SLOTS:
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(QStringLiteral("第一章 开始\n正文。\n").toUtf8());
         out.close();
-        BookIEUtil::setOpenFilePicker(
+        FilePicker::setOpen(
             [file](QString, QStringList) -> QCoro::Task<std::optional<QString>> { co_return file; });
         const int loads = page->logic()->loadCount();
         chooseFromMenu(page->moreButton(), QStringLiteral("导入书籍"));
@@ -220,8 +222,12 @@ private Q_SLOTS:
         addShelfBook(QStringLiteral("a"), 2, inGroup ? QStringLiteral("g") : QString());
         addShelfBook(QStringLiteral("b"), 3, inGroup ? QStringLiteral("g") : QString());
         QStringList exported;
-        ShelfPresenter presenter;
-        presenter.exportBook = [&exported](const BookEntity& book) { exported << book.id; };
+        struct Recording : ShelfPresenter {
+            QStringList* exported = nullptr;
+            void exportBook(const BookEntity& book) override { *exported << book.id; }
+        };
+        auto presenter = std::make_shared<Recording>();
+        presenter->exported = &exported;
         container = new BookshelfContainerPage(presenter);
         host->setContent(container);
         ShelfBooksPage* page = nullptr;

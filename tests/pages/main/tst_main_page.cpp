@@ -1,15 +1,16 @@
 #include "account/account.h"
 #include "account/app_lock.h"
 #include "account/token_store.h"
+#include "app/studio_presenters.h"
 #include "config/service_config.h"
 #include "data/local/tb_base.h"
 #include "data/local/tb_book.h"
 #include "event/event_bus.h"
 #include "event/events.h"
+#include "logic/main_page_presenter.h"
 #include "pages/main/dialogs/qq_group_dialog.h"
 #include "pages/main/dialogs/user_info_dialog.h"
 #include "pages/main/logics/main_page_logic.h"
-#include "pages/main/logics/main_page_presenter.h"
 #include "pages/main/widgets/main_page.h"
 #include "services/backup/bak_util.h"
 #include "services/sync/sync_util.h"
@@ -171,7 +172,7 @@ private Q_SLOTS:
         RecordingHud hud;
         QElapsedTimer sincePage;
         sincePage.start();
-        auto* page = new MainPage(accounts, dialogs);
+        auto* page = new MainPage(accounts, dialogs, StudioPages::mainTabs(dialogs));
         host->setContent(page);
         MainPageLogic logic;
         awaitTask(logic.updateNoticeRedDot());
@@ -280,7 +281,7 @@ private Q_SLOTS:
         book.id = QStringLiteral("b");
         book.name = QStringLiteral("书");
         awaitTask(TBBook().createBook(book));
-        auto first = std::make_unique<MainPage>(accounts, dialogs);
+        auto first = std::make_unique<MainPage>(accounts, dialogs, StudioPages::mainTabs(dialogs));
         host->setContent(first.release());
         QTRY_COMPARE(accounts->appLockChecks.size(), 1);
         QTRY_VERIFY(pathsOf(*server).contains(noticePath));
@@ -291,7 +292,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs->popups.first().id.value_or(0), 5);
         QTRY_COMPARE(dialogs->upgrades.size(), 1);
         QCOMPARE(dialogs->upgrades.first().version.value_or(QString()), QStringLiteral("99.0.0"));
-        host->setContent(new MainPage(accounts, dialogs));
+        host->setContent(new MainPage(accounts, dialogs, StudioPages::mainTabs(dialogs)));
         QCoreApplication::processEvents();
         QCOMPARE(accounts->appLockChecks.size(), 1);
         QVERIFY(!MainPageLogic::takeAppLockCheck());
@@ -299,7 +300,7 @@ private Q_SLOTS:
 
     // Entries 0-2 switch the tab and announce it; 3 and 4 leave the tab alone.
     void tabEntries() {
-        auto* page = new MainPage(accounts, dialogs);
+        auto* page = new MainPage(accounts, dialogs, StudioPages::mainTabs(dialogs));
         host->setContent(page);
         QList<int> switched;
         auto sub = eventBus().on<MainPageTabSwitchEvent>(
@@ -323,7 +324,7 @@ private Q_SLOTS:
     // avatar then asks the presenter for a login.
     void userMenuLogout() {
         logIn();
-        auto* page = new MainPage(accounts, dialogs);
+        auto* page = new MainPage(accounts, dialogs, StudioPages::mainTabs(dialogs));
         host->setContent(page);
         QCOMPARE(page->nickname(), QStringLiteral("青衫"));
         int logouts = 0;
@@ -376,7 +377,7 @@ private Q_SLOTS:
         logIn();
         const QString nick = QString(30, QChar(0x6C49));
         Account::_getInstance().user->nick = nick;
-        auto* page = new MainPage(accounts, dialogs);
+        auto* page = new MainPage(accounts, dialogs, StudioPages::mainTabs(dialogs));
         host->setContent(page);
         QTest::mouseClick(page->avatar(), Qt::LeftButton, {}, QPoint(30, 30));
         QTRY_COMPARE(host->dialogCount(), 1);
@@ -425,7 +426,7 @@ private Q_SLOTS:
         QFETCH(QString, row);
         QFETCH(QString, asked);
         logIn();
-        auto* page = new MainPage(accounts, dialogs);
+        auto* page = new MainPage(accounts, dialogs, StudioPages::mainTabs(dialogs));
         host->setContent(page);
         if (icon >= 0) {
             QTest::mouseClick(page->bottomIcon(icon), Qt::LeftButton, {}, QPoint(3, 3));

@@ -7,14 +7,14 @@
 #include "data/http/http.h"
 #include "event/event_bus.h"
 #include "event/events.h"
+#include "pages/settings/dialogs/settings_controls.h"
 #include "pages/settings/dialogs/settings_dialog.h"
+#include "pages/settings/dialogs/settings_general_me_page.h"
+#include "pages/settings/dialogs/settings_tab_about_me_page.h"
+#include "pages/settings/dialogs/settings_tab_bak_page.h"
+#include "pages/settings/dialogs/settings_tab_hot_key_page.h"
 #include "pages/settings/logics/hot_key_recording_logic.h"
 #include "pages/settings/logics/settings_general_logic.h"
-#include "pages/settings/widgets/settings_controls.h"
-#include "pages/settings/widgets/settings_general_me_page.h"
-#include "pages/settings/widgets/settings_tab_about_me_page.h"
-#include "pages/settings/widgets/settings_tab_bak_page.h"
-#include "pages/settings/widgets/settings_tab_hot_key_page.h"
 #include "platform/package_util.h"
 #include "services/backup/bak_util.h"
 #include "services/hotkeys/hot_key_util.h"
@@ -89,7 +89,6 @@ private Q_SLOTS:
         logIn(false);
     }
     void cleanup() {
-        SettingsTabBakPage::setFolderChooser({});
         logIn(false);
         HUDUtil::setPresenter(nullptr);
         OverlayHost::setCurrent(nullptr);
@@ -160,7 +159,8 @@ private Q_SLOTS:
     // a cancelled chooser changes nothing; "查看" makes a deleted folder again before opening it.
     void backupTab() {
         QVERIFY(BakUtil::lastBakTime().isEmpty());
-        SettingsTabBakPage page;
+        SettingsTabBakPage::FolderChooser choose;
+        SettingsTabBakPage page([&choose](QWidget* parent) { return choose(parent); });
         const QString defaultDir = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                                        .filePath(QStringLiteral("青简写作备份"));
         QCOMPARE(QDir::cleanPath(page.bakPath()), QDir::cleanPath(defaultDir));
@@ -180,17 +180,17 @@ private Q_SLOTS:
         QVERIFY(BakUtil::isAutoBak());
 
         int chooserCalls = 0;
-        SettingsTabBakPage::setFolderChooser([&](QWidget*) {
+        choose = [&](QWidget*) {
             ++chooserCalls;
             return std::optional<QString>();
-        });
+        };
         click(rowButton<SettingsRowButton>(&page, QStringLiteral("修改")));
         QCOMPARE(chooserCalls, 1);
         QCOMPARE(QDir::cleanPath(page.bakPath()), QDir::cleanPath(defaultDir));
 
         const QString chosen = QDir(quill_test::sandboxRoot()).filePath(QStringLiteral("elsewhere/bak"));
         QVERIFY(QDir().mkpath(QFileInfo(chosen).path()));
-        SettingsTabBakPage::setFolderChooser([&](QWidget*) { return std::optional<QString>(chosen); });
+        choose = [&](QWidget*) { return std::optional<QString>(chosen); };
         click(rowButton<SettingsRowButton>(&page, QStringLiteral("修改")));
         QCOMPARE(page.bakPath(), chosen);
         QVERIFY(QDir(chosen).exists());

@@ -1,6 +1,5 @@
 #include "appearance/theme_util.h"
 #include "base/clock.h"
-#include "pages/main/dialogs/content_dialog_frame.h"
 #include "pages/spelling/dialogs/spelling_rank_dialog.h"
 #include "pages/spelling/logics/spelling_entry_geometry.h"
 #include "pages/spelling/logics/spelling_rank_logic.h"
@@ -10,6 +9,7 @@
 #include "support/dialog_host.h"
 #include "support/room_fixture.h"
 #include "support/test_env.h"
+#include "widget/content_dialog_frame.h"
 
 #include <QSignalSpy>
 #include <QTimer>

@@ -1,6 +1,7 @@
 #include "data/local/tb_base.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_group.h"
+#include "platform/file_picker.h"
 #include "services/book_io/book_ie_util.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
@@ -266,7 +267,7 @@ private Q_SLOTS:
         QString label;
         QStringList extensions;
         std::optional<QString> answer;
-        BookIEUtil::setOpenFilePicker([&](QString l, QStringList e) -> QCoro::Task<std::optional<QString>> {
+        FilePicker::setOpen([&](QString l, QStringList e) -> QCoro::Task<std::optional<QString>> {
             label = l;
             extensions = e;
             co_return answer;
@@ -279,7 +280,7 @@ private Q_SLOTS:
         answer = write(QStringLiteral("picked.txt"), QByteArray("第1章\n正文"));
         awaitTask(BookIEUtil::showSelectImportBookFileDialog());
         QCOMPARE(hud.toasts, QStringList{QStringLiteral("导入《picked》成功")});
-        BookIEUtil::setOpenFilePicker({});
+        FilePicker::setOpen({});
     }
 };
 

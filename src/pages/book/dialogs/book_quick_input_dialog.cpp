@@ -4,7 +4,7 @@
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "base/log_util.h"
-#include "pages/book/widgets/catalogue_mode_common.h"
+#include "pages/book/dialogs/catalogue_mode_common.h"
 #include "widget/custom_popover_menu.h"
 #include "widget/dialog_card.h"
 #include "widget/overlay/overlay_host.h"

@@ -1,5 +1,7 @@
 #include "pages/book/dialogs/editor_detect_sensitive_dialog.h"
 
+#include "appearance/accent_color.h"
+
 #include "appearance/theme_util.h"
 #include "base/log_util.h"
 #include "logic/controller_registry.h"
@@ -44,11 +46,10 @@ protected:
             p.fillPath(path, ThemeUtil::pageBgColor());
         }
         const bool on = on_();
-        const QImage icon = SvgAssetWidget::render(
-            on ? QStringLiteral("assets/svgs/checkbox_fill.svg")
-               : QStringLiteral("assets/svgs/checkbox_stroke.svg"),
-            16, on ? QColor::fromRgba(ThemeUtil::primaryColor) : ThemeUtil::subtitleColor(),
-            devicePixelRatioF());
+        const QImage icon =
+            SvgAssetWidget::render(on ? QStringLiteral("assets/svgs/checkbox_fill.svg")
+                                      : QStringLiteral("assets/svgs/checkbox_stroke.svg"),
+                                   16, on ? accentColor() : ThemeUtil::subtitleColor(), devicePixelRatioF());
         p.drawImage(QRectF(5, (height() - 16) / 2.0, 16, 16), icon);
         p.setFont(pixelFont(13, 500));
         p.setPen(ThemeUtil::titleColor());

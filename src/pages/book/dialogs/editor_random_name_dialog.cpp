@@ -1,5 +1,7 @@
 #include "pages/book/dialogs/editor_random_name_dialog.h"
 
+#include "appearance/accent_color.h"
+
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
@@ -59,12 +61,11 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const bool selected = selected_();
-        const QColor colour = selected ? QColor::fromRgba(ThemeUtil::primaryColor)
-                                       : withOpacity(ThemeUtil::placeholderColor(), 0.3);
+        const QColor colour = selected ? accentColor() : withOpacity(ThemeUtil::placeholderColor(), 0.3);
         p.setPen(QPen(colour, 1));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
         p.setFont(pixelFont(13));
-        p.setPen(selected ? QColor::fromRgba(ThemeUtil::primaryColor) : QColor::fromRgba(0xFFB8BDCC));
+        p.setPen(selected ? accentColor() : QColor::fromRgba(0xFFB8BDCC));
         p.drawText(rect(), Qt::AlignCenter, text_);
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/book/dialogs/random_name_generator.h"
+#include "pages/book/logics/random_name_generator.h"
 
 #include <QLineEdit>
 #include <QPointer>

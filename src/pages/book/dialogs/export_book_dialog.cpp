@@ -1,10 +1,9 @@
 #include "pages/book/dialogs/export_book_dialog.h"
 
-#include "appearance/hud_util.h"
+#include "appearance/accent_color.h"
+
 #include "appearance/theme_util.h"
 #include "base/async.h"
-#include "base/log_util.h"
-#include "services/book_io/book_ie_util.h"
 #include "widget/close_dialog_then.h"
 #include "widget/dialog_card.h"
 #include "widget/mouse_hover.h"
@@ -17,24 +16,11 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <memory>
 
 namespace {
-
-ExportBookDialog::SaveFilePicker& savePicker() {
-    static ExportBookDialog::SaveFilePicker picker;
-    return picker;
-}
-
-ExportBookDialog::DocxBuilder& docxBuilder() {
-    static ExportBookDialog::DocxBuilder builder = [](QString text) {
-        return BookIEUtil::archiveToDocx(std::move(text));
-    };
-    return builder;
-}
 
 // What lives while the dialog is open: the choices, and the entries to export.
 struct ExportState {
@@ -49,23 +35,6 @@ struct ExportState {
     std::function<void()> repaint;
 };
 
-// A book name or chapter title is offered as a file name only: it never picks the folder.
-QString withoutPathCharacters(QString name) {
-    for (QChar& c : name)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
-            c = QLatin1Char('_');
-    return name;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
 void closeCard(const std::shared_ptr<ExportState>& s) {
     if (s->card)
         closeDialogThen(s->card, {});
@@ -79,58 +48,16 @@ QCoro::Task<> runExport(std::shared_ptr<ExportState> s, QString name) {
         ExportState* s;
         ~Done() { s->running = false; }
     } done{s.get()};
-
-    std::optional<QString> text;
-    if (name.isEmpty()) {
-        HUDUtil::showToast(ExportBookDialog::emptyNameToast);
-    } else {
-        auto load = ExportBookText::load(s->mode, s->bookId, s->chapters,
-                                         s->format == ExportBookDialog::markerFormat);
-        text = co_await std::move(load);
-    }
-    if (!text) {
-        HUDUtil::showToast(ExportBookDialog::errorToast);
-        co_return;
-    }
-
-    if (!savePicker()) {
-        LogUtil::w(QStringLiteral("导出: 没有保存文件对话框"));
-        co_return;
-    }
-    const QString suggestion =
-        withoutPathCharacters(ExportBookDialog::suggestedFileName(s->mode, s->format, s->type, name));
-    auto pick = savePicker()(suggestion);
-    const std::optional<QString> path = co_await std::move(pick);
-    if (!path || path->isEmpty())
-        co_return;
-
-    QByteArray bytes;
-    if (s->type == ExportType::docx) {
-        HUDUtil::showLoading();
-        auto build = docxBuilder()(*text);
-        std::optional<QByteArray> document = co_await std::move(build);
-        if (!document) {
-            HUDUtil::dismiss();
-            HUDUtil::showToast(ExportBookDialog::saveFailedToast);
-            closeCard(s);
-            co_return;
-        }
-        bytes = std::move(*document);
-    } else {
-        bytes = text->toUtf8();
-    }
-
-    QString error;
-    const bool written = writeFile(*path, bytes, &error);
-    HUDUtil::dismiss();
-    if (!written) {
-        // The dialog stays, so the author can pick another folder.
-        LogUtil::e(QStringLiteral("导出写入失败: ") + *path + QStringLiteral(" ") + error);
-        HUDUtil::showToast(ExportBookDialog::saveFailedToast);
-        co_return;
-    }
-    HUDUtil::showToast(ExportBookDialog::savedToast);
-    closeCard(s);
+    BookExport::Request request;
+    request.mode = s->mode;
+    request.bookId = s->bookId;
+    request.chapters = s->chapters;
+    request.type = s->type;
+    request.format = s->format;
+    request.name = std::move(name);
+    auto exporting = BookExport::run(std::move(request));
+    if (co_await std::move(exporting) == BookExport::Outcome::closed)
+        closeCard(s);
 }
 
 // One of a pair of radio choices: a check box and its text, in the accent colour when chosen.
@@ -156,7 +83,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const bool on = selected_();
-        const QColor accent = QColor::fromRgba(ThemeUtil::primaryColor);
+        const QColor accent = accentColor();
         const QImage icon = SvgAssetWidget::render(on ? QStringLiteral("assets/svgs/checkbox_fill.svg")
                                                       : QStringLiteral("assets/svgs/checkbox_stroke.svg"),
                                                    14, on ? accent : QColor(Qt::gray), devicePixelRatioF());
@@ -227,32 +154,6 @@ QString ExportBookDialog::presetFileName() const {
         return {};
     }
     return {};
-}
-
-QString ExportBookDialog::extension(ExportType type) {
-    return type == ExportType::docx ? QStringLiteral(".docx") : QStringLiteral(".txt");
-}
-
-QString ExportBookDialog::suggestedFileName(ExportMode mode, int format, ExportType type,
-                                            const QString& fieldText) {
-    QString name = fieldText;
-    if (mode == ExportMode::book)
-        name += format == markerFormat ? QStringLiteral("-专用格式") : QStringLiteral("-通用格式");
-    return name + extension(type);
-}
-
-void ExportBookDialog::setSaveFilePicker(SaveFilePicker picker) {
-    savePicker() = std::move(picker);
-}
-
-const ExportBookDialog::SaveFilePicker& ExportBookDialog::saveFilePicker() {
-    return savePicker();
-}
-
-void ExportBookDialog::setDocxBuilder(DocxBuilder builder) {
-    if (!builder)
-        builder = [](QString text) { return BookIEUtil::archiveToDocx(std::move(text)); };
-    docxBuilder() = std::move(builder);
 }
 
 quint64 ExportBookDialog::show() const {
@@ -332,7 +233,8 @@ quint64 ExportBookDialog::show() const {
     field->setCursorPosition(0);
     limitEdits(field);
     nameLine->addWidget(field, 1);
-    auto* suffix = new ThemedLabel(extension(s->type), 14, [] { return ThemeUtil::titleColor(); });
+    auto* suffix =
+        new ThemedLabel(BookExport::extension(s->type), 14, [] { return ThemeUtil::titleColor(); });
     suffix->setObjectName(QStringLiteral("exportExtension"));
     nameLine->addWidget(suffix);
     column->addWidget(nameRow);
@@ -350,7 +252,7 @@ quint64 ExportBookDialog::show() const {
         for (ExportOption* option : options)
             option->update();
         if (auto state = weak.lock())
-            suffix->setText(extension(state->type));
+            suffix->setText(BookExport::extension(state->type));
     };
 
     auto* card = new DialogCard(title(), body);

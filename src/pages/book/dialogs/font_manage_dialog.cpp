@@ -3,11 +3,9 @@
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
-#include "base/file_util.h"
-#include "base/id_util.h"
-#include "base/log_util.h"
 #include "base/text_util.h"
-#include "base/time_util.h"
+#include "pages/book/logics/font_import.h"
+#include "platform/file_picker.h"
 #include "widget/dialog_card.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
@@ -16,9 +14,6 @@
 #include "widget/themed_label.h"
 #include "widget/thin_scroll_bar.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -27,17 +22,10 @@
 #include <QScrollArea>
 #include <QTextDocument>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 #include <cmath>
 
 namespace {
-BookIEUtil::OpenFilePicker& filePicker() {
-    static BookIEUtil::OpenFilePicker picker;
-    return picker;
-}
-
 // A framed 60 x 30 button of a font row.
 class FontRowButton : public MouseHover {
 public:
@@ -255,69 +243,26 @@ private:
             changeCallback_();
     }
 
-    struct FontFileCheck {
-        QByteArray bytes;
-        QString error; // the toast; empty when the file is a font
-    };
-
-    // Worker thread: the file's bytes when it is a font of at most the size limit.
-    static FontFileCheck readFontFile(const QString& path) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {{}, FontManageDialog::unreadableFontToast};
-        // The size may have changed since it was looked at: never read more than the limit.
-        QByteArray bytes = file.read(FontManageDialog::maxFontBytes + 1);
-        if (bytes.size() > FontManageDialog::maxFontBytes)
-            return {{}, FontManageDialog::tooLargeFontToast};
-        // A file Qt cannot read as a font would be listed but never show; refuse it here.
-        const int probe = QFontDatabase::addApplicationFontFromData(bytes);
-        if (probe < 0)
-            return {{}, FontManageDialog::notAFontToast};
-        QFontDatabase::removeApplicationFont(probe);
-        return {std::move(bytes), {}};
-    }
-
     // The callback is copied: the font list changes even when the dialog closed while the file
     // chooser was open.
     static QCoro::Task<> importDynamicFont(QPointer<FontManageView> self,
                                            std::function<void()> changeCallback) {
-        if (!ThemeUtil::importFontList().isEmpty()) {
-            HUDUtil::showToast(FontManageDialog::onlyOneFontToast);
+        if (!FontImport::canImport()) {
+            HUDUtil::showToast(FontImport::onlyOneFontToast);
             co_return;
         }
-        if (!filePicker())
+        QStringList extensions;
+        extensions << QStringLiteral("ttf") << QStringLiteral("otf");
+        auto pick = FilePicker::openFile(QStringLiteral("font"), std::move(extensions));
+        const std::optional<QString> path = co_await std::move(pick);
+        if (!path)
             co_return;
-        auto pick = filePicker()(QStringLiteral("font"), {QStringLiteral("ttf"), QStringLiteral("otf")});
-        const std::optional<QString> path = co_await pick;
-        if (!path || path->isEmpty())
-            co_return;
-        if (QFileInfo(*path).size() > FontManageDialog::maxFontBytes) {
-            HUDUtil::showToast(FontManageDialog::tooLargeFontToast);
-            co_return;
-        }
-        // Reading and checking a large file takes a while: off the UI thread.
-        auto checking = QtConcurrent::run(&readFontFile, *path);
-        const FontFileCheck checked = co_await checking;
-        if (!checked.error.isEmpty()) {
-            HUDUtil::showToast(checked.error);
+        auto importing = FontImport::importFile(*path);
+        const QString refused = co_await std::move(importing);
+        if (!refused.isEmpty()) {
+            HUDUtil::showToast(refused);
             co_return;
         }
-        const QByteArray& bytes = checked.bytes;
-        const QString name =
-            TimeUtil::format(TimeUtil::currentMilliseconds(), QStringLiteral("yyyy-MM-dd HH-mm-ss")) +
-            QLatin1Char('-') + QFileInfo(*path).fileName();
-        const FileUtil::Result saved = FileUtil::saveFileToSandBox(bytes, name, ThemeUtil::importFontFolder);
-        if (!saved.ok()) {
-            LogUtil::e(QStringLiteral("importDynamicFont: ") + saved.error);
-            HUDUtil::showToast(FontManageDialog::saveFailedToast);
-            co_return;
-        }
-        DynamicFontEntity font;
-        font.fontName = name;
-        font.fontFamily = IDUtil::getId();
-        font.type = DynamicFontEntity::importedFont;
-        font.path = saved.path;
-        ThemeUtil::importFont(font);
         if (self)
             self->redraw();
         if (changeCallback)
@@ -352,10 +297,6 @@ private:
     ImportButton* import_;
 };
 } // namespace
-
-void FontManageDialog::setFilePicker(BookIEUtil::OpenFilePicker picker) {
-    filePicker() = std::move(picker);
-}
 
 quint64 FontManageDialog::show() const {
     OverlayHost* host = OverlayHost::current();

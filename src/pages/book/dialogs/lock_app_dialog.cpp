@@ -1,5 +1,7 @@
 #include "pages/book/dialogs/lock_app_dialog.h"
 
+#include "appearance/accent_color.h"
+
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "widget/close_dialog_then.h"
@@ -62,7 +64,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const bool chosen = isChosen();
-        const QColor accent = QColor::fromRgba(ThemeUtil::primaryColor);
+        const QColor accent = accentColor();
         const QImage icon = SvgAssetWidget::render(chosen ? QStringLiteral("assets/svgs/checkbox_fill.svg")
                                                           : QStringLiteral("assets/svgs/checkbox_stroke.svg"),
                                                    iconSize, chosen ? accent : QColor::fromRgba(0xFF9E9E9E),

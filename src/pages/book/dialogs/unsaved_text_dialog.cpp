@@ -1,13 +1,15 @@
 #include "pages/book/dialogs/unsaved_text_dialog.h"
 
 #include "appearance/hud_util.h"
+#include "base/file_util.h"
 #include "base/log_util.h"
-#include "pages/book/dialogs/export_book_dialog.h"
+#include "pages/book/logics/book_export.h"
+#include "platform/file_picker.h"
 #include "widget/custom_alert_dialog.h"
 
 #include <QFuture>
 #include <QPromise>
-#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
 #include <memory>
@@ -54,14 +56,6 @@ QCoro::Task<int> showAndWait(CustomAlertDialog dialog, int fallback) {
 }
 } // namespace
 
-bool UnsavedTextDialog::writeText(const QString& path, const UnsavedPrompt& prompt) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = (prompt.title + QStringLiteral("\n\n") + prompt.content).toUtf8();
-    return file.write(bytes) == bytes.size() && file.commit();
-}
-
 QCoro::Task<UnsavedChoice> UnsavedTextDialog::ask(UnsavedPrompt prompt) {
     constexpr int keep = 0;
     CustomAlertDialog first;
@@ -86,18 +80,21 @@ QCoro::Task<UnsavedChoice> UnsavedTextDialog::ask(UnsavedPrompt prompt) {
     const int answer = co_await std::move(askSecond);
     if (answer == 0)
         co_return UnsavedChoice::discard;
-    if (answer != 1 || !ExportBookDialog::saveFilePicker())
+    if (answer != 1 || !FilePicker::canSave())
         co_return UnsavedChoice::keepEditing;
 
     QString name = prompt.title.trimmed().isEmpty() ? QStringLiteral("未保存的章节") : prompt.title.trimmed();
     name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
-    auto pick = ExportBookDialog::saveFilePicker()(name + QStringLiteral(".txt"));
+    auto pick = FilePicker::saveFile(name + QStringLiteral(".txt"));
     const std::optional<QString> path = co_await std::move(pick);
-    if (!path || path->isEmpty())
+    if (!path)
         co_return UnsavedChoice::keepEditing;
-    if (!writeText(*path, prompt)) {
-        LogUtil::e(QStringLiteral("导出未保存的章节失败: ") + *path);
-        HUDUtil::showToast(ExportBookDialog::saveFailedToast);
+    const QByteArray bytes = (prompt.title + QStringLiteral("\n\n") + prompt.content).toUtf8();
+    QFuture<QString> writing = QtConcurrent::run(&FileUtil::writeWhole, *path, bytes);
+    const QString error = co_await std::move(writing);
+    if (!error.isEmpty()) {
+        LogUtil::e(QStringLiteral("导出未保存的章节失败: ") + *path + QStringLiteral(" ") + error);
+        HUDUtil::showToast(BookExport::saveFailedToast);
         co_return UnsavedChoice::keepEditing;
     }
     HUDUtil::showToast(QStringLiteral("已导出到 ") + *path);

@@ -7,7 +7,6 @@
 // other way keeps editing.
 class UnsavedTextDialog {
 public:
+    // An export writes the chapter's title and text as a UTF-8 text file.
     static QCoro::Task<UnsavedChoice> ask(UnsavedPrompt prompt);
-    // Writes the chapter's title and text as a UTF-8 text file; false when that failed.
-    static bool writeText(const QString& path, const UnsavedPrompt& prompt);
 };

@@ -18,6 +18,7 @@
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/text_smart_correction_logic.h"
+#include "platform/file_picker.h"
 #include "services/book_io/book_ie_util.h"
 #include "services/trash/trash_util.h"
 #include "settings/hive_util.h"
@@ -363,7 +364,7 @@ QCoro::Task<bool> BookMenuLogic::deleteBook() {
 QCoro::Task<std::optional<CatalogueStore::ImportedChapter>> BookMenuLogic::pickImportChapter() {
     QStringList extensions;
     extensions << QStringLiteral("txt");
-    auto pick = BookIEUtil::pickOpenFile(QStringLiteral("txt"), extensions);
+    auto pick = FilePicker::openFile(QStringLiteral("txt"), extensions);
     const std::optional<QString> path = co_await std::move(pick);
     if (!path)
         co_return std::nullopt;

@@ -4,15 +4,13 @@
 #include "base/async.h"
 #include "base/log_util.h"
 #include "base/string_util.h"
-#include "base/timing_util.h"
-#include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_chapter_history.h"
-#include "data/local/tb_transaction.h"
 #include "event/events.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
-#include "pages/book/logics/chapter_history_versions.h"
+#include "pages/book/logics/chapter_save_queue.h"
+#include "pages/book/logics/chapter_snapshot_keeper.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_bottom_bar_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
@@ -28,7 +26,6 @@
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 
 #include <QPointer>
-#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -52,33 +49,6 @@ QChar closerOf(QChar opener) {
                                            {u'[', u']'},   {u'{', u'}'},   {u'【', u'】'}};
     return pairs.value(opener);
 }
-
-// The database's reason for a failed write, in words for the author.
-QString failureNotice(const QString& dbError) {
-    const QString e = dbError.toLower();
-    QString reason;
-    if (e.contains(QLatin1String("full")))
-        reason = QStringLiteral("磁盘空间已满");
-    else if (e.contains(QLatin1String("readonly")) || e.contains(QLatin1String("read-only")) ||
-             e.contains(QLatin1String("read only")))
-        reason = QStringLiteral("数据库文件只读");
-    else if (e.contains(QLatin1String("locked")) || e.contains(QLatin1String("busy")))
-        reason = QStringLiteral("数据库正被占用");
-    else if (e.contains(QLatin1String("unable to open")) || e.contains(QLatin1String("i/o")))
-        reason = QStringLiteral("无法读写数据库文件");
-    else
-        reason = dbError.isEmpty() ? QStringLiteral("未知错误") : dbError;
-    return QStringLiteral("保存失败：%1。未保存的文字仍在编辑器中，正在自动重试").arg(reason);
-}
-
-// What a save transaction found and did; filled on the worker, read back on the UI thread.
-struct SaveOutcome {
-    bool missing = false;
-    ChapterPtr newer; // the stored row a pull replaced meanwhile
-    bool saved = false;
-    qint64 dirty = 0;
-    qint64 updatedAt = 0;
-};
 } // namespace
 
 EditorBodyTabLogic::EditorBodyTabLogic(QString tag, EditorPresenter* presenter, QObject* parent)
@@ -87,10 +57,16 @@ EditorBodyTabLogic::EditorBodyTabLogic(QString tag, EditorPresenter* presenter, 
     , presenter_(presenter)
     , titleController_(new RichTextEditingController({}, this))
     , contentController_(new RichTextEditingController({}, this))
-    , historyTimer_(new QTimer(this))
-    , retryTimer_(new QTimer(this)) {
-    retryTimer_->setSingleShot(true);
-    connect(retryTimer_, &QTimer::timeout, this, &EditorBodyTabLogic::retrySave);
+    , saves_(new ChapterSaveQueue({[this] { return chapter_; },
+                                   [this](QString chapterId, ChapterPtr stored) {
+                                       return keepConflictingText(std::move(chapterId), std::move(stored));
+                                   }},
+                                  presenter, this))
+    , snapshots_(new ChapterSnapshotKeeper([this] { return chapter_; }, this)) {
+    connect(saves_, &ChapterSaveQueue::failureChanged, this, [this] {
+        Q_EMIT saveFailureChanged();
+        Q_EMIT changed({});
+    });
     connect(contentController_, &RichTextEditingController::valueChanged, this,
             &EditorBodyTabLogic::onContentChanged);
     connect(titleController_, &RichTextEditingController::valueChanged, this,
@@ -101,8 +77,6 @@ EditorBodyTabLogic::EditorBodyTabLogic(QString tag, EditorPresenter* presenter, 
         if (auto* correction = findController<TextSmartCorrectionLogic>())
             correction->adjustCorrectedFragmentPositions(*change.oldText, change.newText);
     });
-    connect(historyTimer_, &QTimer::timeout, this,
-            [this] { fireAndForget(autoSaveChapterHistory(), QStringLiteral("history snapshot")); });
 }
 
 EditorBodyTabLogic::~EditorBodyTabLogic() = default;
@@ -131,9 +105,8 @@ void EditorBodyTabLogic::onReady() {
 }
 
 void EditorBodyTabLogic::onClose() {
-    flushSave();
-    historyTimer_->stop();
-    retryTimer_->stop();
+    saves_->stop();
+    snapshots_->stop();
     deleteSubscription_.cancel();
     syncSubscription_.cancel();
     viewport_ = nullptr;
@@ -156,32 +129,25 @@ QCoro::Task<> EditorBodyTabLogic::updateEditChapterInfo(std::optional<QString> c
     if (leaving) {
         // The chapter shown now is stored (or the author chose what becomes of its text) before
         // the pane lets go of it.
-        auto store = storeBeforeLeaving();
+        auto store = saves_->storeBeforeLeaving();
         const bool stored = co_await std::move(store);
         if (!self || !stored)
             co_return;
     } else {
         // Typing still in the throttle belongs to the chapter shown now; its save is queued
         // before the read below.
-        flushSave();
+        saves_->flush();
     }
     // Every edit is stored in the chapter it was typed in, whatever the pane awaits meanwhile.
     const quint64 editsBefore = editSerial_;
 
     ChapterPtr next;
     if (chapterId && !chapterId->isEmpty()) {
-        auto read = TBChapter().findChapter(*chapterId);
+        auto read = readChapter(*chapterId);
         next = co_await std::move(read);
         if (!self)
             co_return;
-        // The text of a row read from the store keeps the room its UTF-8 form needed, up to
-        // three times its own size; the pane holds it for as long as the chapter is open.
-        if (next)
-            next->content.squeeze();
         if (!next) {
-            EditorAlert alert;
-            alert.content = QStringLiteral("章节不存在，或被其他设备删除 id=") + *chapterId;
-            EditorPrompts::alert(presenter_, alert);
             auto empty = updateEditChapterInfo(std::nullopt);
             co_await std::move(empty);
             co_return;
@@ -189,7 +155,7 @@ QCoro::Task<> EditorBodyTabLogic::updateEditChapterInfo(std::optional<QString> c
     }
     if (chapter_ && (!next || next->id != chapter_->id)) {
         // Keys typed while the next chapter was read went into the one shown: stored there first.
-        auto store = storeBeforeLeaving();
+        auto store = saves_->storeBeforeLeaving();
         const bool stored = co_await std::move(store);
         if (!self || !stored)
             co_return;
@@ -198,17 +164,44 @@ QCoro::Task<> EditorBodyTabLogic::updateEditChapterInfo(std::optional<QString> c
 
     if (chapter_ && next && next->id == chapter_->id && next->title == chapter_->title &&
         next->content == chapter_->content) {
-        // Same texts: keep caret, stacks and timer, but take the row's other columns (a move, a
-        // sort, a retype or a conflict mark made meanwhile) so the next save cannot undo them.
-        const QString title = chapter_->title;
-        const QString content = chapter_->content;
-        *chapter_ = *next;
-        takeBase(*next);
-        chapter_->title = title;
-        chapter_->content = content;
+        takeOtherColumns(next);
         co_return;
     }
+    showChapter(next, typedMeanwhile, isSync);
+    if (isOpenChapter && next && config() && config()->enterChapterLocationIndex() == 1)
+        scrollToEndSoon();
+}
 
+QCoro::Task<ChapterPtr> EditorBodyTabLogic::readChapter(QString chapterId) {
+    QPointer<EditorBodyTabLogic> self(this);
+    auto read = TBChapter().findChapter(chapterId);
+    ChapterPtr next = co_await std::move(read);
+    if (!self)
+        co_return ChapterPtr();
+    if (next) {
+        // The text of a row read from the store keeps the room its UTF-8 form needed, up to
+        // three times its own size; the pane holds it for as long as the chapter is open.
+        next->content.squeeze();
+        co_return next;
+    }
+    EditorAlert alert;
+    alert.content = QStringLiteral("章节不存在，或被其他设备删除 id=") + chapterId;
+    EditorPrompts::alert(presenter_, alert);
+    co_return ChapterPtr();
+}
+
+void EditorBodyTabLogic::takeOtherColumns(const ChapterPtr& next) {
+    // Same texts: keep caret, stacks and timer, but take the row's other columns (a move, a
+    // sort, a retype or a conflict mark made meanwhile) so the next save cannot undo them.
+    const QString title = chapter_->title;
+    const QString content = chapter_->content;
+    *chapter_ = *next;
+    saves_->takeBase(*next);
+    chapter_->title = title;
+    chapter_->content = content;
+}
+
+void EditorBodyTabLogic::showChapter(const ChapterPtr& next, bool typedMeanwhile, bool isSync) {
     if (auto* correction = findController<TextSmartCorrectionLogic>())
         correction->closeCorrectionPanel();
 
@@ -221,9 +214,7 @@ QCoro::Task<> EditorBodyTabLogic::updateEditChapterInfo(std::optional<QString> c
         sameChapter && ((isSync && focused && hasUnsavedTyping()) || typedMeanwhile || hasUnsavedText());
     if (!sameChapter) {
         // Whatever failed to store belonged to the chapter left (stored or let go by now).
-        retryDelayMs_ = 0;
-        retryTimer_->stop();
-        setSaveFailure({});
+        saves_->forgetFailure();
     }
     chapter_ = next;
 
@@ -239,7 +230,7 @@ QCoro::Task<> EditorBodyTabLogic::updateEditChapterInfo(std::optional<QString> c
         if (hasUnsavedText())
             scheduleSave();
     } else {
-        takeBase(*next);
+        saves_->takeBase(*next);
         if (isSync && focused) {
             // The stored text replaced what the author sees: the old value stays one undo away.
             undoList_.push(contentController_->value());
@@ -257,7 +248,7 @@ QCoro::Task<> EditorBodyTabLogic::updateEditChapterInfo(std::optional<QString> c
     }
 
     lastTextLength_ = int(contentController_->text().size());
-    restartHistoryTimer();
+    snapshots_->restartStep();
     const std::optional<QString> nextId = next ? std::optional<QString>(next->id) : std::nullopt;
     if (nextId != previousId) {
         undoList_.clear();
@@ -271,13 +262,13 @@ QCoro::Task<> EditorBodyTabLogic::updateEditChapterInfo(std::optional<QString> c
         search->detectSearchAnnotations(true);
     refreshBars();
     Q_EMIT changed({});
+}
 
-    if (isOpenChapter && next && config() && config()->enterChapterLocationIndex() == 1) {
-        QTimer::singleShot(0, this, [this] {
-            if (viewport_)
-                viewport_->scrollTo(viewport_->maxScrollOffset(), EditorIntervals::scrollAnimationMs);
-        });
-    }
+void EditorBodyTabLogic::scrollToEndSoon() {
+    QTimer::singleShot(0, this, [this] {
+        if (viewport_)
+            viewport_->scrollTo(viewport_->maxScrollOffset(), EditorIntervals::scrollAnimationMs);
+    });
 }
 
 QCoro::Task<> EditorBodyTabLogic::reloadChapter(bool isSync) {
@@ -292,7 +283,7 @@ void EditorBodyTabLogic::applyChapter(const ChapterPtr& chapter) {
     if (!chapter) {
         emptyFields();
     } else {
-        takeBase(*chapter);
+        saves_->takeBase(*chapter);
         titleController_->setText(chapter->title);
         setContent(chapter->content, std::nullopt);
     }
@@ -301,9 +292,7 @@ void EditorBodyTabLogic::applyChapter(const ChapterPtr& chapter) {
 }
 
 void EditorBodyTabLogic::emptyFields() {
-    baseTitle_.clear();
-    baseContent_.clear();
-    baseUpdatedAt_ = 0;
+    saves_->clearBase();
     titleController_->setText({});
     setContent(isFormatIntent() ? kIndent : QString(), std::nullopt);
 }
@@ -315,14 +304,8 @@ void EditorBodyTabLogic::setContent(const QString& text, std::optional<int> care
     contentController_->setValue(value);
 }
 
-void EditorBodyTabLogic::takeBase(const ChapterEntity& stored) {
-    baseTitle_ = stored.title;
-    baseContent_ = stored.content;
-    baseUpdatedAt_ = stored.updatedAt;
-}
-
 bool EditorBodyTabLogic::hasUnsavedTyping() const {
-    return titleController_->text() != baseTitle_ || contentController_->text() != baseContent_;
+    return saves_->differsFromBase(titleController_->text(), contentController_->text());
 }
 
 void EditorBodyTabLogic::onContentChanged() {
@@ -625,135 +608,43 @@ void EditorBodyTabLogic::onSearchStatusChanged(bool enabled, const QList<RichTex
 }
 
 void EditorBodyTabLogic::scheduleSave() {
-    QPointer<EditorBodyTabLogic> self(this);
-    TimingUtil::throttle({this, QStringLiteral("saveChapter")}, [self] {
-        if (self)
-            fireAndForget(self->saveChapter(), QStringLiteral("save chapter"));
-    });
+    saves_->schedule();
 }
 
 void EditorBodyTabLogic::flushSave() {
-    TimingUtil::flush({this, QStringLiteral("saveChapter")});
+    saves_->flush();
 }
 
 QCoro::Task<> EditorBodyTabLogic::savePending() {
-    const TimingUtil::Key key{this, QStringLiteral("saveChapter")};
-    if (!TimingUtil::hasPending(key))
-        co_return;
-    TimingUtil::cancel(key);
-    auto save = saveChapter();
-    co_await std::move(save);
+    return saves_->savePending();
 }
 
 QCoro::Task<> EditorBodyTabLogic::saveChapter() {
-    if (!chapter_)
-        co_return;
-    LogUtil::d(QStringLiteral("保存章节内容"));
-    QPointer<EditorBodyTabLogic> self(this);
-    ChapterEntity copy = *chapter_;
-    // Saves of a pane reach the worker in the order they start, so the row holds what the pane
-    // last stored or what one of its saves still on the way writes. The transaction is posted
-    // before the first suspension: a save started by a closing pane is written even when the pane
-    // is gone by the time it completes.
-    struct Texts {
-        QString title;
-        QString content;
-    };
-    QList<Texts> expected;
-    for (const PendingSave& s : std::as_const(inFlight_))
-        if (s.chapterId == copy.id)
-            expected.append(Texts{s.title, s.content});
-    expected.append(Texts{baseTitle_, baseContent_});
-    const quint64 serial = ++saveSerial_;
-    inFlight_.append(PendingSave{serial, copy.id, copy.title, copy.content});
-    QPointer<BookEditorLogic> editor(findController<BookEditorLogic>());
-    const QString bookId = editor ? QString(editor->book().id) : QString();
-    const bool recordRecent = editor && editor->book().recentChapterId != copy.id;
+    return saves_->save();
+}
 
-    auto outcome = std::make_shared<SaveOutcome>();
-    TBBase::TransactionAction action = [copy, expected, bookId, recordRecent,
-                                        outcome](SqlExecutor& ex) mutable {
-        TBChapter chapters;
-        ChapterPtr stored = chapters.findChapter(ex, copy.id);
-        if (!stored) {
-            outcome->missing = true;
-            return;
-        }
-        // A pull (or another writer) replaced the text this pane started from: never write over it.
-        const bool ours = std::any_of(expected.begin(), expected.end(), [&](const Texts& t) {
-            return stored->title == t.title && stored->content == t.content;
-        });
-        if (!ours) {
-            outcome->newer = stored;
-            return;
-        }
-        outcome->saved = chapters.updateChapterText(ex, copy);
-        outcome->dirty = copy.dirty;
-        outcome->updatedAt = copy.updatedAt;
-        if (recordRecent)
-            TBBook().updateBookRecentChapterId(ex, bookId, copy.id);
-    };
-    auto failure = std::make_shared<QString>();
-    bool committed = false;
-    try {
-        auto transaction = TBTransaction::run(std::move(action), failure);
-        committed = co_await std::move(transaction);
-    } catch (const std::exception& e) {
-        // The database could not even be opened.
-        *failure = QString::fromUtf8(e.what());
-    }
-    if (!self)
-        co_return;
-    inFlight_.removeIf([serial](const PendingSave& s) { return s.serial == serial; });
-    if (committed && outcome->saved) {
-        // The catalogue shows what is stored, also when the pane has moved on meanwhile.
-        if (editor) {
-            if (recordRecent)
-                editor->setRecentChapterId(copy.id);
-            ChapterEntity saved = copy;
-            saved.dirty = outcome->dirty;
-            saved.updatedAt = outcome->updatedAt;
-            editor->updateExistsChapter(saved);
-        }
-    }
-    if (!chapter_ || chapter_->id != copy.id)
-        co_return;
-    if (!committed) {
-        // The author may have let that text go meanwhile (exported or discarded).
-        if (!hasUnsavedText())
-            co_return;
-        setSaveFailure(failureNotice(*failure));
-        retryDelayMs_ = retryDelayMs_ == 0 ? EditorIntervals::saveRetryMs
-                                           : std::min(retryDelayMs_ * 2, EditorIntervals::saveRetryMaxMs);
-        retryTimer_->start(retryDelayMs_);
-        co_return;
-    }
-    if (outcome->newer) {
-        try {
-            auto keep = keepConflictingText(copy.id, outcome->newer);
-            co_await std::move(keep);
-        } catch (const std::exception& e) {
-            LogUtil::e(QStringLiteral("保存冲突内容失败: ") + QString::fromUtf8(e.what()));
-        }
-        co_return;
-    }
-    // Saves come back in the order they started; should an older one come back late, the base
-    // already holds newer texts.
-    if (serial < baseSerial_)
-        co_return;
-    baseSerial_ = serial;
-    // Stored, unchanged, or the chapter is gone: nothing of this text is left to store here.
-    baseTitle_ = copy.title;
-    baseContent_ = copy.content;
-    if (outcome->saved) {
-        chapter_->dirty = outcome->dirty;
-        chapter_->updatedAt = outcome->updatedAt;
-        baseUpdatedAt_ = outcome->updatedAt;
-    }
-    retryDelayMs_ = 0;
-    retryTimer_->stop();
-    if (!hasUnsavedText() || !saveFailure_.isEmpty())
-        setSaveFailure({});
+bool EditorBodyTabLogic::hasUnsavedText() const {
+    return saves_->hasUnsavedText();
+}
+
+const QString& EditorBodyTabLogic::saveFailure() const {
+    return saves_->failure();
+}
+
+QCoro::Task<bool> EditorBodyTabLogic::storeBeforeLeaving() {
+    return saves_->storeBeforeLeaving();
+}
+
+QCoro::Task<> EditorBodyTabLogic::trySaveChapterHistory() {
+    return snapshots_->keepFirst();
+}
+
+QCoro::Task<> EditorBodyTabLogic::autoSaveChapterHistory() {
+    return snapshots_->keep();
+}
+
+bool EditorBodyTabLogic::isHistoryTimerActive() const {
+    return snapshots_->isStepActive();
 }
 
 bool EditorBodyTabLogic::changedByOtherPane(const ChapterEntity& stored) const {
@@ -762,75 +653,8 @@ bool EditorBodyTabLogic::changedByOtherPane(const ChapterEntity& stored) const {
     const auto* other = findController<EditorBodyTabLogic>(otherTag);
     if (!other || other == this || !other->chapter_ || other->chapter_->id != stored.id)
         return false;
-    const auto wrote = [&](const QString& title, const QString& content) {
-        return title == stored.title && content == stored.content;
-    };
-    return wrote(other->baseTitle_, other->baseContent_) ||
-           wrote(other->chapter_->title, other->chapter_->content);
-}
-
-bool EditorBodyTabLogic::hasUnsavedText() const {
-    return chapter_ &&
-           (chapter_->title != baseTitle_ || chapter_->content != baseContent_ || isOlderSaveOnItsWay());
-}
-
-bool EditorBodyTabLogic::isOlderSaveOnItsWay() const {
-    // Typed and erased again while the typed text was being written: what is stored now is the
-    // shown text, but that save still lands on top of it.
-    return std::any_of(inFlight_.cbegin(), inFlight_.cend(), [this](const PendingSave& s) {
-        return s.chapterId == chapter_->id && (s.title != chapter_->title || s.content != chapter_->content);
-    });
-}
-
-void EditorBodyTabLogic::setSaveFailure(const QString& notice) {
-    if (saveFailure_ == notice)
-        return;
-    saveFailure_ = notice;
-    Q_EMIT saveFailureChanged();
-    Q_EMIT changed({});
-}
-
-void EditorBodyTabLogic::retrySave() {
-    if (hasUnsavedText())
-        fireAndForget(saveChapter(), QStringLiteral("retry chapter save"));
-}
-
-QCoro::Task<bool> EditorBodyTabLogic::storeBeforeLeaving() {
-    QPointer<EditorBodyTabLogic> self(this);
-    while (hasUnsavedText()) {
-        TimingUtil::cancel({this, QStringLiteral("saveChapter")});
-        auto save = saveChapter();
-        co_await std::move(save);
-        if (!self)
-            co_return false;
-        if (!hasUnsavedText())
-            break;
-        if (saveFailure_.isEmpty())
-            continue; // typed while the save ran: store that too
-        UnsavedPrompt prompt;
-        prompt.reason = saveFailure_;
-        prompt.title = chapter_->title;
-        prompt.content = chapter_->content;
-        auto ask = EditorPrompts::askUnsaved(presenter_, std::move(prompt));
-        const UnsavedChoice choice = co_await std::move(ask);
-        if (!self || choice == UnsavedChoice::keepEditing)
-            co_return false;
-        LogUtil::w(choice == UnsavedChoice::exported ? QStringLiteral("未保存的章节内容已导出到文件")
-                                                     : QStringLiteral("作者放弃了未保存的章节内容"));
-        // The author chose: the pane no longer holds that text as unsaved.
-        if (chapter_) {
-            baseTitle_ = chapter_->title;
-            baseContent_ = chapter_->content;
-        }
-        retryDelayMs_ = 0;
-        retryTimer_->stop();
-        setSaveFailure({});
-        break;
-    }
-    // A trailing save still in the throttle could only write the same texts again, or, once the
-    // pane shows another chapter, that one's unchanged copy.
-    TimingUtil::cancel({this, QStringLiteral("saveChapter")});
-    co_return true;
+    return other->saves_->isBase(stored) ||
+           (other->chapter_->title == stored.title && other->chapter_->content == stored.content);
 }
 
 QCoro::Task<> EditorBodyTabLogic::keepConflictingText(QString chapterId, ChapterPtr stored) {
@@ -845,10 +669,10 @@ QCoro::Task<> EditorBodyTabLogic::keepConflictingText(QString chapterId, Chapter
     co_await std::move(keep);
     if (!self || !chapter_ || chapter_->id != chapterId)
         co_return;
-    TimingUtil::cancel({this, QStringLiteral("saveChapter")});
+    saves_->cancelPending();
     undoList_.push(contentController_->value());
     chapter_ = stored;
-    takeBase(*stored);
+    saves_->takeBase(*stored);
     titleController_->setText(stored->title);
     const int offset = contentController_->selection().baseOffset;
     setContent(stored->content, offset >= 0
@@ -860,54 +684,6 @@ QCoro::Task<> EditorBodyTabLogic::keepConflictingText(QString chapterId, Chapter
             ? QStringLiteral("本章已在另一个窗格中修改，已显示最新内容，您的内容已存入历史版本")
             : QStringLiteral("本章已在其他设备修改，已显示最新内容，您的内容已存入历史版本"));
     Q_EMIT changed({});
-}
-
-QCoro::Task<> EditorBodyTabLogic::trySaveChapterHistory() {
-    if (!chapter_)
-        co_return;
-    // Asked once per chapter and database: snapshots are only added, and trimming keeps the newest.
-    const QStringList known{chapter_->id, WriterDB::instance().currentPath()};
-    if (historyKnown_ == known)
-        co_return;
-    QPointer<EditorBodyTabLogic> self(this);
-    auto read = TBChapterHistory().hasHistoryByChapterId(chapter_->id);
-    const bool exists = co_await std::move(read);
-    if (!self)
-        co_return;
-    if (exists)
-        historyKnown_ = known;
-    if (exists || !historyTimer_->isActive())
-        co_return;
-    auto step = autoSaveChapterHistory();
-    co_await std::move(step);
-}
-
-QCoro::Task<> EditorBodyTabLogic::autoSaveChapterHistory() {
-    if (!chapter_ || chapter_->wordCount == 0)
-        co_return;
-    QPointer<EditorBodyTabLogic> self(this);
-    const QStringList known{chapter_->id, WriterDB::instance().currentPath()};
-    // One snapshot of a chapter at a time: a second one started meanwhile would find the same
-    // latest snapshot and store the same text again (quick edits before the first one is stored).
-    if (snapshotWriting_ == known)
-        co_return;
-    snapshotWriting_ = known;
-    const auto written = qScopeGuard([self, known] {
-        if (self && self->snapshotWriting_ == known)
-            self->snapshotWriting_.clear();
-    });
-    auto keep = ChapterHistoryVersions::keepLocal(*chapter_);
-    const bool stored = co_await std::move(keep);
-    if (stored && self)
-        historyKnown_ = known;
-}
-
-bool EditorBodyTabLogic::isHistoryTimerActive() const {
-    return historyTimer_->isActive();
-}
-
-void EditorBodyTabLogic::restartHistoryTimer() {
-    historyTimer_->start(EditorIntervals::historyMs);
 }
 
 void EditorBodyTabLogic::refreshBars() {

@@ -11,8 +11,9 @@
 
 #include <optional>
 
+class ChapterSaveQueue;
+class ChapterSnapshotKeeper;
 class EditorPresenter;
-class QTimer;
 class RichTextEditingController;
 struct EditorTextStyle;
 struct RichTextAnnotation;
@@ -31,7 +32,8 @@ public:
 };
 
 // One editor pane (tag "1" left, "2" right): the open chapter, the title and content models, the
-// undo and redo stacks, the throttled save and the history snapshots.
+// undo and redo stacks. Its saves go through its ChapterSaveQueue, its history snapshots through
+// its ChapterSnapshotKeeper.
 class EditorBodyTabLogic : public BaseLogic {
     Q_OBJECT
 public:
@@ -95,6 +97,7 @@ public:
     int lastTextLength() const { return lastTextLength_; }
     void setLastTextLength(int length) { lastTextLength_ = length; }
 
+    // The pane's saves and snapshots (ChapterSaveQueue, ChapterSnapshotKeeper).
     // The save of the open chapter, through the pane's 500 ms throttle.
     void scheduleSave();
     // Runs a pending trailing save now.
@@ -108,7 +111,7 @@ public:
     bool hasUnsavedText() const;
     // The notice while a save failed and the text is still unsaved ("保存失败：…"), else empty.
     // Failed saves are retried with a growing pause until one succeeds.
-    const QString& saveFailure() const { return saveFailure_; }
+    const QString& saveFailure() const;
     // Before the pane leaves its chapter (another chapter, closing the pane, the page or the
     // window): stores what is unsaved; when that fails, asks the author. False: stay where it is.
     QCoro::Task<bool> storeBeforeLeaving();
@@ -141,18 +144,19 @@ private:
     void onTitleChanged();
     // The characters the word count counts in `text`, the content the pane shows now.
     qint64 countWords(const QString& text);
+    // The chapter with that id read from the store, or an alert and null when it is missing.
+    QCoro::Task<ChapterPtr> readChapter(QString chapterId);
+    // The row read is the chapter shown, with the same texts: takes its other columns only.
+    void takeOtherColumns(const ChapterPtr& next);
+    // Shows the chapter read (or none), unless typing meanwhile must win over its texts.
+    void showChapter(const ChapterPtr& next, bool typedMeanwhile, bool isSync);
+    void scrollToEndSoon();
     void emptyFields();
     void setContent(const QString& text, std::optional<int> caret);
-    void restartHistoryTimer();
     void refreshBars();
     bool hasUnsavedTyping() const;
-    // A save of other texts than the pane's is still on its way to the chapter's row.
-    bool isOlderSaveOnItsWay() const;
-    void takeBase(const ChapterEntity& stored);
-    void setSaveFailure(const QString& notice);
     // The other pane shows this chapter and wrote that text.
     bool changedByOtherPane(const ChapterEntity& stored) const;
-    void retrySave();
     QCoro::Task<> keepConflictingText(QString chapterId, ChapterPtr stored);
 
     QString tag_;
@@ -160,6 +164,8 @@ private:
     ChapterPtr chapter_;
     RichTextEditingController* titleController_;
     RichTextEditingController* contentController_;
+    ChapterSaveQueue* saves_;
+    ChapterSnapshotKeeper* snapshots_;
     TextUndoStack undoList_;
     TextUndoStack redoList_;
     int lastTextLength_ = 0;
@@ -171,41 +177,14 @@ private:
     double viewWidth_ = 0;
     double viewHeight_ = 0;
     PaneViewport* viewport_ = nullptr;
-    QTimer* historyTimer_;
-    // The chapter and database known to hold a history snapshot: typing then asks no more.
-    QStringList historyKnown_;
-    // The chapter and database whose snapshot is being stored.
-    QStringList snapshotWriting_;
     EventBus::Subscription deleteSubscription_;
     EventBus::Subscription syncSubscription_;
-
-    // The stored texts the pane last loaded or saved: a save writes only over those, or over the
-    // texts of its own saves still on their way.
-    QString baseTitle_;
-    QString baseContent_;
-    qint64 baseUpdatedAt_ = 0;
-    // The pane's saves still on their way, oldest first. Each writes a copy taken when it started
-    // and the worker runs them in that order, so the newest text is the last one written; until
-    // then the row may still change under the pane.
-    struct PendingSave {
-        quint64 serial = 0;
-        QString chapterId;
-        QString title;
-        QString content;
-    };
-    QList<PendingSave> inFlight_;
-    quint64 saveSerial_ = 0;
-    // The save whose texts the base holds: an older one coming back never moves the base back.
-    quint64 baseSerial_ = 0;
     // Counts the edits taken into the chapter: what changed while the pane awaited something.
     quint64 editSerial_ = 0;
-    QString saveFailure_;
-    QTimer* retryTimer_;
     // The content last counted and its count.
     struct Counted {
         QString text;
         qint64 count = 0;
     };
     Counted counted_;
-    int retryDelayMs_ = 0;
 };

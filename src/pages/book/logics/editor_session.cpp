@@ -1,6 +1,7 @@
 #include "pages/book/logics/editor_session.h"
 
 #include "logic/controller_registry.h"
+#include "logic/counted_edit_relay.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_full_search_logic.h"
 #include "pages/book/logics/book_menu_logic.h"
@@ -12,7 +13,6 @@
 #include "pages/book/logics/editor_top_bar_logic.h"
 #include "pages/book/logics/right_sidebar_logic.h"
 #include "pages/book/logics/text_smart_correction_logic.h"
-#include "pages/spelling/logics/spelling_logic.h"
 
 namespace {
 const QString kLeft = EditorBodyTabManagerLogic::leftTag;
@@ -32,9 +32,8 @@ EditorSession::EditorSession(const BookEntity& book, EditorPresenter* presenter)
     registry_.put(new EditorTopBarLogic, {}, kKept);
     auto* bottomBar = registry_.put(new EditorBottomBarLogic(presenter), {}, kKept);
     // Every counted edit also feeds the writing room's contest, when one runs.
-    if (SpellingLogic* spelling = registry_.find<SpellingLogic>())
-        QObject::connect(bottomBar, &EditorBottomBarLogic::counted, spelling,
-                         [spelling](qsizetype delta) { spelling->syncChangedLength(delta); });
+    QObject::connect(bottomBar, &EditorBottomBarLogic::counted, &CountedEditRelay::instance(),
+                     &CountedEditRelay::counted);
     registry_.put(new EditorSearchBoxLogic, {}, kKept);
     registry_.put(new RightSidebarLogic, {}, kKept);
     registry_.put(new BookFullSearchLogic, {}, kKept);

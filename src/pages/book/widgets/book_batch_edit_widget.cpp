@@ -1,13 +1,15 @@
 #include "pages/book/widgets/book_batch_edit_widget.h"
 
+#include "appearance/accent_color.h"
+
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "base/log_util.h"
 #include "base/text_util.h"
 #include "base/time_util.h"
 #include "logic/controller_registry.h"
-#include "pages/book/dialogs/export_book_dialog.h"
 #include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/widgets/book_editor_presenter.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/mouse_hover.h"
 #include "widget/pixel_font.h"
@@ -25,8 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr QRgb accent = ThemeUtil::primaryColor;
 
 void drawIcon(QPainter& p, const QString& asset, qreal size, const QColor& color, QPointF centre, qreal dpr) {
     const QImage icon = SvgAssetWidget::render(QStringLiteral("assets/svgs/") + asset, size, color, dpr);
@@ -55,7 +55,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (filled_()) {
-            fillRoundedRect(p, QRectF(rect()), 12, QColor::fromRgba(accent));
+            fillRoundedRect(p, QRectF(rect()), 12, accentColor());
             p.setPen(Qt::white);
         } else {
             QPainterPath path;
@@ -236,7 +236,7 @@ private:
     }
 
     void paintCheck(QPainter& p, const QRect& r, const QString& asset) {
-        drawIcon(p, asset, 14, QColor::fromRgba(accent),
+        drawIcon(p, asset, 14, accentColor(),
                  QPointF(r.right() + 1 - BookBatchEditWidget::checkAreaWidth / 2.0, r.center().y() + 0.5),
                  devicePixelRatioF());
     }
@@ -260,8 +260,8 @@ private:
     void paintVolume(QPainter& p, const QRect& r, const VolumeEntity& volume) {
         const bool open = volume.isExpanded;
         drawIcon(p, open ? QStringLiteral("arrow_bottom.svg") : QStringLiteral("arrow_right.svg"), 10,
-                 open ? QColor::fromRgba(accent) : ThemeUtil::titleColor(),
-                 QPointF(r.left() + 20, r.center().y() + 0.5), devicePixelRatioF());
+                 open ? accentColor() : ThemeUtil::titleColor(), QPointF(r.left() + 20, r.center().y() + 0.5),
+                 devicePixelRatioF());
         const QRect text = r.adjusted(30, 0, -BookBatchEditWidget::checkAreaWidth, 0);
         paintLines(p, text, volume.title,
                    {QString::number(volume.chapterCount()) + QStringLiteral("章"),
@@ -293,11 +293,11 @@ private:
 };
 
 BookBatchEditWidget::BookBatchEditWidget(QString bookId, std::function<void()> onClose,
-                                         MoveTargetPicker moveTargetPicker, QWidget* parent)
+                                         BookEditorPresenter* presenter, QWidget* parent)
     : QWidget(parent)
     , logic_(new ChapterBatchEditLogic(std::move(bookId), this))
     , onClose_(std::move(onClose))
-    , moveTargetPicker_(std::move(moveTargetPicker))
+    , presenter_(presenter)
     , config_(ControllerRegistry::instance().find<EditorConfigLogic>()) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -391,12 +391,12 @@ void BookBatchEditWidget::rebuild() {
 void BookBatchEditWidget::moveToVolume() {
     if (!logic_->canStartAction())
         return;
-    if (!moveTargetPicker_) {
+    if (!presenter_) {
         LogUtil::w(QStringLiteral("批量操作: 没有分卷选择"));
         return;
     }
     QPointer<ChapterBatchEditLogic> logic(logic_);
-    moveTargetPicker_(logic_->bookId(), [logic](QString volumeId) {
+    presenter_->pickMoveTarget(logic_->bookId(), [logic](QString volumeId) {
         if (logic)
             fireAndForget(logic->moveSelectedTo(std::move(volumeId)), QStringLiteral("batch move"));
     });
@@ -428,12 +428,10 @@ QCoro::Task<> BookBatchEditWidget::exportSelected() {
     QPointer<BookBatchEditWidget> self(this);
     auto read = logic_->readSelectedForExport();
     const QList<ChapterPtr> list = co_await std::move(read);
-    if (!self || list.isEmpty())
+    if (!self || list.isEmpty() || !self->presenter_)
         co_return;
-    ExportBookDialog dialog;
-    dialog.exportMode = list.size() == 1 ? ExportMode::singleChapter : ExportMode::multiChapter;
-    dialog.exportChapters = list;
-    dialog.show();
+    self->presenter_->openExport(list.size() == 1 ? ExportMode::singleChapter : ExportMode::multiChapter, {},
+                                 list);
 }
 
 void BookBatchEditWidget::deleteChapters() {

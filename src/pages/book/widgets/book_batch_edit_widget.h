@@ -8,6 +8,7 @@
 #include <functional>
 
 class BatchRowsView;
+class BookEditorPresenter;
 class EditorConfigLogic;
 class MouseHover;
 class QScrollArea;
@@ -19,17 +20,14 @@ class QScrollArea;
 class BookBatchEditWidget : public QWidget {
     Q_OBJECT
 public:
-    // Asks for the target volume of a move ("" for outside volumes) and hands it to `chosen`: the
-    // editor's presenter opens the move-to-volume dialog. Without one a move does nothing.
-    using MoveTargetPicker =
-        std::function<void(QString bookId, std::function<void(QString volumeId)> chosen)>;
-
     static constexpr int rowHeight = 50;
     static constexpr int barHeight = 44;
     static constexpr int checkAreaWidth = 44;
 
-    BookBatchEditWidget(QString bookId, std::function<void()> onClose, MoveTargetPicker moveTargetPicker = {},
-                        QWidget* parent = nullptr);
+    // `presenter` opens the move-to-volume dialog and the export; without one a move and an export
+    // do nothing. It outlives the view.
+    BookBatchEditWidget(QString bookId, std::function<void()> onClose,
+                        BookEditorPresenter* presenter = nullptr, QWidget* parent = nullptr);
     ~BookBatchEditWidget() override;
 
     ChapterBatchEditLogic* logic() const { return logic_; }
@@ -59,7 +57,7 @@ private:
 
     ChapterBatchEditLogic* logic_;
     std::function<void()> onClose_;
-    MoveTargetPicker moveTargetPicker_;
+    BookEditorPresenter* presenter_;
     EditorConfigLogic* config_ = nullptr;
     QWidget* header_ = nullptr;
     MouseHover* selectAll_ = nullptr;

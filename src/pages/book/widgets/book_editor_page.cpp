@@ -9,6 +9,7 @@
 #include "pages/book/logics/right_sidebar_logic.h"
 #include "pages/book/widgets/book_editor_presenter.h"
 #include "pages/book/widgets/book_menu_widget.h"
+#include "pages/book/widgets/catalogue_presenter.h"
 #include "pages/book/widgets/editor_background_widget.h"
 #include "pages/book/widgets/editor_body_widget.h"
 #include "pages/book/widgets/editor_bottom_bar_widget.h"
@@ -29,9 +30,10 @@ BookEntity routeBook(const std::any& argument) {
 }
 } // namespace
 
-BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
+BookEditorPage::BookEditorPage(const std::any& book, std::unique_ptr<BookEditorPresenter> presenter,
+                               QWidget* parent)
     : QWidget(parent)
-    , presenter_(std::make_unique<BookEditorPresenter>()) {
+    , presenter_(std::move(presenter)) {
     session_ = std::make_unique<EditorSession>(routeBook(book), presenter_.get());
     auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
     if (auto* menu = session_->bookMenu())
@@ -52,7 +54,9 @@ BookEditorPage::BookEditorPage(const std::any& book, QWidget* parent)
     row->setSpacing(0);
     // Born inside the page: these show or hide themselves while they are built, and a widget
     // without a parent that shows itself is a window of its own.
-    row->addWidget(new BookMenuWidget(session_->bookMenu(), config, presenter_.get(), content_));
+    row->addWidget(new BookMenuWidget(
+        session_->bookMenu(), std::make_shared<CataloguePresenter>(session_->bookMenu(), presenter_.get()),
+        content_));
     auto* middle = new QVBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);

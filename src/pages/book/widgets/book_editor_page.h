@@ -12,10 +12,12 @@ class QHBoxLayout;
 // The editor route ("/bookEditor", given one book): the background, the top bar over the row of
 // catalogue | panes and status bar | right sidebar, and the floating find box. The page holds no
 // data; its session registers the controllers when it is built and removes them when it goes.
+// Its dialogs and working views come from `presenter`, which the page keeps.
 class BookEditorPage : public QWidget {
     Q_OBJECT
 public:
-    explicit BookEditorPage(const std::any& book, QWidget* parent = nullptr);
+    BookEditorPage(const std::any& book, std::unique_ptr<BookEditorPresenter> presenter,
+                   QWidget* parent = nullptr);
     ~BookEditorPage() override;
 
     QString bookName() const;

@@ -5,6 +5,7 @@
 #include "pages/book/dialogs/chapter_history_dialog.h"
 #include "pages/book/dialogs/conflict_chapter_list_dialog.h"
 #include "pages/book/dialogs/editor_detect_sensitive_dialog.h"
+#include "pages/book/dialogs/export_book_dialog.h"
 #include "pages/book/dialogs/move_volume_dialog.h"
 #include "pages/book/dialogs/unsaved_text_dialog.h"
 #include "pages/book/logics/book_full_search_logic.h"
@@ -17,7 +18,6 @@
 #include "pages/book/widgets/settings/editor_setting_widget.h"
 #include "pages/book/widgets/settings/editor_theme_setting_list.h"
 #include "pages/book/widgets/text_smart_correction_widget.h"
-#include "pages/main/dialogs/login_dialog.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 
@@ -46,8 +46,9 @@ void BookEditorPresenter::openQuickInputManager(const QString& bookId,
     dialog.show();
 }
 
-void BookEditorPresenter::openLogin() {
-    LoginDialog().show();
+void BookEditorPresenter::editBookInfo(const BookEntity& book, std::function<void()> onSaved) {
+    Q_UNUSED(book)
+    Q_UNUSED(onSaved)
 }
 
 void BookEditorPresenter::openChapterHistory() {
@@ -78,6 +79,15 @@ void BookEditorPresenter::openConflictList() {
     ConflictChapterListDialog{}.show();
 }
 
+void BookEditorPresenter::openExport(ExportMode mode, const BookEntity& book,
+                                     const QList<ChapterPtr>& chapters) {
+    ExportBookDialog dialog;
+    dialog.exportMode = mode;
+    dialog.exportBook = book;
+    dialog.exportChapters = chapters;
+    dialog.show();
+}
+
 void BookEditorPresenter::pickMoveTarget(QString bookId, std::function<void(QString volumeId)> chosen) {
     MoveVolumeDialog(std::move(bookId), [chosen = std::move(chosen)](const QString& id) {
         chosen(id);
@@ -100,10 +110,7 @@ QWidget* BookEditorPresenter::createSidebarPanel(FeaturePanelType type) {
 QWidget* BookEditorPresenter::createBatchEditView(QString bookId, std::function<void()> onClose,
                                                   QWidget* parent) {
     // The view lives inside the page, which outlives it together with this presenter.
-    auto picker = [this](QString id, std::function<void(QString volumeId)> chosen) {
-        pickMoveTarget(std::move(id), std::move(chosen));
-    };
-    return new BookBatchEditWidget(std::move(bookId), std::move(onClose), std::move(picker), parent);
+    return new BookBatchEditWidget(std::move(bookId), std::move(onClose), this, parent);
 }
 
 QWidget* BookEditorPresenter::createThemeList(EditorConfigLogic* config, QWidget* parent) {

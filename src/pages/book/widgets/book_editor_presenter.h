@@ -1,6 +1,8 @@
 #pragma once
 
+#include "entity/book_entity.h"
 #include "pages/book/logics/editor_presenter.h"
+#include "pages/book/logics/export_book_text.h"
 #include "pages/book/logics/right_sidebar_logic.h"
 
 #include <QString>
@@ -11,15 +13,20 @@ class EditorConfigLogic;
 class QWidget;
 
 // The editor page's presenter: shows what the controllers ask for, and opens the editor's dialogs
-// and builds its working views with their dependencies. The page builds one and hands it to the
-// widgets that open them; it outlives those widgets and the page's session. Tests derive from it
-// to record what would open.
+// and builds its working views with their dependencies. Whoever composes the window hands one to
+// the page, which hands it to the widgets that open them; it outlives those widgets and the page's
+// session. The dialogs of other screens (the login, the book's form) open only in the studio's
+// own, which derives from this one; here they open nothing. Tests derive from it to record what
+// would open.
 class BookEditorPresenter : public EditorPresenter {
 public:
     void alert(const EditorAlert& alert) override;
     QCoro::Task<UnsavedChoice> askUnsaved(UnsavedPrompt prompt) override;
     void openQuickInputManager(const QString& bookId, std::function<void()> onPhrasesChanged) override;
-    void openLogin() override;
+    void openLogin() override {}
+
+    // The book's form ("修改信息"); `onSaved` runs after it stored the book.
+    virtual void editBookInfo(const BookEntity& book, std::function<void()> onSaved);
 
     // The history of the active pane's chapter. A restore goes into the pane that is active then,
     // and only while it still shows that chapter.
@@ -28,6 +35,9 @@ public:
     virtual void openSensitiveCheck();
     // The list of chapters in conflict, from the sync button.
     virtual void openConflictList();
+    // The export of the book `book` (mode book) or of `chapters` (their ids and titles; their
+    // contents are read again from the store when the author confirms).
+    virtual void openExport(ExportMode mode, const BookEntity& book, const QList<ChapterPtr>& chapters);
     // Asks for the target volume of a batch move ("" for outside volumes) and hands it to `chosen`.
     virtual void pickMoveTarget(QString bookId, std::function<void(QString volumeId)> chosen);
 

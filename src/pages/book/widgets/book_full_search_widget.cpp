@@ -1,5 +1,7 @@
 #include "pages/book/widgets/book_full_search_widget.h"
 
+#include "appearance/accent_color.h"
+
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "logic/controller_registry.h"
@@ -23,12 +25,6 @@
 
 namespace {
 constexpr double fullTurn = 2 * std::numbers::pi;
-
-QColor accent(double opacity = 1.0) {
-    QColor c = QColor::fromRgba(ThemeUtil::primaryColor);
-    c.setAlphaF(float(opacity));
-    return c;
-}
 
 // An icon in a box, turned by `angle` radians around its centre.
 class IconButton : public MouseHover {
@@ -98,7 +94,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         if (selected_())
-            p.fillRect(rect(), accent(0.1));
+            p.fillRect(rect(), accentColor(0.1));
         else if (isHovered())
             p.fillRect(rect(), ThemeUtil::pageBgColor());
     }

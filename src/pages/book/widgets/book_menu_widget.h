@@ -2,7 +2,10 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class BookEditorPresenter;
+class CataloguePresenter;
 class BookMenuLogic;
 class EditorConfigLogic;
 class QScrollArea;
@@ -17,7 +20,11 @@ class ThemedLabel;
 class BookMenuWidget : public QWidget {
     Q_OBJECT
 public:
-    // `presenter` builds the batch-edit view of mode 3; without one the "批量操作" row does nothing.
+    // The catalogue's dialogs and mode 3's batch-edit view come from `presenter`.
+    BookMenuWidget(BookMenuLogic* logic, std::shared_ptr<CataloguePresenter> presenter,
+                   QWidget* parent = nullptr);
+    // With the studio's catalogue dialogs on `logic`; `presenter` builds the batch-edit view of
+    // mode 3, without one the "批量操作" row does nothing.
     BookMenuWidget(BookMenuLogic* logic, EditorConfigLogic* config, BookEditorPresenter* presenter = nullptr,
                    QWidget* parent = nullptr);
 
@@ -37,7 +44,7 @@ private:
     void showMoreMenu(QWidget* anchor);
 
     BookMenuLogic* logic_;
-    BookEditorPresenter* presenter_;
+    std::shared_ptr<CataloguePresenter> presenter_;
     QWidget* tabs_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QScrollArea* chapterScroll_ = nullptr;

@@ -3,9 +3,9 @@
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
+#include "pages/book/dialogs/catalogue_mode_common.h"
 #include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/logics/chapter_trash_logic.h"
-#include "pages/book/widgets/catalogue_mode_common.h"
 #include "services/trash/trash_util.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/custom_popover_menu.h"
@@ -177,14 +177,10 @@ QCoro::Task<> BookTrashWidget::hardDeleteChapter(ChapterPtr chapter) {
 
 void BookTrashWidget::showCleanTrashDialog() {
     QPointer<BookTrashWidget> self(this);
-    CustomAlertDialog dialog;
-    dialog.title = QStringLiteral("清空回收站");
-    dialog.content = QStringLiteral("清空回收站后，无法恢复，请谨慎操作！是否确认清空？");
-    dialog.confirmCallback = [self] {
+    CustomAlertDialog::emptyTrash([self] {
         if (self)
             fireAndForget(self->cleanTrash(), QStringLiteral("clean chapter trash"));
-    };
-    dialog.show();
+    }).show();
 }
 
 QCoro::Task<> BookTrashWidget::cleanTrash() {

@@ -1,5 +1,7 @@
 #include "pages/book/widgets/editor_bars_common.h"
 
+#include "appearance/accent_color.h"
+
 #include "appearance/theme_util.h"
 #include "base/color_util.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
@@ -123,7 +125,7 @@ void EditorBarButton::paintEvent(QPaintEvent*) {
     if (iconOnly_) {
         if (isHovered())
             p.fillRect(rect(), EditorBars::coverColor(config_));
-        const QColor c = look_.highlighted ? QColor::fromRgba(ThemeUtil::primaryColor) : title;
+        const QColor c = look_.highlighted ? accentColor() : title;
         const QImage img = SvgAssetWidget::render(icon_, 18, c, devicePixelRatioF());
         const QRectF r = SvgAssetWidget::iconRect(size(), QSizeF(18, 18), 18);
         p.drawImage(r, img);

@@ -1,5 +1,7 @@
 #include "pages/book/widgets/editor_body_widget.h"
 
+#include "appearance/accent_color.h"
+
 #include "appearance/theme_util.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
@@ -75,7 +77,7 @@ protected:
         auto* manager = findManager();
         QColor rule(Qt::transparent);
         if (manager && manager->activeTag() == tag_) {
-            rule = QColor::fromRgba(ThemeUtil::primaryColor);
+            rule = accentColor();
             rule.setAlphaF(0.6f);
         } else if (config && config->isNormalBgStyle()) {
             rule = dark ? QColor(0xAA, 0xAA, 0xAA, 51) : QColor::fromRgba(0xFFF2F4F8);
@@ -452,10 +454,21 @@ QString EditorSensitiveWidget::text() const {
 }
 
 QSize EditorSensitiveWidget::sizeHint() const {
-    if (count() == 0)
+    const int n = count();
+    if (n == 0)
         return {0, 0};
-    const QSize t = fontMetrics().size(Qt::TextSingleLine, text());
-    return {t.width() + 10, t.height() + 8};
+    if (n != sizedCount_) {
+        sizedCount_ = n;
+        const QSize t = fontMetrics().size(Qt::TextSingleLine, text());
+        sized_ = {t.width() + 10, t.height() + 8};
+    }
+    return sized_;
+}
+
+void EditorSensitiveWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange)
+        sizedCount_ = -1;
+    QWidget::changeEvent(event);
 }
 
 void EditorSensitiveWidget::paintEvent(QPaintEvent*) {

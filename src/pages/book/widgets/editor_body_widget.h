@@ -94,8 +94,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QString tag_;
     int shown_ = -1;
+    // The size of the text for the count measured last: every detection run asks for it.
+    mutable int sizedCount_ = -1;
+    mutable QSize sized_;
 };

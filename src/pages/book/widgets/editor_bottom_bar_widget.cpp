@@ -200,8 +200,19 @@ void EditorBottomBarWidget::refresh() {
         const QFontMetricsF metrics(figures_->font());
         const qreal width = std::max(0, figures_->contentsRect().width());
         bool fits = false;
+        if (advancesFont_ != figures_->font()) {
+            advancesFont_ = figures_->font();
+            advances_.clear();
+        }
         const QString line = EditorBottomBarLogic::fittedStatusFigures(
-            in, width, [&metrics, &fits, width](const QString& text) {
+            in, width, [this, &metrics, &fits, width](const QString& text) {
+                // A line well inside the bar by its characters' widths fits: measured whole, its
+                // Chinese characters are looked up in the fallback fonts on every keystroke.
+                const qreal summed = summedAdvance(metrics, text);
+                if (summed >= 0 && summed * 1.05 + 4 <= width) {
+                    fits = true;
+                    return summed;
+                }
                 const qreal advance = metrics.horizontalAdvance(text);
                 fits = advance <= width;
                 return advance;
@@ -229,6 +240,23 @@ void EditorBottomBarWidget::refresh() {
         band_ = band;
         update();
     }
+}
+
+qreal EditorBottomBarWidget::summedAdvance(const QFontMetricsF& metrics, const QString& text) {
+    qreal sum = 0;
+    for (const QChar c : text) {
+        if (c.isSurrogate())
+            return -1;
+        auto at = advances_.constFind(c.unicode());
+        if (at == advances_.cend()) {
+            // The figures use a few dozen characters; anything else is measured whole.
+            if (advances_.size() >= 256)
+                return -1;
+            at = advances_.insert(c.unicode(), metrics.horizontalAdvance(c));
+        }
+        sum += *at;
+    }
+    return sum;
 }
 
 void EditorBottomBarWidget::rebuildPhrases() {

@@ -2,10 +2,13 @@
 
 #include "pages/book/widgets/editor_bars_common.h"
 
+#include <QFont>
+#include <QHash>
 #include <QWidget>
 
 class EditorBarButton;
 class QHBoxLayout;
+class QFontMetricsF;
 class QLabel;
 class QScrollArea;
 
@@ -36,6 +39,9 @@ protected:
 
 private:
     void rebuildPhrases();
+    // The width of `text` in the figures' font as the sum of its characters' own widths, each
+    // measured once; negative when a character is not one the cache takes.
+    qreal summedAdvance(const QFontMetricsF& metrics, const QString& text);
 
     QWidget* quickRow_;
     QHBoxLayout* phrasesRow_;
@@ -49,4 +55,6 @@ private:
     EditorBarButton* quickButton_;
     EditorBarButton* manageButton_;
     EditorBars::BandLook band_;
+    QFont advancesFont_;
+    QHash<char16_t, qreal> advances_;
 };

@@ -7,7 +7,9 @@
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 #include "widget/text_editor_controller/text_undo_stack.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -18,6 +20,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -81,6 +84,11 @@ EditorContentField::EditorContentField(RichTextEditingController* model, bool mu
     connect(this, &QTextEdit::selectionChanged, this, &EditorContentField::onCursorMoved);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &EditorContentField::updateHeight);
+    // Qt lays a long text out in the background in steps that double up to 200,000 characters,
+    // each of which would keep the author's keys waiting for hundreds of milliseconds; the field
+    // takes those steps over and keeps each one short.
+    if (multiLine)
+        document()->documentLayout()->installEventFilter(this);
     connect(model_, &RichTextEditingController::valueChanged, this, &EditorContentField::syncFromModel);
     syncFromModel();
 }
@@ -490,15 +498,13 @@ bool EditorContentField::isLaidOut() const {
     return document()->lastBlock().layout()->lineCount() > 0;
 }
 
-int EditorContentField::contentHeight() const {
+QTextBlock EditorContentField::lastLaidOutBlock() const {
+    // The laid-out blocks are a prefix of the document: found by halving.
     QTextDocument* doc = document();
-    if (isLaidOut() || doc->characterCount() <= wholeTextThreshold)
-        return int(std::ceil(doc->documentLayout()->documentSize().height()));
-    // The laid-out blocks are a prefix of the document: find its last block.
+    if (doc->firstBlock().layout()->lineCount() == 0)
+        return {};
     int low = 0;
     int high = doc->blockCount() - 1;
-    if (doc->firstBlock().layout()->lineCount() == 0)
-        return 0;
     while (low < high) {
         const int middle = (low + high + 1) / 2;
         if (doc->findBlockByNumber(middle).layout()->lineCount() > 0)
@@ -506,7 +512,16 @@ int EditorContentField::contentHeight() const {
         else
             high = middle - 1;
     }
-    const QTextBlock last = doc->findBlockByNumber(low);
+    return doc->findBlockByNumber(low);
+}
+
+int EditorContentField::contentHeight() const {
+    QTextDocument* doc = document();
+    if (isLaidOut() || doc->characterCount() <= wholeTextThreshold)
+        return int(std::ceil(doc->documentLayout()->documentSize().height()));
+    const QTextBlock last = lastLaidOutBlock();
+    if (!last.isValid())
+        return 0;
     const QTextLayout* layout = last.layout();
     const QTextLine line = layout->lineAt(layout->lineCount() - 1);
     const qreal rowHeight = multiLine_ && lineFormat_.lineHeightType() == QTextBlockFormat::FixedHeight
@@ -515,6 +530,49 @@ int EditorContentField::contentHeight() const {
     const qreal laidHeight = layout->position().y() + line.y() + rowHeight;
     const qreal laidCharacters = last.position() + last.length();
     return int(std::ceil(laidHeight * doc->characterCount() / laidCharacters));
+}
+
+bool EditorContentField::isBackgroundLayoutTick(QObject* layout, QEvent* event) const {
+    if (event->type() != QEvent::Timer || layout != document()->documentLayout() || isLaidOut())
+        return false;
+    // The layout's other timer (a zero one) announces the document's new size: it goes through.
+    const int id = static_cast<QTimerEvent*>(event)->timerId();
+    auto* dispatcher = QAbstractEventDispatcher::instance(layout->thread());
+    if (!dispatcher)
+        return false;
+    const auto timers = dispatcher->registeredTimers(layout);
+    return std::any_of(timers.cbegin(), timers.cend(),
+                       [id](const QAbstractEventDispatcher::TimerInfo& timer) {
+                           return timer.timerId == id && timer.interval > 0;
+                       });
+}
+
+bool EditorContentField::layOutStep() {
+    // Asking for a block's place lays the text out up to it, in Qt's smallest steps.
+    QElapsedTimer clock;
+    clock.start();
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    const int end = document()->characterCount() - 1;
+    const QTextBlock first = lastLaidOutBlock();
+    const int start = first.isValid() ? first.position() + first.length() : 0;
+    int from = -1;
+    while (!isLaidOut() && clock.elapsed() < layoutStepMs) {
+        const QTextBlock last = lastLaidOutBlock();
+        const int next = last.isValid() ? last.position() + last.length() : 0;
+        if (next <= from)
+            break;
+        from = next;
+        layout->blockBoundingRect(document()->findBlock(std::min(end, from + layoutStepCharacters)));
+    }
+    const QTextBlock last = lastLaidOutBlock();
+    return isLaidOut() || (last.isValid() && last.position() + last.length() > start);
+}
+
+bool EditorContentField::eventFilter(QObject* watched, QEvent* event) {
+    // Should Qt lay out no further this way, its own step goes on.
+    if (isBackgroundLayoutTick(watched, event) && layOutStep())
+        return true;
+    return QTextEdit::eventFilter(watched, event);
 }
 
 void EditorContentField::updateHeight() {

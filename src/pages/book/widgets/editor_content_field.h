@@ -85,6 +85,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onContentsChange(int position, int removed, int added);
@@ -112,6 +113,15 @@ private:
     std::pair<int, int> shownStretch(const QRect& visible) const;
     void updateHeight();
     QString toPlainTextExact() const;
+    // The last block of the laid-out prefix of the document; invalid when none is laid out.
+    QTextBlock lastLaidOutBlock() const;
+    // Whether `event` is the timer by which Qt lays out the rest of a long text in the background.
+    bool isBackgroundLayoutTick(QObject* layout, QEvent* event) const;
+    // Lays out the next stretch of a long text, at most about `layoutStepMs` of work; false when
+    // it laid out nothing.
+    bool layOutStep();
+    static constexpr int layoutStepMs = 16;
+    static constexpr int layoutStepCharacters = 4000;
 
     RichTextEditingController* model_;
     bool multiLine_;

@@ -3,6 +3,7 @@
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "logic/controller_registry.h"
+#include "logic/sync_handle_logic.h"
 #include "pages/book/dialogs/editor_random_name_dialog.h"
 #include "pages/book/dialogs/lock_app_dialog.h"
 #include "pages/book/logics/book_editor_logic.h"
@@ -103,7 +104,7 @@ EditorTopBarWidget::EditorTopBarWidget(BookEditorPresenter* presenter, QWidget* 
     if (presenter_)
         openConflictList = [presenter] { presenter->openConflictList(); };
     sync_ = new SyncHandleWidget(
-        2,
+        std::make_shared<SyncHandleLogic>(), 2,
         [](const SyncStateUpdateEvent& event) {
             if (auto* top = findController<EditorTopBarLogic>())
                 top->onSyncCallback(event);

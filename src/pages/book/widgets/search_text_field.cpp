@@ -1,5 +1,7 @@
 #include "pages/book/widgets/search_text_field.h"
 
+#include "appearance/accent_color.h"
+
 #include "appearance/theme_util.h"
 #include "pages/book/widgets/editor_bars_common.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
@@ -80,7 +82,7 @@ void SearchTextField::paintEvent(QPaintEvent* event) {
         if (look_.fillPageColor)
             p.fillPath(path, ThemeUtil::pageBgColor());
         if (hasFocus()) {
-            p.setPen(QPen(QColor::fromRgba(ThemeUtil::primaryColor), 1));
+            p.setPen(QPen(accentColor(), 1));
             p.drawRoundedRect(box, look_.radius - 1, look_.radius - 1);
         } else if (!look_.fillPageColor) {
             p.setPen(QPen(ThemeUtil::containerSeparatorColor().darker(110), 1));

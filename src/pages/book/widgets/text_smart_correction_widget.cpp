@@ -1,5 +1,7 @@
 #include "pages/book/widgets/text_smart_correction_widget.h"
 
+#include "appearance/accent_color.h"
+
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "base/text_util.h"
@@ -27,13 +29,12 @@ namespace {
 QColor title() {
     return ThemeUtil::titleColor();
 }
+// The plain accent, as the links and runs take their colour.
+QColor (*const accent)() = &accentColor;
+
 QColor subtitle() {
     return ThemeUtil::subtitleColor();
 }
-QColor accent() {
-    return QColor::fromRgba(ThemeUtil::primaryColor);
-}
-
 EditorBodyTabLogic* leftPane() {
     return ControllerRegistry::instance().find<EditorBodyTabLogic>(EditorBodyTabManagerLogic::leftTag);
 }
@@ -250,7 +251,7 @@ TextSmartCorrectionWidget::TextSmartCorrectionWidget(TextSmartCorrectionLogic* c
     resultText_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     resultRow->addWidget(resultText_);
     resultRow->addSpacing(2);
-    replaceAll_ = textLink(QStringLiteral("替换全部"), &accent, QStringLiteral("replaceAll"), resultLine_);
+    replaceAll_ = textLink(QStringLiteral("替换全部"), accent, QStringLiteral("replaceAll"), resultLine_);
     replaceAll_->setOnTap([this](QWidget*, QPoint) {
         if (logic_)
             logic_->replaceAll();
@@ -306,7 +307,7 @@ void TextSmartCorrectionWidget::refresh() {
     const qsizetype count = logic_ ? logic_->fragments().size() : 0;
     resultLine_->setVisible(count > 0);
     resultText_->setRuns({{QStringLiteral("发现"), 12, &subtitle},
-                          {QStringLiteral(" %1 ").arg(count), 12, &accent},
+                          {QStringLiteral(" %1 ").arg(count), 12, accent},
                           {QStringLiteral("处疑是错误"), 12, &subtitle}});
     resultText_->setFixedSize(resultText_->sizeHint());
     noErrors_->setVisible(checked && count == 0);
@@ -318,10 +319,10 @@ void TextSmartCorrectionWidget::refreshCost() {
     const int words = pane && pane->chapter() ? int(pane->chapter()->wordCount) : 0;
     const Cost cost = costOf(words, logic_ ? logic_->goldForCorrection() : std::nullopt);
     costLine_->setRuns({{QStringLiteral("本章共"), 13, &subtitle},
-                        {QStringLiteral(" %1 ").arg(cost.words), 13, &accent},
+                        {QStringLiteral(" %1 ").arg(cost.words), 13, accent},
                         {QStringLiteral("字，"), 13, &subtitle},
                         {QStringLiteral("需消耗"), 13, &subtitle},
-                        {QStringLiteral(" %1 ").arg(cost.figure), 13, &accent},
+                        {QStringLiteral(" %1 ").arg(cost.figure), 13, accent},
                         {QStringLiteral("积分"), 13, &subtitle}});
     costLine_->setStrike(cost.struck ? 3 : -1, QColor::fromRgba(ThemeUtil::redAccentColor));
     costLine_->setFixedHeight(costLine_->sizeHint().height());
@@ -371,7 +372,7 @@ MouseHover* TextSmartCorrectionWidget::buildRow(int index, const CorrectedFragme
     line->setFixedHeight(rowHeight);
     layout->addWidget(line, 1);
     auto* ignore = textLink(QStringLiteral("忽略"), &subtitle, QStringLiteral("ignore"), row);
-    auto* replace = textLink(QStringLiteral("替换"), &accent, QStringLiteral("replace"), row);
+    auto* replace = textLink(QStringLiteral("替换"), accent, QStringLiteral("replace"), row);
     layout->addWidget(ignore);
     layout->addSpacing(2);
     layout->addWidget(replace);

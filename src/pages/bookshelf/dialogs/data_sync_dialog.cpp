@@ -2,8 +2,9 @@
 
 #include "appearance/theme_util.h"
 #include "base/async.h"
-#include "pages/book/dialogs/conflict_chapter_list_dialog.h"
+#include "logic/sync_handle_logic.h"
 #include "pages/bookshelf/logics/data_sync_logic.h"
+#include "pages/bookshelf/logics/shelf_presenter.h"
 #include "platform/pc_screen_util.h"
 #include "services/sync/sync_util.h"
 #include "widget/custom_alert_dialog.h"
@@ -172,12 +173,15 @@ quint64 DataSyncDialog::show() const {
     row->addStretch(1);
     QPointer<DataSyncContent> body(content);
     auto* sync = new SyncHandleWidget(
-        1,
+        std::make_shared<SyncHandleLogic>(), 1,
         [body](const SyncStateUpdateEvent& e) {
             if (body)
                 body->onSyncEvent(e);
         },
-        [] { ConflictChapterListDialog{}.show(); });
+        [presenter = presenter] {
+            if (presenter)
+                presenter->openConflictList();
+        });
     sync->setFixedHeight(30);
     row->addWidget(sync);
     card->setHeader(header);

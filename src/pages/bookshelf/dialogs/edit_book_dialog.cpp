@@ -2,8 +2,8 @@
 
 #include "appearance/theme_util.h"
 #include "base/image_util.h"
+#include "pages/bookshelf/dialogs/book_cover.h"
 #include "pages/bookshelf/logics/edit_book_logic.h"
-#include "pages/bookshelf/widgets/book_list_item_widget.h"
 #include "widget/close_dialog_then.h"
 #include "widget/dialog_card.h"
 #include "widget/image_crop_scale_dialog.h"
@@ -24,11 +24,6 @@
 #include <memory>
 
 namespace {
-BookIEUtil::OpenFilePicker& filePicker() {
-    static BookIEUtil::OpenFilePicker picker;
-    return picker;
-}
-
 QString fieldStyle() {
     return QStringLiteral("background:transparent;border:none;font-size:14px;color:%1;")
         .arg(ThemeUtil::titleColor().name(QColor::HexArgb));
@@ -194,7 +189,7 @@ private:
 
     void pickImage() {
         QPointer<EditBookContent> self(this);
-        EditBookLogic::pickImage(filePicker(), this, [self, cropper = cropper_](QByteArray bytes) {
+        EditBookLogic::pickImage(this, [self, cropper = cropper_](QByteArray bytes) {
             const auto done = [self](QByteArray cropped) {
                 if (!self || cropped.isEmpty())
                     return;
@@ -224,10 +219,6 @@ private:
     QList<QWidget*> separators_;
 };
 } // namespace
-
-void EditBookDialog::setFilePicker(BookIEUtil::OpenFilePicker picker) {
-    filePicker() = std::move(picker);
-}
 
 quint64 EditBookDialog::show() const {
     OverlayHost* host = OverlayHost::current();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "entity/book_entity.h"
-#include "services/book_io/book_ie_util.h"
 
 #include <QByteArray>
 
@@ -24,8 +23,4 @@ struct EditBookDialog {
 
     static constexpr int maxWidth = 520;
     static constexpr double coverRatio = 0.74;
-
-    // How a cover is picked: the open-file picker (the platform's file dialog, shared with the
-    // import).
-    static void setFilePicker(BookIEUtil::OpenFilePicker picker);
 };

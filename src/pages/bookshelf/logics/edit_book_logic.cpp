@@ -7,6 +7,7 @@
 #include "base/id_util.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_group.h"
+#include "platform/file_picker.h"
 #include "services/book_io/book_marker_format.h"
 
 #include <QFile>
@@ -114,15 +115,9 @@ void EditBookLogic::submit(QString name, QString author, QString intro,
     fireAndForget(std::move(task), QStringLiteral("EditBookDialog.save"));
 }
 
-void EditBookLogic::pickImage(BookIEUtil::OpenFilePicker picker, QObject* context,
-                              std::function<void(QByteArray bytes)> read) {
-    auto run = [](BookIEUtil::OpenFilePicker picker, QPointer<QObject> context,
-                  std::function<void(QByteArray bytes)> read) -> QCoro::Task<> {
-        if (!picker)
-            co_return;
-        QStringList extensions;
-        extensions << QStringLiteral("png") << QStringLiteral("jpeg") << QStringLiteral("jpg");
-        auto task = picker(QStringLiteral("image"), extensions);
+void EditBookLogic::pickImage(QObject* context, std::function<void(QByteArray bytes)> read) {
+    auto run = [](QPointer<QObject> context, std::function<void(QByteArray bytes)> read) -> QCoro::Task<> {
+        auto task = FilePicker::openImage();
         const std::optional<QString> path = co_await std::move(task);
         if (!context || !path)
             co_return;
@@ -133,6 +128,6 @@ void EditBookLogic::pickImage(BookIEUtil::OpenFilePicker picker, QObject* contex
         }
         read(file.readAll());
     };
-    auto task = run(std::move(picker), QPointer<QObject>(context), std::move(read));
+    auto task = run(QPointer<QObject>(context), std::move(read));
     fireAndForget(std::move(task), QStringLiteral("EditBookDialog.pickImage"));
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "entity/book_entity.h"
-#include "services/book_io/book_ie_util.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -48,8 +47,7 @@ public:
     // Asks `picker` for a PNG or JPEG image and reads it; `read` gets the bytes while `context`
     // lives. Nothing happens when there is no picker or the user cancels; a file that cannot be
     // read gives the toast "图片读取失败".
-    static void pickImage(BookIEUtil::OpenFilePicker picker, QObject* context,
-                          std::function<void(QByteArray bytes)> read);
+    static void pickImage(QObject* context, std::function<void(QByteArray bytes)> read);
     static inline const QString unreadableImage = QStringLiteral("图片读取失败");
 
     // Trims white space as the text rules define it (Unicode White_Space and U+FEFF).

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 QWidget* BookshelfContainerPage::buildRoute(const QString& name, const QString& argument,
-                                            const ShelfPresenter& presenter) {
+                                            const std::shared_ptr<ShelfPresenter>& presenter) {
     if (name == QLatin1String("/bookGroup"))
         return new BookshelfGroupPage(argument, presenter);
     if (name == QLatin1String("/bookSort"))
@@ -22,10 +22,7 @@ QWidget* BookshelfContainerPage::buildRoute(const QString& name, const QString& 
     return new BookshelfPage(presenter);
 }
 
-BookshelfContainerPage::BookshelfContainerPage(QWidget* parent)
-    : BookshelfContainerPage(ShelfPresenter::studio(), parent) {}
-
-BookshelfContainerPage::BookshelfContainerPage(ShelfPresenter presenter, QWidget* parent)
+BookshelfContainerPage::BookshelfContainerPage(std::shared_ptr<ShelfPresenter> presenter, QWidget* parent)
     : QWidget(parent)
     , navigator_(new BookshelfNavigator(
           [presenter = std::move(presenter)](const QString& name, const QString& argument) {

@@ -12,7 +12,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-BookshelfGroupPage::BookshelfGroupPage(const QString& groupId, ShelfPresenter presenter, QWidget* parent)
+BookshelfGroupPage::BookshelfGroupPage(const QString& groupId, std::shared_ptr<ShelfPresenter> presenter,
+                                       QWidget* parent)
     : ShelfBooksPage(new BookGroupLogic(groupId), std::move(presenter), parent)
     , logic_(static_cast<BookGroupLogic*>(booksLogic()))
     , back_(new ShelfBackButton(QString(), QFont::Medium))

@@ -13,7 +13,8 @@ class QStackedWidget;
 class BookshelfGroupPage : public ShelfBooksPage {
     Q_OBJECT
 public:
-    BookshelfGroupPage(const QString& groupId, ShelfPresenter presenter, QWidget* parent = nullptr);
+    BookshelfGroupPage(const QString& groupId, std::shared_ptr<ShelfPresenter> presenter,
+                       QWidget* parent = nullptr);
 
     BookGroupLogic* logic() const { return logic_; }
     ShelfBackButton* backButton() const { return back_; }

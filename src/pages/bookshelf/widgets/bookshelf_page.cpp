@@ -2,7 +2,7 @@
 
 #include "appearance/theme_util.h"
 #include "base/async.h"
-#include "pages/book/dialogs/conflict_chapter_list_dialog.h"
+#include "logic/sync_handle_logic.h"
 #include "pages/bookshelf/widgets/dirty_tip_widget.h"
 #include "pages/bookshelf/widgets/shelf_grid_widget.h"
 #include "pages/bookshelf/widgets/shelf_header_widgets.h"
@@ -18,7 +18,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-BookshelfPage::BookshelfPage(ShelfPresenter presenter, QWidget* parent)
+BookshelfPage::BookshelfPage(std::shared_ptr<ShelfPresenter> presenter, QWidget* parent)
     : ShelfBooksPage(new BookshelfLogic, std::move(presenter), parent)
     , logic_(static_cast<BookshelfLogic*>(booksLogic())) {
     logic_->onInit();
@@ -39,15 +39,15 @@ BookshelfPage::BookshelfPage(ShelfPresenter presenter, QWidget* parent)
     QHBoxLayout* row = addShelfTabHeader(column, QMargins(30, 26, 30, 0), 24, {title, trash_});
     auto* right = new QHBoxLayout;
     right->setSpacing(12);
-    right->addWidget(new DirtyTipWidget);
+    right->addWidget(new DirtyTipWidget(ShelfBooksPage::presenter()));
     QPointer<BookshelfLogic> logic(logic_);
     auto* sync = new SyncHandleWidget(
-        1,
+        std::make_shared<SyncHandleLogic>(), 1,
         [logic](const SyncStateUpdateEvent& e) {
             if (logic)
                 logic->onSyncState(e);
         },
-        [] { ConflictChapterListDialog{}.show(); });
+        [presenter = ShelfBooksPage::presenter()] { presenter->openConflictList(); });
     sync->setFixedHeight(30);
     right->addWidget(sync);
     more_ = new ShelfMoreButton;

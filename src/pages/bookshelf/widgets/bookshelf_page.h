@@ -10,7 +10,7 @@ class MouseHover;
 class BookshelfPage : public ShelfBooksPage {
     Q_OBJECT
 public:
-    explicit BookshelfPage(ShelfPresenter presenter, QWidget* parent = nullptr);
+    explicit BookshelfPage(std::shared_ptr<ShelfPresenter> presenter, QWidget* parent = nullptr);
     ~BookshelfPage() override;
 
     BookshelfLogic* logic() const { return logic_; }

@@ -104,12 +104,8 @@ void BookshelfTrashPage::showDeleteDialog(BookPtr book) {
 
 void BookshelfTrashPage::showCleanDialog() {
     QPointer<BookTrashLogic> logic(logic_);
-    CustomAlertDialog alert;
-    alert.title = QStringLiteral("清空回收站");
-    alert.content = QStringLiteral("清空回收站后，无法恢复，请谨慎操作！是否确认清空？");
-    alert.confirmCallback = [logic] {
+    CustomAlertDialog::emptyTrash([logic] {
         if (logic)
             fireAndForget(logic->cleanTrash(), QStringLiteral("BookTrashLogic.cleanTrash"));
-    };
-    alert.show();
+    }).show();
 }

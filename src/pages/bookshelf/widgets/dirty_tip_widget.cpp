@@ -3,11 +3,12 @@
 #include "appearance/theme_util.h"
 #include "event/events.h"
 #include "pages/bookshelf/dialogs/data_sync_dialog.h"
+#include "pages/bookshelf/logics/shelf_presenter.h"
 #include "services/sync/sync_util.h"
 
 #include <QPainter>
 
-DirtyTipWidget::DirtyTipWidget(QWidget* parent)
+DirtyTipWidget::DirtyTipWidget(std::shared_ptr<ShelfPresenter> presenter, QWidget* parent)
     : MouseHover(parent) {
     QFont f = font();
     f.setPixelSize(12);
@@ -15,9 +16,9 @@ DirtyTipWidget::DirtyTipWidget(QWidget* parent)
     f.setUnderline(true);
     setFont(f);
     setCursor(Qt::PointingHandCursor);
-    setOnTap([this](QWidget*, QPoint) {
+    setOnTap([this, presenter = std::move(presenter)](QWidget*, QPoint) {
         if (shown_)
-            DataSyncDialog{}.show();
+            DataSyncDialog{presenter}.show();
     });
     dirtySub_ = eventBus().on<DirtyDataUpdateEvent>([this](const auto&) { refresh(); });
     connect(this, &MouseHover::hoverChanged, this, [this] { update(); });

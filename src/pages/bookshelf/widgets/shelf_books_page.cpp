@@ -2,7 +2,6 @@
 
 #include "appearance/theme_util.h"
 #include "base/async.h"
-#include "pages/bookshelf/dialogs/edit_book_dialog.h"
 #include "pages/bookshelf/dialogs/move_group_dialog.h"
 #include "pages/bookshelf/widgets/bookshelf_navigator.h"
 #include "pages/bookshelf/widgets/shelf_grid_widget.h"
@@ -15,6 +14,7 @@
 void ShelfBookMenu::show(QPoint windowPos) const {
     const BookPtr book = this->book;
     const auto reload = this->reload;
+    const auto edit = this->edit;
     const auto move = this->move;
     const auto exportBook = this->exportBook;
     const auto remove = this->remove;
@@ -22,11 +22,9 @@ void ShelfBookMenu::show(QPoint windowPos) const {
     menu.windowPosition = windowPos;
     menu.items = {
         {QStringLiteral("修改信息"), std::nullopt, QString(),
-         [book, reload] {
-             EditBookDialog dialog;
-             dialog.book = *book;
-             dialog.callback = [reload](const BookEntity&) { reload(); };
-             dialog.show();
+         [book, edit] {
+             if (edit)
+                 edit(book);
          }},
         {QStringLiteral("移动分组"), std::nullopt, QString(),
          [book, move, reload] {
@@ -71,7 +69,8 @@ void showRenameGroupDialog(const QString& current, std::function<void(const QStr
     dialog.show();
 }
 
-ShelfBooksPage::ShelfBooksPage(ShelfBooksLogic* logic, ShelfPresenter presenter, QWidget* parent)
+ShelfBooksPage::ShelfBooksPage(ShelfBooksLogic* logic, std::shared_ptr<ShelfPresenter> presenter,
+                               QWidget* parent)
     : QWidget(parent)
     , logic_(logic)
     , presenter_(std::move(presenter))
@@ -101,10 +100,8 @@ void ShelfBooksPage::openBook(const QString& bookId) {
 }
 
 void ShelfBooksPage::showCreateBookDialog() {
-    EditBookDialog dialog;
-    dialog.groupId = newBookGroupId();
-    dialog.callback = [reload = reloader()](const BookEntity&) { reload(); };
-    dialog.show();
+    presenter_->editBook(std::nullopt, newBookGroupId(),
+                         [reload = reloader()](const BookEntity&) { reload(); });
 }
 
 void ShelfBooksPage::showBookMenu(BookPtr book, QPoint windowPos) {
@@ -112,11 +109,14 @@ void ShelfBooksPage::showBookMenu(BookPtr book, QPoint windowPos) {
     ShelfBookMenu menu;
     menu.book = std::move(book);
     menu.reload = reloader();
+    menu.edit = [presenter = presenter_, reload = reloader()](BookPtr b) {
+        presenter->editBook(*b, QString(), [reload](const BookEntity&) { reload(); });
+    };
     menu.move = [held](BookPtr b, QString groupId) {
         if (held)
             fireAndForget(held->moveBook(std::move(b), std::move(groupId)), QStringLiteral("shelf moveBook"));
     };
-    menu.exportBook = presenter_.exportBook;
+    menu.exportBook = [presenter = presenter_](const BookEntity& b) { presenter->exportBook(b); };
     menu.remove = [held](BookPtr b) {
         if (held)
             fireAndForget(held->deleteBook(std::move(b)), QStringLiteral("shelf deleteBook"));

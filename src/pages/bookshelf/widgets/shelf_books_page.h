@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pages/bookshelf/logics/shelf_books_logic.h"
-#include "pages/bookshelf/widgets/shelf_presenter.h"
+#include "pages/bookshelf/logics/shelf_presenter.h"
 #include "widget/custom_popover_menu.h"
 
 #include <QList>
@@ -14,10 +14,11 @@
 class ShelfGridWidget;
 
 // The context menu of a book on a shelf page: edit, move, export, delete (after asking). The
-// page gives what moving, exporting and deleting do and how it reloads.
+// page gives what editing, moving, exporting and deleting do and how it reloads.
 struct ShelfBookMenu {
     BookPtr book;
     std::function<void()> reload;
+    std::function<void(BookPtr book)> edit;
     std::function<void(BookPtr book, QString groupId)> move;
     std::function<void(const BookEntity& book)> exportBook;
     std::function<void(BookPtr book)> remove;
@@ -47,7 +48,7 @@ public:
 
 protected:
     // The page becomes the parent of `logic`.
-    ShelfBooksPage(ShelfBooksLogic* logic, ShelfPresenter presenter, QWidget* parent);
+    ShelfBooksPage(ShelfBooksLogic* logic, std::shared_ptr<ShelfPresenter> presenter, QWidget* parent);
 
     // Where "新建书籍" puts the book ("" = the root shelf).
     virtual QString newBookGroupId() const = 0;
@@ -55,6 +56,7 @@ protected:
     virtual std::optional<QString> subPageArgument() const = 0;
 
     ShelfBooksLogic* booksLogic() const { return logic_; }
+    const std::shared_ptr<ShelfPresenter>& presenter() const { return presenter_; }
     // Reloads the controller while it is there.
     std::function<void()> reloader() const;
     // Pushes onto the shelf navigator; popping the page reloads this one.
@@ -70,6 +72,6 @@ private:
     QString taskName(const char* method) const;
 
     ShelfBooksLogic* logic_;
-    ShelfPresenter presenter_;
+    std::shared_ptr<ShelfPresenter> presenter_;
     ShelfGridWidget* grid_;
 };

@@ -1,5 +1,7 @@
 #include "pages/main/dialogs/account_dialog_frame.h"
 
+#include "appearance/accent_color.h"
+
 #include "appearance/theme_util.h"
 #include "base/callback_awaiter.h"
 #include "base/log_util.h"
@@ -153,7 +155,7 @@ void RoundConfirmButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(enabled_() ? ThemeUtil::primaryColor : disabledColor));
+    p.setBrush(enabled_() ? accentColor() : QColor::fromRgba(disabledColor));
     p.drawEllipse(QRectF(rect()));
     const QImage arrow = SvgAssetWidget::render(QStringLiteral("assets/svgs/arrow_forward.svg"), 24,
                                                 Qt::white, devicePixelRatioF());

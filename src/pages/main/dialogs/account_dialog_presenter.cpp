@@ -1,5 +1,6 @@
 #include "pages/main/dialogs/account_dialog_presenter.h"
 
+#include "base/log_util.h"
 #include "pages/main/dialogs/app_lock_gate.h"
 #include "pages/main/dialogs/delete_account_dialog.h"
 #include "pages/main/dialogs/edit_account_dialog.h"
@@ -12,12 +13,17 @@
 #include "widget/custom_alert_dialog.h"
 #include "widget/overlay/overlay_host.h"
 
-AccountDialogPresenter::AccountDialogPresenter(std::function<void()> resetNavigation)
-    : resetNavigation_(std::move(resetNavigation)) {}
+#include <QCoreApplication>
 
-std::shared_ptr<AccountDialogPresenter>
-AccountDialogPresenter::create(std::function<void()> resetNavigation) {
-    return std::shared_ptr<AccountDialogPresenter>(new AccountDialogPresenter(std::move(resetNavigation)));
+AccountDialogPresenter::AccountDialogPresenter(std::function<void()> resetNavigation,
+                                               std::function<void()> closeWindow)
+    : resetNavigation_(std::move(resetNavigation))
+    , closeWindow_(std::move(closeWindow)) {}
+
+std::shared_ptr<AccountDialogPresenter> AccountDialogPresenter::create(std::function<void()> resetNavigation,
+                                                                       std::function<void()> closeWindow) {
+    return std::shared_ptr<AccountDialogPresenter>(
+        new AccountDialogPresenter(std::move(resetNavigation), std::move(closeWindow)));
 }
 
 std::shared_ptr<AccountFlowPresenter>
@@ -80,4 +86,15 @@ void AccountDialogPresenter::showWebviewMissing(const QString& content) {
 
 void AccountDialogPresenter::verifyAppLock(std::function<void()> onVerified) {
     AppLockGate::verify(shared_from_this(), std::move(onVerified));
+}
+
+void AccountDialogPresenter::closeAfterWrongPatterns() {
+    if (closeWindow_) {
+        closeWindow_();
+        return;
+    }
+    LogUtil::w(QStringLiteral("app lock: five wrong patterns, closing"));
+    if (auto* host = OverlayHost::current())
+        host->window()->hide();
+    QCoreApplication::quit();
 }

@@ -12,7 +12,10 @@ class AccountDialogPresenter : public AccountFlowPresenter,
 public:
     // `resetNavigation`: the window's own reset. Without one a reset takes away every dialog over
     // the page, as the window's reset would.
-    static std::shared_ptr<AccountDialogPresenter> create(std::function<void()> resetNavigation = {});
+    // `closeWindow`: what ends the program after the fifth wrong app-lock pattern; without one the
+    // window is hidden and the application quits.
+    static std::shared_ptr<AccountDialogPresenter> create(std::function<void()> resetNavigation = {},
+                                                          std::function<void()> closeWindow = {});
     // `presenter`, or, for a dialog opened on its own, one without the window's reset.
     static std::shared_ptr<AccountFlowPresenter>
     orStandalone(std::shared_ptr<AccountFlowPresenter> presenter);
@@ -21,9 +24,11 @@ public:
     void resetNavigation() override;
     void showWebviewMissing(const QString& content) override;
     void verifyAppLock(std::function<void()> onVerified) override;
+    void closeAfterWrongPatterns() override;
 
 private:
-    explicit AccountDialogPresenter(std::function<void()> resetNavigation);
+    AccountDialogPresenter(std::function<void()> resetNavigation, std::function<void()> closeWindow);
 
     std::function<void()> resetNavigation_;
+    std::function<void()> closeWindow_;
 };

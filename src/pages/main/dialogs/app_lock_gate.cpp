@@ -28,9 +28,11 @@ bool AppLockGate::verify(std::shared_ptr<AccountFlowPresenter> presenter, std::f
     GesturePasswordDialog dialog;
     dialog.isVerify = true;
     dialog.onVerified = std::move(onVerified);
-    dialog.onForgotPassword = [presenter = AccountDialogPresenter::orStandalone(std::move(presenter))] {
-        presenter->openAccountDialog(AccountDialogRequest::smsVerify(SmsVerifyType::removeAppLock));
+    const auto flow = AccountDialogPresenter::orStandalone(std::move(presenter));
+    dialog.onForgotPassword = [flow] {
+        flow->openAccountDialog(AccountDialogRequest::smsVerify(SmsVerifyType::removeAppLock));
     };
+    dialog.onTooManyWrong = [flow] { flow->closeAfterWrongPatterns(); };
     return dialog.show() != 0;
 }
 

@@ -6,11 +6,11 @@
 #include "base/async.h"
 #include "base/string_util.h"
 #include "pages/main/dialogs/account_dialog_presenter.h"
-#include "pages/main/dialogs/content_dialog_frame.h"
 #include "pages/main/dialogs/edit_device_dialog.h"
 #include "pages/main/logics/account_flow_presenter.h"
 #include "pages/main/logics/edit_account_logic.h"
 #include "widget/close_dialog_then.h"
+#include "widget/content_dialog_frame.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/settings_list_item_widget.h"
 

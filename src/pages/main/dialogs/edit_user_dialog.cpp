@@ -2,11 +2,13 @@
 
 #include "appearance/theme_util.h"
 #include "base/async.h"
+#include "base/file_util.h"
 #include "base/log_util.h"
-#include "pages/main/dialogs/content_dialog_frame.h"
 #include "pages/main/logics/edit_user_logic.h"
+#include "platform/file_picker.h"
 #include "services/cities/city_util.h"
 #include "widget/cached_image.h"
+#include "widget/content_dialog_frame.h"
 #include "widget/mouse_hover.h"
 #include "widget/select_city_dialog.h"
 #include "widget/select_date_dialog.h"
@@ -16,19 +18,16 @@
 #include "widget/themed_label.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 namespace {
-BookIEUtil::OpenFilePicker& filePicker() {
-    static BookIEUtil::OpenFilePicker picker;
-    return picker;
-}
-
 // The avatar in its 78 px circle with a thin ring in the container colour.
 class AvatarCircle : public MouseHover {
 public:
@@ -108,20 +107,20 @@ private:
 
     QCoro::Task<> selectPhoto() {
         QPointer<ProfileBody> self(this);
-        const BookIEUtil::OpenFilePicker picker = filePicker();
-        if (!picker)
+        auto pick = FilePicker::openImage();
+        const std::optional<QString> path = co_await std::move(pick);
+        if (!self || !path)
             co_return;
-        QStringList extensions;
-        extensions << QStringLiteral("png") << QStringLiteral("jpeg") << QStringLiteral("jpg");
-        const std::optional<QString> path = co_await picker(QStringLiteral("image"), extensions);
-        if (!self || !path || path->isEmpty())
+        QFuture<std::optional<QByteArray>> reading =
+            QtConcurrent::run(&FileUtil::readWhole, *path, qint64(-1));
+        const std::optional<QByteArray> read = co_await std::move(reading);
+        if (!self)
             co_return;
-        QFile file(*path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (!read) {
             LogUtil::w(QStringLiteral("头像: cannot read %1").arg(*path));
             co_return;
         }
-        const QByteArray bytes = file.readAll();
+        const QByteArray bytes = *read;
         QPointer<EditUserLogic> logic(self->logic_);
         auto done = [logic](QByteArray png) {
             if (logic && !png.isEmpty())
@@ -212,10 +211,6 @@ private:
 quint64 EditUserDialog::show() const {
     return ContentDialogFrame::show(
         new ContentDialogFrame(QStringLiteral("个人资料"), new ProfileBody(cropper)));
-}
-
-void EditUserDialog::setFilePicker(BookIEUtil::OpenFilePicker picker) {
-    filePicker() = std::move(picker);
 }
 
 QByteArray EditUserDialog::circleCrop(const QByteArray& bytes) {

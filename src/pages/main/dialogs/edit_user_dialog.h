@@ -1,7 +1,5 @@
 #pragma once
 
-#include "services/book_io/book_ie_util.h"
-
 #include <QByteArray>
 
 #include <functional>
@@ -16,8 +14,6 @@ struct EditUserDialog {
 
     quint64 show() const;
 
-    // How the avatar is picked: the open-file picker (the platform's file dialog).
-    static void setFilePicker(BookIEUtil::OpenFilePicker picker);
     // The middle square of the image cut to a circle, as PNG; empty when the bytes are no image.
     static QByteArray circleCrop(const QByteArray& bytes);
 };

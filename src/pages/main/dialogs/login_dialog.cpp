@@ -1,5 +1,7 @@
 #include "pages/main/dialogs/login_dialog.h"
 
+#include "appearance/accent_color.h"
+
 #include "account/wechat_util.h"
 #include "appearance/theme_util.h"
 #include "pages/main/dialogs/account_dialog_presenter.h"
@@ -77,11 +79,9 @@ LoginDialogContent::LoginDialogContent(std::shared_ptr<AccountFlowPresenter> pre
     column->addSpacing(12);
 
     auto* links = new QHBoxLayout;
-    modeText_ = new ThemedLabel(QStringLiteral("注册 | 手机验证码登录"), 12,
-                                [] { return QColor::fromRgba(ThemeUtil::primaryColor); });
+    modeText_ = new ThemedLabel(QStringLiteral("注册 | 手机验证码登录"), 12, [] { return accentColor(); });
     modeSwitch_ = link(modeText_);
-    forgot_ = link(new ThemedLabel(QStringLiteral("忘记密码?"), 12,
-                                   [] { return QColor::fromRgba(ThemeUtil::primaryColor); }));
+    forgot_ = link(new ThemedLabel(QStringLiteral("忘记密码?"), 12, [] { return accentColor(); }));
     links->addWidget(modeSwitch_);
     links->addStretch();
     links->addWidget(forgot_);
@@ -95,11 +95,10 @@ LoginDialogContent::LoginDialogContent(std::shared_ptr<AccountFlowPresenter> pre
     agreementBox_->setAccessibleName(QStringLiteral("同意协议"));
     auto* agreeWords = link(
         new ThemedLabel(QStringLiteral("我已阅读并同意"), 12, [] { return ThemeUtil::placeholderColor(); }));
-    auto* userAgreement = link(new ThemedLabel(QStringLiteral("《用户协议》"), 12,
-                                               [] { return QColor::fromRgba(ThemeUtil::primaryColor); }));
+    auto* userAgreement =
+        link(new ThemedLabel(QStringLiteral("《用户协议》"), 12, [] { return accentColor(); }));
     auto* andWord = new ThemedLabel(QStringLiteral("和"), 12, [] { return ThemeUtil::placeholderColor(); });
-    auto* privacy = link(new ThemedLabel(QStringLiteral("《隐私政策》"), 12,
-                                         [] { return QColor::fromRgba(ThemeUtil::primaryColor); }));
+    auto* privacy = link(new ThemedLabel(QStringLiteral("《隐私政策》"), 12, [] { return accentColor(); }));
     agreement->setSpacing(0);
     agreement->addWidget(agreementBox_);
     agreement->addSpacing(4);
@@ -161,9 +160,8 @@ void LoginDialogContent::refresh() {
     modeSwitch_->setAccessibleName(modeText_->text());
     forgot_->setVisible(pwd);
     const bool agreed = logic_->isAgreed();
-    agreementBox_->setContent(new SvgAssetWidget(
-        agreed ? QStringLiteral("assets/svgs/checkbox_fill.svg")
-               : QStringLiteral("assets/svgs/checkbox_stroke.svg"),
-        14, agreed ? QColor::fromRgba(ThemeUtil::primaryColor) : ThemeUtil::placeholderColor()));
+    agreementBox_->setContent(new SvgAssetWidget(agreed ? QStringLiteral("assets/svgs/checkbox_fill.svg")
+                                                        : QStringLiteral("assets/svgs/checkbox_stroke.svg"),
+                                                 14, agreed ? accentColor() : ThemeUtil::placeholderColor()));
     confirm_->refresh();
 }

@@ -2,8 +2,8 @@
 
 #include "appearance/theme_util.h"
 #include "base/async.h"
-#include "pages/main/dialogs/content_dialog_frame.h"
 #include "pages/main/logics/task_list_logic.h"
+#include "widget/content_dialog_frame.h"
 #include "widget/empty_data_placeholder.h"
 #include "widget/mouse_hover.h"
 #include "widget/themed_label.h"

@@ -51,4 +51,6 @@ public:
     // With a stored app-lock pattern: the pattern dialog, whose right pattern calls `onVerified`
     // after it has closed. Without one `onVerified` runs at once.
     virtual void verifyAppLock(std::function<void()> onVerified) = 0;
+    // The fifth wrong app-lock pattern: the program ends.
+    virtual void closeAfterWrongPatterns() = 0;
 };

@@ -1,5 +1,7 @@
 #include "pages/main/logics/edit_user_logic.h"
 
+#include "entity/json_field.h"
+
 #include "account/account.h"
 #include "appearance/hud_util.h"
 #include "base/file_util.h"
@@ -19,10 +21,9 @@ const std::optional<UserEntity>& user() {
     return Account::_getInstance().user;
 }
 
+// A missing or non-text field reads as "".
 QString jsonText(const nlohmann::ordered_json& data, const char* key) {
-    if (!data.is_object() || !data.contains(key) || !data[key].is_string())
-        return {};
-    return QString::fromStdString(data[key].get<std::string>());
+    return jsonTextField(data, key).value_or(QString());
 }
 } // namespace
 

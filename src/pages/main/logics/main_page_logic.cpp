@@ -8,7 +8,7 @@
 #include "data/http/http.h"
 #include "entity/notice_entity.h"
 #include "event/events.h"
-#include "pages/main/logics/main_page_presenter.h"
+#include "logic/main_page_presenter.h"
 #include "services/backup/bak_util.h"
 #include "services/sync/sync_util.h"
 #include "settings/hive_util.h"

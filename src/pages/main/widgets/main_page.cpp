@@ -5,23 +5,19 @@
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "config/service_config.h"
-#include "pages/bookshelf/widgets/bookshelf_container_page.h"
+#include "logic/main_page_presenter.h"
 #include "pages/main/dialogs/qq_group_dialog.h"
 #include "pages/main/dialogs/user_info_dialog.h"
 #include "pages/main/logics/account_flow_presenter.h"
 #include "pages/main/logics/main_page_logic.h"
-#include "pages/main/logics/main_page_presenter.h"
 #include "pages/main/widgets/avatar_view.h"
 #include "pages/main/widgets/bottom_icon.h"
 #include "pages/main/widgets/menu_entry.h"
 #include "pages/main/widgets/nick_label.h"
-#include "pages/spelling/widgets/spelling_page.h"
-#include "pages/statistic/widgets/statistic_page.h"
 #include "platform/pc_screen_util.h"
 #include "platform/platform_util.h"
 #include "platform/url_opener.h"
 #include "settings/hive_util.h"
-#include "widget/lazy_page.h"
 #include "widget/mouse_hover.h"
 #include "widget/window_title_bar.h"
 
@@ -38,13 +34,6 @@ constexpr int sideBarWidth = 210;
 constexpr int captionHeight = 26;
 } // namespace
 
-QList<QWidget*> MainPage::buildTabPages(const std::shared_ptr<MainPagePresenter>& dialogs) {
-    // The statistics (charts and a read of every session) wait until their tab is first shown;
-    // the room lobby loads with the window.
-    return {new BookshelfContainerPage, new LazyPage([] { return new StatisticPage; }),
-            new SpellingPage(dialogs)};
-}
-
 QString MainPage::homePageUrl() {
     return ServiceConfig::value(QStringLiteral("QUILL_HOME_URL"));
 }
@@ -54,7 +43,7 @@ QString MainPage::newsUrl() {
 }
 
 MainPage::MainPage(std::shared_ptr<AccountFlowPresenter> accounts, std::shared_ptr<MainPagePresenter> dialogs,
-                   QWidget* parent)
+                   QList<QWidget*> tabPages, QWidget* parent)
     : QWidget(parent)
     , accounts_(std::move(accounts))
     , dialogs_(std::move(dialogs))
@@ -68,7 +57,7 @@ MainPage::MainPage(std::shared_ptr<AccountFlowPresenter> accounts, std::shared_p
     sideBar_->setAutoFillBackground(false);
     row->addWidget(sideBar_);
     row->addWidget(tabs_, 1);
-    for (QWidget* page : buildTabPages(dialogs_))
+    for (QWidget* page : tabPages)
         tabs_->addWidget(page);
 
     auto* bar = new QVBoxLayout(sideBar_);

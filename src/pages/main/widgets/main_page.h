@@ -13,14 +13,16 @@ class NickLabel;
 class QStackedWidget;
 
 // The page of the route "/": the side bar (avatar, five entries, four icons) beside the stack of
-// the three tab pages, all built once and kept, under a 26 px caption strip. The account dialogs
-// (the login, the account management, the app lock) open through `accounts`, the window's other
-// dialogs through `dialogs`, which the page hands on to its controller and to what it builds.
+// the three tab pages, all built once and kept, under a 26 px caption strip. The tab pages come
+// built from whoever composes the window (bookshelf, statistics, writing rooms, in the order of the
+// entries). The account dialogs (the login, the account management, the app lock) open through
+// `accounts`, the window's other dialogs through `dialogs`, which the page hands on to its
+// controller.
 class MainPage : public QWidget {
     Q_OBJECT
 public:
     MainPage(std::shared_ptr<AccountFlowPresenter> accounts, std::shared_ptr<MainPagePresenter> dialogs,
-             QWidget* parent = nullptr);
+             QList<QWidget*> tabPages, QWidget* parent = nullptr);
     ~MainPage() override;
 
     MainPageLogic* logic() const { return logic_; }
@@ -30,9 +32,6 @@ public:
     // The side bar's entries by index (0 to 4) and its bottom icons by order (0 to 3).
     MouseHover* menuEntry(int index) const;
     MouseHover* bottomIcon(int index) const;
-
-    // The three tab pages, in the order of the entries: bookshelf, statistics, writing rooms.
-    static QList<QWidget*> buildTabPages(const std::shared_ptr<MainPagePresenter>& dialogs);
 
     // The service's home page and the maker's news site (QUILL_HOME_URL, QUILL_NEWS_URL).
     static QString homePageUrl();

@@ -1,14 +1,16 @@
 #include "pages/spelling/dialogs/spelling_rank_dialog.h"
 
+#include "appearance/accent_color.h"
+
 #include "account/account.h"
 #include "appearance/theme_util.h"
 #include "base/clock.h"
 #include "base/string_util.h"
-#include "pages/main/dialogs/content_dialog_frame.h"
 #include "pages/spelling/logics/spelling_logic.h"
 #include "pages/spelling/logics/spelling_rank_logic.h"
 #include "pages/spelling/logics/spelling_text.h"
 #include "widget/cached_image.h"
+#include "widget/content_dialog_frame.h"
 #include "widget/dialog_card.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/themed_label.h"
@@ -48,7 +50,7 @@ protected:
         p.drawText(QRectF(0, 0, 32, height()), Qt::AlignRight | Qt::AlignVCenter, view_.place);
 
         p.setPen(Qt::NoPen);
-        p.setBrush(view_.typing ? QColor::fromRgba(ThemeUtil::primaryColor) : ThemeUtil::placeholderColor());
+        p.setBrush(view_.typing ? accentColor() : ThemeUtil::placeholderColor());
         p.drawEllipse(QRectF(64, 31, 6, 6));
 
         const qreal left = 80;
@@ -68,7 +70,7 @@ protected:
             QFont small = f;
             small.setPixelSize(10);
             p.setFont(small);
-            p.setPen(QColor::fromRgba(ThemeUtil::primaryColor));
+            p.setPen(accentColor());
             const qreal w = QFontMetrics(small).horizontalAdvance(QStringLiteral("自己")) + 2;
             p.drawText(QRectF(right - w, 4, w, 18), Qt::AlignRight | Qt::AlignVCenter,
                        QStringLiteral("自己"));
@@ -84,7 +86,7 @@ protected:
         p.setBrush(ThemeUtil::pageBgColor());
         p.drawRoundedRect(bar, 5, 5);
         if (view_.progress > 0) {
-            p.setBrush(QColor::fromRgba(ThemeUtil::primaryColor));
+            p.setBrush(accentColor());
             p.drawRoundedRect(QRectF(bar.left(), bar.top(), bar.width() * view_.progress, bar.height()), 5,
                               5);
         }

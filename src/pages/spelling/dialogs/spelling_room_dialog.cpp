@@ -1,15 +1,17 @@
 #include "pages/spelling/dialogs/spelling_room_dialog.h"
 
+#include "appearance/accent_color.h"
+
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "base/clock.h"
 #include "event/events.h"
-#include "pages/main/dialogs/content_dialog_frame.h"
 #include "pages/spelling/logics/spelling_logic.h"
 #include "pages/spelling/logics/spelling_room_logic.h"
 #include "platform/pc_screen_util.h"
 #include "widget/cached_image.h"
+#include "widget/content_dialog_frame.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/custom_popover_menu.h"
 #include "widget/dialog_card.h"
@@ -34,7 +36,7 @@
 
 namespace {
 QColor blue(int alpha = 255) {
-    QColor c = QColor::fromRgba(ThemeUtil::primaryColor);
+    QColor c = accentColor();
     c.setAlpha(alpha);
     return c;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "event/event_bus.h"
+#include "pages/spelling/dialogs/spelling_chat_list.h"
 #include "pages/spelling/dialogs/spelling_update_room_dialog.h"
-#include "pages/spelling/widgets/spelling_chat_list.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,5 +1,7 @@
 #include "pages/spelling/logics/spelling_logic.h"
 
+#include "entity/json_field.h"
+
 #include "account/account.h"
 #include "appearance/hud_util.h"
 #include "base/async.h"
@@ -12,6 +14,7 @@
 #include "data/socket/socket.h"
 #include "event/events.h"
 #include "logic/controller_registry.h"
+#include "logic/counted_edit_relay.h"
 #include "pages/spelling/logics/spelling_text.h"
 #include "platform/device_util.h"
 
@@ -34,15 +37,6 @@ int countWithStatus(const std::optional<RoomEntity>& room, const char* status) {
     for (const RoomUserEntity& member : room->roomUserList)
         n += member.status && *member.status == QLatin1String(status) ? 1 : 0;
     return n;
-}
-
-std::optional<QString> textField(const json& data, const char* key) {
-    if (!data.is_object())
-        return std::nullopt;
-    const auto it = data.find(key);
-    if (it == data.end() || !it->is_string())
-        return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
 }
 
 // The line as the chat keeps it: its text cut to what a bubble shows, and of the sender only what
@@ -88,6 +82,9 @@ SpellingLogic* SpellingLogic::find() {
 void SpellingLogic::onInit() {
     packetSubscription_ = eventBus().on<WebSocketReceivedDataEvent>(
         [this](const WebSocketReceivedDataEvent& event) { onPacket(event.command, event.data); });
+    // What the author types in the editor counts in the contest.
+    connect(&CountedEditRelay::instance(), &CountedEditRelay::counted, this,
+            [this](qsizetype delta) { syncChangedLength(delta); });
 }
 
 void SpellingLogic::setScheduler(Scheduler scheduler) {
@@ -316,7 +313,7 @@ void SpellingLogic::onPacket(int command, const Json& data) {
     case failNotice: {
         const auto success = data.is_object() ? data.find("success") : data.end();
         const bool succeeded = success != data.end() && success->is_boolean() && success->get<bool>();
-        const auto message = textField(data, "failMessage");
+        const auto message = jsonTextField(data, "failMessage");
         if (!succeeded && message && !message->isEmpty())
             showRefusal(*message);
         break;
@@ -325,7 +322,7 @@ void SpellingLogic::onPacket(int command, const Json& data) {
         auto room = roomFrom(data, "2000");
         if (!room)
             break;
-        const auto reason = textField(data, "reason");
+        const auto reason = jsonTextField(data, "reason");
         if (reason && !reason->isEmpty())
             addRoomMessage(RoomMessageEntity::createMessage(*reason, QStringLiteral("3")));
         updateRoomInfo(std::move(room));
@@ -343,7 +340,7 @@ void SpellingLogic::onPacket(int command, const Json& data) {
         break;
     }
     case roomLeft: {
-        const auto reason = textField(data, "reason");
+        const auto reason = jsonTextField(data, "reason");
         showRoomExit(reason.value_or(defaultExitReason));
         break;
     }

@@ -1,5 +1,7 @@
 #include "pages/spelling/widgets/spelling_global_entry.h"
 
+#include "appearance/accent_color.h"
+
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "event/events.h"
@@ -130,7 +132,7 @@ void SpellingEntryBubble::paintEvent(QPaintEvent*) {
 
     const QRectF dot(box.center() - QPointF(17.5, 17.5), QSizeF(35, 35));
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(ThemeUtil::primaryColor));
+    p.setBrush(accentColor());
     p.drawEllipse(dot);
     QFont font = this->font();
     font.setPixelSize(11);

@@ -3,7 +3,7 @@
 #include "account/account.h"
 #include "base/async.h"
 #include "base/image_util.h"
-#include "pages/main/logics/main_page_presenter.h"
+#include "logic/main_page_presenter.h"
 #include "pages/spelling/dialogs/spelling_create_room_dialog.h"
 #include "pages/spelling/dialogs/spelling_record_dialog.h"
 #include "pages/spelling/widgets/spelling_room_card.h"

@@ -1,5 +1,7 @@
 #include "pages/statistic/widgets/statistic_calendar_widget.h"
 
+#include "appearance/accent_color.h"
+
 #include "appearance/theme_util.h"
 #include "pages/statistic/widgets/statistic_cards.h"
 #include "widget/pixel_font.h"
@@ -200,7 +202,7 @@ void StatisticCalendarWidget::paintDay(QPainter& p, const QDate& day) {
     const bool enabled = isEnabledDay(day);
     const bool isToday = day == today_;
     const bool selected = day == selectedDay_;
-    QColor accent = StatisticColors::accent();
+    QColor accent = accentColor();
 
     // The circles fade between the old and the new selection.
     qreal selectedOpacity = 0;

@@ -1,5 +1,6 @@
 #include "pages/statistic/widgets/statistic_cards.h"
 
+#include "appearance/accent_color.h"
 #include "appearance/theme_util.h"
 #include "base/time_util.h"
 #include "pages/statistic/logics/statistic_figures.h"
@@ -10,9 +11,6 @@
 #include <QVBoxLayout>
 
 namespace StatisticColors {
-QColor accent() {
-    return QColor::fromRgba(ThemeUtil::primaryColor);
-}
 QColor label() {
     return ThemeUtil::subtitleColor();
 }
@@ -157,7 +155,7 @@ StatisticPeriodCard::StatisticPeriodCard(const QString& label, QWidget* parent)
     row->setSpacing(0);
     setAccessibleName(label);
     auto* name = new StatisticTextLine(15);
-    name->setRuns({{label, StatisticColors::accent}});
+    name->setRuns({{label, [] { return accentColor(); }}});
     name->setFixedWidth(labelColumnWidth);
     row->addWidget(name, 0, Qt::AlignVCenter);
     auto* lines = new QVBoxLayout;
@@ -199,7 +197,7 @@ StatisticInfoCard::StatisticInfoCard(const QStringList& labels, QWidget* parent)
         auto* column = new QVBoxLayout;
         column->setSpacing(8);
         auto* label = new StatisticTextLine(13);
-        label->setRuns({{text, StatisticColors::accent}});
+        label->setRuns({{text, [] { return accentColor(); }}});
         auto* value = new StatisticTextLine(valuePixelSize);
         column->addWidget(label);
         column->addWidget(value);

@@ -54,7 +54,6 @@ private:
 
 // Colours of the cards' texts, read at paint time.
 namespace StatisticColors {
-QColor accent();
 QColor label(); // grey: labels and units
 QColor value(); // the numbers
 QColor disabledDay();

@@ -1,5 +1,7 @@
 #include "pages/statistic/widgets/statistic_chart_card.h"
 
+#include "appearance/accent_color.h"
+
 #include "appearance/theme_util.h"
 #include "pages/statistic/logics/statistic_figures.h"
 #include "platform/module_loader.h"
@@ -90,7 +92,7 @@ MouseHover* StatisticChartCard::makeSwitch(const QString& text, bool week) {
 void StatisticChartCard::applyTheme() {
     const QColor grid = ThemeUtil::containerSeparatorColor().darker(115);
     if (plot_)
-        plot_->setStyle({StatisticColors::accent(), ThemeUtil::subtitleColor(), grid, grid.darker(120), 12});
+        plot_->setStyle({accentColor(), ThemeUtil::subtitleColor(), grid, grid.darker(120), 12});
     if (fallback_)
         fallback_->setStyleSheet(
             QStringLiteral("color: %1; font-size: 13px").arg(ThemeUtil::subtitleColor().name()));

@@ -1,6 +1,6 @@
 #include "data/local/tb_book.h"
 #include "pages/book/dialogs/book_quick_input_dialog.h"
-#include "pages/book/widgets/catalogue_mode_common.h"
+#include "pages/book/dialogs/catalogue_mode_common.h"
 #include "support/await_task.h"
 #include "support/dialog_host.h"
 #include "support/recording_hud.h"

@@ -2,6 +2,7 @@
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_volume.h"
 #include "pages/book/dialogs/export_book_dialog.h"
+#include "platform/file_picker.h"
 #include "services/book_io/docx_util.h"
 #include "support/await_task.h"
 #include "support/dialog_host.h"
@@ -95,7 +96,7 @@ private Q_SLOTS:
             awaitTask(TBChapter().createChapter(*c));
         }
         awaitTask(TBChapter().softDeleteChapter(QStringLiteral("gone")));
-        ExportBookDialog::setSaveFilePicker([this](QString name) -> QCoro::Task<std::optional<QString>> {
+        FilePicker::setSave([this](QString name) -> QCoro::Task<std::optional<QString>> {
             suggestions << name;
             // A copy: co_return would move the member out.
             std::optional<QString> path = answer;
@@ -105,7 +106,7 @@ private Q_SLOTS:
     void init() {
         suggestions.clear();
         answer.reset();
-        ExportBookDialog::setDocxBuilder({});
+        BookExport::setDocxBuilder({});
     }
     void cleanup() {
         while (host->dialogCount() > 0)
@@ -271,7 +272,7 @@ private Q_SLOTS:
 
     // A document that cannot be built: "保存失败", the dialog closes, no file, no loading layer.
     void docxFailureSavesNothing() {
-        ExportBookDialog::setDocxBuilder(
+        BookExport::setDocxBuilder(
             [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; });
         ExportBookDialog dialog;
         dialog.exportBook = book(QStringLiteral("山海"));

@@ -2,6 +2,8 @@
 #include "appearance/theme_util.h"
 #include "base/file_util.h"
 #include "pages/book/dialogs/font_manage_dialog.h"
+#include "pages/book/logics/font_import.h"
+#include "platform/file_picker.h"
 #include "settings/hive_util.h"
 #include "support/dialog_host.h"
 #include "support/recording_hud.h"
@@ -71,7 +73,7 @@ private Q_SLOTS:
         asked.clear();
         answer.reset();
         changes = 0;
-        FontManageDialog::setFilePicker(
+        FilePicker::setOpen(
             [this](QString label, QStringList extensions) -> QCoro::Task<std::optional<QString>> {
                 asked << label + QLatin1Char(':') + extensions.join(QLatin1Char(','));
                 co_return answer;
@@ -79,7 +81,7 @@ private Q_SLOTS:
     }
     void cleanup() {
         host.reset();
-        FontManageDialog::setFilePicker({});
+        FilePicker::setOpen({});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -113,7 +115,7 @@ private Q_SLOTS:
         QVERIFY(button(card, QStringLiteral("删除")) && button(card, QStringLiteral("重命名")));
 
         tap(importButton(card));
-        QCOMPARE(hud.toasts, QStringList{FontManageDialog::onlyOneFontToast});
+        QCOMPARE(hud.toasts, QStringList{FontImport::onlyOneFontToast});
         QCOMPARE(asked.size(), 1);
         QCOMPARE(ThemeUtil::importFontList().size(), 1);
     }
@@ -123,8 +125,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<QStringList>("toasts");
         QTest::newRow("cancel") << true << QStringList();
-        QTest::newRow("not a font") << false << QStringList{FontManageDialog::notAFontToast};
-        QTest::newRow("too large") << false << QStringList{FontManageDialog::tooLargeFontToast};
+        QTest::newRow("not a font") << false << QStringList{FontImport::notAFontToast};
+        QTest::newRow("too large") << false << QStringList{FontImport::tooLargeFontToast};
     }
     void refusedImports() {
         QFETCH(bool, cancel);
@@ -135,8 +137,8 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("this is not a font");
             // Past the limit (sparse, so nothing is written): refused before anything is read.
-            if (toasts == QStringList{FontManageDialog::tooLargeFontToast})
-                QVERIFY(f.resize(FontManageDialog::maxFontBytes + 1));
+            if (toasts == QStringList{FontImport::tooLargeFontToast})
+                QVERIFY(f.resize(FontImport::maxFontBytes + 1));
             f.close();
             answer = f.fileName();
         }

@@ -11,6 +11,7 @@
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_session.h"
+#include "platform/file_picker.h"
 #include "services/book_io/book_ie_util.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
@@ -512,13 +513,13 @@ private Q_SLOTS:
         file.write(bytes);
         file.close();
         QStringList asked;
-        BookIEUtil::setOpenFilePicker(
+        FilePicker::setOpen(
             [&](QString label, QStringList extensions) -> QCoro::Task<std::optional<QString>> {
                 asked << label << extensions;
                 co_return path;
             });
         const auto imported = awaitTask(BookMenuLogic::pickImportChapter());
-        BookIEUtil::setOpenFilePicker({});
+        FilePicker::setOpen({});
         QCOMPARE(asked, (QStringList{"txt", "txt"}));
         QCOMPARE(imported.has_value(), title != QLatin1String("-"));
         if (!imported)
@@ -544,10 +545,10 @@ private Q_SLOTS:
     }
 
     void importCancelled() {
-        BookIEUtil::setOpenFilePicker(
+        FilePicker::setOpen(
             [](QString, QStringList) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
         QVERIFY(!awaitTask(BookMenuLogic::pickImportChapter()));
-        BookIEUtil::setOpenFilePicker({});
+        FilePicker::setOpen({});
         QVERIFY(!awaitTask(BookMenuLogic::pickImportChapter())); // no picker installed
     }
 

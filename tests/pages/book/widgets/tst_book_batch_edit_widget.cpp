@@ -11,6 +11,7 @@
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_session.h"
 #include "pages/book/widgets/book_batch_edit_widget.h"
+#include "pages/book/widgets/book_editor_presenter.h"
 #include "support/await_task.h"
 #include "support/batch_chapters.h"
 #include "support/dialog_host.h"
@@ -43,20 +44,34 @@ void commit(QWidget* field, const QString& text) {
 class TestBookBatchEditWidget : public QObject {
     Q_OBJECT
 
+    using MoveTargetPicker =
+        std::function<void(QString bookId, std::function<void(QString volumeId)> chosen)>;
+    // The editor's presenter whose move-target question a test answers; the export opens as in the
+    // studio.
+    struct MovePresenter : BookEditorPresenter {
+        MoveTargetPicker pick;
+        void pickMoveTarget(QString bookId, std::function<void(QString volumeId)> chosen) override {
+            if (pick)
+                pick(std::move(bookId), std::move(chosen));
+        }
+    };
+
     std::unique_ptr<OverlayHost> host;
     ControllerRegistry& registry = ControllerRegistry::instance();
+    MovePresenter presenter;
 
     // A shown view of a freshly seeded book, read.
     std::unique_ptr<BookBatchEditWidget> open(const QString& bookId, int* closes = nullptr,
-                                              BookBatchEditWidget::MoveTargetPicker picker = {}) {
+                                              MoveTargetPicker picker = {}) {
         storeBatchBook(bookId);
+        presenter.pick = std::move(picker);
         auto view = std::make_unique<BookBatchEditWidget>(
             bookId,
             [closes] {
                 if (closes)
                     ++*closes;
             },
-            std::move(picker));
+            &presenter);
         view->resize(300, 600);
         view->show();
         if (!QTest::qWaitForWindowExposed(view.get()) ||
@@ -203,11 +218,11 @@ private Q_SLOTS:
         const ChapterPtr before = storedChapter(QStringLiteral("mov-b1"));
 
         QStringList asked;
-        BookBatchEditWidget view(QStringLiteral("mov"), {},
-                                 [&asked](QString bookId, std::function<void(QString)> chosen) {
-                                     asked << bookId;
-                                     chosen(QStringLiteral("mov-B"));
-                                 });
+        presenter.pick = [&asked](QString bookId, std::function<void(QString)> chosen) {
+            asked << bookId;
+            chosen(QStringLiteral("mov-B"));
+        };
+        BookBatchEditWidget view(QStringLiteral("mov"), {}, &presenter);
         view.resize(300, 600);
         view.show();
         QTRY_VERIFY(view.book());

@@ -7,6 +7,7 @@
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_session.h"
 #include "pages/book/widgets/book_menu_widget.h"
+#include "platform/file_picker.h"
 #include "services/book_io/book_ie_util.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
@@ -188,13 +189,13 @@ private Q_SLOTS:
         file.write(QStringLiteral("　　开篇。").toUtf8());
         file.close();
         const QString path = file.fileName();
-        BookIEUtil::setOpenFilePicker(
+        FilePicker::setOpen(
             [path](QString, QStringList) -> QCoro::Task<std::optional<QString>> { co_return path; });
         click(view->findChild<MouseHover*>(QStringLiteral("moreButton")));
         click(menuRow(QStringLiteral("导入章节")));
         QTRY_VERIFY(host.topDialogContent() &&
                     host.topDialogContent()->findChild<QWidget*>(QStringLiteral("moveVolume")));
-        BookIEUtil::setOpenFilePicker({});
+        FilePicker::setOpen({});
         auto* card = quill_test::topDialogCard(host);
         QTRY_VERIFY(card->findChildren<MouseHover*>().size() >= 3); // the rows have been read
         click(quill_test::dialogButton(card, QStringLiteral("确定")));

@@ -19,6 +19,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QScrollArea>
@@ -308,6 +309,15 @@ private Q_SLOTS:
         auto* badge = view->findChild<EditorSensitiveWidget*>();
         QTRY_COMPARE(badge->count(), 3);
         QCOMPARE(badge->text(), QStringLiteral("敏感词: 3个"));
+        // The badge is as wide as the count it shows, also after the count changed.
+        const auto fitted = [badge] {
+            return badge->fontMetrics().size(Qt::TextSingleLine, badge->text()) + QSize(10, 8);
+        };
+        QCOMPARE(badge->sizeHint(), fitted());
+        pane()->titleController()->setText(QStringLiteral("第一章坏词坏词坏词坏词坏词坏词坏词坏词坏词坏词"));
+        pane()->detectAllSensitive();
+        QTRY_COMPARE(badge->count(), 13);
+        QCOMPARE(badge->sizeHint(), fitted());
         config->setIsSensitiveHighlight(false);
         QCOMPARE(badge->count(), 0);
     }
@@ -345,6 +355,40 @@ private Q_SLOTS:
         field->moveCursor(QTextCursor::End);
         typeText(field, QStringLiteral("尾"));
         QCOMPARE(pane()->contentController()->text(), text + QStringLiteral("尾"));
+    }
+
+    // The rest of a long text is laid out in the background in short steps: Qt's own steps grow
+    // to 200,000 characters at once, and the author's keys would wait for each of them.
+    void bigChapterIsLaidOutInShortSteps() {
+        open(QStringLiteral("　　短"));
+        auto* field = view->contentField();
+        pane()->contentController()->setText(longText(600'000));
+        QVERIFY(!field->isLaidOut());
+        QTextDocument* doc = field->document();
+        const auto laidOutEnd = [doc] {
+            int low = 0;
+            int high = doc->blockCount() - 1;
+            while (low < high) {
+                const int middle = (low + high + 1) / 2;
+                if (doc->findBlockByNumber(middle).layout()->lineCount() > 0)
+                    low = middle;
+                else
+                    high = middle - 1;
+            }
+            return doc->findBlockByNumber(low).position();
+        };
+        int widest = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (!field->isLaidOut() && clock.elapsed() < 60000) {
+            const int before = laidOutEnd();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            widest = std::max(widest, laidOutEnd() - before);
+        }
+        QVERIFY(field->isLaidOut());
+        QVERIFY2(widest < 100'000, qPrintable(QString::number(widest)));
+        const int laidOut = int(std::ceil(doc->documentLayout()->documentSize().height()));
+        QTRY_COMPARE(field->height(), laidOut + 3);
     }
 
     // Pasting a long text is one user edit (one undo step, the exact text in the model with its

@@ -1,3 +1,4 @@
+#include "app/studio_presenters.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "logic/controller_registry.h"
@@ -342,7 +343,7 @@ private Q_SLOTS:
         BookEntity book;
         book.id = QStringLiteral("b1");
         book.name = QStringLiteral("书");
-        auto* page = new BookEditorPage(std::any(book));
+        auto* page = new BookEditorPage(std::any(book), std::make_unique<StudioEditorPresenter>());
         host.setContent(page);
         host.resize(1200, 800);
         host.show();

@@ -6,6 +6,7 @@
 #include "pages/book/widgets/settings/editor_theme_setting_list.h"
 #include "pages/book/widgets/settings/image_selector_item.h"
 #include "pages/book/widgets/settings/setting_items.h"
+#include "platform/file_picker.h"
 #include "settings/hive_util.h"
 #include "support/dialog_host.h"
 #include "support/fake_wake_lock.h"
@@ -114,19 +115,18 @@ private Q_SLOTS:
         filePicks = 0;
         cropInputs.clear();
         cropAnswer.reset();
-        EditorThemeSettingList::setFilePicker(
-            [this](QString label, QStringList ext) -> QCoro::Task<std::optional<QString>> {
-                ++filePicks;
-                [&] {
-                    QCOMPARE(label, QStringLiteral("image"));
-                    QCOMPARE(ext, (QStringList{"png", "jpeg", "jpg"}));
-                }();
-                std::optional<QString> answer = fileAnswer; // co_return moves from what it names
-                co_return answer;
-            });
+        FilePicker::setOpen([this](QString label, QStringList ext) -> QCoro::Task<std::optional<QString>> {
+            ++filePicks;
+            [&] {
+                QCOMPARE(label, QStringLiteral("image"));
+                QCOMPARE(ext, (QStringList{"png", "jpeg", "jpg"}));
+            }();
+            std::optional<QString> answer = fileAnswer; // co_return moves from what it names
+            co_return answer;
+        });
     }
     void cleanup() {
-        EditorThemeSettingList::setFilePicker({});
+        FilePicker::setOpen({});
         config.reset();
         HUDUtil::setPresenter(nullptr);
         host.reset();

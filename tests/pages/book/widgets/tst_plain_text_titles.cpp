@@ -1,3 +1,4 @@
+#include "app/studio_presenters.h"
 #include "appearance/desktop_font_list.h"
 #include "appearance/theme_util.h"
 #include "data/local/tb_base.h"
@@ -219,7 +220,8 @@ private Q_SLOTS:
             if (trashed)
                 awaitTask(TBBook().softDeleteBook(book.id));
         }
-        auto* page = BookshelfContainerPage::buildRoute(route, argument);
+        auto* page =
+            BookshelfContainerPage::buildRoute(route, argument, std::make_shared<StudioShelfPresenter>());
         host->setContent(page);
         host->resize(1080, 728);
         host->show();

@@ -72,7 +72,6 @@ private Q_SLOTS:
         TokenStore::setKeyringEnabled(false);
         Account::_getInstance().setSocketActions({[] {}, [] {}});
         AppLock::setIterations(1000);
-        GesturePasswordDialog::setWindowDestroyer([this] { ++destroyed; });
     }
     void init() {
         host = quill_test::openDialogHost(QStringLiteral("account_dialogs_hive"));
@@ -153,8 +152,10 @@ private Q_SLOTS:
     void appLockAtStart() {
         QVERIFY(awaitTask(AppLock::set({0, 1, 2, 5, 8}, QString())));
         int verified = 0;
-        QVERIFY(AppLockGate::checkOnce({}, [&] { ++verified; }));
-        QVERIFY(!AppLockGate::checkOnce({}, [&] { ++verified; })); // once per process
+        // The window's own end of the program, recorded.
+        const auto presenter = AccountDialogPresenter::create({}, [this] { ++destroyed; });
+        QVERIFY(AppLockGate::checkOnce(presenter, [&] { ++verified; }));
+        QVERIFY(!AppLockGate::checkOnce(presenter, [&] { ++verified; })); // once per process
         auto* content = top<GesturePasswordDialogContent>();
         QVERIFY(content);
         QVERIFY(!content->closeCross());
@@ -170,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(host->dialogCount(), 0);
 
         AppLockGate::resetForTests();
-        AppLockGate::checkOnce({}, {});
+        AppLockGate::checkOnce(presenter, {});
         content = top<GesturePasswordDialogContent>();
         for (int i = 0; i < 5; ++i) {
             drag(content->pad(), {4});
@@ -184,7 +185,7 @@ private Q_SLOTS:
         // Without a stored pattern the window goes on at once.
         AppLock::clear();
         AppLockGate::resetForTests();
-        QVERIFY(!AppLockGate::checkOnce({}, [&] { ++verified; }));
+        QVERIFY(!AppLockGate::checkOnce(presenter, [&] { ++verified; }));
         QCOMPARE(verified, 2);
     }
 

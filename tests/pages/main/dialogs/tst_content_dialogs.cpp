@@ -1,7 +1,7 @@
+#include "platform/file_picker.h"
 #include "support/test_env.h"
 
 #include "pages/main/dialogs/activity_notice_dialog.h"
-#include "pages/main/dialogs/content_dialog_frame.h"
 #include "pages/main/dialogs/edit_account_dialog.h"
 #include "pages/main/dialogs/edit_device_dialog.h"
 #include "pages/main/dialogs/edit_user_dialog.h"
@@ -12,6 +12,7 @@
 #include "support/await_rest.h"
 #include "support/dialog_host.h"
 #include "support/fake_server/fake_content.h"
+#include "widget/content_dialog_frame.h"
 #include "widget/empty_data_placeholder.h"
 #include "widget/settings_list_item_widget.h"
 #include "widget/svg_asset_widget.h"
@@ -149,7 +150,7 @@ private Q_SLOTS:
     void avatarChooserCancelled() {
         fx.logIn(*account);
         int asked = 0;
-        EditUserDialog::setFilePicker([&](QString, QStringList) -> QCoro::Task<std::optional<QString>> {
+        FilePicker::setOpen([&](QString, QStringList) -> QCoro::Task<std::optional<QString>> {
             ++asked;
             co_return std::nullopt;
         });
@@ -161,7 +162,7 @@ private Q_SLOTS:
         QTRY_COMPARE(asked, 1);
         QVERIFY(!host->isLoadingVisible());
         QVERIFY(fx.server->requestsTo(QStringLiteral("/app/qny/token")).isEmpty());
-        EditUserDialog::setFilePicker({});
+        FilePicker::setOpen({});
     }
 
     void circleCrop() {

@@ -1,5 +1,7 @@
 #include "pages/book/widgets/settings/color_selector_item.h"
 
+#include "appearance/accent_color.h"
+
 #include "appearance/theme_util.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/widgets/settings/selector_parts.h"
@@ -133,7 +135,7 @@ void ColorSelectorItem::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(l.box.adjusted(0.25, 0.25, -0.25, -0.25), 7.5, 7.5);
 
-    const QColor accent = QColor::fromRgba(ThemeUtil::primaryColor);
+    const QColor accent = accentColor();
     const auto circle = [&](const QRectF& cell, const QColor& color, bool selected) {
         const double r = cell.height() / 2;
         const QPointF c = cell.center();

@@ -13,37 +13,28 @@
 #include "pages/book/widgets/settings/color_selector_item.h"
 #include "pages/book/widgets/settings/image_selector_item.h"
 #include "pages/book/widgets/settings/setting_items.h"
+#include "platform/file_picker.h"
 #include "widget/color_picker_dialog.h"
 #include "widget/image_free_crop_dialog.h"
 #include "widget/themed_label.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
 namespace {
-BookIEUtil::OpenFilePicker& filePicker() {
-    static BookIEUtil::OpenFilePicker picker;
-    return picker;
-}
-
 const QString fontColorLimit = QStringLiteral("自定义字体颜色达到上限");
 const QString bgImageLimit = QStringLiteral("自定义背景图片达到上限");
 
 // The file's bytes re-encoded as JPEG at quality 80; empty when it cannot be read or is no picture.
 QByteArray readAsJpeg(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = FileUtil::readWhole(path);
+    if (!bytes)
         return {};
-    return ImageAdjustUtil::encodeJpeg(ImageUtil::decode(file.readAll()), 80);
+    return ImageAdjustUtil::encodeJpeg(ImageUtil::decode(*bytes), 80);
 }
 } // namespace
-
-void EditorThemeSettingList::setFilePicker(BookIEUtil::OpenFilePicker picker) {
-    filePicker() = std::move(picker);
-}
 
 EditorThemeSettingList::Selection EditorThemeSettingList::selectionAfterRemoval(Selection current,
                                                                                 int removed) {
@@ -226,12 +217,7 @@ void EditorThemeSettingList::selectDiyBgImage() {
     if (!c)
         return;
     auto run = [](QPointer<EditorConfigLogic> cfg, Cropper cropper) -> QCoro::Task<> {
-        const auto picker = filePicker();
-        if (!picker)
-            co_return;
-        QStringList extensions;
-        extensions << QStringLiteral("png") << QStringLiteral("jpeg") << QStringLiteral("jpg");
-        auto pick = picker(QStringLiteral("image"), extensions);
+        auto pick = FilePicker::openImage();
         const std::optional<QString> path = co_await std::move(pick);
         if (!cfg || !path)
             co_return;

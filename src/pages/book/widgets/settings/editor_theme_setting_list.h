@@ -1,7 +1,5 @@
 #pragma once
 
-#include "services/book_io/book_ie_util.h"
-
 #include <QByteArray>
 #include <QColor>
 #include <QPointer>
@@ -35,9 +33,6 @@ public:
 
     explicit EditorThemeSettingList(EditorConfigLogic* config, QWidget* parent = nullptr,
                                     Pickers pickers = {});
-
-    // The open-file picker (the platform's file dialog).
-    static void setFilePicker(BookIEUtil::OpenFilePicker picker);
 
     // Where the selection goes when an own entry is removed: the entry in use falls back to the
     // first preset (inUse false, index 0), an earlier one moves the index down, a later one or

@@ -1,5 +1,7 @@
 #include "pages/book/widgets/settings/image_selector_item.h"
 
+#include "appearance/accent_color.h"
+
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "base/file_util.h"
@@ -55,7 +57,7 @@ QImage addCellImage() {
         QImage out = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QPainter p(&out);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(out.rect(), QColor::fromRgba(ThemeUtil::primaryColor));
+        p.fillRect(out.rect(), accentColor());
         return out;
     }();
     return tinted;
@@ -206,7 +208,7 @@ void ImageSelectorItem::paintEvent(QPaintEvent*) {
             p.drawPath(clip);
         }
         if (imageIndexOfCell(params_.ownImages, i) == params_.selectedIndex) {
-            p.setPen(QPen(QColor::fromRgba(ThemeUtil::primaryColor), ringWidth));
+            p.setPen(QPen(accentColor(), ringWidth));
             p.setBrush(Qt::NoBrush);
             const double o = ringWidth / 2;
             p.drawRoundedRect(cell.adjusted(-o, -o, o, o), 5 + o, 5 + o);

@@ -1,5 +1,7 @@
 #include "pages/book/widgets/settings/setting_items.h"
 
+#include "appearance/accent_color.h"
+
 #include "appearance/theme_util.h"
 #include "base/text_util.h"
 #include "pages/book/widgets/editor_bars_common.h"
@@ -19,7 +21,6 @@
 #include <algorithm>
 
 namespace {
-constexpr QRgb accentColor = ThemeUtil::primaryColor;
 
 QHBoxLayout* rowLayout(QWidget* row) {
     return static_cast<QHBoxLayout*>(row->layout());
@@ -185,9 +186,9 @@ void SettingSlider::paintEvent(QPaintEvent*) {
     const double thumb = xOf(value_);
     p.fillRect(QRectF(thumbRadius, cy - 1, width() - 2.0 * thumbRadius, 2),
                ThemeUtil::containerShadowColor());
-    p.fillRect(QRectF(thumbRadius, cy - 1, thumb - thumbRadius, 2), QColor::fromRgba(accentColor));
+    p.fillRect(QRectF(thumbRadius, cy - 1, thumb - thumbRadius, 2), accentColor());
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(accentColor));
+    p.setBrush(accentColor());
     p.drawEllipse(QPointF(thumb, cy), thumbRadius, thumbRadius);
 }
 
@@ -326,7 +327,7 @@ GridLineSelectorItem::GridLineSelectorItem(int selectedStyle, std::function<void
                                 (solid ? QStringLiteral("实线网格") : QStringLiteral("虚线网格")));
         cell->setContent(new PaintedBox([this, style, solid, light](QPainter& p, const QRect& r) {
             const QRectF frame = QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5);
-            p.setPen(QPen(selected_ == style ? QColor::fromRgba(accentColor) : frameColor_, 1));
+            p.setPen(QPen(selected_ == style ? accentColor() : frameColor_, 1));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(frame, 5, 5);
             QColor icon = light ? QColor::fromRgba(0xFFCCCCCC) : ThemeUtil::titleColor();

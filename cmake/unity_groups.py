@@ -1,0 +1,271 @@
+#!/usr/bin/env python3
+"""Sorts a library's sources into batches for CMake's unity build (UNITY_BUILD_MODE GROUP).
+
+A batch compiles its sources as one translation unit, so two files of a batch must not both
+declare the same file-local name (in an anonymous namespace, `static`, a type alias or a macro
+at file scope). This reads each source, gathers those names and fills the batches greedily, in
+the order given, so that no batch holds a name twice. A source that declares nothing file-local
+joins any batch.
+
+Usage: unity_groups.py MAX_FILES MAX_LINES SOURCE...
+Prints one line per source: "<batch number> <source>".
+"""
+
+import os
+import re
+import sys
+
+TOKEN = re.compile(r"[A-Za-z_]\w*|::|->|<<=|>>=|<<|>>|\S")
+KEYWORDS_TO_SKIP = {
+    "const", "constexpr", "consteval", "constinit", "inline", "static", "extern", "thread_local",
+    "volatile", "mutable", "typename", "unsigned", "signed", "long", "short", "int", "char", "bool",
+    "void", "auto", "double", "float", "noexcept", "override", "final", "virtual", "explicit",
+    "friend", "typedef", "register", "decltype", "std",
+}
+
+
+def strip(text):
+    """Removes comments, string and character literals (raw ones too) and line continuations."""
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if c == "/" and text.startswith("//", i):
+            j = text.find("\n", i)
+            i = n if j < 0 else j
+        elif c == "/" and text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            i = n if j < 0 else j + 2
+            out.append(" ")
+        elif c == "R" and text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
+            k = text.find("(", i + 2)
+            delim = text[i + 2:k]
+            j = text.find(")" + delim + '"', k)
+            i = n if j < 0 else j + len(delim) + 2
+            out.append('""')
+        elif c in "\"'":
+            j = i + 1
+            while j < n and text[j] != c:
+                j += 2 if text[j] == "\\" else 1
+            i = j + 1
+            out.append('""')
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out).replace("\\\n", " ")
+
+
+def file_local_names(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = strip(f.read())
+
+    names = set()
+    body = []
+    undefined = set()
+    defined = []
+    for line in text.split("\n"):
+        s = line.strip()
+        if s.startswith("#"):
+            m = re.match(r"#\s*define\s+(\w+)", s)
+            if m:
+                defined.append(m.group(1))
+            m = re.match(r"#\s*undef\s+(\w+)", s)
+            if m:
+                undefined.add(m.group(1))
+            body.append("")
+        else:
+            body.append(line)
+    # A macro still defined at the end of the file reaches every later file of its batch.
+    for macro in defined:
+        if macro not in undefined:
+            names.add(macro)
+
+    tokens = TOKEN.findall("\n".join(body))
+    # Scopes: "ns" (named namespace), "anon" (anonymous namespace), "other" (everything else).
+    scopes = []
+    statement = []
+    i = 0
+    while i < len(tokens):
+        t = tokens[i]
+        at_namespace_scope = all(s in ("ns", "anon") for s in scopes)
+        if not at_namespace_scope:
+            if t == "{":
+                scopes.append("other")
+            elif t == "}":
+                scopes.pop()
+                if all(s in ("ns", "anon") for s in scopes):
+                    # The end of a function or class body at namespace scope: a class definition
+                    # runs on to its semicolon; a function definition ends here.
+                    if statement and statement[0] != "struct":
+                        statement = []
+            i += 1
+            continue
+
+        if t == "namespace" and not statement:
+            j = i + 1
+            ns_name = []
+            while j < len(tokens) and tokens[j] not in ("{", "=", ";"):
+                ns_name.append(tokens[j])
+                j += 1
+            if j < len(tokens) and tokens[j] == "{":
+                scopes.append("ns" if ns_name else "anon")
+                i = j + 1
+                continue
+            if j < len(tokens) and tokens[j] == "=" and ns_name:
+                names.add(ns_name[0])
+            while j < len(tokens) and tokens[j] != ";":
+                j += 1
+            i = j + 1
+            continue
+        if t == "}" and not statement:
+            if scopes:
+                scopes.pop()
+            i += 1
+            continue
+        if t == "extern" and i + 1 < len(tokens) and tokens[i + 1] == '""':
+            # extern "C" { ... } or extern "C" declaration: not file-local.
+            j = i + 2
+            if j < len(tokens) and tokens[j] == "{":
+                scopes.append("ns")
+                i = j + 1
+                continue
+
+        if not statement and re.fullmatch(r"[A-Z][A-Z0-9_]+", t) and i + 1 < len(tokens) and tokens[i + 1] == "(":
+            # A macro at namespace scope (Q_LOGGING_CATEGORY, Q_DECLARE_METATYPE, ...), often
+            # without a semicolon: named by its first argument, which two files of a batch
+            # must not repeat.
+            j, depth = i + 1, 0
+            while j < len(tokens):
+                depth += {"(": 1, ")": -1}.get(tokens[j], 0)
+                if depth == 0:
+                    break
+                j += 1
+            if i + 2 < len(tokens):
+                names.add(t + ":" + tokens[i + 2])
+            i = j + 1
+            continue
+        statement.append(t)
+        if t == "{" and statement[0] == "enum" and (len(statement) < 2 or statement[1] not in ("class", "struct")):
+            # The enumerators of a plain enum belong to the enclosing scope.
+            j, expect = i + 1, True
+            while j < len(tokens) and tokens[j] != "}":
+                if expect and re.fullmatch(r"[A-Za-z_]\w*", tokens[j]) and "anon" in scopes:
+                    names.add(tokens[j])
+                expect = tokens[j] == ","
+                j += 1
+        if t in (";", "{"):
+            record(statement, scopes, names)
+            if t == "{":
+                scopes.append("other")
+                # Keep the head of a class or function until its body closes (see above).
+                head = statement[: statement.index("(")] if "(" in statement else statement
+                if any(k in head for k in ("struct", "class", "union", "enum")):
+                    statement = ["struct"]
+                else:
+                    statement = ["function"]
+            else:
+                statement = []
+        i += 1
+    return names
+
+
+def record(statement, scopes, names):
+    local = "anon" in scopes
+    head = statement[0]
+    if head in ("function", "struct") and len(statement) <= 2:
+        return  # the tail of a definition whose name was already recorded
+    if head == "using":
+        if len(statement) > 2 and statement[1] == "namespace":
+            return  # a using-directive: checked by the compiler, not here
+        if len(statement) > 2 and statement[2] == "=":
+            # The same alias of the same type may be repeated; another type under the name may not.
+            names.add(statement[1] + "=" + "".join(statement[3:-1]))
+        return
+    if head == "static_assert" or head == "template" and statement[-1] == ";":
+        return
+    is_static = head == "static" or (head == "template" and "static" in statement)
+    if not (local or is_static):
+        return
+    # Skip a template head.
+    k = 0
+    if statement[0] == "template":
+        depth = 0
+        for k, t in enumerate(statement):
+            if t == "<":
+                depth += 1
+            elif t == ">":
+                depth -= 1
+                if depth == 0:
+                    break
+            elif t == ">>":
+                depth -= 2
+                if depth <= 0:
+                    break
+        k += 1
+    rest = statement[k:]
+    if rest and rest[0] in ("struct", "class", "union", "enum"):
+        j = 1
+        if j < len(rest) and rest[j] in ("class", "struct"):
+            j += 1
+        while j < len(rest) and rest[j] in ("[", "alignas"):
+            j += 1
+        if j < len(rest) and re.fullmatch(r"[A-Za-z_]\w*", rest[j]):
+            names.add(rest[j])
+        return
+    angle = 0
+    last = None
+    for t in rest:
+        if t == "<":
+            angle += 1
+        elif t == ">" and angle:
+            angle -= 1
+        elif t == ">>" and angle:
+            angle = max(0, angle - 2)
+        elif angle == 0 and t in ("(", "=", "[", "{", ";"):
+            break
+        elif re.fullmatch(r"[A-Za-z_]\w*", t) and t not in KEYWORDS_TO_SKIP:
+            last = t
+    if last:
+        names.add(last)
+
+
+def clash(taken, names):
+    """Whether names declared by one file clash with those a batch already holds."""
+    def bare(name):
+        return name.split("=", 1)[0]
+
+    taken_bare = {bare(n) for n in taken}
+    for n in names:
+        if "=" in n and n in taken:
+            continue
+        if bare(n) in taken_bare:
+            return True
+    return False
+
+
+def main():
+    max_files = int(sys.argv[1])
+    max_lines = int(sys.argv[2])
+    batches = []  # [names, files, lines]
+    for path in sys.argv[3:]:
+        if not os.path.isfile(path):
+            continue  # not there yet (generated): compiled on its own
+        names = file_local_names(path)
+        with open(path, encoding="utf-8", errors="replace") as f:
+            lines = sum(1 for _ in f)
+        for batch in batches:
+            if len(batch[1]) < max_files and batch[2] + lines <= max_lines and not clash(batch[0], names):
+                break
+        else:
+            batch = [set(), [], 0]
+            batches.append(batch)
+        batch[0] |= names
+        batch[1].append(path)
+        batch[2] += lines
+    for number, batch in enumerate(batches):
+        for path in batch[1]:
+            print(number, path)
+
+
+if __name__ == "__main__":
+    main()

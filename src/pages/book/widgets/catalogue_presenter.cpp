@@ -1,0 +1,213 @@
+#include "pages/book/widgets/catalogue_presenter.h"
+
+#include "appearance/hud_util.h"
+#include "base/async.h"
+#include "pages/book/dialogs/create_outline_dialog.h"
+#include "pages/book/dialogs/export_book_dialog.h"
+#include "pages/book/dialogs/move_volume_dialog.h"
+#include "pages/book/logics/book_menu_logic.h"
+#include "pages/book/widgets/book_editor_presenter.h"
+#include "widget/custom_alert_dialog.h"
+#include "widget/single_field_dialog.h"
+#include "widget/single_selection_dialog.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int catalogueNameLimit = 40;
+
+void openCatalogueNameDialog(const QString& title, const QString& initial, const QString& hint,
+                             std::function<void(const QString&)> done) {
+    SingleFieldDialog dialog;
+    dialog.title = title;
+    dialog.initialText = initial;
+    dialog.hint = hint;
+    dialog.maxLength = catalogueNameLimit;
+    dialog.callback = std::move(done);
+    dialog.show();
+}
+
+void confirmCatalogueDelete(const QString& title, const QString& content, std::function<void()> action) {
+    CustomAlertDialog dialog;
+    dialog.title = title;
+    dialog.content = content;
+    dialog.confirmCallback = std::move(action);
+    dialog.show();
+}
+
+// The name of a new chapter in `volume` (null: outside volumes).
+void openChapterNameDialog(QPointer<BookMenuLogic> logic, const VolumePtr& volume) {
+    const QString initial = volume ? BookMenuLogic::nextChapterTitle(volume->chapterList) : QString();
+    openCatalogueNameDialog(QStringLiteral("新建章节"), initial, QStringLiteral("请输入章节名称"),
+                            [logic, volume](const QString& text) {
+                                if (logic)
+                                    fireAndForget(logic->createChapter(volume, text),
+                                                  QStringLiteral("create chapter"));
+                            });
+}
+
+QCoro::Task<> importCatalogueChapter(QPointer<BookMenuLogic> guard) {
+    auto pick = BookMenuLogic::pickImportChapter();
+    const auto imported = co_await std::move(pick);
+    if (!imported || !guard)
+        co_return;
+    const QString title = imported->title;
+    const QString content = imported->content;
+    MoveVolumeDialog dialog(
+        guard->bookId(),
+        [guard, title, content](const QString& volumeId) {
+            if (guard)
+                fireAndForget(guard->createImportChapter(content, title, volumeId),
+                              QStringLiteral("import chapter"));
+        },
+        [guard] {
+            if (guard)
+                guard->updateBookInfo();
+        });
+    dialog.show();
+}
+} // namespace
+
+CataloguePresenter::CataloguePresenter(BookMenuLogic* logic, BookEditorPresenter* editor)
+    : logic_(logic)
+    , editor_(editor) {}
+
+CataloguePresenter::~CataloguePresenter() = default;
+
+void CataloguePresenter::createChapter(const VolumePtr& volume) {
+    openChapterNameDialog(logic_, volume);
+}
+
+void CataloguePresenter::createChapterInSection() {
+    if (!logic_)
+        return;
+    const QList<VolumePtr> volumes = logic_->book().volumeList;
+    if (volumes.isEmpty()) {
+        openChapterNameDialog(logic_, nullptr);
+        return;
+    }
+    SingleSelectionDialog dialog;
+    dialog.title = QStringLiteral("请选择分卷");
+    dialog.items << QStringLiteral("未分卷");
+    for (const auto& v : volumes)
+        dialog.items << v->title;
+    dialog.selectedIndex = 0;
+    dialog.callback = [guard = logic_, volumes](int index) {
+        if (guard)
+            openChapterNameDialog(guard, index > 0 ? volumes.value(index - 1) : VolumePtr());
+    };
+    dialog.show();
+}
+
+void CataloguePresenter::createVolume() {
+    openCatalogueNameDialog(QStringLiteral("新建分卷"), {}, QStringLiteral("请输入分卷名称"),
+                            [guard = logic_](const QString& text) {
+                                if (guard)
+                                    fireAndForget(guard->createVolume(text), QStringLiteral("create volume"));
+                            });
+}
+
+void CataloguePresenter::renameVolume(const VolumePtr& volume) {
+    openCatalogueNameDialog(QStringLiteral("重命名分卷"), volume->title, QStringLiteral("请输入新的分卷名称"),
+                            [guard = logic_, volume](const QString& text) {
+                                if (guard)
+                                    fireAndForget(guard->renameVolume(volume, text),
+                                                  QStringLiteral("rename volume"));
+                            });
+}
+
+void CataloguePresenter::createOutline() {
+    if (!logic_)
+        return;
+    CreateOutlineDialog(logic_->bookId(), logic_->createOutlineType(), [guard = logic_](const ChapterPtr&) {
+        if (guard)
+            guard->updateBookInfo();
+    }).show();
+}
+
+void CataloguePresenter::changeOutlineType(const ChapterPtr& entry) {
+    SingleSelectionDialog dialog;
+    dialog.title = QStringLiteral("选择大纲类型");
+    dialog.items = CreateOutlineDialog::kindNames();
+    dialog.selectedIndex = std::clamp(int(entry->type) - 1, 0, int(dialog.items.size()) - 1);
+    dialog.callback = [guard = logic_, entry](int index) {
+        if (guard)
+            fireAndForget(guard->changeOutlineType(entry, index + 1), QStringLiteral("outline type"));
+    };
+    dialog.show();
+}
+
+void CataloguePresenter::exportChapters(const QList<ChapterPtr>& chapters) {
+    if (chapters.isEmpty()) {
+        HUDUtil::showToast(QStringLiteral("没有可导出章节"));
+        return;
+    }
+    ExportBookDialog dialog;
+    dialog.exportMode = chapters.size() == 1 ? ExportMode::singleChapter : ExportMode::multiChapter;
+    dialog.exportChapters = chapters;
+    dialog.show();
+}
+
+void CataloguePresenter::exportBook() {
+    if (!logic_)
+        return;
+    ExportBookDialog dialog;
+    dialog.exportMode = ExportMode::book;
+    dialog.exportBook = logic_->book();
+    dialog.show();
+}
+
+void CataloguePresenter::deleteChapter(const ChapterPtr& chapter) {
+    confirmCatalogueDelete(
+        QStringLiteral("删除章节"),
+        QStringLiteral("是否确认删除章节？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的章节。"),
+        [guard = logic_, chapter] {
+            if (guard)
+                fireAndForget(guard->deleteChapter(chapter), QStringLiteral("delete chapter"));
+        });
+}
+
+void CataloguePresenter::deleteVolume(const VolumePtr& volume) {
+    confirmCatalogueDelete(
+        QStringLiteral("删除分卷"),
+        QStringLiteral(
+            "是否确认删除分卷？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的分卷中的章节。"),
+        [guard = logic_, volume] {
+            if (guard)
+                fireAndForget(guard->deleteVolume(volume), QStringLiteral("delete volume"));
+        });
+}
+
+void CataloguePresenter::deleteBook() {
+    confirmCatalogueDelete(
+        QStringLiteral("删除书籍"),
+        QStringLiteral("是否确认删除书籍？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的书籍。"),
+        [guard = logic_] {
+            if (guard)
+                fireAndForget(guard->deleteBook(), QStringLiteral("delete book"));
+        });
+}
+
+void CataloguePresenter::importChapter() {
+    auto task = importCatalogueChapter(logic_);
+    fireAndForget(std::move(task), QStringLiteral("import chapter"));
+}
+
+void CataloguePresenter::editBookInfo() {
+    if (!editor_ || !logic_)
+        return;
+    editor_->editBookInfo(logic_->book(), [guard = logic_] {
+        if (guard)
+            guard->updateBookInfo();
+    });
+}
+
+bool CataloguePresenter::canBatchEdit() const {
+    return editor_ != nullptr;
+}
+
+QWidget* CataloguePresenter::createBatchEditView(std::function<void()> onClose) {
+    if (!editor_ || !logic_)
+        return nullptr;
+    return editor_->createBatchEditView(logic_->bookId(), std::move(onClose), nullptr);
+}

@@ -1,0 +1,88 @@
+#include "pages/book/widgets/catalogue_row_parts.h"
+
+#include "appearance/theme_util.h"
+#include "base/async.h"
+#include "base/text_util.h"
+#include "base/time_util.h"
+#include "logic/controller_registry.h"
+#include "pages/book/logics/book_menu_logic.h"
+#include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/widgets/catalogue_presenter.h"
+#include "widget/custom_popover_menu.h"
+#include "widget/pixel_font.h"
+
+#include <QPainter>
+
+namespace CatalogueRowParts {
+
+QColor accent(int alpha) {
+    QColor c = QColor::fromRgba(ThemeUtil::primaryColor);
+    c.setAlpha(alpha);
+    return c;
+}
+
+QColor hoverColor() {
+    auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+    return config ? config->adjustableContainerCoverColor() : ThemeUtil::pageBgColor();
+}
+
+void paintChapter(QPainter& p, const QRect& r, const ChapterEntity& chapter, bool active, bool hovered) {
+    if (active)
+        p.fillRect(r, accent(26));
+    else if (hovered)
+        p.fillRect(r, hoverColor());
+    const bool outline = chapter.type > ChapterEntity::chapterType;
+    const int left = !chapter.volumeId.isEmpty() ? 45 : (outline ? 15 : 30);
+    const QColor titleColor = active ? accent() : ThemeUtil::titleColor();
+    QRect first(r.left() + left, r.top() + firstLineTop, r.width() - left - 15, firstLineHeight);
+    if (outline) {
+        p.setFont(pixelFont(p.font(), 10));
+        p.setPen(titleColor);
+        const QString kind = BookMenuLogic::outlineTypeList().value(int(chapter.type));
+        p.drawText(first, Qt::AlignRight | Qt::AlignVCenter, kind);
+        first.setRight(first.right() - p.fontMetrics().horizontalAdvance(kind) - 8);
+    }
+    p.setFont(pixelFont(p.font(), 13));
+    p.setPen(titleColor);
+    p.drawText(first, Qt::AlignVCenter | Qt::AlignLeft,
+               TextUtil::elided(chapter.title.trimmed(), p.font(), first.width()));
+    QStringList figures{QStringLiteral("%1字").arg(chapter.wordCount),
+                        TimeUtil::dateTimeStr(chapter.updatedAt)};
+    if (chapter.dirty == 1)
+        figures << QStringLiteral("尚未同步");
+    p.setFont(pixelFont(p.font(), 10));
+    p.setPen(active ? accent(140) : ThemeUtil::subtitleColor());
+    int x = r.left() + left;
+    for (const auto& text : figures) {
+        p.drawText(QRect(x, r.top() + secondLineTop, r.right() - x, secondLineHeight),
+                   Qt::AlignVCenter | Qt::AlignLeft, text);
+        x += p.fontMetrics().horizontalAdvance(text) + 15;
+    }
+}
+
+void showChapterMenu(BookMenuLogic* logic, const std::shared_ptr<CataloguePresenter>& presenter,
+                     const ChapterPtr& chapter, QPoint windowPos) {
+    CustomPopoverMenu menu;
+    menu.windowPosition = windowPos;
+    const bool outline = chapter->type != ChapterEntity::chapterType;
+    menu.items << CustomPopoverMenuItem{QStringLiteral("分屏编辑"), std::nullopt, {}, [logic, chapter] {
+                                            fireAndForget(logic->rightTabOpenChapter(chapter),
+                                                          QStringLiteral("split open"));
+                                        }};
+    if (outline)
+        menu.items << CustomPopoverMenuItem{QStringLiteral("修改类型"),
+                                            std::nullopt,
+                                            {},
+                                            [presenter, chapter] { presenter->changeOutlineType(chapter); }};
+    menu.items << CustomPopoverMenuItem{outline ? QStringLiteral("导出大纲") : QStringLiteral("导出章节"),
+                                        std::nullopt,
+                                        {},
+                                        [presenter, chapter] { presenter->exportChapters({chapter}); }};
+    menu.items << CustomPopoverMenuItem{outline ? QStringLiteral("删除大纲") : QStringLiteral("删除章节"),
+                                        QColor::fromRgba(ThemeUtil::redAccentColor),
+                                        {},
+                                        [presenter, chapter] { presenter->deleteChapter(chapter); }};
+    menu.show();
+}
+
+} // namespace CatalogueRowParts

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "entity/book_entity.h"
+
+#include <functional>
+#include <optional>
+
+// The one way the shelf pages open a dialog: the shelf's own (the book's form, in
+// BookshelfPresenter) and those of other screens (the export of a book and the list of chapters in
+// conflict belong to the editor). Whoever composes the window hands the studio's own to the
+// bookshelf tab, which hands it on to the pages and dialogs it builds; the base opens nothing, so
+// a test derives from it to record what would open.
+class ShelfPresenter {
+public:
+    virtual ~ShelfPresenter() = default;
+
+    // "导出书籍" of a book's menu.
+    virtual void exportBook(const BookEntity& book) { Q_UNUSED(book) }
+    // The chapters in conflict, from the sync buttons of the shelf and of its sync dialog.
+    virtual void openConflictList() {}
+    // The book's form: a new book in `groupId` when `book` is empty, else that book's. `onSaved`
+    // gets the stored record after the form has closed.
+    virtual void editBook(std::optional<BookEntity> book, QString groupId,
+                          std::function<void(const BookEntity&)> onSaved) {
+        Q_UNUSED(book)
+        Q_UNUSED(groupId)
+        Q_UNUSED(onSaved)
+    }
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+// How the program asks the author for a file: the window installs the system's open and save
+// dialogs once at start-up; tests install their own. Every view and controller that needs a file
+// asks here.
+class FilePicker {
+public:
+    // The type group's label and its extensions (without the dot) in, a path out, or nothing when
+    // the author cancels.
+    using Open = std::function<QCoro::Task<std::optional<QString>>(QString label, QStringList extensions)>;
+    // The suggested file name in, a path out, or nothing when the author cancels.
+    using Save = std::function<QCoro::Task<std::optional<QString>>(QString suggestedName)>;
+
+    static void setOpen(Open open);
+    static void setSave(Save save);
+    static bool canSave();
+
+    // Nothing when the author cancels, the path is empty or no picker is installed.
+    static QCoro::Task<std::optional<QString>> openFile(QString label, QStringList extensions);
+    // A png or jpeg picture.
+    static QCoro::Task<std::optional<QString>> openImage();
+    static QCoro::Task<std::optional<QString>> saveFile(QString suggestedName);
+};
