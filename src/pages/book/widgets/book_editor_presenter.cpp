@@ -81,6 +81,11 @@ void BookEditorPresenter::openConflictList() {
 
 void BookEditorPresenter::openExport(ExportMode mode, const BookEntity& book,
                                      const QList<ChapterPtr>& chapters) {
+    showExport(mode, book, chapters);
+}
+
+void BookEditorPresenter::showExport(ExportMode mode, const BookEntity& book,
+                                     const QList<ChapterPtr>& chapters) {
     ExportBookDialog dialog;
     dialog.exportMode = mode;
     dialog.exportBook = book;

@@ -38,6 +38,8 @@ public:
     // The export of the book `book` (mode book) or of `chapters` (their ids and titles; their
     // contents are read again from the store when the author confirms).
     virtual void openExport(ExportMode mode, const BookEntity& book, const QList<ChapterPtr>& chapters);
+    // The export dialog itself, for whoever opens it without an editor presenter at hand.
+    static void showExport(ExportMode mode, const BookEntity& book, const QList<ChapterPtr>& chapters);
     // Asks for the target volume of a batch move ("" for outside volumes) and hands it to `chosen`.
     virtual void pickMoveTarget(QString bookId, std::function<void(QString volumeId)> chosen);
 

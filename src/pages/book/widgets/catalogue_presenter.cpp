@@ -3,7 +3,6 @@
 #include "appearance/hud_util.h"
 #include "base/async.h"
 #include "pages/book/dialogs/create_outline_dialog.h"
-#include "pages/book/dialogs/export_book_dialog.h"
 #include "pages/book/dialogs/move_volume_dialog.h"
 #include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/widgets/book_editor_presenter.h"
@@ -142,19 +141,14 @@ void CataloguePresenter::exportChapters(const QList<ChapterPtr>& chapters) {
         HUDUtil::showToast(QStringLiteral("没有可导出章节"));
         return;
     }
-    ExportBookDialog dialog;
-    dialog.exportMode = chapters.size() == 1 ? ExportMode::singleChapter : ExportMode::multiChapter;
-    dialog.exportChapters = chapters;
-    dialog.show();
+    BookEditorPresenter::showExport(
+        chapters.size() == 1 ? ExportMode::singleChapter : ExportMode::multiChapter, {}, chapters);
 }
 
 void CataloguePresenter::exportBook() {
     if (!logic_)
         return;
-    ExportBookDialog dialog;
-    dialog.exportMode = ExportMode::book;
-    dialog.exportBook = logic_->book();
-    dialog.show();
+    BookEditorPresenter::showExport(ExportMode::book, logic_->book(), {});
 }
 
 void CataloguePresenter::deleteChapter(const ChapterPtr& chapter) {
