@@ -7,7 +7,9 @@ at file scope). This reads each source, gathers those names and fills the batche
 the order given, so that no batch holds a name twice. A source that declares nothing file-local
 joins any batch.
 
-Usage: unity_groups.py MAX_FILES MAX_LINES SOURCE...
+Usage: unity_groups.py [--programs] MAX_FILES MAX_LINES SOURCE...
+With --programs the sources are whole programs (test programs built into one executable): every
+name they declare at namespace scope is theirs alone, not only the file-local ones.
 Prints one line per source: "<batch number> <source>".
 """
 
@@ -169,8 +171,12 @@ def file_local_names(path):
     return names
 
 
+# Whether every namespace-scope name counts (--programs).
+WHOLE_PROGRAMS = False
+
+
 def record(statement, scopes, names):
-    local = "anon" in scopes
+    local = "anon" in scopes or WHOLE_PROGRAMS
     head = statement[0]
     if head in ("function", "struct") and len(statement) <= 2:
         return  # the tail of a definition whose name was already recorded
@@ -180,6 +186,10 @@ def record(statement, scopes, names):
         if len(statement) > 2 and statement[2] == "=":
             # The same alias of the same type may be repeated; another type under the name may not.
             names.add(statement[1] + "=" + "".join(statement[3:-1]))
+        elif WHOLE_PROGRAMS and len(statement) > 2 and re.fullmatch(r"[A-Za-z_]\w*", statement[-2]):
+            # A using-declaration brings a name in: the same one may be repeated, not another
+            # declaration under that name.
+            names.add(statement[-2] + "=" + "".join(statement[1:-1]))
         return
     if head == "static_assert" or head == "template" and statement[-1] == ";":
         return
@@ -244,10 +254,15 @@ def clash(taken, names):
 
 
 def main():
-    max_files = int(sys.argv[1])
-    max_lines = int(sys.argv[2])
+    global WHOLE_PROGRAMS
+    args = sys.argv[1:]
+    if args and args[0] == "--programs":
+        WHOLE_PROGRAMS = True
+        args = args[1:]
+    max_files = int(args[0])
+    max_lines = int(args[1])
     batches = []  # [names, files, lines]
-    for path in sys.argv[3:]:
+    for path in args[2:]:
         if not os.path.isfile(path):
             continue  # not there yet (generated): compiled on its own
         names = file_local_names(path)

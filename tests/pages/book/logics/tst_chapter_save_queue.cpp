@@ -7,6 +7,7 @@
 #include "pages/book/logics/editor_intervals.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
+#include "support/batch_chapters.h"
 #include "support/held_worker.h"
 #include "support/log_capture.h"
 #include "support/recording_editor_presenter.h"
@@ -16,13 +17,10 @@
 #include <QTemporaryDir>
 
 using quill_test::awaitTask;
+using quill_test::storedChapter;
 
 namespace {
 const QDateTime saveQueueStart(QDate(2026, 3, 1), QTime(10, 0));
-
-ChapterPtr storedChapter(const QString& id) {
-    return awaitTask(TBChapter().findChapter(id));
-}
 } // namespace
 
 // A pane's save queue against the database, without the pane: the test holds the shown chapter
