@@ -5,6 +5,7 @@
 #include "base/log_util.h"
 #include "config/service_config.h"
 #include "data/http/reply_limits.h"
+#include "services/images/image_decode_worker.h"
 
 #include <QCache>
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
@@ -47,15 +47,6 @@ QNetworkAccessManager* network() {
     if (!manager())
         manager() = new QNetworkAccessManager(qApp);
     return manager();
-}
-
-QThreadPool* decodePool() {
-    static QPointer<QThreadPool> pool;
-    if (!pool) {
-        pool = new QThreadPool(qApp);
-        pool->setMaxThreadCount(1);
-    }
-    return pool;
 }
 
 struct Decoded {
@@ -92,7 +83,7 @@ void decode(const QString& key, const QUrl& url, QByteArray bytes, QSize box, Qt
         watcher->deleteLater();
         finish(key, url, watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(decodePool(), [bytes = std::move(bytes), box, mode] {
+    watcher->setFuture(QtConcurrent::run(ImageDecodeWorker::pool(), [bytes = std::move(bytes), box, mode] {
         Decoded out;
         out.image = ImageUtil::decodeAtSize(bytes, box, mode, RemoteImageLoader::maxPixels, &out.error);
         return out;

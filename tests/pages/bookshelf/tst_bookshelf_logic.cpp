@@ -9,11 +9,14 @@
 #include "pages/bookshelf/logics/edit_book_logic.h"
 #include "pages/bookshelf/logics/move_group_logic.h"
 #include "platform/file_picker.h"
+#include "services/images/local_image_loader.h"
 #include "support/await_task.h"
+#include "support/held_image_worker.h"
 #include "support/held_worker.h"
 #include "support/recording_hud.h"
 #include "support/shelf_rows.h"
 #include "support/test_env.h"
+#include "support/test_pictures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -283,32 +286,43 @@ private Q_SLOTS:
         QCOMPARE(hud.toasts.size(), 1);
     }
 
-    // The picked file's bytes reach the view while it is there; a file that cannot be read toasts.
+    // The picked file's bytes reach the view while it is there; a file that cannot be read, is no
+    // picture or has more pixels than the image cap toasts and hands nothing on.
     void pickImage_data() {
         QTest::addColumn<QString>("path"); // "" = the user cancels
+        QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("ownerStays");
         QTest::addColumn<bool>("read");
         QTest::addColumn<QStringList>("toasts");
         const QString unreadable = QStringLiteral("/nonexistent/cover.png");
-        QTest::newRow("read") << QStringLiteral("image") << true << true << QStringList{};
-        QTest::newRow("cancelled") << QString() << true << false << QStringList{};
-        QTest::newRow("unreadable") << unreadable << true << false
-                                    << QStringList{EditBookLogic::unreadableImage};
-        QTest::newRow("view gone") << unreadable << false << false << QStringList{};
+        const QString picked = QStringLiteral("picked.png");
+        const QByteArray picture = quill_test::solidPicture(QSize(40, 30), Qt::blue);
+        const QStringList refused{EditBookLogic::unreadableImage};
+        QTest::newRow("read") << picked << picture << true << true << QStringList{};
+        QTest::newRow("cancelled") << QString() << QByteArray() << true << false << QStringList{};
+        QTest::newRow("unreadable") << unreadable << QByteArray() << true << false << refused;
+        QTest::newRow("no picture") << picked << QByteArray("\x89PNG picked", 11) << true << false << refused;
+        QTest::newRow("damaged") << picked << quill_test::damagedPicture() << true << false << refused;
+        QTest::newRow("past the pixel cap")
+            << picked << quill_test::hugePicture() << true << false << refused;
+        QTest::newRow("view gone") << unreadable << QByteArray() << false << false << QStringList{};
+        // A picture that decodes, followed by more bytes than a picked file may have (a sparse file).
+        QTest::newRow("past the byte cap")
+            << QStringLiteral("padded.png") << picture << true << false << refused;
     }
     void pickImage() {
         QFETCH(QString, path);
+        QFETCH(QByteArray, content);
         QFETCH(bool, ownerStays);
         QFETCH(bool, read);
         QFETCH(QStringList, toasts);
         RecordingHud hud;
         QTemporaryDir dir;
-        const QByteArray bytes("\x89PNG picked", 11);
-        if (path == QLatin1String("image")) {
-            path = dir.filePath(QStringLiteral("picked.png"));
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
+        if (!content.isEmpty()) {
+            path = dir.filePath(path);
+            QVERIFY(quill_test::writeFile(path, content));
+            if (path.endsWith(QLatin1String("padded.png")))
+                QVERIFY(QFile::resize(path, LocalImageLoader::maxFileBytes + 1));
         }
         auto owner = std::make_unique<QObject>();
         QStringList asked;
@@ -330,7 +344,49 @@ private Q_SLOTS:
         QTRY_COMPARE(got.has_value(), read);
         QTRY_COMPARE(hud.toasts, toasts);
         if (read)
-            QCOMPARE(*got, bytes);
+            QCOMPARE(*got, content);
+    }
+
+    // The picked file is read off the UI thread: nothing reaches the view before the picture worker
+    // has read it, and a view gone meanwhile gets nothing.
+    void pickImageReadsOnTheWorker_data() {
+        QTest::addColumn<bool>("ownerStays");
+        QTest::newRow("view stays") << true;
+        QTest::newRow("view gone while reading") << false;
+    }
+    void pickImageReadsOnTheWorker() {
+        QFETCH(bool, ownerStays);
+        RecordingHud hud;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("picked.png"));
+        const QByteArray content = quill_test::solidPicture(QSize(40, 30), Qt::blue);
+        QVERIFY(quill_test::writeFile(path, content));
+        bool asked = false;
+        FilePicker::setOpen([&](QString, QStringList) -> QCoro::Task<std::optional<QString>> {
+            asked = true;
+            co_return path;
+        });
+        auto restore = qScopeGuard([] { FilePicker::setOpen({}); });
+        auto owner = std::make_unique<QObject>();
+        std::optional<QByteArray> got;
+        {
+            HeldImageWorker held;
+            EditBookLogic::pickImage(owner.get(), [&got](QByteArray b) { got = std::move(b); });
+            QTRY_VERIFY(asked);
+            flushEvents();
+            QVERIFY(!got);
+            if (!ownerStays)
+                owner.reset();
+        }
+        if (ownerStays) {
+            QTRY_VERIFY(got);
+            QCOMPARE(*got, content);
+        } else {
+            HeldImageWorker::drain();
+            flushEvents();
+            QVERIFY(!got);
+        }
+        QCOMPARE(hud.toasts, QStringList{});
     }
 
     void moveGroupChoices() {

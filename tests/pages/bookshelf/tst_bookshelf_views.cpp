@@ -1,9 +1,11 @@
 #include "app/studio_presenters.h"
+#include "base/file_util.h"
 #include "data/local/tb_base.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_group.h"
 #include "pages/bookshelf/dialogs/edit_book_dialog.h"
 #include "pages/bookshelf/dialogs/move_group_dialog.h"
+#include "pages/bookshelf/logics/edit_book_logic.h"
 #include "pages/bookshelf/widgets/book_list_item_widget.h"
 #include "pages/bookshelf/widgets/bookshelf_container_page.h"
 #include "pages/bookshelf/widgets/bookshelf_navigator.h"
@@ -11,16 +13,22 @@
 #include "pages/bookshelf/widgets/shelf_grid_widget.h"
 #include "pages/bookshelf/widgets/shelf_header_widgets.h"
 #include "platform/file_picker.h"
+#include "services/images/local_image_loader.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
 #include "support/dialog_host.h"
+#include "support/held_image_worker.h"
 #include "support/recording_hud.h"
 #include "support/shelf_rows.h"
 #include "support/test_env.h"
+#include "support/test_pictures.h"
 #include "widget/mouse_hover.h"
 #include "widget/settings_list_item_widget.h"
 #include "widget/themed_label.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -56,11 +64,38 @@ class TestBookshelfViews : public QObject {
         return nullptr;
     }
 
+    MouseHover* editDialogCover() const {
+        for (auto* hover : topCard()->findChildren<MouseHover*>())
+            if (hover->size() == EditBookLogic::coverBox)
+                return hover;
+        return nullptr;
+    }
+    static ShelfCell* bookCell(BookshelfPage* page, const QString& id) {
+        for (ShelfCell* c : page->grid()->cells())
+            if (const auto* book = std::get_if<BookPtr>(&c->item()); book && (*book)->id == id)
+                return c;
+        return nullptr;
+    }
+    static QRgb centreOf(QWidget* w) {
+        const QImage shot = w->grab().toImage();
+        return shot.pixel(shot.width() / 2, shot.height() / 2);
+    }
+    static bool isRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+    // Writes a cover where the book form keeps its covers and gives the path a book stores.
+    static QString writeSandboxCover(const QString& relative, const QByteArray& bytes) {
+        const QString path = FileUtil::rootPath() + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!quill_test::writeFile(path, bytes))
+            return {};
+        return relative;
+    }
+
 private Q_SLOTS:
     void init() {
         host = quill_test::openDialogHost(QStringLiteral("shelf_views_hive"));
         QVERIFY(host);
         quill_test::clearShelf();
+        LocalImageLoader::clearCache();
     }
     void cleanup() {
         host.reset();
@@ -241,15 +276,150 @@ private Q_SLOTS:
             inputs << QImage::fromData(bytes).size();
         };
         dialog.show();
-        MouseHover* cover = nullptr;
-        for (auto* hover : topCard()->findChildren<MouseHover*>())
-            if (hover->size() == QSize(151, 201))
-                cover = hover;
+        MouseHover* cover = editDialogCover();
         QVERIFY(cover);
         click(cover);
         QTRY_COMPARE(ratios, QList<double>{EditBookDialog::coverRatio});
         QCOMPARE(inputs, QList<QSize>{QSize(40, 30)});
         QCOMPARE(host->dialogCount(), 1);
+    }
+
+    // A picked file that is no picture, or has more pixels than the image cap, gives "图片读取失败"
+    // and opens no crop step; the cover picked before and the typed name stay and are saved.
+    void editDialogRefusesABadPick_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("damaged") << quill_test::damagedPicture();
+        QTest::newRow("past the pixel cap") << quill_test::hugePicture();
+    }
+    void editDialogRefusesABadPick() {
+        QFETCH(QByteArray, content);
+        RecordingHud hud;
+        QTemporaryDir folder;
+        const QString good = folder.filePath(QStringLiteral("good.png"));
+        const QString bad = folder.filePath(QStringLiteral("bad.png"));
+        QVERIFY(quill_test::writeFile(good, quill_test::solidPicture(QSize(40, 30), Qt::blue)));
+        QVERIFY(quill_test::writeFile(bad, content));
+        QString answer = good;
+        FilePicker::setOpen([&answer](QString, QStringList) -> QCoro::Task<std::optional<QString>> {
+            std::optional<QString> path = answer;
+            co_return path;
+        });
+        auto restore = qScopeGuard([] { FilePicker::setOpen({}); });
+        const QByteArray cropped = quill_test::solidPicture(QSize(22, 30), Qt::red);
+        int crops = 0;
+        std::optional<BookEntity> saved;
+        EditBookDialog dialog;
+        dialog.callback = [&saved](const BookEntity& book) { saved = book; };
+        dialog.cropper = [&](QByteArray, double, std::function<void(QByteArray)> done) {
+            ++crops;
+            done(cropped);
+        };
+        dialog.show();
+        topCard()->findChild<QLineEdit*>()->setText(QStringLiteral("留着"));
+        MouseHover* cover = editDialogCover();
+        QVERIFY(cover);
+        click(cover);
+        QTRY_COMPARE(crops, 1);
+        answer = bad;
+        click(cover);
+        QTRY_COMPARE(hud.toasts, QStringList{QStringLiteral("图片读取失败")});
+        QCOMPARE(crops, 1);
+        QCOMPARE(host->dialogCount(), 1);
+        QCOMPARE(topCard()->findChild<QLineEdit*>()->text(), QStringLiteral("留着"));
+        click(quill_test::dialogButton(topCard(), QStringLiteral("确定")));
+        QTRY_VERIFY(saved);
+        QCOMPARE(saved->name, QStringLiteral("留着"));
+        QFile file(FileUtil::rootPath() + QLatin1Char('/') + saved->cover);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), cropped);
+    }
+
+    // The form closed while the picked file and the book's own cover are still being read: nothing
+    // is applied to the gone form and no crop step opens (the sanitizers catch a use after free).
+    void editDialogClosedWhileReading() {
+        RecordingHud hud;
+        QTemporaryDir folder;
+        const QString picked = folder.filePath(QStringLiteral("picked.png"));
+        QVERIFY(quill_test::writeFile(picked, quill_test::solidPicture(QSize(40, 30), Qt::blue)));
+        bool asked = false;
+        FilePicker::setOpen([&](QString, QStringList) -> QCoro::Task<std::optional<QString>> {
+            asked = true;
+            std::optional<QString> path = picked;
+            co_return path;
+        });
+        auto restore = qScopeGuard([] { FilePicker::setOpen({}); });
+        addShelfBook(QStringLiteral("e"), 1);
+        BookEntity book = *awaitTask(TBBook().findBook(QStringLiteral("e"), false));
+        book.cover = writeSandboxCover(QStringLiteral("quill_images/cover_7.jpg"),
+                                       quill_test::solidPicture(QSize(300, 400), Qt::red));
+        int crops = 0;
+        {
+            HeldImageWorker held;
+            EditBookDialog dialog;
+            dialog.book = book;
+            dialog.callback = [](const BookEntity&) {};
+            dialog.cropper = [&crops](QByteArray, double, std::function<void(QByteArray)>) { ++crops; };
+            dialog.show();
+            click(editDialogCover());
+            QTRY_VERIFY(asked);
+            QCoreApplication::processEvents();
+            QCOMPARE(crops, 0);
+            click(quill_test::dialogButton(topCard(), QStringLiteral("取消")));
+            QTRY_COMPARE(host->dialogCount(), 0);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        HeldImageWorker::drain();
+        QCoreApplication::processEvents();
+        QCOMPARE(crops, 0);
+        QCOMPARE(hud.toasts, QStringList{});
+    }
+
+    // A cover the book form kept is read off the UI thread at the size shown: the shelf tile and
+    // the form show the default cover until it has been read, then the picture, and a shelf
+    // closed meanwhile is left alone.
+    void localCoverShownAfterTheRead() {
+        addShelfBook(QStringLiteral("c"), 1);
+        BookEntity book = *awaitTask(TBBook().findBook(QStringLiteral("c"), false));
+        book.cover = writeSandboxCover(
+            QStringLiteral("quill_images/cover_%1.jpg").arg(QDateTime::currentMSecsSinceEpoch()),
+            quill_test::solidPicture(QSize(1200, 1600), Qt::red));
+        awaitTask(TBBook().updateBook(book));
+        {
+            HeldImageWorker held;
+            auto* gone = new BookshelfPage(std::make_shared<StudioShelfPresenter>());
+            host->setContent(gone);
+            QTRY_COMPARE(gone->logic()->loadCount(), 1);
+            ShelfCell* cell = bookCell(gone, QStringLiteral("c"));
+            QVERIFY(cell);
+            QVERIFY(!isRed(centreOf(cell->cover())));
+            host->setContent(new QWidget);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        HeldImageWorker::drain();
+        LocalImageLoader::clearCache();
+
+        HeldImageWorker held;
+        auto* page = new BookshelfPage(std::make_shared<StudioShelfPresenter>());
+        host->setContent(page);
+        QTRY_COMPARE(page->logic()->loadCount(), 1);
+        ShelfCell* cell = bookCell(page, QStringLiteral("c"));
+        QVERIFY(cell);
+        EditBookDialog dialog;
+        dialog.book = book;
+        dialog.callback = [](const BookEntity&) {};
+        dialog.show();
+        MouseHover* cover = editDialogCover();
+        QVERIFY(cover);
+        QVERIFY(!isRed(centreOf(cell->cover())));
+        QVERIFY(!isRed(centreOf(cover)));
+        held.release();
+        QTRY_VERIFY(isRed(centreOf(cell->cover())));
+        QTRY_VERIFY(isRed(centreOf(cover)));
+        // Decoded at the size shown, not at the file's 1200 x 1600.
+        const QImage kept = LocalImageLoader::cached(book.cover, cover->size() * cover->devicePixelRatio());
+        QVERIFY(!kept.isNull());
+        QVERIFY2(kept.width() <= cover->width() * cover->devicePixelRatio() + 1,
+                 qPrintable(QString::number(kept.width())));
     }
 
     // "修改信息" writes only what the dialog edits, on the row as stored when it saves: a sync pull

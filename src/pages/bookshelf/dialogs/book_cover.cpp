@@ -1,14 +1,18 @@
 #include "pages/bookshelf/dialogs/book_cover.h"
 
+#include "base/async.h"
 #include "base/image_util.h"
 #include "config/constant_config.h"
 #include "pages/bookshelf/logics/book_tile_rules.h"
+#include "services/images/local_image_loader.h"
 #include "widget/cached_image.h"
 #include "widget/vertical_text.h"
 
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 QImage BookCoverPainter::defaultCover(const QSizeF& box, qreal devicePixelRatio) {
@@ -77,16 +81,54 @@ void BookCoverPainter::paint(QPainter& painter, const QRectF& box, const QImage&
 }
 
 BookCoverSource::BookCoverSource(const QString& cover, const QSizeF& shown, QWidget* owner)
-    : QObject(owner) {
-    const auto source = BookTileRules::coverSource(cover);
-    if (source.kind == BookTileRules::CoverSource::Kind::file) {
-        file_ = QImage(source.path);
-    } else if (source.kind == BookTileRules::CoverSource::Kind::web) {
-        web_ = new CachedImage(source.path, owner);
-        web_->setImageSize(shown.width(), shown.height());
-        web_->hide();
-        connect(web_, &CachedImage::imageLoaded, this, &BookCoverSource::updated);
+    : QObject(owner)
+    , cover_(cover)
+    , shown_(shown) {
+    if (cover.isEmpty())
+        return;
+    if (!BookTileRules::isLocalCoverForm(cover)) {
+        showWeb();
+        return;
     }
+    // A shelf is built anew on every reload: a cover read before is painted at once.
+    const QSizeF pixels = shown * (owner ? owner->devicePixelRatioF() : 1.0);
+    const QSize box(int(std::ceil(pixels.width())), int(std::ceil(pixels.height())));
+    file_ = LocalImageLoader::cached(cover, box);
+    if (file_.isNull()) {
+        auto task = readFile(box);
+        fireAndForget(std::move(task), QStringLiteral("BookCoverSource.readFile"));
+    }
+}
+
+QCoro::Task<> BookCoverSource::readFile(QSize box) {
+    QPointer<BookCoverSource> self(this);
+    // The lookup in the sandbox touches the disk too, so it runs on the worker with the read.
+    LocalImageLoader::Locate locate = [cover = cover_]() -> std::optional<QString> {
+        const auto source = BookTileRules::coverSource(cover);
+        if (source.kind != BookTileRules::CoverSource::Kind::file)
+            return std::nullopt;
+        return source.path;
+    };
+    auto load = LocalImageLoader::load(std::move(locate), box, Qt::KeepAspectRatioByExpanding, false, cover_);
+    const LocalImageLoader::Picture picture = co_await std::move(load);
+    if (!self)
+        co_return;
+    if (!picture.found) {
+        self->showWeb();
+        co_return;
+    }
+    self->file_ = picture.image;
+    Q_EMIT self->updated();
+}
+
+void BookCoverSource::showWeb() {
+    auto* owner = qobject_cast<QWidget*>(parent());
+    if (!owner)
+        return;
+    web_ = new CachedImage(cover_, owner);
+    web_->setImageSize(shown_.width(), shown_.height());
+    web_->hide();
+    connect(web_, &CachedImage::imageLoaded, this, &BookCoverSource::updated);
 }
 
 QImage BookCoverSource::image() const {

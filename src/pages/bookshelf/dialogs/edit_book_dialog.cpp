@@ -35,7 +35,7 @@ class CoverBox : public MouseHover {
 public:
     CoverBox(const std::optional<BookEntity>& book, QWidget* parent)
         : MouseHover(parent) {
-        setFixedSize(151, 201);
+        setFixedSize(EditBookLogic::coverBox);
         setCursor(Qt::PointingHandCursor);
         if (book && !book->cover.isEmpty()) {
             source_ = new BookCoverSource(book->cover, size(), this);

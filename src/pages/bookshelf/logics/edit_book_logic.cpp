@@ -9,8 +9,8 @@
 #include "data/local/tb_group.h"
 #include "platform/file_picker.h"
 #include "services/book_io/book_marker_format.h"
+#include "services/images/local_image_loader.h"
 
-#include <QFile>
 #include <QPointer>
 
 #include <stdexcept>
@@ -117,16 +117,22 @@ void EditBookLogic::submit(QString name, QString author, QString intro,
 
 void EditBookLogic::pickImage(QObject* context, std::function<void(QByteArray bytes)> read) {
     auto run = [](QPointer<QObject> context, std::function<void(QByteArray bytes)> read) -> QCoro::Task<> {
-        auto task = FilePicker::openImage();
-        const std::optional<QString> path = co_await std::move(task);
+        auto pick = FilePicker::openImage();
+        const std::optional<QString> path = co_await std::move(pick);
         if (!context || !path)
             co_return;
-        QFile file(*path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        // Read and decoded once on the image worker, at the cover's size: a file that is no
+        // picture, or one past the pixel cap, is refused here rather than handed to the crop step.
+        LocalImageLoader::Locate locate = [file = *path] { return std::optional<QString>(file); };
+        auto load = LocalImageLoader::load(std::move(locate), coverBox, Qt::KeepAspectRatioByExpanding, true);
+        const LocalImageLoader::Picture picture = co_await std::move(load);
+        if (!context)
+            co_return;
+        if (picture.image.isNull()) {
             HUDUtil::showToast(unreadableImage);
             co_return;
         }
-        read(file.readAll());
+        read(picture.bytes);
     };
     auto task = run(QPointer<QObject>(context), std::move(read));
     fireAndForget(std::move(task), QStringLiteral("EditBookDialog.pickImage"));

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -25,6 +26,8 @@ public:
     // The book's row is gone (removed by a sync from another device) while the dialog was open.
     static inline const QString missingBook = QStringLiteral("书籍不存在，或被其他设备删除");
     static inline const QString coverFolder = QStringLiteral("quill_images");
+    // The cover as the dialog shows it.
+    static constexpr QSize coverBox{151, 201};
 
     // `book` absent: create in `groupId` ("" = the root shelf).
     EditBookLogic(std::optional<BookEntity> book, QString groupId);
@@ -44,9 +47,10 @@ public:
     void submit(QString name, QString author, QString intro, std::function<void(const BookEntity&)> saved);
     bool isSaving() const { return saving_; }
 
-    // Asks `picker` for a PNG or JPEG image and reads it; `read` gets the bytes while `context`
-    // lives. Nothing happens when there is no picker or the user cancels; a file that cannot be
-    // read gives the toast "图片读取失败".
+    // Asks the file picker for a PNG or JPEG image and reads it off the UI thread; `read` gets the
+    // bytes while `context` lives. Nothing happens when there is no picker or the user cancels; a
+    // file that cannot be read or decoded, or a picture past the image pixel cap, gives the toast
+    // "图片读取失败".
     static void pickImage(QObject* context, std::function<void(QByteArray bytes)> read);
     static inline const QString unreadableImage = QStringLiteral("图片读取失败");
 
