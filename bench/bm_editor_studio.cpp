@@ -167,7 +167,6 @@ public:
     }
     ~StudioEditor() {
         delete page_;
-        OverlayHost::setCurrent(nullptr);
         ControllerRegistry::instance().reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         HiveUtil::close();
@@ -181,9 +180,8 @@ public:
         book_ = stored ? *stored : book;
         book_.recentChapterId = book.recentChapterId;
         chapterId_ = book.recentChapterId;
-        OverlayHost::setCurrent(&host_);
         auto& registry = ControllerRegistry::instance();
-        page_ = new BookEditorPage(std::any(book_), std::make_unique<StudioEditorPresenter>());
+        page_ = new BookEditorPage(std::any(book_), std::make_shared<StudioEditorPresenter>(&host_));
         host_.setContent(page_);
         host_.resize(windowWidth, windowHeight);
         host_.show();

@@ -2,7 +2,6 @@
 
 #include "account/account.h"
 #include "app/app_window.h"
-#include "app/main_page_dialog_presenter.h"
 #include "app/my_app.h"
 #include "app/single_instance.h"
 #include "appearance/theme_util.h"
@@ -12,7 +11,6 @@
 #include "logic/controller_registry.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/spelling/logics/spelling_logic.h"
-#include "pages/spelling/widgets/spelling_views.h"
 #include "platform/device_util.h"
 #include "platform/heap_release.h"
 #include "platform/network_state_util.h"
@@ -27,7 +25,6 @@
 #include "services/sync/sync_util.h"
 #include "services/trash/trash_util.h"
 #include "settings/hive_util.h"
-#include "widget/custom_alert_dialog.h"
 #include "widget/overlay/overlay_settings.h"
 
 #include <QGuiApplication>
@@ -150,19 +147,8 @@ void AppStartupEnvironment::createServices() {
     // In their order: network state, the sync engine (it needs the account loaded above), the
     // trash cleaner.
     NetworkStateUtil::instance();
-    SyncUtil& sync = SyncUtil::instance();
-    // Sync is asked for from every screen, so the prompt belongs to the process: its login is a
-    // dialog of its own, not one of a main window's flows.
-    std::shared_ptr<MainPagePresenter> dialogs = MainPageDialogPresenter::create();
-    sync.setLoginPrompt([dialogs] {
-        CustomAlertDialog dialog;
-        dialog.title = QStringLiteral("单机模式");
-        dialog.content = QStringLiteral("您目前尚未登录，无法使用云同步功能，请先登录后再同步");
-        dialog.cancelText = QStringLiteral("取消");
-        dialog.confirmText = QStringLiteral("登录");
-        dialog.confirmCallback = [dialogs] { dialogs->openLogin(); };
-        dialog.show();
-    });
+    // Its login prompt is the window's (MyApp installs it).
+    SyncUtil::instance();
     TrashUtil::instance();
 }
 
@@ -194,8 +180,9 @@ void AppStartupEnvironment::createKeyboardSoundManager() {
 void AppStartupEnvironment::putGlobalLogic() {
     auto& registry = ControllerRegistry::instance();
     registry.put(new EditorConfigLogic, {}, true);
-    // The room session draws through the room views: overlay, floating entry, ranking, notices.
-    registry.put(new SpellingLogic, {}, true)->setPresenter(SpellingViews::presenter());
+    // The room session draws through the room views (overlay, floating entry, ranking, notices),
+    // which the window gives it once it is built.
+    registry.put(new SpellingLogic, {}, true);
 }
 
 void AppStartupEnvironment::runApp() {

@@ -14,52 +14,54 @@
 #include "widget/popup_dialog.h"
 #include "widget/update_version_dialog.h"
 
-MainPageDialogPresenter::MainPageDialogPresenter(std::shared_ptr<AccountFlowPresenter> accounts)
-    : accounts_(std::move(accounts)) {}
+MainPageDialogPresenter::MainPageDialogPresenter(OverlayHost& host,
+                                                 std::shared_ptr<AccountFlowPresenter> accounts)
+    : MainPagePresenter(&host)
+    , accounts_(std::move(accounts)) {}
 
 std::shared_ptr<MainPageDialogPresenter>
-MainPageDialogPresenter::create(std::shared_ptr<AccountFlowPresenter> accounts) {
-    return std::shared_ptr<MainPageDialogPresenter>(new MainPageDialogPresenter(std::move(accounts)));
+MainPageDialogPresenter::create(OverlayHost& host, std::shared_ptr<AccountFlowPresenter> accounts) {
+    return std::shared_ptr<MainPageDialogPresenter>(new MainPageDialogPresenter(host, std::move(accounts)));
 }
 
 void MainPageDialogPresenter::openLogin() {
-    LoginDialog{accounts_}.show();
+    LoginDialog{accounts_}.show(*host());
 }
 
 void MainPageDialogPresenter::openSettings() {
-    SettingsDialog{shared_from_this()}.show();
+    SettingsDialog{shared_from_this()}.show(*host());
 }
 
 void MainPageDialogPresenter::openNotices() {
-    ActivityNoticeDialog().show();
+    ActivityNoticeDialog().show(*host());
 }
 
 void MainPageDialogPresenter::openHelp(int tab) {
-    FaqCenterDialog{tab}.show();
+    FaqCenterDialog{tab}.show(*host());
 }
 
 void MainPageDialogPresenter::openTasks() {
-    TaskDialog().show();
+    TaskDialog().show(*host());
 }
 
 void MainPageDialogPresenter::openEditUser() {
     EditUserDialog dialog;
-    dialog.cropper = [](QByteArray bytes, std::function<void(QByteArray)> done) {
-        ImageCropScaleDialog{std::move(bytes), 1.0, std::move(done)}.show();
+    dialog.cropper = [host = host()](QByteArray bytes, std::function<void(QByteArray)> done) {
+        ImageCropScaleDialog{std::move(bytes), 1.0, std::move(done)}.show(*host);
     };
-    dialog.show();
+    dialog.show(*host());
 }
 
 void MainPageDialogPresenter::openRoom() {
-    SpellingRoomDialog::show(SpellingUpdateRoomDialog::opener());
+    SpellingRoomDialog::show(*host(), SpellingUpdateRoomDialog::opener(*host()));
 }
 
 void MainPageDialogPresenter::offerUpgrade(const VersionUpgradeEntity& version) {
-    UpdateVersionDialog{version}.show();
+    UpdateVersionDialog{version}.show(*host());
 }
 
 void MainPageDialogPresenter::showPopup(const PopupEntity& popup) {
-    PopupDialog{popup}.show();
+    PopupDialog{popup}.show(*host());
 }
 
 void MainPageDialogPresenter::askCloseWithDirty(std::function<void()> closeNow, std::function<void()> sync) {
@@ -73,5 +75,5 @@ void MainPageDialogPresenter::askCloseWithDirty(std::function<void()> closeNow, 
     alert.cancelCallback = std::move(closeNow);
     alert.confirmText = QStringLiteral("同步云端");
     alert.confirmCallback = std::move(sync);
-    alert.show();
+    alert.show(*host());
 }

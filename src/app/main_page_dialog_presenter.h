@@ -13,8 +13,9 @@ class MainPageDialogPresenter : public MainPagePresenter,
 public:
     // `accounts`: where the login goes on (its next dialogs, the window's reset). Without one the
     // login dialog keeps a presenter of its own.
+    // `host`: the window's overlay.
     static std::shared_ptr<MainPageDialogPresenter>
-    create(std::shared_ptr<AccountFlowPresenter> accounts = {});
+    create(OverlayHost& host, std::shared_ptr<AccountFlowPresenter> accounts = {});
 
     void openLogin() override;
     void openSettings() override;
@@ -28,7 +29,7 @@ public:
     void askCloseWithDirty(std::function<void()> closeNow, std::function<void()> sync) override;
 
 private:
-    explicit MainPageDialogPresenter(std::shared_ptr<AccountFlowPresenter> accounts);
+    MainPageDialogPresenter(OverlayHost& host, std::shared_ptr<AccountFlowPresenter> accounts);
 
     std::shared_ptr<AccountFlowPresenter> accounts_;
 };

@@ -15,11 +15,14 @@
 #include "pages/main/dialogs/account_dialog_presenter.h"
 #include "pages/main/logics/main_page_logic.h"
 #include "pages/main/widgets/main_page.h"
+#include "pages/spelling/logics/spelling_logic.h"
+#include "pages/spelling/widgets/spelling_views.h"
 #include "platform/file_picker.h"
 #include "platform/package_util.h"
 #include "services/hotkeys/hot_key_util.h"
 #include "services/sounds/keyboard_sound_manager.h"
 #include "services/sync/sync_util.h"
+#include "widget/custom_alert_dialog.h"
 #include "widget/max_scale_text_widget.h"
 #include "widget/overlay/overlay_host.h"
 
@@ -140,6 +143,27 @@ void installMainPageEnvironment(Navigator* navigator) {
     FilePicker::setSave(&pickSaveFile);
 }
 
+// What the process's own controllers open go on this window: the room session's views, and the
+// sync's login prompt (sync is asked for from every screen, so its login is a dialog of its own,
+// not one of the main window's flows).
+void installWindowPrompts(OverlayHost& host) {
+    if (auto* spelling = ControllerRegistry::instance().find<SpellingLogic>())
+        spelling->setPresenter(SpellingViews::presenter(host));
+    std::shared_ptr<MainPagePresenter> dialogs = MainPageDialogPresenter::create(host);
+    SyncUtil::instance().setLoginPrompt([dialogs] {
+        OverlayHost* on = dialogs->host();
+        if (!on)
+            return;
+        CustomAlertDialog dialog;
+        dialog.title = QStringLiteral("单机模式");
+        dialog.content = QStringLiteral("您目前尚未登录，无法使用云同步功能，请先登录后再同步");
+        dialog.cancelText = QStringLiteral("取消");
+        dialog.confirmText = QStringLiteral("登录");
+        dialog.confirmCallback = [dialogs] { dialogs->openLogin(); };
+        dialog.show(*on);
+    });
+}
+
 // Views read their colours when they paint: after a switch every widget repaints once.
 void repaintEverything() {
     for (QWidget* w : QApplication::allWidgets())
@@ -160,7 +184,6 @@ MyApp::MyApp(QWidget* parent)
 
     overlay_->setContent(navigator_);
     scaleBox_ = new MaxScaleTextWidget(overlay_, 1.0, this);
-    OverlayHost::setCurrent(overlay_);
     HUDUtil::setPresenter(overlay_);
 
     auto& registry = ControllerRegistry::instance();
@@ -175,22 +198,23 @@ MyApp::MyApp(QWidget* parent)
 
     installMainPageEnvironment(navigator_);
     // The account dialogs of every main window reset this navigation.
-    const auto accounts = AccountDialogPresenter::create([nav = QPointer<Navigator>(navigator_)] {
+    const auto accounts = AccountDialogPresenter::create(overlay_, [nav = QPointer<Navigator>(navigator_)] {
         if (nav)
             nav->resetTo(QStringLiteral("/"));
     });
-    const auto dialogs = MainPageDialogPresenter::create(accounts);
+    const auto dialogs = MainPageDialogPresenter::create(*overlay_, accounts);
     navigator_->define(QStringLiteral("/"), [accounts, dialogs](const std::any&) {
         return new MainPage(accounts, dialogs, StudioPages::mainTabs(dialogs));
     });
     navigator_->define(
         editorRoute,
-        [](const std::any& book) {
-            return new BookEditorPage(book, std::make_unique<StudioEditorPresenter>());
+        [host = overlay_](const std::any& book) {
+            return new BookEditorPage(book, std::make_shared<StudioEditorPresenter>(host));
         },
         Navigator::Transition::slideUp, editorSlideMs);
     navigator_->push(QStringLiteral("/"));
     installEditorWindowPort();
+    installWindowPrompts(*overlay_);
 }
 
 void MyApp::installEditorWindowPort() {

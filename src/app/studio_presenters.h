@@ -8,6 +8,7 @@
 #include <memory>
 
 class MainPagePresenter;
+class OverlayHost;
 class QWidget;
 
 // The studio's presenters for what one screen opens of another: only the window's composition
@@ -16,25 +17,31 @@ class QWidget;
 // The shelf's way to the editor's export and conflict list: through the editor's own openers.
 class StudioShelfPresenter : public BookshelfPresenter {
 public:
+    // `host`: the window's overlay, shared with the editor's openers it uses.
+    explicit StudioShelfPresenter(OverlayHost* host);
+
     void exportBook(const BookEntity& book) override;
     void openConflictList() override;
 
 private:
-    std::shared_ptr<BookEditorPresenter> editor_ = std::make_shared<BookEditorPresenter>();
+    std::shared_ptr<BookEditorPresenter> editor_;
 };
 
 // The editor's way to the main window's login and the shelf's book form (the shelf's own opener).
 class StudioEditorPresenter : public BookEditorPresenter {
 public:
+    // `host`: the window's overlay, shared with the shelf's opener it uses.
+    explicit StudioEditorPresenter(OverlayHost* host);
+
     void openLogin() override;
     void editBookInfo(const BookEntity& book, std::function<void()> onSaved) override;
 
 private:
-    std::shared_ptr<ShelfPresenter> shelf_ = std::make_shared<BookshelfPresenter>();
+    std::shared_ptr<ShelfPresenter> shelf_;
 };
 
 namespace StudioPages {
 // The main page's tab pages in the order of its entries: the bookshelf, the statistics and the
-// writing rooms.
+// writing rooms; their dialogs show on the window of `dialogs`.
 QList<QWidget*> mainTabs(const std::shared_ptr<MainPagePresenter>& dialogs);
 } // namespace StudioPages

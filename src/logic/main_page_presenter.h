@@ -8,12 +8,20 @@
 #include <functional>
 #include <memory>
 
+class OverlayHost;
+
 // What the main window and the screens it builds (the side bar, the user menu, the room lobby,
 // the settings) ask of the views around them. The application gives the main page one where it
 // builds it; the page hands it on, by constructor, to what it builds. Tests hand in a recording one.
 class MainPagePresenter {
 public:
+    // `host`: the window's overlay, which outlives the window's pages; null opens nothing.
+    explicit MainPagePresenter(OverlayHost* host = nullptr)
+        : host_(host) {}
     virtual ~MainPagePresenter() = default;
+
+    // Where the main window's dialogs and pop-ups show: the window's overlay, null without one.
+    OverlayHost* host() const { return host_; }
 
     virtual void openLogin() = 0;
     virtual void openSettings() = 0;
@@ -32,6 +40,9 @@ public:
     virtual void showPopup(const PopupEntity& popup) = 0;
     // Asks whether to close with unsynced data: `closeNow` for "直接关闭", `sync` for "同步云端".
     virtual void askCloseWithDirty(std::function<void()> closeNow, std::function<void()> sync) = 0;
+
+private:
+    OverlayHost* host_;
 };
 
 // The notice services' findings, shown through a presenter. The presenter is held for the whole

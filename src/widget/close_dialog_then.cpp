@@ -3,6 +3,6 @@
 #include "widget/overlay/overlay_host.h"
 
 void closeDialogThen(QWidget* inside, std::function<void()> callback) {
-    if (auto* host = OverlayHost::current())
+    if (auto* host = OverlayHost::holding(inside))
         host->closeThen(inside, std::move(callback));
 }

@@ -5,9 +5,9 @@
 
 class QWidget;
 
-// Closes the overlay entry (dialog, pop-up or menu) that holds `inside`; `callback` runs once the
-// entry has left the overlay. A second call during the close does nothing, so a double click
-// never runs the callback twice. Without a window nothing happens.
+// Closes the overlay entry (dialog, pop-up or menu) that holds `inside`, on the host it was shown
+// on; `callback` runs once the entry has left the overlay. A second call during the close does
+// nothing, so a double click never runs the callback twice. Outside a host nothing happens.
 void closeDialogThen(QWidget* inside, std::function<void()> callback);
 
 // The same, handing `value` to `callback`, which may be empty. The value is copied before the

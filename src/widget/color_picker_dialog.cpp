@@ -367,10 +367,7 @@ void ColorPickerView::changeColor(QRgb color) {
     static_cast<ColorPreview*>(preview_)->setColor(color);
 }
 
-quint64 ColorPickerDialog::show() const {
-    OverlayHost* host = OverlayHost::current();
-    if (!host)
-        return 0;
+quint64 ColorPickerDialog::show(OverlayHost& host) const {
     auto* view = new ColorPickerView(background ? background() : nullptr, initialColor.rgba());
     auto* card = new DialogCard(QString(), view);
     auto* noTitle = new QWidget;
@@ -387,5 +384,5 @@ quint64 ColorPickerDialog::show() const {
     });
     DialogOptions options;
     options.clickMaskDismiss = false;
-    return host->showDialog(card, options);
+    return host.showDialog(card, options);
 }

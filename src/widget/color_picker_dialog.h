@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+class OverlayHost;
+
 class QLineEdit;
 
 // Picks a colour by a saturation-value square with hue and opacity sliders, or by typing its
@@ -17,7 +19,7 @@ struct ColorPickerDialog {
     QColor initialColor;
     std::function<void(QColor)> onResult;
 
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 
     static constexpr int maxWidth = 400;
 

@@ -44,20 +44,15 @@ void ContentDialogFrame::paintEvent(QPaintEvent*) {
     DialogCard::paintCardBackground(p, QRectF(rect()).adjusted(m, m, -m, -m));
 }
 
-quint64 ContentDialogFrame::show(ContentDialogFrame* frame) {
-    OverlayHost* host = OverlayHost::current();
-    if (!host) {
-        delete frame;
-        return 0;
-    }
+quint64 ContentDialogFrame::show(OverlayHost& host, ContentDialogFrame* frame) {
     const int m = DialogCard::shadowMargin;
-    frame->setFixedWidth(std::min(maxWidth, std::max(300, host->width() - 40)) + 2 * m);
+    frame->setFixedWidth(std::min(maxWidth, std::max(300, host.width() - 40)) + 2 * m);
     const int height = int(PcScreenUtil::instance().dialogMaxHeight());
     frame->setFixedHeight((height > 0 ? height : 520) + 2 * m);
     DialogOptions options;
     options.clickMaskDismiss = false;
     options.backDismiss = true;
-    return host->showDialog(frame, options);
+    return host.showDialog(frame, options);
 }
 
 QWidget* ContentDialogFrame::scrollingColumn(QVBoxLayout** column) {

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class OverlayHost;
+
 class DialogCloseCross;
 
 // A rounded card inside a content dialog: the container colour with a thin ring of its shadow
@@ -31,7 +33,7 @@ public:
     DialogCloseCross* closeCross() const { return cross_; }
 
     // Puts the frame on the window's overlay; 0 when there is no window.
-    static quint64 show(ContentDialogFrame* frame);
+    static quint64 show(OverlayHost& host, ContentDialogFrame* frame);
 
     // A scrolling column without a frame or ground of its own; rows go into `column`.
     static QWidget* scrollingColumn(class QVBoxLayout** column);

@@ -63,12 +63,7 @@ CustomAlertDialog::ContentLayout CustomAlertDialog::layoutContent(const QString&
     return out;
 }
 
-quint64 CustomAlertDialog::show() const {
-    auto* host = OverlayHost::current();
-    if (!host) {
-        LogUtil::w(QStringLiteral("CustomAlertDialog without a window: ") + title);
-        return 0;
-    }
+quint64 CustomAlertDialog::show(OverlayHost& host) const {
     auto* card = new DialogCard(title, new AlertContent(content));
     if (hideCancel)
         card->addButtonGap();
@@ -80,5 +75,5 @@ quint64 CustomAlertDialog::show() const {
     options.clickMaskDismiss = dismissible;
     options.backDismiss = dismissible;
     options.keepSingle = true;
-    return host->showDialog(card, options);
+    return host.showDialog(card, options);
 }

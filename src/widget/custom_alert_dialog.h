@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class OverlayHost;
+
 // The confirmation dialog. Fill the fields and call show(); it returns at once. A button first
 // closes the dialog and then calls its callback; the close cross, and a click on the mask or Esc
 // when `dismissible`, close it without calling either. One confirmation dialog at most is open: a
@@ -20,7 +22,7 @@ struct CustomAlertDialog {
     bool hideCancel = false;
 
     // The overlay entry, 0 when there is no window to show it on.
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 
     // The content as the dialog lays it out: 14 px at line height 1.5, 290 wide, at most 10 lines,
     // the tenth ending with an ellipsis when the text is longer. An empty content has no lines.

@@ -64,9 +64,8 @@ QPoint CustomPopoverMenu::anchor(QPoint corner, std::optional<QPoint> positioned
     return a;
 }
 
-quint64 CustomPopoverMenu::show() const {
-    OverlayHost* host = OverlayHost::current();
-    if (!host || items.isEmpty())
+quint64 CustomPopoverMenu::show(OverlayHost& host) const {
+    if (items.isEmpty())
         return 0;
     auto* card = new PopupCard(width, outerMargin);
     auto* column = new QVBoxLayout(card);
@@ -82,14 +81,14 @@ quint64 CustomPopoverMenu::show() const {
     card->setFixedHeight(cardHeight(int(items.size()), itemHeight) + 2 * outerMargin);
 
     const int stored = PcScreenUtil::instance().windowSize.height();
-    const int windowHeight = stored > 0 ? stored : host->height();
+    const int windowHeight = stored > 0 ? stored : host.height();
     const int n = int(items.size());
     const int h = itemHeight;
     const int w = width;
     PositionFunction positionFn = position;
     QWidget* attachTo = target;
     if (windowPosition) {
-        const QPoint inHost = host->mapFromGlobal(host->window()->mapToGlobal(*windowPosition));
+        const QPoint inHost = host.mapFromGlobal(host.window()->mapToGlobal(*windowPosition));
         positionFn = [inHost](QPoint, QSize) { return inHost; };
         attachTo = nullptr;
     }
@@ -99,5 +98,5 @@ quint64 CustomPopoverMenu::show() const {
             positioned = positionFn(corner, size);
         return anchor(corner, positioned, w, n, h, windowHeight);
     };
-    return host->showAttached(card, attachTo, builder);
+    return host.showAttached(card, attachTo, builder);
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class OverlayHost;
 class QWidget;
 
 // One row of a popover menu; destructive rows pass the red accent.
@@ -36,8 +37,8 @@ struct CustomPopoverMenu {
     // Moves a menu attached to `target`, for example by (-10, -25) for the header buttons.
     PositionFunction position;
 
-    // The overlay entry, 0 when there is no window to show it on.
-    quint64 show() const;
+    // Shows the menu on `host`; the overlay entry, 0 without rows.
+    quint64 show(OverlayHost& host) const;
 
     // The room around the card, the card's padding above and below its rows.
     static constexpr int outerMargin = 20;

@@ -115,17 +115,14 @@ int DropdownDialog::initialScroll(int itemCount, int selectedIndex, int rowHeigh
     return std::max(0, rowHeight * first);
 }
 
-quint64 DropdownDialog::show() const {
-    OverlayHost* host = OverlayHost::current();
-    if (!host)
-        return 0;
+quint64 DropdownDialog::show(OverlayHost& host) const {
     const int stored = PcScreenUtil::instance().windowSize.height();
-    const int windowHeight = stored > 0 ? stored : host->height();
+    const int windowHeight = stored > 0 ? stored : host.height();
     const int n = int(items.size());
     const int h = rowHeight;
     const int rows = visibleRows;
     OverlayHost::TargetBuilder builder = [n, h, rows, windowHeight](QPoint corner, QSize) {
         return anchor(corner, n, h, rows, windowHeight);
     };
-    return host->showAttached(new DropdownContent(*this), target, builder);
+    return host.showAttached(new DropdownContent(*this), target, builder);
 }

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class OverlayHost;
+
 class QWidget;
 
 // A drop-down list attached under an element. A tap on a row closes the list, then calls back
@@ -20,8 +22,8 @@ struct DropdownDialog {
     QStringList items;
     std::function<void(int)> callback;
 
-    // The overlay entry, 0 when there is no window to show it on.
-    quint64 show() const;
+    // Shows the list on `host`; the overlay entry.
+    quint64 show(OverlayHost& host) const;
 
     // Room around the list for its shadow.
     static constexpr int outerMargin = 10;

@@ -149,15 +149,10 @@ void GesturePasswordDialogContent::paintEvent(QPaintEvent*) {
     p.fillPath(path, ThemeUtil::containerColor());
 }
 
-quint64 GesturePasswordDialog::show() const {
-    auto* host = OverlayHost::current();
-    if (!host) {
-        LogUtil::w(QStringLiteral("GesturePasswordDialog without a window"));
-        return 0;
-    }
+quint64 GesturePasswordDialog::show(OverlayHost& host) const {
     DialogOptions options;
     options.maskColor = ThemeUtil::pageBgColor();
     options.clickMaskDismiss = false;
     options.backDismiss = false;
-    return host->showDialog(new GesturePasswordDialogContent(*this), options);
+    return host.showDialog(new GesturePasswordDialogContent(*this), options);
 }

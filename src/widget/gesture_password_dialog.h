@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class OverlayHost;
+
 // The 3 x 3 pattern input, 400 x 400: points reached by one drag are joined by lines; on release
 // the pattern is handed over (when it reached a point) and the drawing is cleared.
 class GesturePatternPad : public QWidget {
@@ -41,7 +43,7 @@ struct GesturePasswordDialog {
     // Verify mode, after the fifth wrong pattern: what ends the program.
     std::function<void()> onTooManyWrong;
 
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 };
 
 class GesturePasswordDialogContent : public QWidget {

@@ -171,10 +171,7 @@ void ImageCropScaleView::capture() {
     fireAndForget(std::move(task), QStringLiteral("ImageCropScaleDialog.capture"));
 }
 
-quint64 ImageCropScaleDialog::show() const {
-    OverlayHost* host = OverlayHost::current();
-    if (!host)
-        return 0;
+quint64 ImageCropScaleDialog::show(OverlayHost& host) const {
     auto* view = new ImageCropScaleView(imageBytes, aspectRatio);
     auto* card = new DialogCard(QStringLiteral("移动和缩放"), view);
     card->setMaximumWidth(maxWidth + 2 * DialogCard::shadowMargin);
@@ -191,5 +188,5 @@ quint64 ImageCropScaleDialog::show() const {
         }
         closeDialogThen(view, callback, png);
     });
-    return ImageCropArea::showDialog(host, card, view, [view] { view->start(); });
+    return ImageCropArea::showDialog(&host, card, view, [view] { view->start(); });
 }

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class OverlayHost;
+
 class QPainter;
 class ThinSlider;
 class DialogButton;
@@ -26,7 +28,7 @@ struct ImageCropScaleDialog {
     double aspectRatio = 1;
     std::function<void(QByteArray)> onResult;
 
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 
     static constexpr int maxWidth = 325;
 };

@@ -244,10 +244,7 @@ void ImageFreeCropView::confirm() {
     fireAndForget(std::move(task), QStringLiteral("ImageFreeCropDialog.confirm"));
 }
 
-quint64 ImageFreeCropDialog::show() const {
-    OverlayHost* host = OverlayHost::current();
-    if (!host)
-        return 0;
+quint64 ImageFreeCropDialog::show(OverlayHost& host) const {
     auto* view = new ImageFreeCropView(imageBytes);
     auto* scroll = new QScrollArea;
     scroll->setWidget(view);
@@ -276,5 +273,5 @@ quint64 ImageFreeCropDialog::show() const {
             return;
         closeDialogThen(view, callback, jpeg);
     });
-    return ImageCropArea::showDialog(host, card, view, [view] { view->start(); });
+    return ImageCropArea::showDialog(&host, card, view, [view] { view->start(); });
 }

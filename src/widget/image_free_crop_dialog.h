@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class OverlayHost;
+
 class DialogButton;
 class ThinSlider;
 
@@ -21,7 +23,7 @@ struct ImageFreeCropDialog {
     QByteArray imageBytes;
     std::function<void(QByteArray)> onResult;
 
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 
     static constexpr int maxWidth = 325;
 };

@@ -9,12 +9,7 @@
 #include "widget/overlay/overlay_host.h"
 #include "widget/server_link.h"
 
-quint64 PopupDialog::show() const {
-    auto* host = OverlayHost::current();
-    if (!host) {
-        LogUtil::w(QStringLiteral("PopupDialog without a window"));
-        return 0;
-    }
+quint64 PopupDialog::show(OverlayHost& host) const {
     const QString title = popupEntity.title.value_or(QString());
     const QString link = popupEntity.url.value_or(QString());
     auto* card = new DialogCard(title.isEmpty() ? defaultTitle : title,
@@ -35,5 +30,5 @@ quint64 PopupDialog::show() const {
     options.maskColor = QColor::fromRgba(ThemeUtil::dialogMaskColor);
     options.clickMaskDismiss = false;
     options.backDismiss = false;
-    return host->showDialog(card, options);
+    return host.showDialog(card, options);
 }

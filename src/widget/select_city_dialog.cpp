@@ -12,10 +12,7 @@
 
 #include <memory>
 
-quint64 SelectCityDialog::show() const {
-    OverlayHost* host = OverlayHost::current();
-    if (!host)
-        return 0;
+quint64 SelectCityDialog::show(OverlayHost& host) const {
     auto state = std::make_shared<SelectCityLogic>(
         CityUtil::instance().provinceList,
         [](const QString& province) { return CityUtil::instance().getCityList(province); }, initialValue);
@@ -56,7 +53,7 @@ quint64 SelectCityDialog::show() const {
             choose(i);
             refresh();
         };
-        dropdown.show();
+        showOnHostOf(field, dropdown);
     };
     province->setOnTap([open, state](QWidget* f, QPoint) {
         open(f, state->provinces(), state->province(), [state](int i) { state->chooseProvince(i); });
@@ -65,5 +62,5 @@ quint64 SelectCityDialog::show() const {
         open(f, state->cities(), state->city(), [state](int i) { state->chooseCity(i); });
     });
     refresh();
-    return host->showDialog(card, DialogOptions{});
+    return host.showDialog(card, DialogOptions{});
 }

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class OverlayHost;
+
 // Province and city drop-downs over CityUtil's lists (loaded by the caller); "确定" calls back with
 // "省-市". Without a province or a city to show, "确定" does nothing.
 struct SelectCityDialog {
@@ -11,5 +13,5 @@ struct SelectCityDialog {
     QString initialValue;
     std::function<void(const QString&)> onSelected;
 
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 };

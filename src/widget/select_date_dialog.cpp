@@ -11,10 +11,7 @@
 
 #include <memory>
 
-quint64 SelectDateDialog::show() const {
-    OverlayHost* host = OverlayHost::current();
-    if (!host)
-        return 0;
+quint64 SelectDateDialog::show(OverlayHost& host) const {
     auto state = std::make_shared<SelectDateLogic>(initialDate);
     auto* body = new QWidget;
     // The card's full width: 350 less its content margins.
@@ -45,7 +42,7 @@ quint64 SelectDateDialog::show() const {
             choose(i);
             refresh();
         };
-        dropdown.show();
+        showOnHostOf(field, dropdown);
     };
     year->setOnTap([open, state](QWidget* f, QPoint) {
         open(f, SelectDateLogic::yearList(Clock::now().date()), state->year(), 0.4,
@@ -64,5 +61,5 @@ quint64 SelectDateDialog::show() const {
         if (callback)
             callback(state->result());
     });
-    return host->showDialog(card, DialogOptions{});
+    return host.showDialog(card, DialogOptions{});
 }

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class OverlayHost;
+
 // Year, month and day drop-downs; "确定" calls back with the local date at 00:00. The years run
 // from 1990 to the current year; an initial date outside them is shown but marks no row.
 struct SelectDateDialog {
@@ -12,5 +14,5 @@ struct SelectDateDialog {
     QDateTime initialDate;
     std::function<void(const QDateTime&)> onSelected;
 
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 };

@@ -48,10 +48,7 @@ protected:
 };
 } // namespace
 
-quint64 SingleFieldDialog::show() const {
-    OverlayHost* host = OverlayHost::current();
-    if (!host)
-        return 0;
+quint64 SingleFieldDialog::show(OverlayHost& host) const {
     auto* body = new FieldRow;
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 1);
@@ -101,7 +98,7 @@ quint64 SingleFieldDialog::show() const {
     });
     DialogOptions options;
     options.clickMaskDismiss = true;
-    const auto id = host->showDialog(card, options);
+    const auto id = host.showDialog(card, options);
     // After the first frame, so the user can type at once.
     QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
     return id;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class OverlayHost;
+
 // A dialog with one line of input. Confirm trims the text: an empty one is refused with a toast
 // and the dialog stays; otherwise the dialog closes and the callback gets the trimmed text. A
 // click on the mask closes it without a callback; Enter confirms nothing.
@@ -26,7 +28,7 @@ struct SingleFieldDialog {
     // stays.
     std::function<std::optional<QString>(const QString&)> refuse;
 
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 
     // The characters each keyboard type takes (none dropped for text); the field then holds at most
     // maxLength UTF-16 units, cut from what an edit inserted (LengthLimit).

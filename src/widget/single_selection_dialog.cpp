@@ -61,7 +61,7 @@ private:
             *self->current_ = index;
             self->update();
         };
-        list.show();
+        showOnHostOf(this, list);
     }
 
     QStringList items_;
@@ -69,10 +69,7 @@ private:
 };
 } // namespace
 
-quint64 SingleSelectionDialog::show() const {
-    OverlayHost* host = OverlayHost::current();
-    if (!host)
-        return 0;
+quint64 SingleSelectionDialog::show(OverlayHost& host) const {
     auto current = std::make_shared<int>(selectedIndex);
     auto* field = new ChoiceField(items, current);
     // The card's full width: 350 less its content margins.
@@ -84,5 +81,5 @@ quint64 SingleSelectionDialog::show() const {
         if (cb)
             cb(*current);
     });
-    return host->showDialog(card, DialogOptions{});
+    return host.showDialog(card, DialogOptions{});
 }

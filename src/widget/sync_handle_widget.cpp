@@ -6,6 +6,7 @@
 #include "base/async.h"
 #include "logic/sync_handle_logic.h"
 #include "widget/custom_alert_dialog.h"
+#include "widget/overlay/overlay_host.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QPainter>
@@ -19,13 +20,14 @@ constexpr int iconSize = 18;
 } // namespace
 
 SyncHandleWidget::SyncHandleWidget(std::shared_ptr<SyncHandleLogic> sync, int style, Callback callback,
-                                   std::function<void()> openConflictList, std::optional<QColor> hoverColor,
-                                   QWidget* parent)
+                                   std::function<void()> openConflictList, OverlayHost* host,
+                                   std::optional<QColor> hoverColor, QWidget* parent)
     : MouseHover(parent)
     , sync_(sync ? std::move(sync) : std::make_shared<SyncHandleLogic>())
     , style_(style)
     , callback_(std::move(callback))
     , openConflictList_(std::move(openConflictList))
+    , host_(host)
     , hoverColor_(hoverColor)
     , spin_(new QVariantAnimation(this)) {
     setAccessibleName(syncLabel);
@@ -122,7 +124,8 @@ void SyncHandleWidget::onSyncEvent(const SyncStateUpdateEvent& event) {
         CustomAlertDialog alert;
         alert.title = QStringLiteral("温馨提示");
         alert.content = errorPrefix + event.message.value_or(QString());
-        alert.show();
+        if (host_)
+            alert.show(*host_);
         break;
     }
     }

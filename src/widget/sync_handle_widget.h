@@ -5,11 +5,13 @@
 #include "widget/mouse_hover.h"
 
 #include <QColor>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class OverlayHost;
 class QVariantAnimation;
 class SyncHandleLogic;
 
@@ -23,10 +25,11 @@ public:
     using Callback = std::function<void(const SyncStateUpdateEvent&)>;
 
     // `sync` is asked for the engine's state and starts the sync; `openConflictList` opens the list
-    // of chapters in conflict, which the owner's presenter shows.
+    // of chapters in conflict, which the owner's presenter shows; a failed sync's alert shows on
+    // `host` (the owner's window; null shows none).
     SyncHandleWidget(std::shared_ptr<SyncHandleLogic> sync, int style, Callback callback,
-                     std::function<void()> openConflictList, std::optional<QColor> hoverColor = std::nullopt,
-                     QWidget* parent = nullptr);
+                     std::function<void()> openConflictList, OverlayHost* host,
+                     std::optional<QColor> hoverColor = std::nullopt, QWidget* parent = nullptr);
     ~SyncHandleWidget() override;
 
     bool isSpinning() const;
@@ -53,6 +56,7 @@ private:
     int style_;
     Callback callback_;
     std::function<void()> openConflictList_;
+    QPointer<OverlayHost> host_;
     std::optional<QColor> hoverColor_;
     bool serverAhead_ = false;
     QVariantAnimation* spin_;

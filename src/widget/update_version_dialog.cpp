@@ -21,12 +21,7 @@ void confirmUpdate(const QString& link) {
 }
 } // namespace
 
-quint64 UpdateVersionDialog::show() const {
-    auto* host = OverlayHost::current();
-    if (!host) {
-        LogUtil::w(QStringLiteral("UpdateVersionDialog without a window"));
-        return 0;
-    }
+quint64 UpdateVersionDialog::show(OverlayHost& host) const {
     const bool forced = versionEntity.upgradeType.value_or(0) == 3;
     const QString link = versionEntity.downloadUrl.value_or(QString());
     auto* card = new DialogCard(QStringLiteral("发现新版本 v") + versionEntity.version.value_or(QString()),
@@ -45,5 +40,5 @@ quint64 UpdateVersionDialog::show() const {
     options.maskColor = QColor::fromRgba(ThemeUtil::dialogMaskColor);
     options.clickMaskDismiss = false;
     options.backDismiss = false;
-    return host->showDialog(card, options);
+    return host.showDialog(card, options);
 }

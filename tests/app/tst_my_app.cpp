@@ -137,7 +137,7 @@ private Q_SLOTS:
         bool called = false;
         CustomAlertDialog alert;
         alert.confirmCallback = [&] { called = true; };
-        alert.show();
+        alert.show(*app->overlay());
         HUDUtil::showLoading();
         QCOMPARE(app->overlay()->dialogCount(), 1);
         nav->pop();
@@ -164,7 +164,7 @@ private Q_SLOTS:
         Navigator* nav = app->navigator();
         QPointer<QWidget> oldMain = nav->currentPage();
         QVERIFY(nav->push(QStringLiteral("/bookEditor"), book(QStringLiteral("书"))));
-        CustomAlertDialog{}.show();
+        CustomAlertDialog{}.show(*app->overlay());
         Account::_getInstance().token = QStringLiteral("t");
         UserEntity user;
         user.id = 1;

@@ -1,6 +1,7 @@
 #include "journeys/studio_driver.h"
 
 #include "app/app_window.h"
+#include "app/my_app.h"
 #include "widget/overlay/overlay_host.h"
 
 #include <QAbstractButton>
@@ -33,6 +34,12 @@ namespace journeys {
 
 QWidget* window() {
     return AppWindow::instance();
+}
+
+OverlayHost* overlay() {
+    AppWindow* w = AppWindow::instance();
+    auto* app = w ? qobject_cast<MyApp*>(w->root()) : nullptr;
+    return app ? app->overlay() : nullptr;
 }
 
 namespace {
@@ -295,7 +302,7 @@ QString describeScreen() {
                      .arg(coversItself(w) ? QString() : QStringLiteral(" (covered)"));
     }
     lines.sort();
-    if (OverlayHost* host = OverlayHost::current(); host && !host->visibleToast().isEmpty())
+    if (OverlayHost* host = overlay(); host && !host->visibleToast().isEmpty())
         lines << QStringLiteral("  toast: ") + host->visibleToast();
     if (QWidget* focus = QApplication::focusWidget())
         lines << QStringLiteral("  focus: %1 name=\"%2\"")
@@ -461,7 +468,7 @@ protected:
             told.dialogs << QStringLiteral("loading");
             return false;
         }
-        OverlayHost* host = OverlayHost::current();
+        OverlayHost* host = overlay();
         const quint64 entry = host ? host->entryOf(w) : 0;
         if (entry == 0 || entries_.contains(entry))
             return false;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class OverlayHost;
 class QProcess;
 
 #include <QApplication>
@@ -27,6 +28,8 @@ namespace journeys {
 
 // The studio's window, once `main`'s start-up has shown it.
 QWidget* window();
+// The overlay of that window (its dialogs, pop-ups and toasts), as start-up composed it.
+OverlayHost* overlay();
 
 // Every control an author can reach now (inside `within` when given): shown, enabled, and not
 // covered by another widget at its centre (a dialog's mask covers the page under it). Lines of

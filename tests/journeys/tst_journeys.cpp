@@ -1034,7 +1034,7 @@ private Q_SLOTS:
         QVERIFY2(requestsSettled(startChecks), qPrintable(runLog().right(4000)));
         // A toast waiting behind another shows once that one has gone.
         const auto toastsShown = [] {
-            return QTest::qWaitFor([] { return OverlayHost::current()->visibleToast().isEmpty(); }, waitMs);
+            return QTest::qWaitFor([] { return overlay()->visibleToast().isEmpty(); }, waitMs);
         };
         QVERIFY(toastsShown());
         const Told atStart = takeTold();

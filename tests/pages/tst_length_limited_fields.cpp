@@ -125,28 +125,28 @@ class TestLengthLimitedFields : public QObject {
         switch (field) {
         case Field::code:
         case Field::mobile: {
-            LoginDialog().show();
+            LoginDialog().show(*host);
             auto* login = top<LoginDialogContent>();
             return field == Field::code ? login->codeField()->lineEdit() : login->mobileField()->lineEdit();
         }
         case Field::password:
             ResetPwdDialog{
                 .mobile = QStringLiteral("13800000000"), .code = QStringLiteral("123456"), .presenter = {}}
-                .show();
+                .show(*host);
             return top<ResetPwdDialogContent>()->passwordField()->lineEdit();
         case Field::deleteReason:
-            DeleteAccountDialog().show();
+            DeleteAccountDialog().show(*host);
             return top<DeleteAccountDialogContent>()->reasonField();
         case Field::bookName:
         case Field::bookAuthor:
         case Field::bookIntro:
-            EditBookDialog().show();
+            EditBookDialog().show(*host);
             if (field == Field::bookIntro)
                 return top<QPlainTextEdit>();
             return named(field == Field::bookName ? QStringLiteral("请输入书籍名称（必填）")
                                                   : QStringLiteral("请输入作者名（可选）"));
         case Field::groupName: {
-            auto* page = new BookshelfPage(std::make_shared<StudioShelfPresenter>());
+            auto* page = new BookshelfPage(std::make_shared<StudioShelfPresenter>(host.get()));
             host->setContent(page);
             page->showMoreMenu();
             QWidget* item = nullptr;
@@ -158,11 +158,11 @@ class TestLengthLimitedFields : public QObject {
             return named(QStringLiteral("请输入分组名称"));
         }
         case Field::outlineTitle:
-            CreateOutlineDialog(QStringLiteral("b1"), 1, {}).show();
+            CreateOutlineDialog(QStringLiteral("b1"), 1, {}).show(*host);
             return top<QLineEdit>();
         case Field::roomName:
         case Field::roomTarget:
-            SpellingCreateRoomDialog().show();
+            SpellingCreateRoomDialog().show(*host);
             return top<SpellingRoomFormView>()->field(
                 field == Field::roomName ? SpellingRoomForm::Field::name : SpellingRoomForm::Field::target);
         case Field::chapterTitle:
@@ -185,7 +185,6 @@ private Q_SLOTS:
     }
     void cleanup() {
         editor.reset();
-        OverlayHost::setCurrent(nullptr);
         host.reset();
         HiveUtil::close();
     }

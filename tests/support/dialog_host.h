@@ -24,7 +24,6 @@ inline std::unique_ptr<OverlayHost> openDialogHost(const QString& hiveName) {
     OverlaySettings::init();
     OverlaySettings::current().animationMs = 0;
     auto host = std::make_unique<OverlayHost>();
-    OverlayHost::setCurrent(host.get());
     host->setContent(new QWidget);
     host->resize(800, 600);
     host->show();

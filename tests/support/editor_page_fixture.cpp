@@ -25,7 +25,6 @@ EditorPageFixture::EditorPageFixture() {
 
 EditorPageFixture::~EditorPageFixture() {
     delete page_;
-    OverlayHost::setCurrent(nullptr);
     QtWindowPort::setWindow(nullptr);
     host_.reset();
     ControllerRegistry::instance().reset();
@@ -67,8 +66,7 @@ bool EditorPageFixture::open() {
     // Read now, as start-up reads it: the test may have changed the stored settings.
     ControllerRegistry::instance().put(new EditorConfigLogic, {}, true);
     host_ = std::make_unique<OverlayHost>();
-    OverlayHost::setCurrent(host_.get());
-    page_ = new BookEditorPage(std::any(*book), std::make_unique<StudioEditorPresenter>());
+    page_ = new BookEditorPage(std::any(*book), std::make_shared<StudioEditorPresenter>(host_.get()));
     host_->setContent(page_);
     host_->resize(1200, 600);
     host_->show();

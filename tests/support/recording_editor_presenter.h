@@ -26,6 +26,7 @@ public:
     // The book of each move-target question, and the last one's answer callback.
     QStringList moveTargetBooks;
     std::function<void(QString volumeId)> moveTargetChosen;
+    std::function<void()> moveTargetCreated;
 
     std::function<QWidget*(FeaturePanelType)> sidebarPanel;
     std::function<QWidget*(QString bookId, std::function<void()> onClose, QWidget* parent)> batchEditView;
@@ -54,9 +55,11 @@ public:
     void openExport(ExportMode mode, const BookEntity&, const QList<ChapterPtr>& chapters) override {
         exports.append({mode, chapters});
     }
-    void pickMoveTarget(QString bookId, std::function<void(QString volumeId)> chosen) override {
+    void pickMoveTarget(QString bookId, std::function<void(QString volumeId)> chosen,
+                        std::function<void()> onCreated) override {
         moveTargetBooks << bookId;
         moveTargetChosen = std::move(chosen);
+        moveTargetCreated = std::move(onCreated);
     }
     QWidget* createSidebarPanel(FeaturePanelType type) override {
         return sidebarPanel ? sidebarPanel(type) : nullptr;

@@ -16,8 +16,12 @@ namespace quill_test {
 // "直接关闭" or "同步云端" press that button, anything else leaves the question open.
 class RecordingMainPagePresenter : public MainPagePresenter {
 public:
-    static std::shared_ptr<RecordingMainPagePresenter> create() {
-        return std::make_shared<RecordingMainPagePresenter>();
+    // `host`: where the pages it is handed show their own dialogs and pop-ups.
+    explicit RecordingMainPagePresenter(OverlayHost* host = nullptr)
+        : MainPagePresenter(host) {}
+
+    static std::shared_ptr<RecordingMainPagePresenter> create(OverlayHost* host = nullptr) {
+        return std::make_shared<RecordingMainPagePresenter>(host);
     }
 
     void openLogin() override { asked << QStringLiteral("login"); }

@@ -12,6 +12,8 @@
 //  5. A page includes nothing of another page: what two pages share lives below them, and a page
 //     reaches another's dialogs through the presenter it is handed. Inside a page, dialogs/
 //     includes nothing from widgets/ (the page's views open its dialogs, not the other way).
+//  6. Nothing in src/ looks for a window's overlay through a global (OverlayHost::current): a
+//     dialog shows on the host it is handed, which the page's presenter or its caller holds.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -246,6 +248,13 @@ int main(int argc, char** argv) {
             const std::string text = stripped(buffer.str(), false);
 
             if (std::string(top) == "src") {
+                for (size_t at = text.find("OverlayHost::current"); at != std::string::npos;
+                     at = text.find("OverlayHost::current", at + 1))
+                    if (at + 20 >= text.size() || !isWord(text[at + 20]))
+                        failures.push_back(
+                            shown + ":" + std::to_string(lineOf(text, at)) +
+                            ": the overlay through a global; show on the host the presenter or "
+                            "the caller hands in");
                 const std::string path = fs::relative(entry.path(), src).generic_string();
                 const int rank = rankOf(path);
                 if (rank < 0 && path.rfind("pch/", 0) != 0)

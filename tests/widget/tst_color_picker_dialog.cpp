@@ -44,7 +44,7 @@ class TestColorPickerDialog : public QObject {
             ++calls;
             result = c;
         };
-        dialog.show();
+        dialog.show(*host);
         return topPicker(*host);
     }
     void confirm() {

@@ -56,7 +56,7 @@ private Q_SLOTS:
         QFETCH(QString, action);
         QFETCH(bool, closed);
         QFETCH(QString, callback);
-        const auto id = alert(dismissible).show();
+        const auto id = alert(dismissible).show(*host);
         DialogCard* card = topCard();
         QVERIFY(card);
         if (action == QLatin1String("mask"))
@@ -81,9 +81,9 @@ private Q_SLOTS:
         first.confirmCallback = [&] {
             calls << QStringLiteral("first:confirm");
             cardGone = host->dialogCount() == 0;
-            alert(false, QStringLiteral("second")).show();
+            alert(false, QStringLiteral("second")).show(*host);
         };
-        const auto id = first.show();
+        const auto id = first.show(*host);
         DialogButton* confirm = quill_test::dialogButton(topCard(), DialogButton::Kind::confirm);
         QTest::mouseClick(confirm, Qt::LeftButton);
         QTest::mouseClick(confirm, Qt::LeftButton); // while it fades: nothing more
@@ -100,7 +100,7 @@ private Q_SLOTS:
     void hideCancelKeepsConfirmAtTheRight() {
         CustomAlertDialog d = alert();
         d.hideCancel = true;
-        d.show();
+        d.show(*host);
         DialogCard* card = topCard();
         card->layout()->activate();
         QCOMPARE(card->findChildren<DialogButton*>().size(), 1);
@@ -111,8 +111,8 @@ private Q_SLOTS:
     }
 
     void keepSingle() {
-        alert(false, QStringLiteral("a")).show();
-        alert(false, QStringLiteral("b")).show();
+        alert(false, QStringLiteral("a")).show(*host);
+        alert(false, QStringLiteral("b")).show(*host);
         QCOMPARE(host->dialogCount(), 1);
         QTest::mouseClick(quill_test::dialogButton(topCard(), DialogButton::Kind::confirm), Qt::LeftButton);
         QCOMPARE(calls, QStringList{"b:confirm"});
@@ -123,7 +123,7 @@ private Q_SLOTS:
         host->setCurrentRoute(1);
         const auto overMain = host->showDialog(new QWidget);
         host->setCurrentRoute(2);
-        const auto overEditor = alert(false, QStringLiteral("editor")).show();
+        const auto overEditor = alert(false, QStringLiteral("editor")).show(*host);
         host->showLoading(QStringLiteral("加载中"));
         host->removeRoute(2);
         host->setCurrentRoute(1);
@@ -160,7 +160,7 @@ private Q_SLOTS:
     }
 
     void cardFollowsTheThemeWithoutReopening() {
-        alert().show();
+        alert().show(*host);
         DialogCard* card = topCard();
         const QPoint probe(card->cardRect().left() + 4, card->cardRect().center().y());
         QCOMPARE(card->grab().toImage().pixel(probe), QRgb(0xFFFFFFFF));

@@ -98,7 +98,7 @@ private Q_SLOTS:
     }
 
     void zoomStopsAndReclampsInTheDialog() {
-        ImageCropScaleDialog{pngOf(solid({300, 300}, Qt::red)), 0.74, {}}.show();
+        ImageCropScaleDialog{pngOf(solid({300, 300}, Qt::red)), 0.74, {}}.show(*host);
         auto* view = topView<ImageCropScaleView>(*host);
         QVERIFY(view);
         QTRY_VERIFY(view->isDecoded());
@@ -149,7 +149,7 @@ private Q_SLOTS:
                                  result = png;
                                  dialogsAtCall = host->dialogCount();
                              }}
-            .show();
+            .show(*host);
         auto* view = topView<ImageCropScaleView>(*host);
         QVERIFY(view);
         QTRY_VERIFY(view->isDecoded());
@@ -168,7 +168,7 @@ private Q_SLOTS:
     void scaleDialogClosingCallsNothing() {
         int calls = 0;
         const auto open = [&] {
-            ImageCropScaleDialog{pngOf(bands()), 1, [&](QByteArray) { ++calls; }}.show();
+            ImageCropScaleDialog{pngOf(bands()), 1, [&](QByteArray) { ++calls; }}.show(*host);
             QTRY_VERIFY(topView<ImageCropScaleView>(*host) &&
                         topView<ImageCropScaleView>(*host)->isDecoded());
         };
@@ -190,7 +190,7 @@ private Q_SLOTS:
         int calls = 0;
         QStringList toasts;
         connect(host.get(), &OverlayHost::toastShown, this, [&](const QString& t) { toasts << t; });
-        ImageCropScaleDialog{"not a picture", 0.74, [&](QByteArray) { ++calls; }}.show();
+        ImageCropScaleDialog{"not a picture", 0.74, [&](QByteArray) { ++calls; }}.show(*host);
         QTRY_COMPARE(toasts, QStringList{QStringLiteral("图片加载失败")});
         DialogButton* confirm =
             quill_test::dialogButton(quill_test::topDialogCard(*host), QStringLiteral("确定"));
@@ -309,7 +309,7 @@ private Q_SLOTS:
                                 dialogsAtCall = host->dialogCount();
                                 loadingAtCall = host->isLoadingVisible();
                             }}
-            .show();
+            .show(*host);
         auto* view = topView<ImageFreeCropView>(*host);
         QVERIFY(view);
         QTRY_VERIFY(view->isDecoded() && !view->isPreviewPending());
@@ -351,7 +351,7 @@ private Q_SLOTS:
         int calls = 0;
         QStringList toasts;
         connect(host.get(), &OverlayHost::toastShown, this, [&](const QString& t) { toasts << t; });
-        ImageFreeCropDialog{"\x89PNG broken", [&](QByteArray) { ++calls; }}.show();
+        ImageFreeCropDialog{"\x89PNG broken", [&](QByteArray) { ++calls; }}.show(*host);
         QTRY_COMPARE(toasts, QStringList{QStringLiteral("图片加载失败")});
         auto* view = topView<ImageFreeCropView>(*host);
         DialogButton* confirm =
@@ -374,7 +374,7 @@ private Q_SLOTS:
         int calls = 0;
         QStringList toasts;
         connect(host.get(), &OverlayHost::toastShown, this, [&](const QString& t) { toasts << t; });
-        ImageFreeCropDialog{pngOf(solid({1, 10000}, Qt::red)), [&](QByteArray) { ++calls; }}.show();
+        ImageFreeCropDialog{pngOf(solid({1, 10000}, Qt::red)), [&](QByteArray) { ++calls; }}.show(*host);
         auto* view = topView<ImageFreeCropView>(*host);
         QTRY_VERIFY(view && view->isDecoded());
         QVERIFY(ImageCropGeometry::freeCapture(solid({1, 10000}, Qt::red), view->fit(), view->frame(), {})
@@ -389,7 +389,7 @@ private Q_SLOTS:
     }
 
     void looksOfTheDialogs() {
-        ImageFreeCropDialog{pngOf(bands()), {}}.show();
+        ImageFreeCropDialog{pngOf(bands()), {}}.show(*host);
         auto* view = topView<ImageFreeCropView>(*host);
         QTRY_VERIFY(view && view->isDecoded() && !view->isPreviewPending());
         press(view->workArea(), {1, 1}, {61, 41}); // the top-left handle (QPoint(0, 0) means the middle)
@@ -402,7 +402,7 @@ private Q_SLOTS:
         QCOMPARE(view->frame(), QRectF(60, 40, 240, 260));
         QVERIFY(host->back());
         QTRY_COMPARE(host->dialogCount(), 0);
-        ImageCropScaleDialog{pngOf(bands()), 0.74, {}}.show();
+        ImageCropScaleDialog{pngOf(bands()), 0.74, {}}.show(*host);
         auto* scale = topView<ImageCropScaleView>(*host);
         QTRY_VERIFY(scale && scale->isDecoded());
         keepGrab(host->grab().toImage(), QStringLiteral("crop_scale_dialog.png"));

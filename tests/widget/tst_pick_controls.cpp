@@ -104,7 +104,7 @@ private Q_SLOTS:
         dialog.keyboardType = KeyboardType::number;
         dialog.maxLength = 6;
         dialog.initialText = QStringLiteral("1234567890");
-        dialog.show();
+        dialog.show(*host);
         auto* field = topCard()->findChild<QLineEdit*>();
         QVERIFY(field);
         QCOMPARE(field->text(), QStringLiteral("1234567890"));
@@ -117,7 +117,7 @@ private Q_SLOTS:
 
         SingleFieldDialog free;
         free.title = QStringLiteral("名称");
-        free.show();
+        free.show(*host);
         QCOMPARE(counterText(topCard()), QStringLiteral("<none>"));
     }
 
@@ -148,7 +148,7 @@ private Q_SLOTS:
             calls << t;
             openWhenCalled = host->dialogCount();
         };
-        const auto id = dialog.show();
+        const auto id = dialog.show(*host);
         auto* field = topCard()->findChild<QLineEdit*>();
         field->setText(text);
         QTest::keyClick(field, Qt::Key_Return);
@@ -216,7 +216,7 @@ private Q_SLOTS:
             chosen << i;
             openWhenCalled = host->dialogCount();
         };
-        list.show();
+        list.show(*host);
         auto* scroll = host->topDialogContent()->findChild<QScrollArea*>();
         QVERIFY(scroll);
         QCOMPARE(scroll->height(), 240);
@@ -245,7 +245,7 @@ private Q_SLOTS:
         dialog.items = QStringList{"作品大纲", "分卷大纲", "章节大纲", "灵感记录"};
         dialog.selectedIndex = 1;
         dialog.callback = [&](int i) { passed << i; };
-        dialog.show();
+        dialog.show(*host);
         DialogCard* card = topCard();
         auto* field = card->findChild<MouseHover*>(QStringLiteral("selectionField"));
         click(field);
@@ -308,7 +308,7 @@ private Q_SLOTS:
             menu.items << CustomPopoverMenuItem{QString::number(i), std::nullopt, {}, {}};
         menu.width = 105;
         menu.windowPosition = QPoint(40, 30);
-        menu.show();
+        menu.show(*host);
         auto* card = qobject_cast<PopupCard*>(host->topDialogContent());
         QVERIFY(card);
         QCOMPARE(card->height() - 2 * CustomPopoverMenu::outerMargin, 357);
@@ -328,16 +328,16 @@ private Q_SLOTS:
                                                 openWhenRun = host->dialogCount();
                                                 SingleFieldDialog dialog;
                                                 dialog.title = QStringLiteral("重命名分卷");
-                                                dialog.show();
+                                                dialog.show(*host);
                                             }};
         menu.items << CustomPopoverMenuItem{
             QStringLiteral("删除"), QColor::fromRgba(0xFFFF5252), {}, [&] { ++ran; }};
-        menu.show();
+        menu.show(*host);
         clickWindow(QPoint(700, 500));
         QTRY_COMPARE(host->dialogCount(), 0);
         QCOMPARE(ran, 0);
 
-        menu.show();
+        menu.show(*host);
         MouseHover* rename = row(QStringLiteral("重命名"));
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QApplication::sendEvent(rename, &enter);

@@ -56,7 +56,7 @@ private Q_SLOTS:
     void dismissal() {
         QFETCH(QString, action);
         QFETCH(bool, closes);
-        const auto id = dialog(std::nullopt).show();
+        const auto id = dialog(std::nullopt).show(*host);
         DialogCard* card = topCard();
         QCOMPARE(quill_test::dialogButtonTexts(card), QStringList{"关闭"});
         if (action == QLatin1String("cross"))
@@ -72,7 +72,7 @@ private Q_SLOTS:
     }
 
     void emptyLinkShowsNoDetails() {
-        dialog(QString()).show();
+        dialog(QString()).show(*host);
         QCOMPARE(quill_test::dialogButtonTexts(topCard()), QStringList{"关闭"});
     }
 
@@ -96,7 +96,7 @@ private Q_SLOTS:
         opener->available = browser;
         int openWhileShown = -1;
         opener->onOpen = [&](const QUrl&) { openWhileShown = host->dialogCount(); };
-        dialog(link).show();
+        dialog(link).show(*host);
         QCOMPARE(quill_test::dialogButtonTexts(topCard()), (QStringList{"关闭", "打开详情"}));
         QTest::mouseClick(quill_test::dialogButton(topCard(), QStringLiteral("打开详情")), Qt::LeftButton);
         QCOMPARE(host->dialogCount(), 0);

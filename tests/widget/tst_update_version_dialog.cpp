@@ -65,7 +65,7 @@ private Q_SLOTS:
         QFETCH(qint64, type);
         QFETCH(QString, action);
         QFETCH(bool, closes);
-        const auto id = dialog(type).show();
+        const auto id = dialog(type).show(*host);
         DialogCard* card = topCard();
         QVERIFY(card);
         QCOMPARE(quill_test::dialogButton(card, QStringLiteral("取消")) != nullptr, type != 3);
@@ -110,7 +110,7 @@ private Q_SLOTS:
         opener->available = browser;
         int openWhileShown = -1;
         opener->onOpen = [&](const QUrl&) { openWhileShown = host->dialogCount(); };
-        dialog(type, link).show();
+        dialog(type, link).show(*host);
         QTest::mouseClick(quill_test::dialogButton(topCard(), QStringLiteral("立即更新")), Qt::LeftButton);
         QCOMPARE(host->dialogCount(), type == 3 ? 1 : 0);
         QCOMPARE(hud->toasts, toast.isEmpty() ? QStringList() : QStringList{toast});
@@ -124,7 +124,7 @@ private Q_SLOTS:
     }
 
     void forcedUpdateCanBeUsedAgain() {
-        dialog(3).show();
+        dialog(3).show(*host);
         DialogButton* update = quill_test::dialogButton(topCard(), QStringLiteral("立即更新"));
         QTest::mouseClick(update, Qt::LeftButton);
         QTest::mouseClick(update, Qt::LeftButton);
@@ -134,7 +134,7 @@ private Q_SLOTS:
 
     void notes() {
         UpdateVersionDialog d = dialog(2);
-        d.show();
+        d.show(*host);
         QCOMPARE(topCard()->findChild<DialogNoticeText*>()->lines(), QStringList{"有新的版本"});
         QStringList many;
         for (int i = 0; i < 15; ++i)

@@ -145,8 +145,6 @@ private:
     bool pressedOnMask = false;
 };
 
-OverlayHost* currentHost = nullptr;
-
 } // namespace
 
 struct OverlayHost::Impl {
@@ -325,23 +323,18 @@ OverlayHost::OverlayHost(QWidget* parent)
         d->toastView->finish();
         Q_EMIT toastGone(msg);
     });
-    if (!currentHost)
-        currentHost = this;
 }
 
 OverlayHost::~OverlayHost() {
     if (HUDUtil::presenter() == this)
         HUDUtil::setPresenter(nullptr);
-    if (currentHost == this)
-        currentHost = nullptr;
 }
 
-OverlayHost* OverlayHost::current() {
-    return currentHost;
-}
-
-void OverlayHost::setCurrent(OverlayHost* host) {
-    currentHost = host;
+OverlayHost* OverlayHost::holding(const QWidget* inside) {
+    for (QWidget* w = inside ? inside->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* host = qobject_cast<OverlayHost*>(w))
+            return host;
+    return nullptr;
 }
 
 void OverlayHost::setContent(QWidget* content) {

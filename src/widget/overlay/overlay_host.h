@@ -49,9 +49,9 @@ public:
     explicit OverlayHost(QWidget* parent = nullptr);
     ~OverlayHost() override;
 
-    // The host that dialogs show on: the window's, or the one a test made current.
-    static OverlayHost* current();
-    static void setCurrent(OverlayHost* host);
+    // The host whose overlay or routes hold `inside` (one of its ancestors); null for a widget
+    // outside every window's host.
+    static OverlayHost* holding(const QWidget* inside);
 
     // The routes under the overlay; owned by the host and kept at its full size.
     void setContent(QWidget* content);
@@ -110,3 +110,12 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// Shows `dialog` (anything with show(OverlayHost&)) on the host that holds `inside`: the next dialog
+// or menu that a dialog's own content opens goes on the window that content is on. Nothing
+// outside a host.
+template <typename Dialog>
+quint64 showOnHostOf(const QWidget* inside, const Dialog& dialog) {
+    OverlayHost* host = OverlayHost::holding(inside);
+    return host ? quint64(dialog.show(*host)) : 0;
+}

@@ -134,7 +134,7 @@ private Q_SLOTS:
 
     // A pushed page, popped, reloads its pusher once; the stack is kept while the tab is hidden.
     void pushPopReloadsOnce() {
-        auto* container = new BookshelfContainerPage(std::make_shared<StudioShelfPresenter>());
+        auto* container = new BookshelfContainerPage(std::make_shared<StudioShelfPresenter>(host.get()));
         host->setContent(container);
         BookshelfPage* shelf = shownShelf(container);
         QVERIFY(shelf);
@@ -154,7 +154,7 @@ private Q_SLOTS:
 
     // The empty shelf holds one "点击新建书籍" tile without name or counts; it opens the create dialog.
     void emptyShelfAndCreate() {
-        auto* page = new BookshelfPage(std::make_shared<StudioShelfPresenter>());
+        auto* page = new BookshelfPage(std::make_shared<StudioShelfPresenter>(host.get()));
         host->setContent(page);
         QTRY_COMPARE(page->logic()->loadCount(), 1);
         QCOMPARE(page->grid()->cells().size(), 1);
@@ -178,7 +178,7 @@ private Q_SLOTS:
     void countsOverlay() {
         addShelfBook(QStringLiteral("a"), 1);
         addShelfGroup(QStringLiteral("g"), 2);
-        auto* page = new BookshelfPage(std::make_shared<StudioShelfPresenter>());
+        auto* page = new BookshelfPage(std::make_shared<StudioShelfPresenter>(host.get()));
         host->setContent(page);
         QTRY_COMPARE(page->grid()->cells().size(), 2);
         ShelfCell* book = page->grid()->cells().at(0);
@@ -240,7 +240,7 @@ private Q_SLOTS:
         dialog.callback = [&](const BookEntity& saved) {
             calls << QStringLiteral("%1 open=%2").arg(saved.name).arg(host->dialogCount());
         };
-        dialog.show();
+        dialog.show(*host);
         auto* name = topCard()->findChild<QLineEdit*>();
         QCOMPARE(name->text(), QStringLiteral("书e"));
         name->setText(QStringLiteral(" 改名 "));
@@ -248,7 +248,7 @@ private Q_SLOTS:
         QTRY_COMPARE(calls, QStringList{QStringLiteral("改名 open=0")});
         QCOMPARE(awaitTask(TBBook().findBook(QStringLiteral("e"), false))->name, QStringLiteral("改名"));
 
-        dialog.show();
+        dialog.show(*host);
         topCard()->findChild<QLineEdit*>()->setText(QStringLiteral("不存"));
         click(quill_test::dialogButton(topCard(), QStringLiteral("取消")));
         QTRY_COMPARE(host->dialogCount(), 0);
@@ -275,7 +275,7 @@ private Q_SLOTS:
             ratios << ratio;
             inputs << QImage::fromData(bytes).size();
         };
-        dialog.show();
+        dialog.show(*host);
         MouseHover* cover = editDialogCover();
         QVERIFY(cover);
         click(cover);
@@ -314,7 +314,7 @@ private Q_SLOTS:
             ++crops;
             done(cropped);
         };
-        dialog.show();
+        dialog.show(*host);
         topCard()->findChild<QLineEdit*>()->setText(QStringLiteral("留着"));
         MouseHover* cover = editDialogCover();
         QVERIFY(cover);
@@ -359,7 +359,7 @@ private Q_SLOTS:
             dialog.book = book;
             dialog.callback = [](const BookEntity&) {};
             dialog.cropper = [&crops](QByteArray, double, std::function<void(QByteArray)>) { ++crops; };
-            dialog.show();
+            dialog.show(*host);
             click(editDialogCover());
             QTRY_VERIFY(asked);
             QCoreApplication::processEvents();
@@ -407,7 +407,7 @@ private Q_SLOTS:
         EditBookDialog dialog;
         dialog.book = book;
         dialog.callback = [](const BookEntity&) {};
-        dialog.show();
+        dialog.show(*host);
         MouseHover* cover = editDialogCover();
         QVERIFY(cover);
         QVERIFY(!isRed(centreOf(cell->cover())));
@@ -427,7 +427,7 @@ private Q_SLOTS:
     void editDialogKeepsAPulledMove() {
         addShelfBook(QStringLiteral("e"), 1);
         addShelfGroup(QStringLiteral("g"), 2);
-        auto* page = new BookshelfPage(std::make_shared<StudioShelfPresenter>());
+        auto* page = new BookshelfPage(std::make_shared<StudioShelfPresenter>(host.get()));
         host->setContent(page);
         QTRY_COMPARE(page->logic()->loadCount(), 1);
         ShelfCell* cell = nullptr;
@@ -470,7 +470,7 @@ private Q_SLOTS:
         EditBookDialog dialog;
         dialog.book = *awaitTask(TBBook().findBook(QStringLiteral("long"), false));
         dialog.callback = [](const BookEntity&) {};
-        dialog.show();
+        dialog.show(*host);
         const auto edits = topCard()->findChildren<QLineEdit*>();
         QCOMPARE(edits.size(), 2);
         QCOMPARE(edits.at(0)->text(), book.name);
@@ -488,7 +488,7 @@ private Q_SLOTS:
         RecordingHud hud;
         EditBookDialog dialog;
         dialog.callback = [](const BookEntity&) { QFAIL("no callback"); };
-        dialog.show();
+        dialog.show(*host);
         click(quill_test::dialogButton(topCard(), QStringLiteral("确定")));
         QTRY_COMPARE(hud.toasts, QStringList{QStringLiteral("书籍名称不能为空")});
         QCOMPARE(host->dialogCount(), 1);
@@ -511,7 +511,7 @@ private Q_SLOTS:
         MoveGroupDialog dialog;
         dialog.afterCreate = [&] { ++created; };
         dialog.callback = [&](const QString& id) { chosen << id; };
-        dialog.show();
+        dialog.show(*host);
         auto* field = topCard()->findChild<QLineEdit*>();
         field->setText(QStringLiteral("新组"));
         QTest::keyClick(field, Qt::Key_Return);

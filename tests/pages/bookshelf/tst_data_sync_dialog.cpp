@@ -135,7 +135,7 @@ private Q_SLOTS:
         awaitTask(TBStatistic().createStatistic(s));
         awaitTask(SyncUtil::instance().poll());
         QVERIFY(SyncUtil::instance().isExistsDirty);
-        DataSyncDialog{}.show();
+        DataSyncDialog{}.show(*host);
         SettingsListItemWidget* fragmentRow = nullptr;
         for (auto* row : quill_test::topDialogCard(*host)->findChildren<SettingsListItemWidget*>())
             if (row->buttonText() == QStringLiteral("清理碎片"))
@@ -182,7 +182,8 @@ private Q_SLOTS:
         int conflictLists = 0;
         auto* button = new SyncHandleWidget(
             std::make_shared<SyncHandleLogic>(), 1,
-            [&](const SyncStateUpdateEvent& e) { seen << int(e.status); }, [&] { ++conflictLists; });
+            [&](const SyncStateUpdateEvent& e) { seen << int(e.status); }, [&] { ++conflictLists; },
+            host.get());
         host->setContent(button);
         QCOMPARE(button->label(), SyncHandleWidget::syncLabel);
         QVERIFY(!button->showsDot());
@@ -215,7 +216,7 @@ private Q_SLOTS:
 
     // The tip follows the dirty flag through its event and opens the dialog.
     void dirtyTip() {
-        auto* tip = new DirtyTipWidget(std::make_shared<ShelfPresenter>());
+        auto* tip = new DirtyTipWidget(std::make_shared<ShelfPresenter>(host.get()));
         host->setContent(tip);
         QVERIFY(!tip->isShown());
         StatisticEntity s;

@@ -79,7 +79,7 @@ private Q_SLOTS:
         host = quill_test::openDialogHost(QStringLiteral("shelf_sub_pages_hive"));
         QVERIFY(host);
         quill_test::clearShelf();
-        container = new BookshelfContainerPage(std::make_shared<StudioShelfPresenter>());
+        container = new BookshelfContainerPage(std::make_shared<StudioShelfPresenter>(host.get()));
         host->setContent(container);
     }
     void cleanup() {
@@ -223,10 +223,11 @@ private Q_SLOTS:
         addShelfBook(QStringLiteral("b"), 3, inGroup ? QStringLiteral("g") : QString());
         QStringList exported;
         struct Recording : ShelfPresenter {
+            using ShelfPresenter::ShelfPresenter;
             QStringList* exported = nullptr;
             void exportBook(const BookEntity& book) override { *exported << book.id; }
         };
-        auto presenter = std::make_shared<Recording>();
+        auto presenter = std::make_shared<Recording>(host.get());
         presenter->exported = &exported;
         container = new BookshelfContainerPage(presenter);
         host->setContent(container);

@@ -110,7 +110,7 @@ private Q_SLOTS:
             FakeServer::Access::open);
         calls.clear();
         accounts = quill_test::RecordingAccountPresenter::create();
-        dialogs = quill_test::RecordingMainPagePresenter::create();
+        dialogs = quill_test::RecordingMainPagePresenter::create(host.get());
         installEnvironment(true, QStringLiteral("/"));
         SyncUtil::instance().setLoginPrompt([this] { calls << QStringLiteral("login prompt"); });
     }

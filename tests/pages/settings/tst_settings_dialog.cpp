@@ -91,7 +91,6 @@ private Q_SLOTS:
     void cleanup() {
         logIn(false);
         HUDUtil::setPresenter(nullptr);
-        OverlayHost::setCurrent(nullptr);
         host.reset();
         ServiceConfig::clearAll();
     }
@@ -248,7 +247,7 @@ private Q_SLOTS:
     void hotKeyRecordingInTheDialog() {
         int events = 0;
         auto sub = eventBus().on<HotKeyChangedEvent>([&](const HotKeyChangedEvent&) { ++events; });
-        SettingsDialog{}.show();
+        SettingsDialog{}.show(*host);
         QTRY_COMPARE(host->dialogCount(), 1);
         auto* dialog = qobject_cast<SettingsDialogContent*>(host->topDialogContent());
         QVERIFY(dialog);
@@ -317,7 +316,7 @@ private Q_SLOTS:
 
     // A click on the mask and Esc leave the dialog open; only the cross closes it.
     void onlyTheCrossCloses() {
-        SettingsDialog{}.show();
+        SettingsDialog{}.show(*host);
         QTRY_COMPARE(host->dialogCount(), 1);
         auto* dialog = qobject_cast<SettingsDialogContent*>(host->topDialogContent());
         QTest::mouseClick(host.get(), Qt::LeftButton, {}, QPoint(3, 3));
@@ -366,7 +365,7 @@ private Q_SLOTS:
         server->useAsApiBase();
         auto& info = server->addModule<FakeAppInfo>();
         info.version.data = {{"id", 1}, {"clientType", 3}, {"version", "1.2.0"}, {"upgradeType", 2}};
-        SettingsDialog{presenter}.show();
+        SettingsDialog{presenter}.show(*host);
         QTRY_COMPARE(host->dialogCount(), 1);
         auto* dialog = qobject_cast<SettingsDialogContent*>(host->topDialogContent());
         QVERIFY(dialog);

@@ -87,7 +87,6 @@ private Q_SLOTS:
     }
     void cleanup() {
         HUDUtil::setPresenter(nullptr);
-        OverlayHost::setCurrent(nullptr);
         host.reset();
         fx.stop();
     }
@@ -101,7 +100,7 @@ private Q_SLOTS:
         dialog.callback = [&](const RoomEntity& room) {
             created << std::pair(room.name.value_or(QString()), host->dialogCount());
         };
-        dialog.show();
+        dialog.show(*host);
         QTRY_VERIFY(form());
         QCOMPARE(form()->field(Field::name)->text(), QStringLiteral("青简的房间"));
         QVERIFY(SpellingRoomForm::remarkPhrases().contains(form()->field(Field::remark)->text()));
@@ -153,7 +152,7 @@ private Q_SLOTS:
         SpellingCreateRoomDialog dialog;
         int calls = 0;
         dialog.callback = [&](const RoomEntity&) { ++calls; };
-        dialog.show();
+        dialog.show(*host);
         QTRY_VERIFY(form());
         type(Field::target, QStringLiteral("1000"));
         type(Field::maxUserCount, QStringLiteral("2"));
@@ -177,7 +176,7 @@ private Q_SLOTS:
         room.createdAt = QStringLiteral("2026-03-01 11:40:00");
         QList<RoomEntity> updated;
         SpellingUpdateRoomDialog dialog{room, [&](const RoomEntity& r) { updated << r; }};
-        dialog.show();
+        dialog.show(*host);
         QTRY_VERIFY(form());
         QVERIFY(!form()->field(Field::maxUserCount));
         QVERIFY(!form()->modeChip(1));
@@ -208,7 +207,7 @@ private Q_SLOTS:
         list.push_back({{"roomMode", "2"}, {"status", "2"}, {"createdAt", "2026-02-28 21:30:00"}});
         list.push_back({{"roomMode", "9"}, {"status", "0"}, {"progress", "<b>x</b>"}});
         next = FakeReply::ok({{"currentPage", 1}, {"totalPage", 3}, {"list", list}});
-        SpellingRecordDialog().show();
+        SpellingRecordDialog().show(*host);
         QTRY_COMPARE(host->topDialogContent()->findChild<SpellingRecordList*>()->rowTexts().size(), 3);
         QCOMPARE(host->topDialogContent()->findChild<SpellingRecordList*>()->rowTexts(),
                  (QStringList{"字数模式 - 完成|2026-03-01 10:00:00|3200/3000字|5人参与",
@@ -240,7 +239,7 @@ private Q_SLOTS:
                         {"progress", "3/5"},
                         {"participate", huge}});
         next = FakeReply::ok({{"list", list}});
-        SpellingRecordDialog().show();
+        SpellingRecordDialog().show(*host);
         auto* records = host->topDialogContent()->findChild<SpellingRecordList*>();
         QTRY_COMPARE(records->rowTexts().size(), 2);
         QTRY_VERIFY(records->isVisible() && records->width() > 300);
@@ -271,7 +270,7 @@ private Q_SLOTS:
     // Closed before the server answers: the late reply finds nothing to draw into.
     void recordsClosedBeforeReply() {
         next = FakeReply::ok({{"list", json::array({{{"roomMode", "1"}, {"status", "1"}}})}});
-        SpellingRecordDialog().show();
+        SpellingRecordDialog().show(*host);
         QCOMPARE(host->dialogCount(), 1);
         auto closing = host->close();
         QTRY_COMPARE(host->dialogCount(), 0);
@@ -282,7 +281,7 @@ private Q_SLOTS:
 
     void recordsFailure() {
         next = FakeReply::fail(500, QStringLiteral("服务繁忙"));
-        SpellingRecordDialog().show();
+        SpellingRecordDialog().show(*host);
         QVERIFY(expectToast(QStringLiteral("服务繁忙")));
         QVERIFY(host->topDialogContent()->findChild<SpellingRecordList*>()->rowTexts().isEmpty());
     }

@@ -78,7 +78,7 @@ private Q_SLOTS:
     }
     void init() {
         QVERIFY(f.start());
-        f.logic->setPresenter(SpellingViews::presenter());
+        f.logic->setPresenter(SpellingViews::presenter(*host));
         SpellingRankLogic::setRefreshPeriod(0);
     }
     void cleanup() {
@@ -227,7 +227,7 @@ private Q_SLOTS:
 
         SpellingRankDialog dialog;
         dialog.roomId = roomId;
-        dialog.show();
+        dialog.show(*host);
         auto* content = host->topDialogContent()->findChild<SpellingRankContent*>();
         QVERIFY(content);
         // Before the start: no one ranked, and only the target before the dot.
@@ -341,7 +341,7 @@ private Q_SLOTS:
         f.http->clearRequests();
         SpellingRankDialog dialog;
         dialog.roomId = roomId;
-        dialog.show();
+        dialog.show(*host);
         QTRY_VERIFY(f.http->requestsTo("/app/room/info").size() >= 3);
         awaitTask(host->close());
         QTRY_VERIFY(host->findChildren<SpellingRankContent*>().isEmpty());

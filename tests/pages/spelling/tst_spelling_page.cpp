@@ -58,11 +58,10 @@ private Q_SLOTS:
         rooms = LobbyServer();
         rooms.install(*fx.server);
         ControllerRegistry::instance().put(new SpellingLogic, {}, true);
-        dialogs = quill_test::RecordingMainPagePresenter::create();
+        dialogs = quill_test::RecordingMainPagePresenter::create(host.get());
     }
     void cleanup() {
         HUDUtil::setPresenter(nullptr);
-        OverlayHost::setCurrent(nullptr);
         host.reset();
         ControllerRegistry::instance().reset();
         fx.stop();

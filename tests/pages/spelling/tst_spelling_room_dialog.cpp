@@ -91,7 +91,7 @@ class TestSpellingRoomDialog : public QObject {
     QList<qint64> edited;
 
     SpellingRoomContent* openOverlay() {
-        SpellingRoomDialog::show([this](const RoomEntity& room, std::function<void(RoomEntity)>) {
+        SpellingRoomDialog::show(*host, [this](const RoomEntity& room, std::function<void(RoomEntity)>) {
             edited << room.id.value_or(0);
         });
         return qobject_cast<SpellingRoomContent*>(host->topDialogContent());

@@ -34,7 +34,6 @@ private Q_SLOTS:
         OverlaySettings::init();
         OverlaySettings::current().animationMs = 0;
         host = std::make_unique<OverlayHost>();
-        OverlayHost::setCurrent(host.get());
         page = new QPushButton(QStringLiteral("page"));
         pageClicks = 0;
         connect(page, &QPushButton::clicked, this, [this] { ++pageClicks; });

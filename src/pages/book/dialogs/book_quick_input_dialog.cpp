@@ -30,19 +30,14 @@ std::optional<QString> BookQuickInputDialog::refusal(const QString& phrase) {
     return std::nullopt;
 }
 
-quint64 BookQuickInputDialog::show() const {
-    auto* host = OverlayHost::current();
-    if (!host) {
-        LogUtil::w(QStringLiteral("BookQuickInputDialog without a window"));
-        return 0;
-    }
+quint64 BookQuickInputDialog::show(OverlayHost& host) const {
     auto* content = new BookQuickInputContent(bookId, onChanged);
     auto* card = new DialogCard(title, content);
     card->setMaximumWidth(cardWidth + 2 * DialogCard::shadowMargin);
     card->setMinimumWidth(cardWidth + 2 * DialogCard::shadowMargin);
     DialogOptions options;
     options.maskColor = QColor::fromRgba(ThemeUtil::dialogMaskColor);
-    const auto id = host->showDialog(card, options);
+    const auto id = host.showDialog(card, options);
     // Typing goes straight into the entry.
     content->entry()->setFocus();
     return id;
@@ -188,7 +183,7 @@ void BookQuickInputContent::showModifyQuickInputTextDialog(const QString& key) {
         if (self)
             fireAndForget(self->modifyQuickInputText(key, text), QStringLiteral("quick input edit"));
     };
-    dialog.show();
+    showOnHostOf(this, dialog);
 }
 
 void BookQuickInputContent::showRowMenu(const QString& key, QPoint windowPos) {
@@ -205,7 +200,7 @@ void BookQuickInputContent::showRowMenu(const QString& key, QPoint windowPos) {
             if (self)
                 fireAndForget(self->deleteQuickInputText(key), QStringLiteral("quick input delete"));
         }};
-    menu.show();
+    showOnHostOf(this, menu);
 }
 
 bool BookQuickInputContent::onReorder(const QString& dragged, const QString& target) {

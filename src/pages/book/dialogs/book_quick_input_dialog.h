@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class OverlayHost;
+
 class QLineEdit;
 class ReorderableList;
 
@@ -26,7 +28,7 @@ struct BookQuickInputDialog {
     std::function<void()> onChanged;
 
     // The overlay entry, 0 when there is no window to show it on.
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
     // Why a phrase cannot be stored, or none: a blank one, or one holding the ";" that joins the
     // stored list (it would come back as two).
     static std::optional<QString> refusal(const QString& phrase);

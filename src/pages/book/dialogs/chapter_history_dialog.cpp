@@ -68,15 +68,14 @@ void fillRounded(QPainter& p, const QRectF& card, const QRectF& area, const QCol
 }
 } // namespace
 
-quint64 ChapterHistoryDialog::show() const {
-    auto* host = OverlayHost::current();
-    if (!host || !chapter) {
-        LogUtil::w(QStringLiteral("ChapterHistoryDialog without a window or a chapter"));
+quint64 ChapterHistoryDialog::show(OverlayHost& host) const {
+    if (!chapter) {
+        LogUtil::w(QStringLiteral("ChapterHistoryDialog without a chapter"));
         return 0;
     }
     DialogOptions options;
     options.maskColor = QColor::fromRgba(ThemeUtil::dialogMaskColor);
-    return host->showDialog(new ChapterHistoryDialogContent(chapter, restoreCallback), options);
+    return host.showDialog(new ChapterHistoryDialogContent(chapter, restoreCallback), options);
 }
 
 ChapterHistoryDialogContent::ChapterHistoryDialogContent(
@@ -231,7 +230,7 @@ void ChapterHistoryDialogContent::moreFunction() {
                  self->showClearHistoryDialog();
          }},
     };
-    menu.show();
+    showOnHostOf(this, menu);
 }
 
 void ChapterHistoryDialogContent::showWarningDialog() {
@@ -240,7 +239,7 @@ void ChapterHistoryDialogContent::showWarningDialog() {
     alert.content = warningText;
     alert.hideCancel = true;
     alert.dismissible = true;
-    alert.show();
+    showOnHostOf(this, alert);
 }
 
 void ChapterHistoryDialogContent::showOverwriteLocalDialog() {
@@ -258,7 +257,7 @@ void ChapterHistoryDialogContent::showOverwriteLocalDialog() {
             fireAndForget(self->overwriteLocalVersion(),
                           QStringLiteral("ChapterHistoryDialog._overwriteLocalVersion"));
     };
-    alert.show();
+    showOnHostOf(this, alert);
 }
 
 void ChapterHistoryDialogContent::showClearHistoryDialog() {
@@ -271,7 +270,7 @@ void ChapterHistoryDialogContent::showClearHistoryDialog() {
             fireAndForget(self->clearHistory(),
                           QStringLiteral("ChapterHistoryDialog._showClearHistoryDialog"));
     };
-    alert.show();
+    showOnHostOf(this, alert);
 }
 
 QCoro::Task<> ChapterHistoryDialogContent::overwriteLocalVersion() {

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class OverlayHost;
+
 class CustomSwitch;
 class DiffTextView;
 class MouseHover;
@@ -29,7 +31,7 @@ struct ChapterHistoryDialog {
     std::function<void(const HistoryEntity&)> restoreCallback;
 
     // The overlay entry, 0 when there is no window to show it on.
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 };
 
 // The dialog's card.

@@ -115,17 +115,11 @@ void ConflictCard::paintEvent(QPaintEvent*) {
         p, rect().adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin));
 }
 
-quint64 ConflictChapterDialog::show() const {
-    auto* host = OverlayHost::current();
-    if (!host) {
-        LogUtil::w(QStringLiteral("ConflictChapterDialog without a window"));
-        return 0;
-    }
+quint64 ConflictChapterDialog::show(OverlayHost& host) const {
     DialogOptions options;
     options.maskColor = QColor::fromRgba(ThemeUtil::dialogMaskColor);
     options.clickMaskDismiss = false;
-    return host->showDialog(new ConflictChapterDialogContent(localChapter, cloudChapter, onResolved),
-                            options);
+    return host.showDialog(new ConflictChapterDialogContent(localChapter, cloudChapter, onResolved), options);
 }
 
 ConflictChapterDialogContent::ConflictChapterDialogContent(ChapterEntity localChapter,
@@ -195,7 +189,7 @@ void ConflictChapterDialogContent::showWarningDialog() {
                                    "会继续上传云端。点击页面下方按钮，保留某一版本即可解决冲突。");
     alert.hideCancel = true;
     alert.dismissible = true;
-    alert.show();
+    showOnHostOf(this, alert);
 }
 
 void ConflictChapterDialogContent::showSaveLocalDialog() {
@@ -208,7 +202,7 @@ void ConflictChapterDialogContent::showSaveLocalDialog() {
             fireAndForget(self->handleConflict(true),
                           QStringLiteral("ConflictChapterDialog._handleConflict"));
     };
-    alert.show();
+    showOnHostOf(this, alert);
 }
 
 void ConflictChapterDialogContent::showDeleteLocalDialog() {
@@ -221,7 +215,7 @@ void ConflictChapterDialogContent::showDeleteLocalDialog() {
             fireAndForget(self->handleConflict(false),
                           QStringLiteral("ConflictChapterDialog._handleConflict"));
     };
-    alert.show();
+    showOnHostOf(this, alert);
 }
 
 QCoro::Task<> ConflictChapterDialogContent::handleConflict(bool keepLocal) {
@@ -240,7 +234,7 @@ QCoro::Task<> ConflictChapterDialogContent::handleConflict(bool keepLocal) {
         co_return;
     }
     if (self) {
-        if (auto* host = OverlayHost::current()) {
+        if (auto* host = OverlayHost::holding(self)) {
             if (const auto entry = host->entryOf(self))
                 host->closeEntry(entry);
         }

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class OverlayHost;
+
 class DiffTextView;
 
 // One chapter in sync conflict: its cloud and local versions as a marked diff of title and content,
@@ -22,7 +24,7 @@ struct ConflictChapterDialog {
     std::function<void()> onResolved;
 
     // The overlay entry, 0 when there is no window to show it on.
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 };
 
 // The bottom bar of both conflict dialogs: "保留本地版本" and "替换为云端版本" side by side.

@@ -85,16 +85,11 @@ protected:
 };
 } // namespace
 
-quint64 ConflictChapterListDialog::show() const {
-    auto* host = OverlayHost::current();
-    if (!host) {
-        LogUtil::w(QStringLiteral("ConflictChapterListDialog without a window"));
-        return 0;
-    }
+quint64 ConflictChapterListDialog::show(OverlayHost& host) const {
     DialogOptions options;
     options.maskColor = QColor::fromRgba(ThemeUtil::dialogMaskColor);
     options.clickMaskDismiss = false;
-    return host->showDialog(new ConflictChapterListDialogContent, options);
+    return host.showDialog(new ConflictChapterListDialogContent, options);
 }
 
 ConflictChapterListDialogContent::ConflictChapterListDialogContent(QWidget* parent)
@@ -189,7 +184,7 @@ QCoro::Task<> ConflictChapterListDialogContent::showChapterConflictDialog(QStrin
             fireAndForget(self->getChapterList(),
                           QStringLiteral("ConflictChapterListDialog._getChapterList"));
     };
-    dialog.show();
+    showOnHostOf(this, dialog);
 }
 
 void ConflictChapterListDialogContent::confirmBulk(bool keepLocal) {
@@ -207,7 +202,7 @@ void ConflictChapterListDialogContent::confirmBulk(bool keepLocal) {
             fireAndForget(self->handleConflict(keepLocal),
                           QStringLiteral("ConflictChapterListDialog._handleConflict"));
     };
-    alert.show();
+    showOnHostOf(this, alert);
 }
 
 QCoro::Task<> ConflictChapterListDialogContent::handleConflict(bool keepLocal) {

@@ -6,6 +6,8 @@
 #include <QList>
 #include <qcoro/qcorotask.h>
 
+class OverlayHost;
+
 class QVBoxLayout;
 
 // Every chapter the sync engine put in conflict, of every book and the trash included: one opens
@@ -16,7 +18,7 @@ struct ConflictChapterListDialog {
     static inline const QString noConflictDataToast = QStringLiteral("无冲突数据，请关闭弹窗");
 
     // The overlay entry, 0 when there is no window to show it on.
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 };
 
 class ConflictChapterListDialogContent : public ConflictCard {

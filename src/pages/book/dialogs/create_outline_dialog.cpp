@@ -115,7 +115,7 @@ private:
             self->selector_->setIndex(index);
             self->updateTexts();
         };
-        list.show();
+        showOnHostOf(this, list);
     }
 
     void updateTexts() {
@@ -139,10 +139,7 @@ const QStringList& CreateOutlineDialog::kindNames() {
     return names;
 }
 
-quint64 CreateOutlineDialog::show() const {
-    OverlayHost* host = OverlayHost::current();
-    if (!host)
-        return 0;
+quint64 CreateOutlineDialog::show(OverlayHost& host) const {
     auto* content = new CreateOutlineContent(std::clamp(outlineType, 1, 6) - 1);
     auto* card = new DialogCard(QStringLiteral("新建大纲"), content);
     card->addButton(QStringLiteral("取消"), DialogButton::Kind::cancel, {});
@@ -184,5 +181,5 @@ quint64 CreateOutlineDialog::show() const {
     });
     DialogOptions options;
     options.useSystem = true;
-    return host->showDialog(card, options);
+    return host.showDialog(card, options);
 }

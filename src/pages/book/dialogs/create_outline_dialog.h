@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class OverlayHost;
+
 // "新建大纲": one outline entry of the book, of a kind picked from the six and with a typed title,
 // stored after every outline entry of the book. The callback gets the stored entry after the
 // dialog has closed; when storing fails the dialog stays open and nothing is called.
@@ -22,7 +24,7 @@ struct CreateOutlineDialog {
         , outlineType(outlineType)
         , createdCallback(std::move(createdCallback)) {}
 
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 
     // The kinds by type 1-6.
     static const QStringList& kindNames();

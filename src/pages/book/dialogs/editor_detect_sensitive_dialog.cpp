@@ -389,13 +389,8 @@ void EditorDetectSensitiveContent::paintEvent(QPaintEvent*) {
         p, QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin));
 }
 
-quint64 EditorDetectSensitiveDialog::show() const {
-    auto* host = OverlayHost::current();
-    if (!host) {
-        LogUtil::w(QStringLiteral("EditorDetectSensitiveDialog without a window"));
-        return 0;
-    }
+quint64 EditorDetectSensitiveDialog::show(OverlayHost& host) const {
     DialogOptions options;
     options.maskColor = QColor::fromRgba(ThemeUtil::dialogMaskColor);
-    return host->showDialog(new EditorDetectSensitiveContent(callback), options);
+    return host.showDialog(new EditorDetectSensitiveContent(callback), options);
 }

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class OverlayHost;
+
 class CustomSwitch;
 class EditorConfigLogic;
 class MouseHover;
@@ -18,7 +20,7 @@ struct EditorDetectSensitiveDialog {
     std::function<void()> callback;
 
     // The overlay entry, 0 when there is no window to show it on.
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 };
 
 // Lays its items out left to right, wrapping into lines.

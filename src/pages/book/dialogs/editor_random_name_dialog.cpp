@@ -501,13 +501,8 @@ void RandomNameDialogContent::paintEvent(QPaintEvent*) {
         p, QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin));
 }
 
-quint64 EditorRandomNameDialog::show() const {
-    auto* host = OverlayHost::current();
-    if (!host) {
-        LogUtil::w(QStringLiteral("EditorRandomNameDialog without a window"));
-        return 0;
-    }
+quint64 EditorRandomNameDialog::show(OverlayHost& host) const {
     DialogOptions options;
     options.maskColor = QColor::fromRgba(ThemeUtil::dialogMaskColor);
-    return host->showDialog(new RandomNameDialogContent(source), options);
+    return host.showDialog(new RandomNameDialogContent(source), options);
 }

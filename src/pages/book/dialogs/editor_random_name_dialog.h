@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class OverlayHost;
+
 class QLabel;
 class QGridLayout;
 class QScrollArea;
@@ -26,7 +28,7 @@ struct EditorRandomNameDialog {
     RandomNameSource source;
 
     // The overlay entry, 0 when there is no window to show it on.
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 };
 
 // A label and its options as chips that wrap; a click on a chip calls back with its index.

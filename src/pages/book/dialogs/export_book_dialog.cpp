@@ -156,10 +156,7 @@ QString ExportBookDialog::presetFileName() const {
     return {};
 }
 
-quint64 ExportBookDialog::show() const {
-    OverlayHost* host = OverlayHost::current();
-    if (!host)
-        return 0;
+quint64 ExportBookDialog::show(OverlayHost& host) const {
     auto s = std::make_shared<ExportState>();
     s->mode = exportMode;
     s->bookId = exportBook.id;
@@ -266,5 +263,5 @@ quint64 ExportBookDialog::show() const {
 
     DialogOptions dialogOptions;
     dialogOptions.clickMaskDismiss = false;
-    return host->showDialog(card, dialogOptions);
+    return host.showDialog(card, dialogOptions);
 }

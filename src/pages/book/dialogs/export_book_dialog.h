@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+class OverlayHost;
+
 // Asks how to export a whole book, one chapter or outline entry, or a list of chapters (format,
 // file type, file name) and hands the choice to BookExport. Fill the fields and call show(); it
 // returns at once. The entries of `exportChapters` give their ids and titles; their contents are
@@ -17,7 +19,7 @@ struct ExportBookDialog {
     QList<ChapterPtr> exportChapters;
 
     // The overlay entry, 0 when there is no window to show it on.
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 
     static constexpr int markerFormat = BookExport::markerFormat;
     static constexpr int plainFormat = BookExport::plainFormat;

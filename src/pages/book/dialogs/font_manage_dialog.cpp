@@ -281,7 +281,7 @@ private:
             if (self)
                 self->changed();
         };
-        dialog.show();
+        showOnHostOf(this, dialog);
     }
 
     void deleteDynamicFont(const DynamicFontEntity& font) {
@@ -298,10 +298,7 @@ private:
 };
 } // namespace
 
-quint64 FontManageDialog::show() const {
-    OverlayHost* host = OverlayHost::current();
-    if (!host)
-        return 0;
+quint64 FontManageDialog::show(OverlayHost& host) const {
     auto* card = new DialogCard(QStringLiteral("字体管理"), new FontManageView(changeCallback));
     // The body carries its own 20 px above the list and under the import button; the card has
     // no buttons, so nothing follows.
@@ -309,5 +306,5 @@ quint64 FontManageDialog::show() const {
     card->setButtonRowMargins(0, 0, 0, 0);
     DialogOptions options;
     options.clickMaskDismiss = false;
-    return host->showDialog(card, options);
+    return host.showDialog(card, options);
 }

@@ -88,10 +88,7 @@ QLabel* boldLabel(const QString& text) {
 }
 } // namespace
 
-quint64 LockAppDialog::show() const {
-    OverlayHost* host = OverlayHost::current();
-    if (!host)
-        return 0;
+quint64 LockAppDialog::show(OverlayHost& host) const {
     auto kind = std::make_shared<LockAppType>(LockAppType::wordCount);
     const QString title = ThemeUtil::titleColor().name(QColor::HexArgb);
     const QString red = QColor::fromRgba(ThemeUtil::redAccentColor).name(QColor::HexArgb);
@@ -176,7 +173,7 @@ quint64 LockAppDialog::show() const {
     });
     DialogOptions options2;
     options2.clickMaskDismiss = false;
-    const auto id = host->showDialog(card, options2);
+    const auto id = host.showDialog(card, options2);
     field->setFocus();
     return id;
 }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <variant>
 
+class OverlayHost;
+
 // Starts lock mode: the author picks a target of characters or minutes. The model reaches the
 // callback only after a valid confirmation; cancel, the close cross and Esc call nothing.
 struct LockAppDialog {
@@ -21,5 +23,5 @@ struct LockAppDialog {
     static QString hint(LockAppType type);
 
     // The overlay entry, 0 when there is no window to show it on.
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 };

@@ -9,10 +9,7 @@
 
 #include <memory>
 
-quint64 MoveVolumeDialog::show() const {
-    OverlayHost* host = OverlayHost::current();
-    if (!host)
-        return 0;
+quint64 MoveVolumeDialog::show(OverlayHost& host) const {
     auto logic = std::make_shared<MoveVolumeLogic>(bookId);
     MoveTargetList::Source source;
     source.load = [logic] { return logic->load(); };
@@ -39,5 +36,5 @@ quint64 MoveVolumeDialog::show() const {
     });
     DialogOptions options;
     options.clickMaskDismiss = false;
-    return host->showDialog(card, options);
+    return host.showDialog(card, options);
 }

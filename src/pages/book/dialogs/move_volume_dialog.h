@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class OverlayHost;
+
 // The choice of a book's top level ("书籍目录") or one of its volumes as the target of a move or an
 // import; a volume can be created inline and is then selected. "确定" closes the dialog and then
 // reports "" or the volume's id; the caller moves or imports.
@@ -19,5 +21,5 @@ struct MoveVolumeDialog {
         , callback(std::move(callback))
         , onCreated(std::move(onCreated)) {}
 
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 };

@@ -40,12 +40,12 @@ private:
 };
 
 // Shows the dialog and resolves with the button pressed: 0 cancel, 1 confirm, `fallback` else.
-QCoro::Task<int> showAndWait(CustomAlertDialog dialog, int fallback) {
+QCoro::Task<int> showAndWait(QPointer<OverlayHost> host, CustomAlertDialog dialog, int fallback) {
     auto answer = std::make_shared<Answer>(fallback);
     QFuture<int> future = answer->future();
     dialog.cancelCallback = [answer] { answer->set(0); };
     dialog.confirmCallback = [answer] { answer->set(1); };
-    const bool shown = dialog.show() != 0;
+    const bool shown = host && dialog.show(*host) != 0;
     // Only the dialog on screen holds the answer now: when it goes, the answer is given.
     dialog.cancelCallback = nullptr;
     dialog.confirmCallback = nullptr;
@@ -56,7 +56,7 @@ QCoro::Task<int> showAndWait(CustomAlertDialog dialog, int fallback) {
 }
 } // namespace
 
-QCoro::Task<UnsavedChoice> UnsavedTextDialog::ask(UnsavedPrompt prompt) {
+QCoro::Task<UnsavedChoice> UnsavedTextDialog::ask(QPointer<OverlayHost> host, UnsavedPrompt prompt) {
     constexpr int keep = 0;
     CustomAlertDialog first;
     first.title = QStringLiteral("本章未能保存");
@@ -65,7 +65,7 @@ QCoro::Task<UnsavedChoice> UnsavedTextDialog::ask(UnsavedPrompt prompt) {
     first.cancelText = QStringLiteral("继续编辑");
     first.confirmText = QStringLiteral("导出或放弃");
     first.dismissible = true;
-    auto askFirst = showAndWait(first, keep);
+    auto askFirst = showAndWait(host, first, keep);
     const int firstAnswer = co_await std::move(askFirst);
     if (firstAnswer != 1)
         co_return UnsavedChoice::keepEditing;
@@ -76,7 +76,7 @@ QCoro::Task<UnsavedChoice> UnsavedTextDialog::ask(UnsavedPrompt prompt) {
     second.cancelText = QStringLiteral("放弃修改");
     second.confirmText = QStringLiteral("导出到文件");
     second.dismissible = true;
-    auto askSecond = showAndWait(second, 2);
+    auto askSecond = showAndWait(host, second, 2);
     const int answer = co_await std::move(askSecond);
     if (answer == 0)
         co_return UnsavedChoice::discard;

@@ -415,7 +415,8 @@ void BookBatchEditWidget::mergeChapters() {
         if (logic)
             fireAndForget(logic->mergeSelected(title), QStringLiteral("batch merge"));
     };
-    dialog.show();
+    if (OverlayHost* on = presenter_ ? presenter_->host() : nullptr)
+        dialog.show(*on);
 }
 
 void BookBatchEditWidget::exportChapters() {
@@ -446,5 +447,6 @@ void BookBatchEditWidget::deleteChapters() {
         if (logic)
             fireAndForget(logic->deleteSelected(), QStringLiteral("batch delete"));
     };
-    alert.show();
+    if (OverlayHost* on = presenter_ ? presenter_->host() : nullptr)
+        alert.show(*on);
 }

@@ -30,7 +30,7 @@ BookEntity routeBook(const std::any& argument) {
 }
 } // namespace
 
-BookEditorPage::BookEditorPage(const std::any& book, std::unique_ptr<BookEditorPresenter> presenter,
+BookEditorPage::BookEditorPage(const std::any& book, std::shared_ptr<BookEditorPresenter> presenter,
                                QWidget* parent)
     : QWidget(parent)
     , presenter_(std::move(presenter)) {
@@ -65,7 +65,7 @@ BookEditorPage::BookEditorPage(const std::any& book, std::unique_ptr<BookEditorP
     panesRow_->setSpacing(0);
     panesRow_->addWidget(new EditorBodyWidget(EditorBodyTabManagerLogic::leftTag), 1);
     middle->addLayout(panesRow_, 1);
-    middle->addWidget(new EditorBottomBarWidget(content_));
+    middle->addWidget(new EditorBottomBarWidget(presenter_.get(), content_));
     row->addLayout(middle, 1);
     row->addWidget(new RightSidebarWidget(presenter_.get()));
     column->addLayout(row, 1);

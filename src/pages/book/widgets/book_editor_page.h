@@ -12,11 +12,11 @@ class QHBoxLayout;
 // The editor route ("/bookEditor", given one book): the background, the top bar over the row of
 // catalogue | panes and status bar | right sidebar, and the floating find box. The page holds no
 // data; its session registers the controllers when it is built and removes them when it goes.
-// Its dialogs and working views come from `presenter`, which the page keeps.
+// Its dialogs and working views come from `presenter`, which the page holds while it lives.
 class BookEditorPage : public QWidget {
     Q_OBJECT
 public:
-    BookEditorPage(const std::any& book, std::unique_ptr<BookEditorPresenter> presenter,
+    BookEditorPage(const std::any& book, std::shared_ptr<BookEditorPresenter> presenter,
                    QWidget* parent = nullptr);
     ~BookEditorPage() override;
 
@@ -29,7 +29,7 @@ private:
     void rebuildPanes();
 
     // Declared first: the session's controllers and the views hold it until they are gone.
-    std::unique_ptr<BookEditorPresenter> presenter_;
+    std::shared_ptr<BookEditorPresenter> presenter_;
     std::unique_ptr<EditorSession> session_;
     QWidget* background_ = nullptr;
     QWidget* content_ = nullptr;

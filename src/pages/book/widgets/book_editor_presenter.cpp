@@ -19,9 +19,19 @@
 #include "pages/book/widgets/settings/editor_theme_setting_list.h"
 #include "pages/book/widgets/text_smart_correction_widget.h"
 #include "widget/custom_alert_dialog.h"
+#include "widget/overlay/overlay_host.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 
 #include <QPointer>
+
+BookEditorPresenter::BookEditorPresenter(OverlayHost* host)
+    : host_(host) {}
+
+BookEditorPresenter::~BookEditorPresenter() = default;
+
+OverlayHost* BookEditorPresenter::host() const {
+    return host_;
+}
 
 void BookEditorPresenter::alert(const EditorAlert& alert) {
     CustomAlertDialog dialog;
@@ -31,11 +41,12 @@ void BookEditorPresenter::alert(const EditorAlert& alert) {
     dialog.confirmText = alert.confirmText;
     dialog.cancelCallback = alert.onCancel;
     dialog.confirmCallback = alert.onConfirm;
-    dialog.show();
+    if (host_)
+        dialog.show(*host_);
 }
 
 QCoro::Task<UnsavedChoice> BookEditorPresenter::askUnsaved(UnsavedPrompt prompt) {
-    return UnsavedTextDialog::ask(std::move(prompt));
+    return UnsavedTextDialog::ask(host_, std::move(prompt));
 }
 
 void BookEditorPresenter::openQuickInputManager(const QString& bookId,
@@ -43,7 +54,8 @@ void BookEditorPresenter::openQuickInputManager(const QString& bookId,
     BookQuickInputDialog dialog;
     dialog.bookId = bookId;
     dialog.onChanged = std::move(onPhrasesChanged);
-    dialog.show();
+    if (host_)
+        dialog.show(*host_);
 }
 
 void BookEditorPresenter::editBookInfo(const BookEntity& book, std::function<void()> onSaved) {
@@ -53,7 +65,7 @@ void BookEditorPresenter::editBookInfo(const BookEntity& book, std::function<voi
 
 void BookEditorPresenter::openChapterHistory() {
     auto* pane = EditorBars::activePane();
-    if (!pane || !pane->chapter())
+    if (!host_ || !pane || !pane->chapter())
         return;
     ChapterHistoryDialog dialog;
     dialog.chapter = pane->chapter();
@@ -62,41 +74,49 @@ void BookEditorPresenter::openChapterHistory() {
         if (active && active->chapter() && active->chapter()->id == version.chapterId)
             active->contentController()->setText(version.content);
     };
-    dialog.show();
+    dialog.show(*host_);
 }
 
 void BookEditorPresenter::openSensitiveCheck() {
+    if (!host_)
+        return;
     QPointer<EditorBodyTabLogic> pane(EditorBars::activePane());
     EditorDetectSensitiveDialog dialog;
     dialog.callback = [pane] {
         if (pane)
             pane->detectAllSensitive();
     };
-    dialog.show();
+    dialog.show(*host_);
 }
 
 void BookEditorPresenter::openConflictList() {
-    ConflictChapterListDialog{}.show();
+    if (host_)
+        ConflictChapterListDialog{}.show(*host_);
 }
 
 void BookEditorPresenter::openExport(ExportMode mode, const BookEntity& book,
                                      const QList<ChapterPtr>& chapters) {
-    showExport(mode, book, chapters);
+    if (host_)
+        showExport(*host_, mode, book, chapters);
 }
 
-void BookEditorPresenter::showExport(ExportMode mode, const BookEntity& book,
+void BookEditorPresenter::showExport(OverlayHost& host, ExportMode mode, const BookEntity& book,
                                      const QList<ChapterPtr>& chapters) {
     ExportBookDialog dialog;
     dialog.exportMode = mode;
     dialog.exportBook = book;
     dialog.exportChapters = chapters;
-    dialog.show();
+    dialog.show(host);
 }
 
-void BookEditorPresenter::pickMoveTarget(QString bookId, std::function<void(QString volumeId)> chosen) {
-    MoveVolumeDialog(std::move(bookId), [chosen = std::move(chosen)](const QString& id) {
-        chosen(id);
-    }).show();
+void BookEditorPresenter::pickMoveTarget(QString bookId, std::function<void(QString volumeId)> chosen,
+                                         std::function<void()> onCreated) {
+    if (!host_)
+        return;
+    MoveVolumeDialog(
+        std::move(bookId), [chosen = std::move(chosen)](const QString& id) { chosen(id); },
+        std::move(onCreated))
+        .show(*host_);
 }
 
 QWidget* BookEditorPresenter::createSidebarPanel(FeaturePanelType type) {

@@ -5,11 +5,13 @@
 #include "pages/book/logics/export_book_text.h"
 #include "pages/book/logics/right_sidebar_logic.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 
 class EditorConfigLogic;
+class OverlayHost;
 class QWidget;
 
 // The editor page's presenter: shows what the controllers ask for, and opens the editor's dialogs
@@ -20,6 +22,13 @@ class QWidget;
 // would open.
 class BookEditorPresenter : public EditorPresenter {
 public:
+    // `host`: the window's overlay, where the editor's dialogs show; null opens nothing.
+    explicit BookEditorPresenter(OverlayHost* host = nullptr);
+    ~BookEditorPresenter() override;
+
+    // The window's overlay, for the views that open a pop-up of their own; null without one.
+    OverlayHost* host() const;
+
     void alert(const EditorAlert& alert) override;
     QCoro::Task<UnsavedChoice> askUnsaved(UnsavedPrompt prompt) override;
     void openQuickInputManager(const QString& bookId, std::function<void()> onPhrasesChanged) override;
@@ -39,9 +48,12 @@ public:
     // contents are read again from the store when the author confirms).
     virtual void openExport(ExportMode mode, const BookEntity& book, const QList<ChapterPtr>& chapters);
     // The export dialog itself, for whoever opens it without an editor presenter at hand.
-    static void showExport(ExportMode mode, const BookEntity& book, const QList<ChapterPtr>& chapters);
-    // Asks for the target volume of a batch move ("" for outside volumes) and hands it to `chosen`.
-    virtual void pickMoveTarget(QString bookId, std::function<void(QString volumeId)> chosen);
+    static void showExport(OverlayHost& host, ExportMode mode, const BookEntity& book,
+                           const QList<ChapterPtr>& chapters);
+    // Asks for the target volume of a batch move or a chapter import ("" for outside volumes) and
+    // hands it to `chosen`; `onCreated` runs after a volume was created in the picker.
+    virtual void pickMoveTarget(QString bookId, std::function<void(QString volumeId)> chosen,
+                                std::function<void()> onCreated = {});
 
     // The view of a right-sidebar panel, built with the controllers of the moment; null for a type
     // without one.
@@ -50,4 +62,7 @@ public:
     virtual QWidget* createBatchEditView(QString bookId, std::function<void()> onClose, QWidget* parent);
     // The rows of the "主题" settings panel.
     virtual QWidget* createThemeList(EditorConfigLogic* config, QWidget* parent);
+
+private:
+    QPointer<OverlayHost> host_;
 };

@@ -180,7 +180,8 @@ void BookMenuWidget::showAddMenu(QWidget* anchor) {
         QStringLiteral("新建章节"), std::nullopt, {}, [presenter] { presenter->createChapterInSection(); }};
     menu.items << CustomPopoverMenuItem{
         QStringLiteral("新建分卷"), std::nullopt, {}, [presenter] { presenter->createVolume(); }};
-    menu.show();
+    if (OverlayHost* on = presenter->host())
+        menu.show(*on);
 }
 
 void BookMenuWidget::showMoreMenu(QWidget* anchor) {
@@ -218,7 +219,8 @@ void BookMenuWidget::showMoreMenu(QWidget* anchor) {
                << row(
                       QStringLiteral("删除书籍"), QStringLiteral("article_delete.svg"),
                       [presenter] { presenter->deleteBook(); }, QColor::fromRgba(ThemeUtil::redAccentColor));
-    menu.show();
+    if (OverlayHost* on = presenter->host())
+        menu.show(*on);
 }
 
 void BookMenuWidget::paintEvent(QPaintEvent*) {
@@ -293,7 +295,7 @@ void BookMenuWidget::showModeView() {
         modeView_ = presenter_->createBatchEditView(onClose);
         break;
     default:
-        modeView_ = new BookTrashWidget(bookId, onClose);
+        modeView_ = new BookTrashWidget(bookId, onClose, presenter_);
         break;
     }
     if (modeView_) {

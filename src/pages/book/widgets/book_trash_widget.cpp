@@ -6,6 +6,7 @@
 #include "pages/book/dialogs/catalogue_mode_common.h"
 #include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/logics/chapter_trash_logic.h"
+#include "pages/book/widgets/catalogue_presenter.h"
 #include "services/trash/trash_util.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/custom_popover_menu.h"
@@ -44,9 +45,11 @@ protected:
 };
 } // namespace
 
-BookTrashWidget::BookTrashWidget(QString bookId, std::function<void()> onClose, QWidget* parent)
+BookTrashWidget::BookTrashWidget(QString bookId, std::function<void()> onClose,
+                                 std::shared_ptr<CataloguePresenter> presenter, QWidget* parent)
     : QWidget(parent)
     , onClose_(std::move(onClose))
+    , presenter_(std::move(presenter))
     , logic_(new ChapterTrashLogic(std::move(bookId), this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -150,7 +153,8 @@ void BookTrashWidget::showRowMenu(const ChapterPtr& chapter, QPoint windowPos) {
             if (self)
                 self->showHardDeleteDialog(chapter);
         }};
-    menu.show();
+    if (OverlayHost* on = presenter_->host())
+        menu.show(*on);
 }
 
 QCoro::Task<> BookTrashWidget::restoreChapter(ChapterPtr chapter) {
@@ -167,7 +171,8 @@ void BookTrashWidget::showHardDeleteDialog(const ChapterPtr& chapter) {
         if (self)
             fireAndForget(self->hardDeleteChapter(chapter), QStringLiteral("hard delete chapter"));
     };
-    dialog.show();
+    if (OverlayHost* on = presenter_->host())
+        dialog.show(*on);
 }
 
 QCoro::Task<> BookTrashWidget::hardDeleteChapter(ChapterPtr chapter) {
@@ -176,11 +181,14 @@ QCoro::Task<> BookTrashWidget::hardDeleteChapter(ChapterPtr chapter) {
 }
 
 void BookTrashWidget::showCleanTrashDialog() {
+    OverlayHost* on = presenter_->host();
+    if (!on)
+        return;
     QPointer<BookTrashWidget> self(this);
     CustomAlertDialog::emptyTrash([self] {
         if (self)
             fireAndForget(self->cleanTrash(), QStringLiteral("clean chapter trash"));
-    }).show();
+    }).show(*on);
 }
 
 QCoro::Task<> BookTrashWidget::cleanTrash() {

@@ -6,7 +6,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
+class CataloguePresenter;
 class ChapterTrashLogic;
 class CatalogueModeHeader;
 class QScrollArea;
@@ -20,7 +22,9 @@ class BookTrashWidget : public QWidget {
 public:
     static inline const QString cleanedToast = QStringLiteral("清空成功");
 
-    BookTrashWidget(QString bookId, std::function<void()> onClose, QWidget* parent = nullptr);
+    // Its menu and confirmations show on the window of `presenter` (the catalogue's).
+    BookTrashWidget(QString bookId, std::function<void()> onClose,
+                    std::shared_ptr<CataloguePresenter> presenter, QWidget* parent = nullptr);
 
     const QList<ChapterPtr>& deletedList() const;
     CatalogueModeHeader* header() const { return header_; }
@@ -50,6 +54,7 @@ private:
     void rebuild();
 
     std::function<void()> onClose_;
+    std::shared_ptr<CataloguePresenter> presenter_;
     ChapterTrashLogic* logic_;
     CatalogueModeHeader* header_;
     QWidget* clear_;

@@ -3,7 +3,6 @@
 #include "appearance/hud_util.h"
 #include "base/async.h"
 #include "pages/book/dialogs/create_outline_dialog.h"
-#include "pages/book/dialogs/move_volume_dialog.h"
 #include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/widgets/book_editor_presenter.h"
 #include "widget/custom_alert_dialog.h"
@@ -15,29 +14,34 @@
 namespace {
 constexpr int catalogueNameLimit = 40;
 
-void openCatalogueNameDialog(const QString& title, const QString& initial, const QString& hint,
-                             std::function<void(const QString&)> done) {
+void openCatalogueNameDialog(OverlayHost* host, const QString& title, const QString& initial,
+                             const QString& hint, std::function<void(const QString&)> done) {
+    if (!host)
+        return;
     SingleFieldDialog dialog;
     dialog.title = title;
     dialog.initialText = initial;
     dialog.hint = hint;
     dialog.maxLength = catalogueNameLimit;
     dialog.callback = std::move(done);
-    dialog.show();
+    dialog.show(*host);
 }
 
-void confirmCatalogueDelete(const QString& title, const QString& content, std::function<void()> action) {
+void confirmCatalogueDelete(OverlayHost* host, const QString& title, const QString& content,
+                            std::function<void()> action) {
+    if (!host)
+        return;
     CustomAlertDialog dialog;
     dialog.title = title;
     dialog.content = content;
     dialog.confirmCallback = std::move(action);
-    dialog.show();
+    dialog.show(*host);
 }
 
 // The name of a new chapter in `volume` (null: outside volumes).
-void openChapterNameDialog(QPointer<BookMenuLogic> logic, const VolumePtr& volume) {
+void openChapterNameDialog(OverlayHost* host, QPointer<BookMenuLogic> logic, const VolumePtr& volume) {
     const QString initial = volume ? BookMenuLogic::nextChapterTitle(volume->chapterList) : QString();
-    openCatalogueNameDialog(QStringLiteral("新建章节"), initial, QStringLiteral("请输入章节名称"),
+    openCatalogueNameDialog(host, QStringLiteral("新建章节"), initial, QStringLiteral("请输入章节名称"),
                             [logic, volume](const QString& text) {
                                 if (logic)
                                     fireAndForget(logic->createChapter(volume, text),
@@ -45,14 +49,14 @@ void openChapterNameDialog(QPointer<BookMenuLogic> logic, const VolumePtr& volum
                             });
 }
 
-QCoro::Task<> importCatalogueChapter(QPointer<BookMenuLogic> guard) {
+QCoro::Task<> importCatalogueChapter(QPointer<BookMenuLogic> guard, BookEditorPresenter* editor) {
     auto pick = BookMenuLogic::pickImportChapter();
     const auto imported = co_await std::move(pick);
     if (!imported || !guard)
         co_return;
     const QString title = imported->title;
     const QString content = imported->content;
-    MoveVolumeDialog dialog(
+    editor->pickMoveTarget(
         guard->bookId(),
         [guard, title, content](const QString& volumeId) {
             if (guard)
@@ -63,7 +67,6 @@ QCoro::Task<> importCatalogueChapter(QPointer<BookMenuLogic> guard) {
             if (guard)
                 guard->updateBookInfo();
         });
-    dialog.show();
 }
 } // namespace
 
@@ -73,16 +76,21 @@ CataloguePresenter::CataloguePresenter(BookMenuLogic* logic, BookEditorPresenter
 
 CataloguePresenter::~CataloguePresenter() = default;
 
+OverlayHost* CataloguePresenter::host() const {
+    return editor_ ? editor_->host() : nullptr;
+}
+
 void CataloguePresenter::createChapter(const VolumePtr& volume) {
-    openChapterNameDialog(logic_, volume);
+    openChapterNameDialog(host(), logic_, volume);
 }
 
 void CataloguePresenter::createChapterInSection() {
-    if (!logic_)
+    OverlayHost* on = host();
+    if (!on || !logic_)
         return;
     const QList<VolumePtr> volumes = logic_->book().volumeList;
     if (volumes.isEmpty()) {
-        openChapterNameDialog(logic_, nullptr);
+        openChapterNameDialog(on, logic_, nullptr);
         return;
     }
     SingleSelectionDialog dialog;
@@ -91,15 +99,15 @@ void CataloguePresenter::createChapterInSection() {
     for (const auto& v : volumes)
         dialog.items << v->title;
     dialog.selectedIndex = 0;
-    dialog.callback = [guard = logic_, volumes](int index) {
+    dialog.callback = [on, guard = logic_, volumes](int index) {
         if (guard)
-            openChapterNameDialog(guard, index > 0 ? volumes.value(index - 1) : VolumePtr());
+            openChapterNameDialog(on, guard, index > 0 ? volumes.value(index - 1) : VolumePtr());
     };
-    dialog.show();
+    dialog.show(*on);
 }
 
 void CataloguePresenter::createVolume() {
-    openCatalogueNameDialog(QStringLiteral("新建分卷"), {}, QStringLiteral("请输入分卷名称"),
+    openCatalogueNameDialog(host(), QStringLiteral("新建分卷"), {}, QStringLiteral("请输入分卷名称"),
                             [guard = logic_](const QString& text) {
                                 if (guard)
                                     fireAndForget(guard->createVolume(text), QStringLiteral("create volume"));
@@ -107,24 +115,28 @@ void CataloguePresenter::createVolume() {
 }
 
 void CataloguePresenter::renameVolume(const VolumePtr& volume) {
-    openCatalogueNameDialog(QStringLiteral("重命名分卷"), volume->title, QStringLiteral("请输入新的分卷名称"),
-                            [guard = logic_, volume](const QString& text) {
-                                if (guard)
-                                    fireAndForget(guard->renameVolume(volume, text),
-                                                  QStringLiteral("rename volume"));
-                            });
+    openCatalogueNameDialog(
+        host(), QStringLiteral("重命名分卷"), volume->title, QStringLiteral("请输入新的分卷名称"),
+        [guard = logic_, volume](const QString& text) {
+            if (guard)
+                fireAndForget(guard->renameVolume(volume, text), QStringLiteral("rename volume"));
+        });
 }
 
 void CataloguePresenter::createOutline() {
-    if (!logic_)
+    OverlayHost* on = host();
+    if (!on || !logic_)
         return;
     CreateOutlineDialog(logic_->bookId(), logic_->createOutlineType(), [guard = logic_](const ChapterPtr&) {
         if (guard)
             guard->updateBookInfo();
-    }).show();
+    }).show(*on);
 }
 
 void CataloguePresenter::changeOutlineType(const ChapterPtr& entry) {
+    OverlayHost* on = host();
+    if (!on)
+        return;
     SingleSelectionDialog dialog;
     dialog.title = QStringLiteral("选择大纲类型");
     dialog.items = CreateOutlineDialog::kindNames();
@@ -133,7 +145,7 @@ void CataloguePresenter::changeOutlineType(const ChapterPtr& entry) {
         if (guard)
             fireAndForget(guard->changeOutlineType(entry, index + 1), QStringLiteral("outline type"));
     };
-    dialog.show();
+    dialog.show(*on);
 }
 
 void CataloguePresenter::exportChapters(const QList<ChapterPtr>& chapters) {
@@ -141,19 +153,20 @@ void CataloguePresenter::exportChapters(const QList<ChapterPtr>& chapters) {
         HUDUtil::showToast(QStringLiteral("没有可导出章节"));
         return;
     }
-    BookEditorPresenter::showExport(
-        chapters.size() == 1 ? ExportMode::singleChapter : ExportMode::multiChapter, {}, chapters);
+    if (editor_)
+        editor_->openExport(chapters.size() == 1 ? ExportMode::singleChapter : ExportMode::multiChapter, {},
+                            chapters);
 }
 
 void CataloguePresenter::exportBook() {
-    if (!logic_)
+    if (!editor_ || !logic_)
         return;
-    BookEditorPresenter::showExport(ExportMode::book, logic_->book(), {});
+    editor_->openExport(ExportMode::book, logic_->book(), {});
 }
 
 void CataloguePresenter::deleteChapter(const ChapterPtr& chapter) {
     confirmCatalogueDelete(
-        QStringLiteral("删除章节"),
+        host(), QStringLiteral("删除章节"),
         QStringLiteral("是否确认删除章节？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的章节。"),
         [guard = logic_, chapter] {
             if (guard)
@@ -163,7 +176,7 @@ void CataloguePresenter::deleteChapter(const ChapterPtr& chapter) {
 
 void CataloguePresenter::deleteVolume(const VolumePtr& volume) {
     confirmCatalogueDelete(
-        QStringLiteral("删除分卷"),
+        host(), QStringLiteral("删除分卷"),
         QStringLiteral(
             "是否确认删除分卷？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的分卷中的章节。"),
         [guard = logic_, volume] {
@@ -174,7 +187,7 @@ void CataloguePresenter::deleteVolume(const VolumePtr& volume) {
 
 void CataloguePresenter::deleteBook() {
     confirmCatalogueDelete(
-        QStringLiteral("删除书籍"),
+        host(), QStringLiteral("删除书籍"),
         QStringLiteral("是否确认删除书籍？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的书籍。"),
         [guard = logic_] {
             if (guard)
@@ -183,7 +196,9 @@ void CataloguePresenter::deleteBook() {
 }
 
 void CataloguePresenter::importChapter() {
-    auto task = importCatalogueChapter(logic_);
+    if (!editor_)
+        return;
+    auto task = importCatalogueChapter(logic_, editor_);
     fireAndForget(std::move(task), QStringLiteral("import chapter"));
 }
 

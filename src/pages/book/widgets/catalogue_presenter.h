@@ -9,6 +9,7 @@
 
 class BookEditorPresenter;
 class BookMenuLogic;
+class OverlayHost;
 class QWidget;
 
 // What the catalogue sidebar opens: the names of new chapters and volumes, the confirmations of
@@ -20,6 +21,9 @@ public:
     // `editor` opens the book's form and builds the batch-edit view; without one they do nothing.
     explicit CataloguePresenter(BookMenuLogic* logic, BookEditorPresenter* editor = nullptr);
     virtual ~CataloguePresenter();
+
+    // The window's overlay, from the editor presenter; null without one (nothing opens).
+    OverlayHost* host() const;
 
     // "新建章节" of a volume's menu (null: outside volumes); the volume's next title is offered.
     virtual void createChapter(const VolumePtr& volume);

@@ -82,7 +82,8 @@ void showChapterMenu(BookMenuLogic* logic, const std::shared_ptr<CataloguePresen
                                         QColor::fromRgba(ThemeUtil::redAccentColor),
                                         {},
                                         [presenter, chapter] { presenter->deleteChapter(chapter); }};
-    menu.show();
+    if (OverlayHost* on = presenter->host())
+        menu.show(*on);
 }
 
 } // namespace CatalogueRowParts

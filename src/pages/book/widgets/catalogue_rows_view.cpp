@@ -129,7 +129,8 @@ void CatalogueRowsView::showVolumeMenu(const VolumePtr& volume) {
                                         QColor::fromRgba(ThemeUtil::redAccentColor),
                                         {},
                                         [presenter, volume] { presenter->deleteVolume(volume); }};
-    menu.show();
+    if (OverlayHost* on = presenter->host())
+        menu.show(*on);
 }
 
 void CatalogueRowsView::paintVolume(QPainter& p, const QRect& r, const VolumeEntity& v, bool hovered) {

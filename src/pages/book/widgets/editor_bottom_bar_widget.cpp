@@ -9,6 +9,7 @@
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_bottom_bar_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/widgets/book_editor_presenter.h"
 #include "pages/book/widgets/editor_bars_common.h"
 #include "widget/single_field_dialog.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
@@ -42,7 +43,7 @@ QString labelStyle() {
 }
 } // namespace
 
-EditorBottomBarWidget::EditorBottomBarWidget(QWidget* parent)
+EditorBottomBarWidget::EditorBottomBarWidget(BookEditorPresenter* presenter, QWidget* parent)
     : QWidget(parent) {
     auto* config = findController<EditorConfigLogic>();
     auto* column = new QVBoxLayout(this);
@@ -70,7 +71,10 @@ EditorBottomBarWidget::EditorBottomBarWidget(QWidget* parent)
     phrases->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     quick->addWidget(scroll, 1);
-    auto* add = new EditorBarButton(QStringLiteral("assets/svgs/add_circle_stroke.svg"), config, [] {
+    auto* add = new EditorBarButton(QStringLiteral("assets/svgs/add_circle_stroke.svg"), config, [presenter] {
+        OverlayHost* on = presenter ? presenter->host() : nullptr;
+        if (!on)
+            return;
         SingleFieldDialog dialog;
         dialog.title = QStringLiteral("添加快捷输入");
         dialog.hint = QStringLiteral("请输入快捷短语内容");
@@ -79,7 +83,7 @@ EditorBottomBarWidget::EditorBottomBarWidget(QWidget* parent)
             if (auto* editor = findController<BookEditorLogic>())
                 fireAndForget(editor->addQuickInputText(text), QStringLiteral("add quick input"));
         };
-        dialog.show();
+        dialog.show(*on);
     });
     add->setIconOnly(true);
     add->setAccessibleName(QStringLiteral("添加快捷输入"));

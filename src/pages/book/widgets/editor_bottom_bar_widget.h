@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QWidget>
 
+class BookEditorPresenter;
 class EditorBarButton;
 class QHBoxLayout;
 class QFontMetricsF;
@@ -19,7 +20,8 @@ class EditorBottomBarWidget : public QWidget {
 public:
     static inline const QString invalidCaretToast = QStringLiteral("请先激活光标再操作");
 
-    explicit EditorBottomBarWidget(QWidget* parent = nullptr);
+    // Its dialogs show on the window of `presenter` (the page's), which outlives the bar.
+    explicit EditorBottomBarWidget(BookEditorPresenter* presenter, QWidget* parent = nullptr);
 
     // The whole figures line (the label may cut it); "" while the item is absent (no chapter).
     QString figuresText() const;

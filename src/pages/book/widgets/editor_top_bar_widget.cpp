@@ -109,7 +109,8 @@ EditorTopBarWidget::EditorTopBarWidget(BookEditorPresenter* presenter, QWidget* 
             if (auto* top = findController<EditorTopBarLogic>())
                 top->onSyncCallback(event);
         },
-        std::move(openConflictList), EditorBars::coverColor(config));
+        std::move(openConflictList), presenter_ ? presenter_->host() : nullptr,
+        EditorBars::coverColor(config));
     row->addWidget(sync_);
     add(undo, QStringLiteral("arrow_circle_left"), QStringLiteral("撤销"), [] {
         if (auto* pane = activePane())
@@ -139,8 +140,10 @@ EditorTopBarWidget::EditorTopBarWidget(BookEditorPresenter* presenter, QWidget* 
         if (presenter_)
             presenter_->openSensitiveCheck();
     });
-    add(randomName, QStringLiteral("arrow_circle_double"), QStringLiteral("随机取名"),
-        [] { EditorRandomNameDialog{}.show(); });
+    add(randomName, QStringLiteral("arrow_circle_double"), QStringLiteral("随机取名"), [this] {
+        if (OverlayHost* on = presenter_ ? presenter_->host() : nullptr)
+            EditorRandomNameDialog{}.show(*on);
+    });
     add(lock, QStringLiteral("lock_app"), QStringLiteral("坐牢"), [this] { showLockAppDialog(); });
     row->addWidget(new Divider(config));
     const auto panel = [](FeaturePanelType type) {
@@ -243,7 +246,8 @@ void EditorTopBarWidget::exitEditor() {
         dialog.content = lockAlert;
         dialog.confirmText = QStringLiteral("我知道了");
         dialog.hideCancel = true;
-        dialog.show();
+        if (OverlayHost* on = presenter_ ? presenter_->host() : nullptr)
+            dialog.show(*on);
         return;
     }
     if (auto* editor = findController<BookEditorLogic>())
@@ -261,7 +265,8 @@ void EditorTopBarWidget::showLockAppDialog() {
         if (auto* t = findController<EditorTopBarLogic>())
             t->startLock(model);
     };
-    dialog.show();
+    if (OverlayHost* on = presenter_ ? presenter_->host() : nullptr)
+        dialog.show(*on);
 }
 
 void EditorTopBarWidget::paintEvent(QPaintEvent*) {

@@ -8,5 +8,6 @@ void BookshelfPresenter::editBook(std::optional<BookEntity> book, QString groupI
     dialog.book = std::move(book);
     dialog.groupId = std::move(groupId);
     dialog.callback = std::move(onSaved);
-    dialog.show();
+    if (OverlayHost* on = host())
+        dialog.show(*on);
 }

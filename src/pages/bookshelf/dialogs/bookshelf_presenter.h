@@ -6,6 +6,8 @@
 // studio's, which derives from this one.
 class BookshelfPresenter : public ShelfPresenter {
 public:
+    using ShelfPresenter::ShelfPresenter;
+
     void editBook(std::optional<BookEntity> book, QString groupId,
                   std::function<void(const BookEntity&)> onSaved) override;
 };

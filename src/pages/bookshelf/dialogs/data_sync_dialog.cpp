@@ -109,6 +109,9 @@ private:
     }
 
     void showExistsDirtyDialog() {
+        OverlayHost* host = OverlayHost::holding(this);
+        if (!host)
+            return;
         CustomAlertDialog alert;
         if (SyncUtil::instance().isExistsDirty) {
             alert.title = QStringLiteral("温馨提醒");
@@ -116,7 +119,7 @@ private:
                 "您当前设备还有未上传的数据，为了您的数据完整性，请先将所有设备都同步最新数据后再操作！");
             alert.confirmText = QStringLiteral("我知道了");
             alert.hideCancel = true;
-            alert.show();
+            alert.show(*host);
             return;
         }
         alert.title = QStringLiteral("清理碎片数据");
@@ -127,7 +130,7 @@ private:
             if (logic)
                 fireAndForget(logic->clearFragment(), QStringLiteral("DataSyncLogic.clearFragment"));
         };
-        alert.show();
+        alert.show(*host);
     }
 
     DataSyncLogic* logic_;
@@ -138,10 +141,7 @@ private:
 };
 } // namespace
 
-quint64 DataSyncDialog::show() const {
-    OverlayHost* host = OverlayHost::current();
-    if (!host)
-        return 0;
+quint64 DataSyncDialog::show(OverlayHost& host) const {
     auto* content = new DataSyncContent;
     auto* card = new DialogCard(QString(), content);
     card->setMaximumWidth(maxWidth + 2 * DialogCard::shadowMargin);
@@ -162,12 +162,12 @@ quint64 DataSyncDialog::show() const {
                                 nullptr);
     help->setCursor(Qt::PointingHandCursor);
     help->setFixedSize(18, 18);
-    help->setOnTap([](QWidget*, QPoint) {
+    help->setOnTap([on = &host](QWidget*, QPoint) {
         CustomAlertDialog alert;
         alert.title = QStringLiteral("碎片数据介绍");
         alert.content = fragmentIntro;
         alert.confirmText = QStringLiteral("我知道了");
-        alert.show();
+        alert.show(*on);
     });
     row->addWidget(help);
     row->addStretch(1);
@@ -181,12 +181,13 @@ quint64 DataSyncDialog::show() const {
         [presenter = presenter] {
             if (presenter)
                 presenter->openConflictList();
-        });
+        },
+        &host);
     sync->setFixedHeight(30);
     row->addWidget(sync);
     card->setHeader(header);
 
     DialogOptions options;
     options.clickMaskDismiss = false;
-    return host->showDialog(card, options);
+    return host.showDialog(card, options);
 }

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class OverlayHost;
+
 class ShelfPresenter;
 
 // Where the cloud sync stands: the last sync number, the account's storage and fragments, and the
@@ -12,5 +14,5 @@ class ShelfPresenter;
 struct DataSyncDialog {
     std::shared_ptr<ShelfPresenter> presenter;
     static constexpr int maxWidth = 400;
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 };

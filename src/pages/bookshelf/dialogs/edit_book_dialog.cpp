@@ -198,8 +198,8 @@ private:
             };
             if (cropper)
                 cropper(std::move(bytes), EditBookDialog::coverRatio, done);
-            else
-                ImageCropScaleDialog{std::move(bytes), EditBookDialog::coverRatio, done}.show();
+            else if (self)
+                showOnHostOf(self, ImageCropScaleDialog{std::move(bytes), EditBookDialog::coverRatio, done});
         });
     }
 
@@ -220,10 +220,7 @@ private:
 };
 } // namespace
 
-quint64 EditBookDialog::show() const {
-    OverlayHost* host = OverlayHost::current();
-    if (!host)
-        return 0;
+quint64 EditBookDialog::show(OverlayHost& host) const {
     auto* content = new EditBookContent(*this);
     auto* card = new DialogCard(QStringLiteral("新建作品"), content);
     card->setMaximumWidth(maxWidth + 2 * DialogCard::shadowMargin);
@@ -233,7 +230,7 @@ quint64 EditBookDialog::show() const {
     confirm->setOnTap([content](QWidget* self, QPoint) { content->confirm(self); });
     DialogOptions options;
     options.clickMaskDismiss = false;
-    const auto id = host->showDialog(card, options);
+    const auto id = host.showDialog(card, options);
     content->focusName();
     return id;
 }

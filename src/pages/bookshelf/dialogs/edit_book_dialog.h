@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class OverlayHost;
+
 // Creates a book (no `book`) in `groupId`, or edits a book's name, author, introduction and cover.
 // The callback gets the saved record after the dialog has closed.
 struct EditBookDialog {
@@ -19,7 +21,7 @@ struct EditBookDialog {
     // Without one the crop dialog opens at the cover's ratio.
     Cropper cropper;
 
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 
     static constexpr int maxWidth = 520;
     static constexpr double coverRatio = 0.74;

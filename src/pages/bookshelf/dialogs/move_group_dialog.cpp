@@ -8,10 +8,7 @@
 
 #include <memory>
 
-quint64 MoveGroupDialog::show() const {
-    OverlayHost* host = OverlayHost::current();
-    if (!host)
-        return 0;
+quint64 MoveGroupDialog::show(OverlayHost& host) const {
     auto logic = std::make_shared<MoveGroupLogic>();
     MoveTargetList::Source source;
     source.load = [logic] { return logic->load(); };
@@ -35,5 +32,5 @@ quint64 MoveGroupDialog::show() const {
     });
     DialogOptions options;
     options.clickMaskDismiss = false;
-    return host->showDialog(card, options);
+    return host.showDialog(card, options);
 }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+class OverlayHost;
+
 // The one way the shelf pages open a dialog: the shelf's own (the book's form, in
 // BookshelfPresenter) and those of other screens (the export of a book and the list of chapters in
 // conflict belong to the editor). Whoever composes the window hands the studio's own to the
@@ -12,7 +14,13 @@
 // a test derives from it to record what would open.
 class ShelfPresenter {
 public:
+    // `host`: the window's overlay, which outlives the shelf's pages; null opens nothing.
+    explicit ShelfPresenter(OverlayHost* host = nullptr)
+        : host_(host) {}
     virtual ~ShelfPresenter() = default;
+
+    // Where the shelf's dialogs and pop-ups show: the window's overlay, null without a window.
+    OverlayHost* host() const { return host_; }
 
     // "导出书籍" of a book's menu.
     virtual void exportBook(const BookEntity& book) { Q_UNUSED(book) }
@@ -26,4 +34,7 @@ public:
         Q_UNUSED(groupId)
         Q_UNUSED(onSaved)
     }
+
+private:
+    OverlayHost* host_;
 };

@@ -62,8 +62,10 @@ void SelectionMark::paintEvent(QPaintEvent*) {
         p.drawImage(QPointF(w - 6 - 12, 6), check);
 }
 
-BookshelfBatchEditPage::BookshelfBatchEditPage(const QString& groupId, QWidget* parent)
+BookshelfBatchEditPage::BookshelfBatchEditPage(const QString& groupId,
+                                               std::shared_ptr<ShelfPresenter> presenter, QWidget* parent)
     : QWidget(parent)
+    , presenter_(std::move(presenter))
     , logic_(new BookBatchEditLogic(groupId, this))
     , back_(new ShelfBackButton(QStringLiteral("批量操作"), QFont::DemiBold))
     , move_(new ShelfHeaderAction(QStringLiteral("assets/svgs/group_move.svg"), QStringLiteral("移至分组"),
@@ -129,7 +131,8 @@ void BookshelfBatchEditPage::showSelectGroupDialog() {
         if (logic)
             fireAndForget(logic->moveSelected(groupId), QStringLiteral("BookBatchEditLogic.moveSelected"));
     };
-    dialog.show();
+    if (OverlayHost* on = presenter_->host())
+        dialog.show(*on);
 }
 
 void BookshelfBatchEditPage::showDeleteDialog() {
@@ -143,5 +146,6 @@ void BookshelfBatchEditPage::showDeleteDialog() {
         if (logic)
             fireAndForget(logic->deleteSelected(), QStringLiteral("BookBatchEditLogic.deleteSelected"));
     };
-    alert.show();
+    if (OverlayHost* on = presenter_->host())
+        alert.show(*on);
 }

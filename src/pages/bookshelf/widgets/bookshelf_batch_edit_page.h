@@ -1,8 +1,11 @@
 #pragma once
 
 #include "pages/bookshelf/logics/book_batch_edit_logic.h"
+#include "pages/bookshelf/logics/shelf_presenter.h"
 
 #include <QWidget>
+
+#include <memory>
 
 class ShelfGridWidget;
 class ShelfBackButton;
@@ -13,7 +16,8 @@ class ShelfHeaderAction;
 class BookshelfBatchEditPage : public QWidget {
     Q_OBJECT
 public:
-    explicit BookshelfBatchEditPage(const QString& groupId, QWidget* parent = nullptr);
+    BookshelfBatchEditPage(const QString& groupId, std::shared_ptr<ShelfPresenter> presenter,
+                           QWidget* parent = nullptr);
 
     BookBatchEditLogic* logic() const { return logic_; }
     ShelfGridWidget* grid() const { return grid_; }
@@ -27,6 +31,7 @@ private:
     void rebuild();
     void refreshSelection();
 
+    std::shared_ptr<ShelfPresenter> presenter_;
     BookBatchEditLogic* logic_;
     ShelfBackButton* back_;
     ShelfHeaderAction* move_;

@@ -16,9 +16,9 @@ QWidget* BookshelfContainerPage::buildRoute(const QString& name, const QString& 
     if (name == QLatin1String("/bookSort"))
         return new BookshelfSortPage(argument);
     if (name == QLatin1String("/bookBatchEdit"))
-        return new BookshelfBatchEditPage(argument);
+        return new BookshelfBatchEditPage(argument, presenter);
     if (name == QLatin1String("/bookTrash"))
-        return new BookshelfTrashPage;
+        return new BookshelfTrashPage(presenter);
     return new BookshelfPage(presenter);
 }
 

@@ -60,12 +60,13 @@ void BookshelfGroupPage::rebuild() {
 
 void BookshelfGroupPage::showGroupMenu() {
     QPointer<BookGroupLogic> logic(logic_);
+    OverlayHost* on = host();
     QList<CustomPopoverMenuItem> items = moreMenuItems();
     items.append(
-        {QStringLiteral("修改分组"), std::nullopt, QStringLiteral("assets/svgs/group_edit.svg"), [logic] {
-             if (!logic || !logic->group())
+        {QStringLiteral("修改分组"), std::nullopt, QStringLiteral("assets/svgs/group_edit.svg"), [on, logic] {
+             if (!on || !logic || !logic->group())
                  return;
-             showRenameGroupDialog(logic->groupName(), [logic](const QString& name) {
+             showRenameGroupDialog(*on, logic->groupName(), [logic](const QString& name) {
                  if (logic)
                      fireAndForget(logic->renameGroup(name), QStringLiteral("BookGroupLogic.renameGroup"));
              });
@@ -90,7 +91,8 @@ void BookshelfGroupPage::showDissolveDialog() {
         if (self)
             self->dissolve();
     };
-    alert.show();
+    if (OverlayHost* on = host())
+        alert.show(*on);
 }
 
 void BookshelfGroupPage::dissolve() {

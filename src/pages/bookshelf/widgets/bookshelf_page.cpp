@@ -47,7 +47,7 @@ BookshelfPage::BookshelfPage(std::shared_ptr<ShelfPresenter> presenter, QWidget*
             if (logic)
                 logic->onSyncState(e);
         },
-        [presenter = ShelfBooksPage::presenter()] { presenter->openConflictList(); });
+        [presenter = ShelfBooksPage::presenter()] { presenter->openConflictList(); }, host());
     sync->setFixedHeight(30);
     right->addWidget(sync);
     more_ = new ShelfMoreButton;
@@ -99,38 +99,44 @@ void BookshelfPage::openItem(const ShelfItem& item) {
 
 void BookshelfPage::showMoreMenu() {
     QPointer<BookshelfLogic> logic(logic_);
+    OverlayHost* on = host();
     QList<CustomPopoverMenuItem> items = moreMenuItems();
     items.insert(
-        1, {QStringLiteral("新建分组"), std::nullopt, QStringLiteral("assets/svgs/group_add.svg"), [logic] {
-                SingleFieldDialog dialog;
-                dialog.title = QStringLiteral("新建分组");
-                dialog.hint = QStringLiteral("请输入分组名称");
-                dialog.confirmText = QStringLiteral("新建分组");
-                dialog.maxLength = 40;
-                dialog.callback = [logic](const QString& name) {
-                    if (logic)
-                        fireAndForget(logic->createGroup(name), QStringLiteral("BookshelfLogic.createGroup"));
-                };
-                dialog.show();
-            }});
+        1,
+        {QStringLiteral("新建分组"), std::nullopt, QStringLiteral("assets/svgs/group_add.svg"), [on, logic] {
+             SingleFieldDialog dialog;
+             dialog.title = QStringLiteral("新建分组");
+             dialog.hint = QStringLiteral("请输入分组名称");
+             dialog.confirmText = QStringLiteral("新建分组");
+             dialog.maxLength = 40;
+             dialog.callback = [logic](const QString& name) {
+                 if (logic)
+                     fireAndForget(logic->createGroup(name), QStringLiteral("BookshelfLogic.createGroup"));
+             };
+             if (on)
+                 dialog.show(*on);
+         }});
     ShelfBooksPage::showMoreMenu(more_, std::move(items));
 }
 
 void BookshelfPage::showGroupMenu(GroupPtr group, QPoint windowPos) {
+    OverlayHost* on = host();
+    if (!on)
+        return;
     QPointer<BookshelfLogic> logic(logic_);
     CustomPopoverMenu menu;
     menu.windowPosition = windowPos;
     menu.items = {
         {QStringLiteral("修改分组"), std::nullopt, QString(),
-         [group, logic] {
-             showRenameGroupDialog(group->name, [group, logic](const QString& name) {
+         [on, group, logic] {
+             showRenameGroupDialog(*on, group->name, [group, logic](const QString& name) {
                  if (logic)
                      fireAndForget(logic->renameGroup(group, name),
                                    QStringLiteral("BookshelfLogic.renameGroup"));
              });
          }},
         {QStringLiteral("解散分组"), QColor::fromRgba(ThemeUtil::redAccentColor), QString(),
-         [group, logic] {
+         [on, group, logic] {
              const auto dissolve = [group, logic] {
                  if (logic)
                      fireAndForget(logic->deleteGroup(group), QStringLiteral("BookshelfLogic.deleteGroup"));
@@ -143,8 +149,8 @@ void BookshelfPage::showGroupMenu(GroupPtr group, QPoint windowPos) {
              alert.title = QStringLiteral("解散分组");
              alert.content = QStringLiteral("解散分组，组内书籍会默认回到码字台，是否确认解散？");
              alert.confirmCallback = dissolve;
-             alert.show();
+             alert.show(*on);
          }},
     };
-    menu.show();
+    menu.show(*on);
 }

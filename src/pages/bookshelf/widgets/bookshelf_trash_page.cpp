@@ -16,8 +16,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-BookshelfTrashPage::BookshelfTrashPage(QWidget* parent)
+BookshelfTrashPage::BookshelfTrashPage(std::shared_ptr<ShelfPresenter> presenter, QWidget* parent)
     : QWidget(parent)
+    , presenter_(std::move(presenter))
     , logic_(new BookTrashLogic(this))
     , clean_(new ShelfHeaderAction(QStringLiteral("assets/svgs/clear.svg"), QStringLiteral("清空回收站"),
                                    [] { return ThemeUtil::titleColor(); }))
@@ -72,6 +73,9 @@ void BookshelfTrashPage::rebuild() {
 }
 
 void BookshelfTrashPage::showBookMenu(BookPtr book, QPoint windowPos) {
+    OverlayHost* on = presenter_->host();
+    if (!on)
+        return;
     QPointer<BookshelfTrashPage> self(this);
     CustomPopoverMenu menu;
     menu.windowPosition = windowPos;
@@ -87,7 +91,7 @@ void BookshelfTrashPage::showBookMenu(BookPtr book, QPoint windowPos) {
                  self->showDeleteDialog(book);
          }},
     };
-    menu.show();
+    menu.show(*on);
 }
 
 void BookshelfTrashPage::showDeleteDialog(BookPtr book) {
@@ -99,13 +103,17 @@ void BookshelfTrashPage::showDeleteDialog(BookPtr book) {
         if (logic)
             fireAndForget(logic->hardDeleteBook(book), QStringLiteral("BookTrashLogic.hardDeleteBook"));
     };
-    alert.show();
+    if (OverlayHost* on = presenter_->host())
+        alert.show(*on);
 }
 
 void BookshelfTrashPage::showCleanDialog() {
+    OverlayHost* on = presenter_->host();
+    if (!on)
+        return;
     QPointer<BookTrashLogic> logic(logic_);
     CustomAlertDialog::emptyTrash([logic] {
         if (logic)
             fireAndForget(logic->cleanTrash(), QStringLiteral("BookTrashLogic.cleanTrash"));
-    }).show();
+    }).show(*on);
 }

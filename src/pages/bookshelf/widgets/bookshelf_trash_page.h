@@ -1,8 +1,11 @@
 #pragma once
 
 #include "pages/bookshelf/logics/book_trash_logic.h"
+#include "pages/bookshelf/logics/shelf_presenter.h"
 
 #include <QWidget>
+
+#include <memory>
 
 class ShelfGridWidget;
 class MouseHover;
@@ -14,7 +17,7 @@ class ShelfHeaderAction;
 class BookshelfTrashPage : public QWidget {
     Q_OBJECT
 public:
-    explicit BookshelfTrashPage(QWidget* parent = nullptr);
+    explicit BookshelfTrashPage(std::shared_ptr<ShelfPresenter> presenter, QWidget* parent = nullptr);
     ~BookshelfTrashPage() override;
 
     BookTrashLogic* logic() const { return logic_; }
@@ -31,6 +34,7 @@ public:
 private:
     void rebuild();
 
+    std::shared_ptr<ShelfPresenter> presenter_;
     BookTrashLogic* logic_;
     MouseHover* shelfLink_;
     ShelfHeaderAction* clean_;

@@ -17,8 +17,8 @@ DirtyTipWidget::DirtyTipWidget(std::shared_ptr<ShelfPresenter> presenter, QWidge
     setFont(f);
     setCursor(Qt::PointingHandCursor);
     setOnTap([this, presenter = std::move(presenter)](QWidget*, QPoint) {
-        if (shown_)
-            DataSyncDialog{presenter}.show();
+        if (shown_ && presenter->host())
+            DataSyncDialog{presenter}.show(*presenter->host());
     });
     dirtySub_ = eventBus().on<DirtyDataUpdateEvent>([this](const auto&) { refresh(); });
     connect(this, &MouseHover::hoverChanged, this, [this] { update(); });

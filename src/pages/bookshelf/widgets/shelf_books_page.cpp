@@ -11,7 +11,8 @@
 
 #include <QPointer>
 
-void ShelfBookMenu::show(QPoint windowPos) const {
+void ShelfBookMenu::show(OverlayHost& host, QPoint windowPos) const {
+    OverlayHost* on = &host;
     const BookPtr book = this->book;
     const auto reload = this->reload;
     const auto edit = this->edit;
@@ -27,11 +28,11 @@ void ShelfBookMenu::show(QPoint windowPos) const {
                  edit(book);
          }},
         {QStringLiteral("移动分组"), std::nullopt, QString(),
-         [book, move, reload] {
+         [on, book, move, reload] {
              MoveGroupDialog dialog;
              dialog.afterCreate = reload;
              dialog.callback = [book, move](const QString& groupId) { move(book, groupId); };
-             dialog.show();
+             dialog.show(*on);
          }},
         {QStringLiteral("导出书籍"), std::nullopt, QString(),
          [book, exportBook] {
@@ -39,15 +40,15 @@ void ShelfBookMenu::show(QPoint windowPos) const {
                  exportBook(*book);
          }},
         {QStringLiteral("删除书籍"), QColor::fromRgba(ThemeUtil::redAccentColor), QString(),
-         [book, remove] {
+         [on, book, remove] {
              CustomAlertDialog alert;
              alert.title = QStringLiteral("删除书籍");
              alert.content = ShelfBookMenu::deleteQuestion;
              alert.confirmCallback = [book, remove] { remove(book); };
-             alert.show();
+             alert.show(*on);
          }},
     };
-    menu.show();
+    menu.show(host);
 }
 
 void importBooksThenReload(std::function<void()> reload) {
@@ -59,14 +60,15 @@ void importBooksThenReload(std::function<void()> reload) {
     fireAndForget(std::move(task), QStringLiteral("BookIEUtil.showSelectImportBookFileDialog"));
 }
 
-void showRenameGroupDialog(const QString& current, std::function<void(const QString&)> rename) {
+void showRenameGroupDialog(OverlayHost& host, const QString& current,
+                           std::function<void(const QString&)> rename) {
     SingleFieldDialog dialog;
     dialog.title = QStringLiteral("修改分组名称");
     dialog.initialText = current;
     dialog.hint = QStringLiteral("请输入新的分组名称");
     dialog.maxLength = 40;
     dialog.callback = std::move(rename);
-    dialog.show();
+    dialog.show(host);
 }
 
 ShelfBooksPage::ShelfBooksPage(ShelfBooksLogic* logic, std::shared_ptr<ShelfPresenter> presenter,
@@ -121,7 +123,8 @@ void ShelfBooksPage::showBookMenu(BookPtr book, QPoint windowPos) {
         if (held)
             fireAndForget(held->deleteBook(std::move(b)), QStringLiteral("shelf deleteBook"));
     };
-    menu.show(windowPos);
+    if (OverlayHost* on = host())
+        menu.show(*on, windowPos);
 }
 
 QList<CustomPopoverMenuItem> ShelfBooksPage::moreMenuItems() {
@@ -142,9 +145,12 @@ QList<CustomPopoverMenuItem> ShelfBooksPage::moreMenuItems() {
 }
 
 void ShelfBooksPage::showMoreMenu(QWidget* target, QList<CustomPopoverMenuItem> items) {
+    OverlayHost* on = host();
+    if (!on)
+        return;
     CustomPopoverMenu menu;
     menu.target = target;
     menu.width = 105;
     menu.items = std::move(items);
-    menu.show();
+    menu.show(*on);
 }

@@ -23,7 +23,7 @@ struct ShelfBookMenu {
     std::function<void(const BookEntity& book)> exportBook;
     std::function<void(BookPtr book)> remove;
 
-    void show(QPoint windowPos) const;
+    void show(OverlayHost& host, QPoint windowPos) const;
 
     static inline const QString deleteQuestion =
         QStringLiteral("是否确认删除书籍？在删除后，您仍然可以在恢复有效期内从回收站中恢复被删除的书籍。");
@@ -33,7 +33,8 @@ struct ShelfBookMenu {
 void importBooksThenReload(std::function<void()> reload);
 
 // "修改分组名称": the callback gets the trimmed, non-empty name.
-void showRenameGroupDialog(const QString& current, std::function<void(const QString&)> rename);
+void showRenameGroupDialog(OverlayHost& host, const QString& current,
+                           std::function<void(const QString&)> rename);
 
 // What the root shelf and a group's page share: the grid of books, the book menu, "新建书籍",
 // the common rows of "更多操作" and the sub-pages that reload the page when they are popped.
@@ -57,6 +58,8 @@ protected:
 
     ShelfBooksLogic* booksLogic() const { return logic_; }
     const std::shared_ptr<ShelfPresenter>& presenter() const { return presenter_; }
+    // The window's overlay, from the presenter; null without a window.
+    OverlayHost* host() const { return presenter_->host(); }
     // Reloads the controller while it is there.
     std::function<void()> reloader() const;
     // Pushes onto the shelf navigator; popping the page reloads this one.
@@ -65,7 +68,7 @@ protected:
     // "新建书籍", "作品排序", "批量操作", "导入书籍", for the page to add its own rows to.
     QList<CustomPopoverMenuItem> moreMenuItems();
     // "更多操作" with `items`, attached under `target`.
-    static void showMoreMenu(QWidget* target, QList<CustomPopoverMenuItem> items);
+    void showMoreMenu(QWidget* target, QList<CustomPopoverMenuItem> items);
 
 private:
     // The fire-and-forget label of the controller's `method`.

@@ -24,7 +24,7 @@ AccountDialogContent::AccountDialogContent(AccountFlowLogic* logic, QWidget* par
 }
 
 QCoro::Task<> AccountDialogContent::showToastUntilGone(QString msg) {
-    QPointer<OverlayHost> host = OverlayHost::current();
+    QPointer<OverlayHost> host = OverlayHost::holding(this);
     if (!host) {
         HUDUtil::showToast(msg);
         co_return;
@@ -49,7 +49,7 @@ QCoro::Task<> AccountDialogContent::showToastUntilGone(QString msg) {
 }
 
 QCoro::Task<> AccountDialogContent::closeDialog() {
-    QPointer<OverlayHost> host = OverlayHost::current();
+    QPointer<OverlayHost> host = OverlayHost::holding(this);
     const OverlayHost::EntryId id = host ? host->entryOf(this) : 0;
     if (!id)
         co_return;
@@ -119,18 +119,12 @@ AccountDialogContent::addCodeForm(QVBoxLayout* column, const QString& mobileHint
     return form;
 }
 
-quint64 AccountDialogContent::show(AccountDialogContent* content) {
-    auto* host = OverlayHost::current();
-    if (!host) {
-        LogUtil::w(QStringLiteral("an account dialog without a window"));
-        delete content;
-        return 0;
-    }
+quint64 AccountDialogContent::show(OverlayHost& host, AccountDialogContent* content) {
     auto* card = new DialogCard(QString(), content);
     DialogOptions options;
     options.maskColor = QColor::fromRgba(ThemeUtil::dialogMaskColor);
     options.clickMaskDismiss = false;
-    return host->showDialog(card, options);
+    return host.showDialog(card, options);
 }
 
 RoundConfirmButton::RoundConfirmButton(std::function<bool()> enabled, std::function<void()> onTap,

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class OverlayHost;
+
 class GetCodeButton;
 class QVBoxLayout;
 class RoundConfirmButton;
@@ -41,7 +43,7 @@ public:
                          std::function<void()> onConfirm);
 
     // Puts `content` on a card on the window's overlay; 0 when there is no window.
-    static quint64 show(AccountDialogContent* content);
+    static quint64 show(OverlayHost& host, AccountDialogContent* content);
 };
 
 // The round confirm button of the account dialogs: 68 px, a white forward arrow, accent blue while

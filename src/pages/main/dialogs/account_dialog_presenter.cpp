@@ -15,44 +15,49 @@
 
 #include <QCoreApplication>
 
-AccountDialogPresenter::AccountDialogPresenter(std::function<void()> resetNavigation,
+AccountDialogPresenter::AccountDialogPresenter(OverlayHost* host, std::function<void()> resetNavigation,
                                                std::function<void()> closeWindow)
-    : resetNavigation_(std::move(resetNavigation))
+    : host_(host)
+    , resetNavigation_(std::move(resetNavigation))
     , closeWindow_(std::move(closeWindow)) {}
 
-std::shared_ptr<AccountDialogPresenter> AccountDialogPresenter::create(std::function<void()> resetNavigation,
+std::shared_ptr<AccountDialogPresenter> AccountDialogPresenter::create(OverlayHost* host,
+                                                                       std::function<void()> resetNavigation,
                                                                        std::function<void()> closeWindow) {
     return std::shared_ptr<AccountDialogPresenter>(
-        new AccountDialogPresenter(std::move(resetNavigation), std::move(closeWindow)));
+        new AccountDialogPresenter(host, std::move(resetNavigation), std::move(closeWindow)));
 }
 
 std::shared_ptr<AccountFlowPresenter>
-AccountDialogPresenter::orStandalone(std::shared_ptr<AccountFlowPresenter> presenter) {
+AccountDialogPresenter::orStandalone(std::shared_ptr<AccountFlowPresenter> presenter, OverlayHost& host) {
     if (presenter)
         return presenter;
-    return create();
+    return create(&host);
 }
 
 void AccountDialogPresenter::openAccountDialog(const AccountDialogRequest& request) {
+    if (!host_)
+        return;
+    OverlayHost& host = *host_;
     auto self = shared_from_this();
     switch (request.kind) {
     case AccountDialogRequest::Kind::login:
-        LoginDialog{self}.show();
+        LoginDialog{self}.show(host);
         break;
     case AccountDialogRequest::Kind::smsVerify:
-        SmsVerifyDialog{request.type, request.thirdLoginMap, self}.show();
+        SmsVerifyDialog{request.type, request.thirdLoginMap, self}.show(host);
         break;
     case AccountDialogRequest::Kind::resetPwd:
-        ResetPwdDialog{request.mobile, request.code, self}.show();
+        ResetPwdDialog{request.mobile, request.code, self}.show(host);
         break;
     case AccountDialogRequest::Kind::resetMobile:
-        ResetMobileDialog{request.mobile, self}.show();
+        ResetMobileDialog{request.mobile, self}.show(host);
         break;
     case AccountDialogRequest::Kind::deleteAccount:
-        DeleteAccountDialog{self}.show();
+        DeleteAccountDialog{self}.show(host);
         break;
     case AccountDialogRequest::Kind::editAccount:
-        EditAccountDialog{self}.show();
+        EditAccountDialog{self}.show(host);
         break;
     }
 }
@@ -62,7 +67,7 @@ void AccountDialogPresenter::resetNavigation() {
         resetNavigation_();
         return;
     }
-    auto* host = OverlayHost::current();
+    OverlayHost* host = host_;
     if (!host)
         return;
     while (QWidget* top = host->topDialogContent()) {
@@ -81,11 +86,13 @@ void AccountDialogPresenter::showWebviewMissing(const QString& content) {
     alert.content = content;
     alert.confirmText = QStringLiteral("立即下载");
     alert.confirmCallback = [] { UrlOpener::instance().open(ThirdLoginFlow::webviewDownloadUrl); };
-    alert.show();
+    if (host_)
+        alert.show(*host_);
 }
 
 void AccountDialogPresenter::verifyAppLock(std::function<void()> onVerified) {
-    AppLockGate::verify(shared_from_this(), std::move(onVerified));
+    if (host_)
+        AppLockGate::verify(*host_, shared_from_this(), std::move(onVerified));
 }
 
 void AccountDialogPresenter::closeAfterWrongPatterns() {
@@ -94,7 +101,7 @@ void AccountDialogPresenter::closeAfterWrongPatterns() {
         return;
     }
     LogUtil::w(QStringLiteral("app lock: five wrong patterns, closing"));
-    if (auto* host = OverlayHost::current())
-        host->window()->hide();
+    if (host_)
+        host_->window()->hide();
     QCoreApplication::quit();
 }

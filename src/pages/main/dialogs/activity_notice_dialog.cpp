@@ -79,6 +79,6 @@ private:
 };
 } // namespace
 
-quint64 ActivityNoticeDialog::show() const {
-    return ContentDialogFrame::show(new ContentDialogFrame(QStringLiteral("消息"), new NoticeBody));
+quint64 ActivityNoticeDialog::show(OverlayHost& host) const {
+    return ContentDialogFrame::show(host, new ContentDialogFrame(QStringLiteral("消息"), new NoticeBody));
 }

@@ -11,15 +11,16 @@ bool& pending() {
 }
 } // namespace
 
-bool AppLockGate::checkOnce(std::shared_ptr<AccountFlowPresenter> presenter,
+bool AppLockGate::checkOnce(OverlayHost& host, std::shared_ptr<AccountFlowPresenter> presenter,
                             std::function<void()> onVerified) {
     if (!pending())
         return false;
     pending() = false;
-    return verify(std::move(presenter), std::move(onVerified));
+    return verify(host, std::move(presenter), std::move(onVerified));
 }
 
-bool AppLockGate::verify(std::shared_ptr<AccountFlowPresenter> presenter, std::function<void()> onVerified) {
+bool AppLockGate::verify(OverlayHost& host, std::shared_ptr<AccountFlowPresenter> presenter,
+                         std::function<void()> onVerified) {
     if (!AppLock::isSet()) {
         if (onVerified)
             onVerified();
@@ -28,12 +29,12 @@ bool AppLockGate::verify(std::shared_ptr<AccountFlowPresenter> presenter, std::f
     GesturePasswordDialog dialog;
     dialog.isVerify = true;
     dialog.onVerified = std::move(onVerified);
-    const auto flow = AccountDialogPresenter::orStandalone(std::move(presenter));
+    const auto flow = AccountDialogPresenter::orStandalone(std::move(presenter), host);
     dialog.onForgotPassword = [flow] {
         flow->openAccountDialog(AccountDialogRequest::smsVerify(SmsVerifyType::removeAppLock));
     };
     dialog.onTooManyWrong = [flow] { flow->closeAfterWrongPatterns(); };
-    return dialog.show() != 0;
+    return dialog.show(host) != 0;
 }
 
 void AppLockGate::resetForTests() {

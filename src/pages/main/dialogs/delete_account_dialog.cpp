@@ -61,9 +61,9 @@ private:
 };
 } // namespace
 
-quint64 DeleteAccountDialog::show() const {
+quint64 DeleteAccountDialog::show(OverlayHost& host) const {
     return AccountDialogContent::show(
-        new DeleteAccountDialogContent(AccountDialogPresenter::orStandalone(presenter)));
+        host, new DeleteAccountDialogContent(AccountDialogPresenter::orStandalone(presenter, host)));
 }
 
 DeleteAccountDialogContent::DeleteAccountDialogContent(std::shared_ptr<AccountFlowPresenter> presenter,

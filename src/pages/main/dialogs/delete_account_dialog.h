@@ -2,6 +2,8 @@
 
 #include "pages/main/dialogs/account_dialog_frame.h"
 
+class OverlayHost;
+
 class DeleteAccountLogic;
 class QPlainTextEdit;
 class ThemedLabel;
@@ -10,7 +12,7 @@ class ThemedLabel;
 struct DeleteAccountDialog {
     std::shared_ptr<AccountFlowPresenter> presenter;
 
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 };
 
 class DeleteAccountDialogContent : public AccountDialogContent {

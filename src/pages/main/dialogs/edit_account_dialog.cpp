@@ -12,6 +12,7 @@
 #include "widget/close_dialog_then.h"
 #include "widget/content_dialog_frame.h"
 #include "widget/custom_alert_dialog.h"
+#include "widget/overlay/overlay_host.h"
 #include "widget/settings_list_item_widget.h"
 
 #include <QPainter>
@@ -28,13 +29,13 @@ public:
         column_ = new QVBoxLayout(this);
         column_->setContentsMargins(0, 0, 0, 0);
         column_->setSpacing(0);
-        logic_->askUnbind = [](QString authType, std::function<void()> confirm) {
+        logic_->askUnbind = [this](QString authType, std::function<void()> confirm) {
             CustomAlertDialog alert;
             alert.title = QStringLiteral("温馨提示");
             alert.content = EditAccountLogic::unbindQuestion(authType);
             alert.confirmText = QStringLiteral("解除");
             alert.confirmCallback = std::move(confirm);
-            alert.show();
+            showOnHostOf(this, alert);
         };
         connect(logic_, &EditAccountLogic::changed, this, [this] { redraw(); });
         redraw();
@@ -72,8 +73,13 @@ private:
                [this] { verifyThen(SmsVerifyType::changeMobile); });
         addRow(QStringLiteral("登录密码"), QStringLiteral("******"), QStringLiteral("修改"),
                [this] { verifyThen(SmsVerifyType::resetPassword); });
-        addRow(QStringLiteral("登录设备"), {}, QStringLiteral("管理"),
-               [this] { closeDialogThen(this, [] { EditDeviceDialog().show(); }); });
+        addRow(QStringLiteral("登录设备"), {}, QStringLiteral("管理"), [this] {
+            QPointer<OverlayHost> host = OverlayHost::holding(this);
+            closeDialogThen(this, [host] {
+                if (host)
+                    EditDeviceDialog().show(*host);
+            });
+        });
         column_->addWidget(new SettingsSeparator);
         const bool qq = EditAccountLogic::isQqBound();
         const bool wx = EditAccountLogic::isWechatBound();
@@ -90,7 +96,8 @@ private:
 };
 } // namespace
 
-quint64 EditAccountDialog::show() const {
-    return ContentDialogFrame::show(new ContentDialogFrame(
-        QStringLiteral("账号管理"), new AccountBody(AccountDialogPresenter::orStandalone(presenter))));
+quint64 EditAccountDialog::show(OverlayHost& host) const {
+    return ContentDialogFrame::show(
+        host, new ContentDialogFrame(QStringLiteral("账号管理"),
+                                     new AccountBody(AccountDialogPresenter::orStandalone(presenter, host))));
 }

@@ -7,6 +7,7 @@
 #include "widget/custom_alert_dialog.h"
 #include "widget/custom_popover_menu.h"
 #include "widget/mouse_hover.h"
+#include "widget/overlay/overlay_host.h"
 #include "widget/single_field_dialog.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
@@ -121,26 +122,29 @@ private:
     }
 
     void onClickDevice(QWidget* anchor, const DeviceEntity& device) {
+        OverlayHost* on = OverlayHost::holding(this);
+        if (!on)
+            return;
         QPointer<DeviceListLogic> logic(logic_);
         CustomPopoverMenu menu;
         menu.target = anchor;
         menu.itemHeight = 34;
         menu.width = 85;
-        menu.items << CustomPopoverMenuItem{QStringLiteral("修改备注"), std::nullopt, {}, [logic, device] {
-                                                SingleFieldDialog field;
-                                                field.title = QStringLiteral("修改设备名称");
-                                                field.initialText = device.name.value_or(QString());
-                                                field.hint = QStringLiteral("请输入设备备注");
-                                                field.maxLength = DeviceListLogic::maxNameLength;
-                                                field.callback = [logic, device](const QString& text) {
-                                                    if (logic)
-                                                        fireAndForget(logic->rename(device, text),
-                                                                      QStringLiteral("修改备注"));
-                                                };
-                                                field.show();
-                                            }};
         menu.items << CustomPopoverMenuItem{
-            QStringLiteral("删除设备"), QColor::fromRgba(ThemeUtil::redAccentColor), {}, [logic, device] {
+            QStringLiteral("修改备注"), std::nullopt, {}, [on, logic, device] {
+                SingleFieldDialog field;
+                field.title = QStringLiteral("修改设备名称");
+                field.initialText = device.name.value_or(QString());
+                field.hint = QStringLiteral("请输入设备备注");
+                field.maxLength = DeviceListLogic::maxNameLength;
+                field.callback = [logic, device](const QString& text) {
+                    if (logic)
+                        fireAndForget(logic->rename(device, text), QStringLiteral("修改备注"));
+                };
+                field.show(*on);
+            }};
+        menu.items << CustomPopoverMenuItem{
+            QStringLiteral("删除设备"), QColor::fromRgba(ThemeUtil::redAccentColor), {}, [on, logic, device] {
                 CustomAlertDialog alert;
                 alert.title = QStringLiteral("删除设备");
                 alert.content =
@@ -149,9 +153,9 @@ private:
                     if (logic)
                         fireAndForget(logic->remove(device), QStringLiteral("删除设备"));
                 };
-                alert.show();
+                alert.show(*on);
             }};
-        menu.show();
+        menu.show(*on);
     }
 
     DeviceListLogic* logic_;
@@ -159,20 +163,21 @@ private:
 };
 } // namespace
 
-quint64 EditDeviceDialog::show() const {
+quint64 EditDeviceDialog::show(OverlayHost& host) const {
     auto* help = new MouseHover(new SvgAssetWidget(QStringLiteral("assets/svgs/warning.svg"), 14,
                                                    [] { return ThemeUtil::subtitleColor(); }),
                                 nullptr);
     help->setFixedSize(18, 18);
     help->setCursor(Qt::PointingHandCursor);
-    help->setOnTap([](QWidget*, QPoint) {
+    help->setOnTap([on = &host](QWidget*, QPoint) {
         CustomAlertDialog alert;
         alert.title = QStringLiteral("登录设备");
         alert.content = QStringLiteral("系统会限制同时登陆的设备数量，后登录的设备会自动顶下之前登录的设备，"
                                        "被顶下的设备需要重新登陆后才可以使用同步数据功能");
         alert.confirmText = QStringLiteral("知道了");
         alert.hideCancel = true;
-        alert.show();
+        alert.show(*on);
     });
-    return ContentDialogFrame::show(new ContentDialogFrame(QStringLiteral("设备管理"), new DeviceBody, help));
+    return ContentDialogFrame::show(host,
+                                    new ContentDialogFrame(QStringLiteral("设备管理"), new DeviceBody, help));
 }

@@ -10,6 +10,7 @@
 #include "widget/cached_image.h"
 #include "widget/content_dialog_frame.h"
 #include "widget/mouse_hover.h"
+#include "widget/overlay/overlay_host.h"
 #include "widget/select_city_dialog.h"
 #include "widget/select_date_dialog.h"
 #include "widget/settings_list_item_widget.h"
@@ -145,7 +146,7 @@ private:
             update.nick = text;
             self->save(std::move(update));
         };
-        field.show();
+        showOnHostOf(this, field);
     }
 
     void modifyGender() {
@@ -161,7 +162,7 @@ private:
             update.gender = EditUserLogic::genderCode(index);
             self->save(std::move(update));
         };
-        dialog.show();
+        showOnHostOf(this, dialog);
     }
 
     void modifyBirthday() {
@@ -176,7 +177,7 @@ private:
             update.birthday = EditUserLogic::localMidnightMs(date.date());
             self->save(std::move(update));
         };
-        dialog.show();
+        showOnHostOf(this, dialog);
     }
 
     QCoro::Task<> modifyProvinceCity() {
@@ -199,7 +200,7 @@ private:
             update.provinceCity = value;
             self->save(std::move(update));
         };
-        dialog.show();
+        showOnHostOf(self, dialog);
     }
 
     EditUserDialog::Cropper cropper_;
@@ -208,9 +209,9 @@ private:
 };
 } // namespace
 
-quint64 EditUserDialog::show() const {
+quint64 EditUserDialog::show(OverlayHost& host) const {
     return ContentDialogFrame::show(
-        new ContentDialogFrame(QStringLiteral("个人资料"), new ProfileBody(cropper)));
+        host, new ContentDialogFrame(QStringLiteral("个人资料"), new ProfileBody(cropper)));
 }
 
 QByteArray EditUserDialog::circleCrop(const QByteArray& bytes) {

@@ -120,7 +120,7 @@ private:
 };
 } // namespace
 
-quint64 FaqCenterDialog::show() const {
+quint64 FaqCenterDialog::show(OverlayHost& host) const {
     return ContentDialogFrame::show(
-        new ContentDialogFrame(QStringLiteral("帮助中心"), new FaqBody(initialTab)));
+        host, new ContentDialogFrame(QStringLiteral("帮助中心"), new FaqBody(initialTab)));
 }

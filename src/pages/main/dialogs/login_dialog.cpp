@@ -52,9 +52,9 @@ void openPage(const std::optional<QUrl>& url) {
 }
 } // namespace
 
-quint64 LoginDialog::show() const {
+quint64 LoginDialog::show(OverlayHost& host) const {
     return AccountDialogContent::show(
-        new LoginDialogContent(AccountDialogPresenter::orStandalone(presenter)));
+        host, new LoginDialogContent(AccountDialogPresenter::orStandalone(presenter, host)));
 }
 
 LoginDialogContent::LoginDialogContent(std::shared_ptr<AccountFlowPresenter> presenter, QWidget* parent)

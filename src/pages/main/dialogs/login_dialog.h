@@ -2,6 +2,8 @@
 
 #include "pages/main/dialogs/account_dialog_frame.h"
 
+class OverlayHost;
+
 class LoginLogic;
 class UnderlineTextField;
 class GetCodeButton;
@@ -13,7 +15,7 @@ struct LoginDialog {
     std::shared_ptr<AccountFlowPresenter> presenter;
 
     // The overlay entry, 0 when there is no window to show it on.
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 };
 
 class LoginDialogContent : public AccountDialogContent {

@@ -69,10 +69,7 @@ void QQGroupDialog::copyGroupNumber() {
     HUDUtil::showToast(copied);
 }
 
-quint64 QQGroupDialog::show() const {
-    OverlayHost* host = OverlayHost::current();
-    if (!host)
-        return 0;
+quint64 QQGroupDialog::show(OverlayHost& host) const {
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -94,5 +91,5 @@ quint64 QQGroupDialog::show() const {
     card->setFixedWidth(400 + 2 * DialogCard::shadowMargin);
     DialogOptions options;
     options.clickMaskDismiss = false;
-    return host->showDialog(card, options);
+    return host.showDialog(card, options);
 }

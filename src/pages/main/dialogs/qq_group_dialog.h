@@ -3,10 +3,12 @@
 #include <QString>
 #include <QUrl>
 
+class OverlayHost;
+
 // "作家交流群": the QQ group (copy its number, open its join page) and the WeChat group (an
 // article). No request; a link that cannot be opened does nothing.
 struct QQGroupDialog {
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 
     // The group's values come from the configuration (QUILL_QQ_GROUP_NUMBER, QUILL_QQ_GROUP_KEY,
     // QUILL_QQ_GROUP_AUTH_KEY, QUILL_WECHAT_GROUP_URL).

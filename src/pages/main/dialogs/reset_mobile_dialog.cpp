@@ -6,9 +6,9 @@
 
 #include <QVBoxLayout>
 
-quint64 ResetMobileDialog::show() const {
+quint64 ResetMobileDialog::show(OverlayHost& host) const {
     return AccountDialogContent::show(
-        new ResetMobileDialogContent(AccountDialogPresenter::orStandalone(presenter), mobile));
+        host, new ResetMobileDialogContent(AccountDialogPresenter::orStandalone(presenter, host), mobile));
 }
 
 ResetMobileDialogContent::ResetMobileDialogContent(std::shared_ptr<AccountFlowPresenter> presenter,

@@ -2,6 +2,8 @@
 
 #include "pages/main/dialogs/account_dialog_frame.h"
 
+class OverlayHost;
+
 class ResetMobileLogic;
 class UnderlineTextField;
 class GetCodeButton;
@@ -11,7 +13,7 @@ struct ResetMobileDialog {
     QString mobile; // the current number
     std::shared_ptr<AccountFlowPresenter> presenter;
 
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 };
 
 class ResetMobileDialogContent : public AccountDialogContent {

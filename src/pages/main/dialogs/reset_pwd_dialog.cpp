@@ -6,9 +6,9 @@
 
 #include <QVBoxLayout>
 
-quint64 ResetPwdDialog::show() const {
+quint64 ResetPwdDialog::show(OverlayHost& host) const {
     return AccountDialogContent::show(
-        new ResetPwdDialogContent(AccountDialogPresenter::orStandalone(presenter), mobile, code));
+        host, new ResetPwdDialogContent(AccountDialogPresenter::orStandalone(presenter, host), mobile, code));
 }
 
 ResetPwdDialogContent::ResetPwdDialogContent(std::shared_ptr<AccountFlowPresenter> presenter, QString mobile,

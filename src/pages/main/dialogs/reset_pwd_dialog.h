@@ -2,6 +2,8 @@
 
 #include "pages/main/dialogs/account_dialog_frame.h"
 
+class OverlayHost;
+
 class ResetPwdLogic;
 class UnderlineTextField;
 
@@ -11,7 +13,7 @@ struct ResetPwdDialog {
     QString code;
     std::shared_ptr<AccountFlowPresenter> presenter;
 
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 };
 
 class ResetPwdDialogContent : public AccountDialogContent {

@@ -6,9 +6,10 @@
 
 #include <QVBoxLayout>
 
-quint64 SmsVerifyDialog::show() const {
+quint64 SmsVerifyDialog::show(OverlayHost& host) const {
     return AccountDialogContent::show(
-        new SmsVerifyDialogContent(AccountDialogPresenter::orStandalone(presenter), type, thirdLoginMap));
+        host, new SmsVerifyDialogContent(AccountDialogPresenter::orStandalone(presenter, host), type,
+                                         thirdLoginMap));
 }
 
 SmsVerifyDialogContent::SmsVerifyDialogContent(std::shared_ptr<AccountFlowPresenter> presenter, int type,

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+class OverlayHost;
+
 class SmsVerifyLogic;
 class UnderlineTextField;
 class GetCodeButton;
@@ -16,7 +18,7 @@ struct SmsVerifyDialog {
     nlohmann::ordered_json thirdLoginMap = nlohmann::ordered_json();
     std::shared_ptr<AccountFlowPresenter> presenter;
 
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 };
 
 class SmsVerifyDialogContent : public AccountDialogContent {

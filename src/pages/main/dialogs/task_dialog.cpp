@@ -115,6 +115,6 @@ private:
 };
 } // namespace
 
-quint64 TaskDialog::show() const {
-    return ContentDialogFrame::show(new ContentDialogFrame(QStringLiteral("积分中心"), new TaskBody));
+quint64 TaskDialog::show(OverlayHost& host) const {
+    return ContentDialogFrame::show(host, new ContentDialogFrame(QStringLiteral("积分中心"), new TaskBody));
 }

@@ -86,10 +86,7 @@ void logout() {
 }
 } // namespace
 
-quint64 UserInfoDialog::show() const {
-    OverlayHost* host = OverlayHost::current();
-    if (!host)
-        return 0;
+quint64 UserInfoDialog::show(OverlayHost& host) const {
     const auto& user = Account::_getInstance().user;
     const QString id = QString::number(user ? user->id.value_or(0) : 0);
     const QString nick = user ? user->nick.value_or(QString()) : QString();
@@ -153,5 +150,5 @@ quint64 UserInfoDialog::show() const {
     const auto builder = [](QPoint corner, QSize size) {
         return corner + QPoint(25 - shadow + (200 + 2 * shadow) / 2 - size.width() / 2, 10 - shadow);
     };
-    return host->showAttached(card, target, builder);
+    return host.showAttached(card, target, builder);
 }

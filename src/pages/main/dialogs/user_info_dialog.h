@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class OverlayHost;
+
 class AccountFlowPresenter;
 class MainPagePresenter;
 class QWidget;
@@ -17,5 +19,5 @@ struct UserInfoDialog {
     // Opens the points centre and the profile.
     std::shared_ptr<MainPagePresenter> dialogs;
 
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 };

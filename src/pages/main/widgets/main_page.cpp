@@ -87,8 +87,8 @@ MainPage::MainPage(std::shared_ptr<AccountFlowPresenter> accounts, std::shared_p
                 logic_->selectTab(i);
             else if (i == 3)
                 openExternal(newsUrl());
-            else
-                QQGroupDialog{}.show();
+            else if (OverlayHost* on = dialogs_ ? dialogs_->host() : nullptr)
+                QQGroupDialog{}.show(*on);
         });
         entries_.append(entry);
         bar->addWidget(entry);
@@ -189,7 +189,8 @@ void MainPage::refresh(const QString&) {
 
 void MainPage::tapAvatar() {
     if (Account::_getInstance().isLogin()) {
-        UserInfoDialog{avatar_, accounts_, dialogs_}.show();
+        if (OverlayHost* on = dialogs_ ? dialogs_->host() : nullptr)
+            UserInfoDialog{avatar_, accounts_, dialogs_}.show(*on);
         return;
     }
     AccountDialogRequest login;

@@ -140,17 +140,14 @@ void SettingsDialogContent::paintEvent(QPaintEvent*) {
     p.fillPath(bar.intersected(clip), ThemeUtil::pageBgColor());
 }
 
-quint64 SettingsDialog::show() const {
-    OverlayHost* host = OverlayHost::current();
-    if (!host)
-        return 0;
+quint64 SettingsDialog::show(OverlayHost& host) const {
     auto* content = new SettingsDialogContent(presenter);
-    const int width = std::min(maxWidth, std::max(400, host->width() - 40));
+    const int width = std::min(maxWidth, std::max(400, host.width() - 40));
     content->setFixedWidth(width + 2 * DialogCard::shadowMargin);
     const int height = int(PcScreenUtil::instance().dialogMaxHeight());
     content->setFixedHeight((height > 0 ? height : 520) + 2 * DialogCard::shadowMargin);
     DialogOptions options;
     options.clickMaskDismiss = false;
     options.backDismiss = false;
-    return host->showDialog(content, options);
+    return host.showDialog(content, options);
 }

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class OverlayHost;
+
 class MainPagePresenter;
 class QStackedWidget;
 class MouseHover;
@@ -17,7 +19,7 @@ struct SettingsDialog {
 
     static constexpr int maxWidth = 700;
     static constexpr int tabBarWidth = 120;
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 };
 
 class SettingsDialogContent : public QWidget {

@@ -7,6 +7,7 @@
 #include "services/sync/sync_util.h"
 #include "widget/dropdown_dialog.h"
 #include "widget/gesture_password_dialog.h"
+#include "widget/overlay/overlay_host.h"
 #include "widget/settings_list_item_widget.h"
 #include "widget/themed_label.h"
 
@@ -87,7 +88,7 @@ void SettingsGeneralMePage::showGesturePasswordDialog(bool on) {
         if (self)
             self->rebuild();
     };
-    dialog.show();
+    showOnHostOf(this, dialog);
 }
 
 void SettingsGeneralMePage::selectAutoSyncDuration(QWidget* anchor) {
@@ -104,5 +105,5 @@ void SettingsGeneralMePage::selectAutoSyncDuration(QWidget* anchor) {
         if (self)
             self->rebuild();
     };
-    dropdown.show();
+    showOnHostOf(this, dropdown);
 }

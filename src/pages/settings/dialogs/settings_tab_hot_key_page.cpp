@@ -5,6 +5,7 @@
 #include "pages/settings/dialogs/settings_controls.h"
 #include "pages/settings/logics/hot_key_recording_logic.h"
 #include "widget/dropdown_dialog.h"
+#include "widget/overlay/overlay_host.h"
 #include "widget/themed_label.h"
 
 #include <QApplication>
@@ -158,5 +159,5 @@ void SettingsTabHotKeyPage::selectQuickInputModifier(QWidget* anchor) {
         if (self)
             self->rebuild();
     };
-    dropdown.show();
+    showOnHostOf(this, dropdown);
 }

@@ -5,7 +5,7 @@
 #include "pages/spelling/logics/spelling_logic.h"
 #include "platform/device_util.h"
 
-quint64 SpellingCreateRoomDialog::show() const {
+quint64 SpellingCreateRoomDialog::show(OverlayHost& host) const {
     const auto& user = Account::_getInstance().user;
     const QString nick = user ? user->nick.value_or(QString()) : QString();
     // From the request until the caller has the room, the server already reports it as the user's
@@ -23,5 +23,5 @@ quint64 SpellingCreateRoomDialog::show() const {
                 callback(room);
             seat->reset();
         });
-    return showSpellingRoomForm(QStringLiteral("创建房间"), view);
+    return showSpellingRoomForm(host, QStringLiteral("创建房间"), view);
 }

@@ -155,18 +155,15 @@ void SpellingRankContent::rebuild() {
     bottom_->setText(logic_->bottomLine());
 }
 
-quint64 SpellingRankDialog::show() const {
-    OverlayHost* host = OverlayHost::current();
-    if (!host)
-        return 0;
+quint64 SpellingRankDialog::show(OverlayHost& host) const {
     auto* frame = new ContentDialogFrame(QStringLiteral("拼字排行"), new SpellingRankContent(roomId));
     const int m = DialogCard::shadowMargin;
-    frame->setFixedWidth(std::min(ContentDialogFrame::maxWidth, std::max(300, host->width() - 40)) + 2 * m);
+    frame->setFixedWidth(std::min(ContentDialogFrame::maxWidth, std::max(300, host.width() - 40)) + 2 * m);
     DialogOptions options;
     options.clickMaskDismiss = false;
     options.backDismiss = true;
     options.keepSingle = true;
     options.tag = tag;
     options.animation = OverlayAnimation::fade;
-    return host->showDialog(frame, options);
+    return host.showDialog(frame, options);
 }

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class OverlayHost;
+
 class SpellingRankLogic;
 class QVBoxLayout;
 class ThemedLabel;
@@ -15,7 +17,7 @@ struct SpellingRankDialog {
     qint64 roomId = 0;
 
     // The overlay entry, 0 when there is no window to show it on.
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 };
 
 // The dialog's content (public for the tests that look at it).

@@ -145,19 +145,16 @@ void SpellingRecordList::redraw() {
     column_->addStretch(1);
 }
 
-quint64 SpellingRecordDialog::show() const {
-    OverlayHost* host = OverlayHost::current();
-    if (!host)
-        return 0;
+quint64 SpellingRecordDialog::show(OverlayHost& host) const {
     auto* card = new DialogCard(QStringLiteral("拼字记录"), new SpellingRecordList);
     card->setContentMargins(25, 15, 25, 0);
     const int m = DialogCard::shadowMargin;
     card->setMaximumWidth(ContentDialogFrame::maxWidth + 2 * m);
-    card->setFixedWidth(std::min(ContentDialogFrame::maxWidth, std::max(300, host->width() - 40)) + 2 * m);
+    card->setFixedWidth(std::min(ContentDialogFrame::maxWidth, std::max(300, host.width() - 40)) + 2 * m);
     const int height = int(PcScreenUtil::instance().dialogMaxHeight());
     card->setFixedHeight((height > 0 ? height : 520) + 2 * m);
     DialogOptions options;
     options.clickMaskDismiss = false;
     options.backDismiss = true;
-    return host->showDialog(card, options);
+    return host.showDialog(card, options);
 }

@@ -2,13 +2,15 @@
 
 #include <QWidget>
 
+class OverlayHost;
+
 class SpellingRecordLogic;
 class QVBoxLayout;
 
 // "拼字记录": the user's ten newest contests, read once when it opens. Only the cross closes it.
 struct SpellingRecordDialog {
     // The overlay entry, 0 when there is no window to show it on.
-    quint64 show() const;
+    quint64 show(OverlayHost& host) const;
 };
 
 // The dialog's list; a record row paints its texts (all of them plain text from the server).

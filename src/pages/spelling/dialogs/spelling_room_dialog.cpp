@@ -264,7 +264,8 @@ SpellingRoomContent::SpellingRoomContent(SpellingLogic* session, SpellingUpdateR
             break;
         case RoomEventType::roomStartPkCountdownEnd:
         case RoomEventType::roomExit:
-            SpellingRoomDialog::close();
+            if (OverlayHost* host = OverlayHost::holding(this))
+                SpellingRoomDialog::close(*host);
             break;
         }
     });
@@ -430,7 +431,7 @@ void SpellingRoomContent::askKick(qint64 userId) {
         if (logic)
             fireAndForget(logic->kickOut(userId), QStringLiteral("room.kickOut"));
     };
-    alert.show();
+    showOnHostOf(this, alert);
 }
 
 void SpellingRoomContent::confirmExit() {
@@ -438,18 +439,18 @@ void SpellingRoomContent::confirmExit() {
     alert.title = QStringLiteral("退出房间");
     alert.content = logic_->exitConfirmText();
     QPointer<SpellingLogic> session = session_;
-    alert.confirmCallback = [session] {
+    alert.confirmCallback = [session, host = QPointer<OverlayHost>(OverlayHost::holding(this))] {
         if (!session)
             return;
-        auto exit = [](QPointer<SpellingLogic> s) -> QCoro::Task<> {
+        auto exit = [](QPointer<SpellingLogic> s, QPointer<OverlayHost> on) -> QCoro::Task<> {
             SpellingRoomLogic logic(s);
             auto request = logic.exit();
-            if (co_await std::move(request))
-                SpellingRoomDialog::close();
+            if (co_await std::move(request) && on)
+                SpellingRoomDialog::close(*on);
         };
-        fireAndForget(exit(session), QStringLiteral("room.exit"));
+        fireAndForget(exit(session, host), QStringLiteral("room.exit"));
     };
-    alert.show();
+    showOnHostOf(this, alert);
 }
 
 void SpellingRoomContent::openMenu() {
@@ -494,17 +495,17 @@ void SpellingRoomContent::openMenu() {
         }
         menu.items << row;
     }
-    menu.show();
+    showOnHostOf(this, menu);
 }
 
 namespace {
 OverlayHost::EntryId openEntry = 0;
 } // namespace
 
-quint64 SpellingRoomDialog::show(SpellingUpdateRoomDialog::Opener updateRoom) {
-    OverlayHost* host = OverlayHost::current();
+quint64 SpellingRoomDialog::show(OverlayHost& overlay, SpellingUpdateRoomDialog::Opener updateRoom) {
+    OverlayHost* host = &overlay;
     SpellingLogic* session = SpellingLogic::find();
-    if (!host || !session)
+    if (!session)
         return 0;
     // One overlay at a time: an open one stays (replacing it would let the old one's close clear
     // the session's flag after the new one set it).
@@ -525,7 +526,6 @@ quint64 SpellingRoomDialog::show(SpellingUpdateRoomDialog::Opener updateRoom) {
     return openEntry;
 }
 
-void SpellingRoomDialog::close() {
-    if (OverlayHost* host = OverlayHost::current())
-        fireAndForget(host->close(tag), QStringLiteral("room.close"));
+void SpellingRoomDialog::close(OverlayHost& host) {
+    fireAndForget(host.close(tag), QStringLiteral("room.close"));
 }

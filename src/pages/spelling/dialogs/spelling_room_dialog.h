@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class MouseHover;
+class OverlayHost;
 class QGridLayout;
 class QHBoxLayout;
 class QLineEdit;
@@ -22,10 +23,10 @@ class ThemedLabel;
 struct SpellingRoomDialog {
     static inline const QString tag = QStringLiteral("roomDialog");
 
-    // The overlay entry, 0 when there is no window to show it on. The owner's "修改房间" opens
-    // the room settings form through `updateRoom`.
-    static quint64 show(SpellingUpdateRoomDialog::Opener updateRoom);
-    static void close();
+    // The overlay entry on `host`, 0 without a joined room. The owner's "修改房间" opens the room
+    // settings form through `updateRoom`.
+    static quint64 show(OverlayHost& host, SpellingUpdateRoomDialog::Opener updateRoom);
+    static void close(OverlayHost& host);
 };
 
 // The overlay's content (public for the tests that look at it).

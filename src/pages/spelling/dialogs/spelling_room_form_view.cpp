@@ -231,7 +231,7 @@ void SpellingRoomFormView::submit() {
         const std::optional<RoomEntity> room = co_await std::move(request);
         if (!room)
             co_return;
-        if (!self || !OverlayHost::current()) {
+        if (!self || !OverlayHost::holding(self)) {
             // Closed while the server was answering: the room exists all the same, and its
             // owner sits in it, so the caller still gets it.
             if (done)
@@ -244,15 +244,10 @@ void SpellingRoomFormView::submit() {
     fireAndForget(std::move(task), QStringLiteral("room form"));
 }
 
-quint64 showSpellingRoomForm(const QString& title, SpellingRoomFormView* view) {
-    OverlayHost* host = OverlayHost::current();
-    if (!host) {
-        delete view;
-        return 0;
-    }
+quint64 showSpellingRoomForm(OverlayHost& host, const QString& title, SpellingRoomFormView* view) {
     auto* card = new DialogCard(title, view);
     card->setContentMargins(25, 25, 25, 0);
     DialogOptions options;
     options.clickMaskDismiss = false;
-    return host->showDialog(card, options);
+    return host.showDialog(card, options);
 }

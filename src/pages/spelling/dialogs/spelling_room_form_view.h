@@ -10,6 +10,7 @@
 #include <functional>
 
 class MouseHover;
+class OverlayHost;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -53,5 +54,5 @@ private:
     bool busy_ = false;
 };
 
-// Puts a room form on the overlay in the card of the room dialogs; 0 when there is no window.
-quint64 showSpellingRoomForm(const QString& title, SpellingRoomFormView* view);
+// Puts a room form on `host`'s overlay in the card of the room dialogs.
+quint64 showSpellingRoomForm(OverlayHost& host, const QString& title, SpellingRoomFormView* view);

@@ -17,7 +17,7 @@ namespace {
 constexpr int dragThreshold = 4;
 } // namespace
 
-SpellingEntryBubble::SpellingEntryBubble(SpellingEntryGeometry* geometry, QWidget* parent)
+SpellingEntryBubble::SpellingEntryBubble(SpellingEntryGeometry* geometry, QWidget* area, QWidget* parent)
     : QWidget(parent)
     , geometry_(geometry) {
     const int side = int(SpellingEntryGeometry::bubble) + 2 * shadowMargin;
@@ -31,10 +31,10 @@ SpellingEntryBubble::SpellingEntryBubble(SpellingEntryGeometry* geometry, QWidge
         relayout();
     });
     roomSub_ = eventBus().on<RoomEvent>([this](const RoomEvent&) { update(); });
-    if (OverlayHost* host = OverlayHost::current()) {
-        area_ = host;
-        host->installEventFilter(this);
-        geometry_->setArea(host->size());
+    if (area) {
+        area_ = area;
+        area->installEventFilter(this);
+        geometry_->setArea(area->size());
     }
 }
 
@@ -199,14 +199,12 @@ SpellingGlobalEntry& SpellingGlobalEntry::instance() {
     return entry;
 }
 
-void SpellingGlobalEntry::show() {
+void SpellingGlobalEntry::show(OverlayHost& host) {
     if (isShow_ && bubble_)
         return;
-    OverlayHost* host = OverlayHost::current();
-    if (!host)
-        return;
     isShow_ = true;
-    auto* bubble = new SpellingEntryBubble(&geometry_);
+    host_ = &host;
+    auto* bubble = new SpellingEntryBubble(&geometry_, &host);
     bubble_ = bubble;
     bubble->move(geometry_.topLeft().toPoint() -
                  QPoint(SpellingEntryBubble::shadowMargin, SpellingEntryBubble::shadowMargin));
@@ -220,7 +218,7 @@ void SpellingGlobalEntry::show() {
     options.useSystem = true;
     options.tag = tag;
     options.animation = OverlayAnimation::fade;
-    host->showDialog(bubble, options);
+    host.showDialog(bubble, options);
     bubble->relayout();
 }
 
@@ -228,7 +226,7 @@ void SpellingGlobalEntry::dismiss() {
     if (!isShow_)
         return;
     isShow_ = false;
-    if (OverlayHost* host = OverlayHost::current())
-        fireAndForget(host->close(tag), QStringLiteral("spelling.entry.close"));
+    if (host_)
+        fireAndForget(host_->close(tag), QStringLiteral("spelling.entry.close"));
     bubble_ = nullptr;
 }

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class OverlayHost;
 class SpellingLogic;
 
 // The round bubble that floats over the whole window while a room is joined on this device: "排行"
@@ -15,7 +16,8 @@ class SpellingLogic;
 class SpellingEntryBubble : public QWidget {
     Q_OBJECT
 public:
-    SpellingEntryBubble(SpellingEntryGeometry* geometry, QWidget* parent = nullptr);
+    // `area`: the overlay the bubble floats over; it follows that overlay's size.
+    SpellingEntryBubble(SpellingEntryGeometry* geometry, QWidget* area, QWidget* parent = nullptr);
     ~SpellingEntryBubble() override;
 
     // Room around the 50 px card for its shadow (spread 1, blur 2).
@@ -56,7 +58,8 @@ public:
 
     static SpellingGlobalEntry& instance();
 
-    void show();
+    // Floats the bubble over `host`; dismiss() takes it from there.
+    void show(OverlayHost& host);
     void dismiss();
     bool isShow() const { return isShow_; }
     SpellingEntryGeometry& geometry() { return geometry_; }
@@ -67,4 +70,5 @@ private:
     SpellingEntryGeometry geometry_;
     bool isShow_ = false;
     QPointer<SpellingEntryBubble> bubble_;
+    QPointer<OverlayHost> host_;
 };

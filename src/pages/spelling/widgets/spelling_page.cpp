@@ -59,7 +59,8 @@ private:
 };
 
 // The room number and the room password: at most six digits, confirmed with "进入房间".
-void askSixDigits(const QString& title, const QString& hint, std::function<void(const QString&)> confirmed) {
+void askSixDigits(OverlayHost& host, const QString& title, const QString& hint,
+                  std::function<void(const QString&)> confirmed) {
     SingleFieldDialog dialog;
     dialog.title = title;
     dialog.hint = hint;
@@ -67,7 +68,7 @@ void askSixDigits(const QString& title, const QString& hint, std::function<void(
     dialog.keyboardType = SingleFieldDialog::KeyboardType::number;
     dialog.maxLength = 6;
     dialog.callback = std::move(confirmed);
-    dialog.show();
+    dialog.show(host);
 }
 
 QScrollArea* bareScroll(QWidget* inner) {
@@ -260,19 +261,27 @@ void SpellingPage::redraw() {
     }
 }
 
+OverlayHost* SpellingPage::host() const {
+    return presenter_ ? presenter_->host() : nullptr;
+}
+
 void SpellingPage::showLogin() {
     if (presenter_)
         presenter_->openLogin();
 }
 
 void SpellingPage::showCreateRoom(std::function<void(const RoomEntity&)> created) {
+    OverlayHost* on = host();
+    if (!on)
+        return;
     SpellingCreateRoomDialog dialog;
     dialog.callback = std::move(created);
-    dialog.show();
+    dialog.show(*on);
 }
 
 void SpellingPage::showRecords() {
-    SpellingRecordDialog().show();
+    if (OverlayHost* on = host())
+        SpellingRecordDialog().show(*on);
 }
 
 void SpellingPage::showRoom() {
@@ -281,18 +290,24 @@ void SpellingPage::showRoom() {
 }
 
 void SpellingPage::askRoomNumber(std::function<void(const QString&)> confirmed) {
-    askSixDigits(QStringLiteral("搜索房间"), QStringLiteral("请输入房间编号"), std::move(confirmed));
+    if (OverlayHost* on = host())
+        askSixDigits(*on, QStringLiteral("搜索房间"), QStringLiteral("请输入房间编号"), std::move(confirmed));
 }
 
 void SpellingPage::askRoomPassword(std::function<void(const QString&)> confirmed) {
-    askSixDigits(QStringLiteral("房间密码"), QStringLiteral("请输入房间密码 6位数字"), std::move(confirmed));
+    if (OverlayHost* on = host())
+        askSixDigits(*on, QStringLiteral("房间密码"), QStringLiteral("请输入房间密码 6位数字"),
+                     std::move(confirmed));
 }
 
 void SpellingPage::askRoomMode(std::function<void(int index)> chosen) {
+    OverlayHost* on = host();
+    if (!on)
+        return;
     SingleSelectionDialog dialog;
     dialog.title = QStringLiteral("请选择房间类型");
     dialog.items = {QStringLiteral("字数模式"), QStringLiteral("时长模式")};
     dialog.selectedIndex = 0;
     dialog.callback = std::move(chosen);
-    dialog.show();
+    dialog.show(*on);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class MainPagePresenter;
+class OverlayHost;
 class MouseHover;
 class QStackedLayout;
 class QVBoxLayout;
@@ -44,6 +45,9 @@ public:
     void askRoomMode(std::function<void(int index)> chosen) override;
 
 private:
+    // The window's overlay, from the main window's presenter; null without one.
+    OverlayHost* host() const;
+
     void redraw();
 
     std::shared_ptr<MainPagePresenter> presenter_;

@@ -4,25 +4,39 @@
 #include "pages/spelling/dialogs/spelling_room_dialog.h"
 #include "pages/spelling/widgets/spelling_global_entry.h"
 #include "widget/custom_alert_dialog.h"
+#include "widget/overlay/overlay_host.h"
 
-SpellingLogic::Presenter SpellingViews::presenter() {
+#include <QPointer>
+
+SpellingLogic::Presenter SpellingViews::presenter(OverlayHost& host) {
+    QPointer<OverlayHost> on(&host);
     SpellingLogic::Presenter p;
-    p.showRoomDialog = [] { SpellingRoomDialog::show(SpellingUpdateRoomDialog::opener()); };
-    p.showGlobalEntry = [] { SpellingGlobalEntry::instance().show(); };
+    p.showRoomDialog = [on] {
+        if (on)
+            SpellingRoomDialog::show(*on, SpellingUpdateRoomDialog::opener(*on));
+    };
+    p.showGlobalEntry = [on] {
+        if (on)
+            SpellingGlobalEntry::instance().show(*on);
+    };
     p.dismissGlobalEntry = [] { SpellingGlobalEntry::instance().dismiss(); };
-    p.showRankDialog = [](qint64 roomId) {
+    p.showRankDialog = [on](qint64 roomId) {
+        if (!on)
+            return;
         SpellingRankDialog dialog;
         dialog.roomId = roomId;
-        dialog.show();
+        dialog.show(*on);
     };
-    p.showNotice = [](const QString& title, const QString& content) {
+    p.showNotice = [on](const QString& title, const QString& content) {
+        if (!on)
+            return;
         CustomAlertDialog dialog;
         dialog.title = title;
         dialog.content = content;
         dialog.confirmText = QStringLiteral("我知道了");
         dialog.hideCancel = true;
         dialog.dismissible = false;
-        dialog.show();
+        dialog.show(*on);
     };
     return p;
 }

@@ -43,7 +43,7 @@ class TestBookQuickInputDialog : public QObject {
         BookQuickInputDialog dialog;
         dialog.bookId = bookId;
         dialog.onChanged = [this] { ++changes; };
-        if (!dialog.show())
+        if (!dialog.show(*host))
             return nullptr;
         auto* content = host->topDialogContent()->findChild<BookQuickInputContent*>();
         if (!content)

@@ -111,7 +111,7 @@ private Q_SLOTS:
             created << c;
             QCOMPARE(host->dialogCount(), 0); // after the close
         };
-        CreateOutlineDialog(bookId, 5, record).show();
+        CreateOutlineDialog(bookId, 5, record).show(*host);
         auto* selector = topCard()->findChild<MouseHover*>(QStringLiteral("kindSelector"));
         QVERIFY(selector);
         QCOMPARE(field()->placeholderText(), QStringLiteral("请输入角色设定标题"));
@@ -124,7 +124,7 @@ private Q_SLOTS:
         confirm();
         QTRY_COMPARE(created.size(), 1);
 
-        CreateOutlineDialog(bookId, 1, record).show();
+        CreateOutlineDialog(bookId, 1, record).show(*host);
         selector = topCard()->findChild<MouseHover*>(QStringLiteral("kindSelector"));
         QCOMPARE(field()->placeholderText(), QStringLiteral("请输入作品大纲标题"));
         click(selector); // the kinds' drop-down, on top of the dialog
@@ -156,7 +156,7 @@ private Q_SLOTS:
     void createOutlineRefusals() {
         RecordingHud hud;
         int called = 0;
-        const auto id = CreateOutlineDialog(bookId, 2, [&](const ChapterPtr&) { ++called; }).show();
+        const auto id = CreateOutlineDialog(bookId, 2, [&](const ChapterPtr&) { ++called; }).show(*host);
         field()->setText(QStringLiteral("\u3000 "));
         confirm();
         QCOMPARE(hud.toasts, QStringList{"您还未输入任何内容"});
@@ -214,7 +214,7 @@ private Q_SLOTS:
         int created = 0;
         MoveVolumeDialog(
             bookId, [&](const QString& id) { chosen << id; }, [&] { ++created; })
-            .show();
+            .show(*host);
         QTRY_VERIFY(listRow(QStringLiteral("卷一")));
         QVERIFY(listRow(QStringLiteral("书籍目录")));
         QVERIFY(!listRow(QStringLiteral("废卷")));
@@ -250,7 +250,7 @@ private Q_SLOTS:
     void createdVolumeShows() {
         for (int i = 1; i <= 4; ++i)
             addVolume(QStringLiteral("卷%1").arg(i), i);
-        MoveVolumeDialog(bookId, {}, {}).show();
+        MoveVolumeDialog(bookId, {}, {}).show(*host);
         QTRY_VERIFY(listRow(QStringLiteral("卷4")));
         field()->setText(QStringLiteral("新卷"));
         click(host->topDialogContent()->findChild<MouseHover*>(QStringLiteral("createVolume")));
@@ -274,7 +274,7 @@ private Q_SLOTS:
     void moveVolumeRefusals() {
         RecordingHud hud;
         int created = 0;
-        MoveVolumeDialog(bookId, {}, [&] { ++created; }).show();
+        MoveVolumeDialog(bookId, {}, [&] { ++created; }).show(*host);
         for (const QString& blank : {QString(), QStringLiteral(" \u3000 ")}) {
             field()->setText(blank);
             click(host->topDialogContent()->findChild<MouseHover*>(QStringLiteral("createVolume")));

@@ -63,7 +63,7 @@ class TestChapterHistoryDialog : public QObject {
         ChapterHistoryDialog dialog;
         dialog.chapter = chapter;
         dialog.restoreCallback = [this](const HistoryEntity& version) { restored << version; };
-        if (!dialog.show())
+        if (!dialog.show(*host))
             return nullptr;
         auto* content = qobject_cast<ChapterHistoryDialogContent*>(host->topDialogContent());
         if (!content ||

@@ -87,7 +87,7 @@ class TestConflictChapterDialogs : public QObject {
     DialogCard* topCard() const { return quill_test::topDialogCard(*host); }
 
     ConflictChapterListDialogContent* openList(int expectedRows) {
-        if (!ConflictChapterListDialog{}.show())
+        if (!ConflictChapterListDialog{}.show(*host))
             return nullptr;
         auto* list = qobject_cast<ConflictChapterListDialogContent*>(host->topDialogContent());
         if (!list || !QTest::qWaitFor([&] { return list->chapterRows().size() == expectedRows; }, 2000))
@@ -307,7 +307,7 @@ private Q_SLOTS:
         dialog.localChapter = *local;
         dialog.cloudChapter = *cloud;
         dialog.onResolved = [this] { ++resolvedCalls; };
-        QVERIFY(dialog.show());
+        QVERIFY(dialog.show(*host));
         auto* content = qobject_cast<ConflictChapterDialogContent*>(host->topDialogContent());
         QVERIFY(content);
 

@@ -168,7 +168,7 @@ private Q_SLOTS:
         names.rows["8/-/-/-"] = {"白鹿", "青牛"};
         EditorRandomNameDialog dialog;
         dialog.source = names.source();
-        QVERIFY(dialog.show() != 0);
+        QVERIFY(dialog.show(*host) != 0);
         auto* content = qobject_cast<RandomNameDialogContent*>(host->topDialogContent());
         QVERIFY(content);
         QTRY_COMPARE(content->proposals().size(), 21);

@@ -156,7 +156,7 @@ private Q_SLOTS:
             dialog.exportChapters = {chapter(QStringLiteral("c1"), QStringLiteral("第1章"))};
         if (mode == 2)
             dialog.exportChapters = {chapter("c1", "第1章"), chapter("c2", "第2章"), chapter("gone", "已删")};
-        QVERIFY(dialog.show());
+        QVERIFY(dialog.show(*host));
         QTRY_VERIFY(card());
         QCOMPARE(dialog.title(), title);
         QCOMPARE(field()->text(), preset);
@@ -186,7 +186,7 @@ private Q_SLOTS:
         ExportBookDialog dialog;
         dialog.exportMode = ExportMode::multiChapter;
         dialog.exportChapters = {chapter("c1", "第1章"), chapter("c2", "第2章")};
-        dialog.show();
+        dialog.show(*host);
         QTRY_VERIFY(card());
         RecordingHud hud;
         confirm();
@@ -200,7 +200,7 @@ private Q_SLOTS:
         const QString longName = QStringLiteral("一二三四五六七八九十甲乙丙丁戊己庚辛壬癸子丑");
         ExportBookDialog dialog;
         dialog.exportBook = book(longName);
-        dialog.show();
+        dialog.show(*host);
         QTRY_VERIFY(card());
         QCOMPARE(field()->text(), longName);
         field()->setFocus();
@@ -235,7 +235,7 @@ private Q_SLOTS:
         dialog.exportBook = book(QStringLiteral("山海"));
         if (mode != 3)
             dialog.exportChapters = entries;
-        dialog.show();
+        dialog.show(*host);
         QTRY_VERIFY(card());
         if (mode == 2)
             commit(field(), QStringLiteral("合集"));
@@ -258,7 +258,7 @@ private Q_SLOTS:
         ExportBookDialog dialog;
         dialog.exportMode = ExportMode::singleChapter;
         dialog.exportChapters = {chapter("c2", "第2章")};
-        dialog.show();
+        dialog.show(*host);
         QTRY_VERIFY(card());
         QTest::mouseClick(option(QStringLiteral("docx")), Qt::LeftButton);
         answer = out.filePath(QStringLiteral("one.docx"));
@@ -276,7 +276,7 @@ private Q_SLOTS:
             [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; });
         ExportBookDialog dialog;
         dialog.exportBook = book(QStringLiteral("山海"));
-        dialog.show();
+        dialog.show(*host);
         QTRY_VERIFY(card());
         QTest::mouseClick(option(QStringLiteral("docx")), Qt::LeftButton);
         answer = out.filePath(QStringLiteral("broken.docx"));
@@ -304,7 +304,7 @@ private Q_SLOTS:
         ExportBookDialog dialog;
         dialog.exportMode = ExportMode::singleChapter;
         dialog.exportChapters = {chapter("c2", "第2章")};
-        dialog.show();
+        dialog.show(*host);
         QTRY_VERIFY(card());
         QTest::mouseClick(option(type), Qt::LeftButton);
         answer = blocker.fileName() + QStringLiteral("/out.") + type;

@@ -36,7 +36,7 @@ class TestFontManageDialog : public QObject {
     DialogCard* open() {
         FontManageDialog dialog;
         dialog.changeCallback = [this] { ++changes; };
-        dialog.show();
+        dialog.show(*host);
         return quill_test::topDialogCard(*host);
     }
     // The buttons of the dialog: the import button has no object name, the row buttons do.

@@ -37,7 +37,7 @@ private Q_SLOTS:
     void layout() {
         LockAppDialog dialog;
         dialog.callback = [](const LockAppModel&) {};
-        dialog.show();
+        dialog.show(*host);
         DialogCard* card = quill_test::topDialogCard(*host);
         QVERIFY(card);
         QTRY_VERIFY(card->isVisible());

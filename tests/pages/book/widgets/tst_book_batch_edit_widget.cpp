@@ -50,7 +50,9 @@ class TestBookBatchEditWidget : public QObject {
     // studio.
     struct MovePresenter : BookEditorPresenter {
         MoveTargetPicker pick;
-        void pickMoveTarget(QString bookId, std::function<void(QString volumeId)> chosen) override {
+        using BookEditorPresenter::BookEditorPresenter;
+        void pickMoveTarget(QString bookId, std::function<void(QString volumeId)> chosen,
+                            std::function<void()>) override {
             if (pick)
                 pick(std::move(bookId), std::move(chosen));
         }
@@ -58,20 +60,20 @@ class TestBookBatchEditWidget : public QObject {
 
     std::unique_ptr<OverlayHost> host;
     ControllerRegistry& registry = ControllerRegistry::instance();
-    MovePresenter presenter;
+    std::unique_ptr<MovePresenter> presenter;
 
     // A shown view of a freshly seeded book, read.
     std::unique_ptr<BookBatchEditWidget> open(const QString& bookId, int* closes = nullptr,
                                               MoveTargetPicker picker = {}) {
         storeBatchBook(bookId);
-        presenter.pick = std::move(picker);
+        presenter->pick = std::move(picker);
         auto view = std::make_unique<BookBatchEditWidget>(
             bookId,
             [closes] {
                 if (closes)
                     ++*closes;
             },
-            &presenter);
+            presenter.get());
         view->resize(300, 600);
         view->show();
         if (!QTest::qWaitForWindowExposed(view.get()) ||
@@ -100,6 +102,7 @@ class TestBookBatchEditWidget : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         host = quill_test::openDialogHost(QStringLiteral("batch-edit"));
+        presenter = std::make_unique<MovePresenter>(host.get());
         QVERIFY(host);
     }
     void init() { registry.put(new EditorConfigLogic, {}, true); }
@@ -218,11 +221,11 @@ private Q_SLOTS:
         const ChapterPtr before = storedChapter(QStringLiteral("mov-b1"));
 
         QStringList asked;
-        presenter.pick = [&asked](QString bookId, std::function<void(QString)> chosen) {
+        presenter->pick = [&asked](QString bookId, std::function<void(QString)> chosen) {
             asked << bookId;
             chosen(QStringLiteral("mov-B"));
         };
-        BookBatchEditWidget view(QStringLiteral("mov"), {}, &presenter);
+        BookBatchEditWidget view(QStringLiteral("mov"), {}, presenter.get());
         view.resize(300, 600);
         view.show();
         QTRY_VERIFY(view.book());

@@ -24,7 +24,9 @@ public:
     QStringList asked;
     std::function<void(QString)> answer;
 
-    void pickMoveTarget(QString bookId, std::function<void(QString volumeId)> chosen) override {
+    using BookEditorPresenter::BookEditorPresenter;
+    void pickMoveTarget(QString bookId, std::function<void(QString volumeId)> chosen,
+                        std::function<void()>) override {
         asked << bookId;
         answer = std::move(chosen);
     }

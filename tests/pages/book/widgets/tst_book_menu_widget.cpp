@@ -6,6 +6,7 @@
 #include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_session.h"
+#include "pages/book/widgets/book_editor_presenter.h"
 #include "pages/book/widgets/book_menu_widget.h"
 #include "platform/file_picker.h"
 #include "services/book_io/book_ie_util.h"
@@ -142,7 +143,6 @@ private Q_SLOTS:
         OverlaySettings::init();
         OverlaySettings::current().animationMs = 0;
         OverlayHost host;
-        OverlayHost::setCurrent(&host);
         BookEntity routeBook;
         routeBook.id = QStringLiteral("b1");
         routeBook.name = QStringLiteral("书");
@@ -150,7 +150,8 @@ private Q_SLOTS:
         QTRY_VERIFY(session.bookEditor()->isReady());
         awaitTask(session.bookEditor()->getBook());
         auto* menu = session.bookMenu();
-        auto* view = new BookMenuWidget(menu, registry.find<EditorConfigLogic>());
+        BookEditorPresenter editor(&host);
+        auto* view = new BookMenuWidget(menu, registry.find<EditorConfigLogic>(), &editor);
         host.setContent(view);
         host.resize(800, 600);
         host.show();
@@ -201,7 +202,6 @@ private Q_SLOTS:
         click(quill_test::dialogButton(card, QStringLiteral("确定")));
         QTRY_COMPARE(session.bookEditor()->book().chapterList.size(), 3);
         QCOMPARE(session.bookEditor()->book().chapterList.last()->title, QStringLiteral("楔子"));
-        OverlayHost::setCurrent(nullptr);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_session.h"
+#include "pages/book/widgets/book_editor_presenter.h"
 #include "pages/book/widgets/book_menu_widget.h"
 #include "support/await_task.h"
 #include "support/dialog_host.h"
@@ -117,7 +118,8 @@ private Q_SLOTS:
         if (expandFirst)
             session.bookMenu()->onLeftClickVolume(session.bookEditor()->book().volumeList.at(1));
 
-        auto* view = new BookMenuWidget(session.bookMenu(), registry.find<EditorConfigLogic>(), nullptr,
+        BookEditorPresenter editor(host.get());
+        auto* view = new BookMenuWidget(session.bookMenu(), registry.find<EditorConfigLogic>(), &editor,
                                         host->content());
         view->setGeometry(0, 0, 250, 600);
         view->show();

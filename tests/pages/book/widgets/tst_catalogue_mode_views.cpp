@@ -12,6 +12,7 @@
 #include "pages/book/widgets/book_menu_widget.h"
 #include "pages/book/widgets/book_outline_sort_widget.h"
 #include "pages/book/widgets/book_trash_widget.h"
+#include "pages/book/widgets/catalogue_presenter.h"
 #include "support/await_task.h"
 #include "support/dialog_host.h"
 #include "support/recording_editor_presenter.h"
@@ -179,7 +180,9 @@ private Q_SLOTS:
         addVolume(QStringLiteral("v"), 1, now - 1000);
         addChapter(QStringLiteral("c1"), QStringLiteral("v"), 1, 0, 0, now - 1000);
         addChapter(QStringLiteral("c2"), {}, 1, 4, 0, now - 500);
-        BookTrashWidget view(bookId, [] {});
+        BookEditorPresenter editor(host.get());
+        BookTrashWidget view(
+            bookId, [] {}, std::make_shared<CataloguePresenter>(nullptr, &editor));
         view.resize(250, 500);
         view.show();
         QTRY_COMPARE(view.readCount(), 1);
@@ -208,7 +211,9 @@ private Q_SLOTS:
         h.title = QStringLiteral("旧");
         h.content = QStringLiteral("旧文");
         awaitTask(TBChapterHistory().createHistory(h));
-        BookTrashWidget view(bookId, [] {});
+        BookEditorPresenter editor(host.get());
+        BookTrashWidget view(
+            bookId, [] {}, std::make_shared<CataloguePresenter>(nullptr, &editor));
         QTRY_COMPARE(view.readCount(), 1);
         view.showHardDeleteDialog(view.deletedList().first());
         DialogCard* card = quill_test::topDialogCard(*host);
@@ -232,7 +237,9 @@ private Q_SLOTS:
             TBBase().rawQuery(QStringLiteral("CREATE TRIGGER keep_c2 BEFORE DELETE ON book_chapter "
                                              "WHEN old.id = 'c2' BEGIN SELECT RAISE(ABORT, 'kept'); END")));
         RecordingHud hud;
-        BookTrashWidget view(bookId, [] {});
+        BookEditorPresenter editor(host.get());
+        BookTrashWidget view(
+            bookId, [] {}, std::make_shared<CataloguePresenter>(nullptr, &editor));
         QTRY_COMPARE(view.readCount(), 1);
         QCOMPARE(view.rows().size(), 3);
         const auto dropTrigger = qScopeGuard(

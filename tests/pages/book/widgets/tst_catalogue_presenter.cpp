@@ -6,6 +6,7 @@
 #include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_session.h"
+#include "pages/book/widgets/book_editor_presenter.h"
 #include "pages/book/widgets/book_menu_widget.h"
 #include "pages/book/widgets/catalogue_presenter.h"
 #include "support/await_task.h"
@@ -169,7 +170,8 @@ private Q_SLOTS:
         awaitTask(session.bookEditor()->getBook());
         QTRY_COMPARE(session.bookEditor()->book().volumeList.size(), 1);
         auto* logic = session.bookMenu();
-        auto presenter = std::make_shared<RecordingCataloguePresenter>(logic);
+        BookEditorPresenter editor(host.get());
+        auto presenter = std::make_shared<RecordingCataloguePresenter>(logic, &editor);
         auto* view = new BookMenuWidget(logic, presenter, host->content());
         const auto gone = qScopeGuard([view] { delete view; });
         view->setGeometry(0, 0, 250, 600);

@@ -131,7 +131,7 @@ private Q_SLOTS:
         QTRY_COMPARE(session->bookEditor()->quickInputList(), QStringList({"甲", "乙"}));
         registry.find<EditorConfigLogic>()->setIsShowQuickInput(true);
         RecordingHud hud;
-        EditorBottomBarWidget bar;
+        EditorBottomBarWidget bar(&presenter);
         bar.refresh();
         QCOMPARE(bar.phraseCells().size(), 2);
         {
@@ -318,7 +318,7 @@ private Q_SLOTS:
     // Without a chapter the figures go and the clock stays; with one they show the session.
     void statusBar() {
         start();
-        EditorBottomBarWidget bar;
+        EditorBottomBarWidget bar(&presenter);
         bar.resize(1000, 45);
         session->bottomBar()->onReady();
         QVERIFY(!bar.hasFigures());

@@ -339,11 +339,10 @@ private Q_SLOTS:
         OverlaySettings::init();
         OverlaySettings::current().animationMs = 0;
         OverlayHost host;
-        OverlayHost::setCurrent(&host);
         BookEntity book;
         book.id = QStringLiteral("b1");
         book.name = QStringLiteral("书");
-        auto* page = new BookEditorPage(std::any(book), std::make_unique<StudioEditorPresenter>());
+        auto* page = new BookEditorPage(std::any(book), std::make_shared<StudioEditorPresenter>(&host));
         host.setContent(page);
         host.resize(1200, 800);
         host.show();
@@ -377,7 +376,6 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<EditorDetectSensitiveContent*>(host.topDialogContent()));
 
         delete page;
-        OverlayHost::setCurrent(nullptr);
         HotKeyUtil::instance().setFacility(nullptr);
     }
 };

@@ -176,7 +176,7 @@ private Q_SLOTS:
         font.type = DynamicFontEntity::importedFont;
         font.path = QStringLiteral("quill_fonts/none.ttf");
         ThemeUtil::importFont(font);
-        FontManageDialog{}.show();
+        FontManageDialog{}.show(*host);
         DialogCard* card = quill_test::topDialogCard(*host);
         QVERIFY(card);
         QWidget* row = nullptr;
@@ -220,8 +220,8 @@ private Q_SLOTS:
             if (trashed)
                 awaitTask(TBBook().softDeleteBook(book.id));
         }
-        auto* page =
-            BookshelfContainerPage::buildRoute(route, argument, std::make_shared<StudioShelfPresenter>());
+        auto* page = BookshelfContainerPage::buildRoute(route, argument,
+                                                        std::make_shared<StudioShelfPresenter>(host.get()));
         host->setContent(page);
         host->resize(1080, 728);
         host->show();

@@ -99,7 +99,7 @@ private Q_SLOTS:
     }
 
     void smsLoginByHand() {
-        QVERIFY(LoginDialog().show());
+        QVERIFY(LoginDialog().show(*host));
         auto* dialog = top<LoginDialogContent>();
         QVERIFY(dialog);
         QVERIFY(!dialog->passwordField()->isVisible());
@@ -124,7 +124,7 @@ private Q_SLOTS:
     }
 
     void passwordModeAndForgottenPassword() {
-        LoginDialog().show();
+        LoginDialog().show(*host);
         auto* dialog = top<LoginDialogContent>();
         click(dialog->modeSwitch());
         QVERIFY(dialog->passwordField()->isVisible());
@@ -139,7 +139,7 @@ private Q_SLOTS:
 
     void webviewMissingOffersTheDownload() {
         HiveUtil::setBool(LoginLogic::agreementKey, true);
-        LoginDialog().show();
+        LoginDialog().show(*host);
         auto* dialog = top<LoginDialogContent>();
         QCoreApplication::processEvents(); // the runtime check answers: no browser here
         click(dialog->qqButton());
@@ -153,9 +153,9 @@ private Q_SLOTS:
         QVERIFY(awaitTask(AppLock::set({0, 1, 2, 5, 8}, QString())));
         int verified = 0;
         // The window's own end of the program, recorded.
-        const auto presenter = AccountDialogPresenter::create({}, [this] { ++destroyed; });
-        QVERIFY(AppLockGate::checkOnce(presenter, [&] { ++verified; }));
-        QVERIFY(!AppLockGate::checkOnce(presenter, [&] { ++verified; })); // once per process
+        const auto presenter = AccountDialogPresenter::create(host.get(), {}, [this] { ++destroyed; });
+        QVERIFY(AppLockGate::checkOnce(*host, presenter, [&] { ++verified; }));
+        QVERIFY(!AppLockGate::checkOnce(*host, presenter, [&] { ++verified; })); // once per process
         auto* content = top<GesturePasswordDialogContent>();
         QVERIFY(content);
         QVERIFY(!content->closeCross());
@@ -171,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(host->dialogCount(), 0);
 
         AppLockGate::resetForTests();
-        AppLockGate::checkOnce(presenter, {});
+        AppLockGate::checkOnce(*host, presenter, {});
         content = top<GesturePasswordDialogContent>();
         for (int i = 0; i < 5; ++i) {
             drag(content->pad(), {4});
@@ -185,7 +185,7 @@ private Q_SLOTS:
         // Without a stored pattern the window goes on at once.
         AppLock::clear();
         AppLockGate::resetForTests();
-        QVERIFY(!AppLockGate::checkOnce(presenter, [&] { ++verified; }));
+        QVERIFY(!AppLockGate::checkOnce(*host, presenter, [&] { ++verified; }));
         QCOMPARE(verified, 2);
     }
 
@@ -199,10 +199,10 @@ private Q_SLOTS:
     void forgottenPatternIsRemovedBySms() {
         QFETCH(bool, windowReset);
         int resets = 0;
-        const auto presenter = windowReset ? AccountDialogPresenter::create([&] { ++resets; })
-                                           : AccountDialogPresenter::create();
+        const auto presenter = windowReset ? AccountDialogPresenter::create(host.get(), [&] { ++resets; })
+                                           : AccountDialogPresenter::create(host.get());
         QVERIFY(awaitTask(AppLock::set({0, 1, 2, 5, 8}, QString())));
-        AppLockGate::checkOnce(presenter, {});
+        AppLockGate::checkOnce(*host, presenter, {});
         click(top<GesturePasswordDialogContent>()->forgotLink());
         auto* sms = top<SmsVerifyDialogContent>();
         QVERIFY(sms);
@@ -241,7 +241,7 @@ private Q_SLOTS:
         AccountDialogRequest request;
         request.kind = AccountDialogRequest::Kind(kind);
         request.type = SmsVerifyType::changeMobile;
-        AccountDialogPresenter::create()->openAccountDialog(request);
+        AccountDialogPresenter::create(host.get())->openAccountDialog(request);
         QCOMPARE(host->dialogCount(), 1);
         QWidget* top = host->topDialogContent();
         QVERIFY(top);
@@ -257,7 +257,7 @@ private Q_SLOTS:
         dialog.isVerify = false;
         int set = 0;
         dialog.onSet = [&] { ++set; };
-        dialog.show();
+        dialog.show(*host);
         auto* content = top<GesturePasswordDialogContent>();
         QVERIFY(content->closeCross());
         QVERIFY(!content->forgotLink());
@@ -267,7 +267,7 @@ private Q_SLOTS:
         QTRY_COMPARE(host->dialogCount(), 0);
         QVERIFY(!AppLock::isSet());
 
-        dialog.show();
+        dialog.show(*host);
         content = top<GesturePasswordDialogContent>();
         drag(content->pad(), {6, 4, 2, 5, 8});
         QTRY_COMPARE(content->logic()->firstPattern().size(), 5);
@@ -279,7 +279,7 @@ private Q_SLOTS:
     }
 
     void deleteAccountForm() {
-        DeleteAccountDialog().show();
+        DeleteAccountDialog().show(*host);
         auto* dialog = top<DeleteAccountDialogContent>();
         QVERIFY(dialog);
         QVERIFY(!dialog->logic()->isConfirmEnabled());

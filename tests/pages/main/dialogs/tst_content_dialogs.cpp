@@ -60,13 +60,12 @@ private Q_SLOTS:
     }
     void cleanup() {
         HUDUtil::setPresenter(nullptr);
-        OverlayHost::setCurrent(nullptr);
         host.reset();
         fx.stop();
     }
 
     void emptyListsShowTheirMessage() {
-        ActivityNoticeDialog().show();
+        ActivityNoticeDialog().show(*host);
         QTRY_VERIFY(!fx.server->requestsTo(QStringLiteral("/app/notice/list")).isEmpty());
         QVERIFY(quill_test::awaitRequestsAtRest());
         QVERIFY(placeholderShown());
@@ -74,7 +73,7 @@ private Q_SLOTS:
         QTRY_COMPARE(host->dialogCount(), 0);
 
         fx.logIn(*account);
-        TaskDialog().show();
+        TaskDialog().show(*host);
         QTRY_VERIFY(!fx.server->requestsTo(QStringLiteral("/app/task/list")).isEmpty());
         QVERIFY(quill_test::awaitRequestsAtRest());
         QVERIFY(placeholderShown());
@@ -82,7 +81,7 @@ private Q_SLOTS:
 
     void listsShowTheirEntries() {
         content->notices.push_back({{"id", 5}, {"title", "征文"}, {"createdAt", "2024-03-09 08:05:00"}});
-        ActivityNoticeDialog().show();
+        ActivityNoticeDialog().show(*host);
         QTRY_VERIFY(texts().contains(QStringLiteral("2024年03月09日 08:05")));
         QVERIFY(texts().contains(QStringLiteral("征文")));
         QVERIFY(!placeholderShown());
@@ -99,7 +98,7 @@ private Q_SLOTS:
                                        {"awardGold", 20},
                                        {"currentCount", 0},
                                        {"count", 1}}});
-        TaskDialog().show();
+        TaskDialog().show(*host);
         QTRY_VERIFY(texts().contains(QStringLiteral("一次性任务")));
         QVERIFY(!texts().contains(QStringLiteral("每日任务")));
         QVERIFY(texts().contains(QStringLiteral("可获得20积分")));
@@ -131,12 +130,12 @@ private Q_SLOTS:
     void accountAndDevices() {
         account->profile["openQQ"] = true;
         fx.logIn(*account);
-        EditDeviceDialog().show();
+        EditDeviceDialog().show(*host);
         QTRY_VERIFY(texts().contains(QStringLiteral("本机")));
         QTest::keyClick(host.get(), Qt::Key_Escape);
         QTRY_COMPARE(host->dialogCount(), 0);
 
-        EditAccountDialog().show();
+        EditAccountDialog().show(*host);
         QTRY_COMPARE(host->dialogCount(), 1);
         QStringList values;
         for (auto* row : top()->findChildren<SettingsListItemWidget*>())
@@ -154,7 +153,7 @@ private Q_SLOTS:
             ++asked;
             co_return std::nullopt;
         });
-        EditUserDialog().show();
+        EditUserDialog().show(*host);
         QTRY_COMPARE(host->dialogCount(), 1);
         auto* avatar = top()->findChildren<MouseHover*>().value(1);
         QVERIFY(avatar);

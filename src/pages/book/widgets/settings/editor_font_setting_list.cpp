@@ -4,6 +4,7 @@
 #include "pages/book/dialogs/font_manage_dialog.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/widgets/settings/setting_items.h"
+#include "widget/overlay/overlay_host.h"
 
 #include <QVBoxLayout>
 
@@ -43,13 +44,13 @@ EditorFontSettingList::EditorFontSettingList(EditorConfigLogic* config, QWidget*
         if (c)
             c->notifyListeners();
     });
-    manage_ = new ArrowItem(QStringLiteral("字体管理"), QString(), [c] {
+    manage_ = new ArrowItem(QStringLiteral("字体管理"), QString(), [this, c] {
         FontManageDialog dialog;
         dialog.changeCallback = [c] {
             if (c)
                 c->notifyListeners();
         };
-        dialog.show();
+        showOnHostOf(this, dialog);
     });
     size_ = new DropdownSelectorItem(QStringLiteral("字体大小"), fontSizeLabels(), 0, 100, [c](int index) {
         if (c)

@@ -4,6 +4,7 @@
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/widgets/settings/setting_items.h"
 #include "services/sounds/keyboard_sound_manager.h"
+#include "widget/overlay/overlay_host.h"
 #include "widget/single_field_dialog.h"
 
 #include <QVBoxLayout>
@@ -178,7 +179,7 @@ void EditorMoreSettingList::showFeeDialog() {
         if (c)
             c->setFeePer1kWords(std::get<double>(parsed));
     };
-    dialog.show();
+    showOnHostOf(this, dialog);
 }
 
 void EditorMoreSettingList::onSoundSwitch(bool on) {

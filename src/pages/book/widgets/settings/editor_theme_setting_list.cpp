@@ -16,6 +16,7 @@
 #include "platform/file_picker.h"
 #include "widget/color_picker_dialog.h"
 #include "widget/image_free_crop_dialog.h"
+#include "widget/overlay/overlay_host.h"
 #include "widget/themed_label.h"
 
 #include <QHBoxLayout>
@@ -185,7 +186,7 @@ void EditorThemeSettingList::selectDiyFontColor() {
     dialog.background = [cfg]() -> QWidget* { return cfg ? new EditorBackgroundWidget(cfg) : nullptr; };
     dialog.initialColor = c->currentFontColor();
     dialog.onResult = std::move(done);
-    dialog.show();
+    showOnHostOf(this, dialog);
 }
 
 void EditorThemeSettingList::addPickedFontColor(EditorConfigLogic* config, const QColor& color) {
@@ -216,7 +217,7 @@ void EditorThemeSettingList::selectDiyBgImage() {
     EditorConfigLogic* c = config_;
     if (!c)
         return;
-    auto run = [](QPointer<EditorConfigLogic> cfg, Cropper cropper) -> QCoro::Task<> {
+    auto run = [](QPointer<EditorConfigLogic> cfg, Cropper cropper, QPointer<QWidget> self) -> QCoro::Task<> {
         auto pick = FilePicker::openImage();
         const std::optional<QString> path = co_await std::move(pick);
         if (!cfg || !path)
@@ -241,9 +242,10 @@ void EditorThemeSettingList::selectDiyBgImage() {
             cropper(jpeg, std::move(done));
             co_return;
         }
-        ImageFreeCropDialog{jpeg, std::move(done)}.show();
+        if (self)
+            showOnHostOf(self, ImageFreeCropDialog{jpeg, std::move(done)});
     };
-    auto task = run(QPointer<EditorConfigLogic>(c), pickers_.crop);
+    auto task = run(QPointer<EditorConfigLogic>(c), pickers_.crop, QPointer<QWidget>(this));
     fireAndForget(std::move(task), QStringLiteral("EditorThemeSettingList.selectDiyBgImage"));
 }
 

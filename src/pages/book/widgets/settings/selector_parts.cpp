@@ -3,6 +3,7 @@
 #include "appearance/theme_util.h"
 #include "pages/book/widgets/editor_bars_common.h"
 #include "widget/custom_popover_menu.h"
+#include "widget/overlay/overlay_host.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -52,7 +53,7 @@ void showSelectorDeleteMenu(QWidget* owner, QPointF pos, const QString& text,
     menu.windowPosition = owner->mapTo(owner->window(), pos.toPoint());
     menu.itemHeight = 34;
     menu.width = 85;
-    menu.show();
+    showOnHostOf(owner, menu);
 }
 
 QString colorName(const QColor& color) {

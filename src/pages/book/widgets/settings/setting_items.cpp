@@ -8,6 +8,7 @@
 #include "widget/custom_switch.h"
 #include "widget/dropdown_dialog.h"
 #include "widget/mouse_hover.h"
+#include "widget/overlay/overlay_host.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
 
@@ -282,7 +283,7 @@ DropdownSelectorItem::DropdownSelectorItem(const QString& title, const QStringLi
                 callback(index);
             }
         };
-        dropdown.show();
+        showOnHostOf(self, dropdown);
     });
 }
 
