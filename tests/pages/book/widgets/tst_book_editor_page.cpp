@@ -85,6 +85,12 @@ private:
 
 // Every update asked for so far has been painted: the window paints all of them at once, so the
 // paint of one asked for now comes after them.
+// A key typed as an input method's keyboard gives it: "字" alone, without a key code.
+void typeCharacter(QWidget* field, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key(0), Qt::NoModifier, text);
+    QCoreApplication::sendEvent(field, &press);
+}
+
 bool paintsSettled(QWidget* elsewhere) {
     PaintedRegions marker(elsewhere);
     elsewhere->update();
@@ -468,6 +474,7 @@ private Q_SLOTS:
     // saved: only that chapter's row is painted again, not the catalogue around it; a change
     // signal that changes nothing the catalogue shows paints nothing there.
     void catalogueRepaintsOnlyTheChangedRow() {
+        HiveUtil::setBool(QStringLiteral("isJumpToRecentChapter"), true);
         EditorPageFixture fixture;
         QVERIFY(fixture.open());
         auto* menu = fixture.page()->findChild<BookMenuWidget*>();
@@ -475,6 +482,9 @@ private Q_SLOTS:
         auto* logic = ControllerRegistry::instance().find<BookMenuLogic>();
         QWidget* elsewhere = fixture.page()->findChild<EditorBottomBarWidget*>();
         QTRY_VERIFY(menu->findChild<QScrollArea*>()->verticalScrollBar()->value() > 0);
+        auto* field = fixture.page()->findChild<EditorBodyWidget*>()->contentField();
+        field->setFocus();
+        field->moveCursor(QTextCursor::End);
         QVERIFY(paintsSettled(elsewhere));
         PaintedRegions rowsPainted(rows);
         PaintedRegions menuPainted(menu);
@@ -487,11 +497,10 @@ private Q_SLOTS:
 
         const ChapterPtr shown = fixture.editor()->book().getChapterEntity(QStringLiteral("c70"));
         const qint64 before = shown->wordCount;
-        auto* field = fixture.page()->findChild<EditorBodyWidget*>()->contentField();
-        field->setFocus();
-        field->moveCursor(QTextCursor::End);
-        QTest::keyClicks(field, QStringLiteral("字"));
-        QTRY_COMPARE(shown->wordCount, before + 1);
+        typeCharacter(field, QStringLiteral("字"));
+        // The save hands the catalogue the pane's count.
+        QTRY_VERIFY(shown->wordCount != before);
+        QCOMPARE(shown->wordCount, fixture.leftPane()->chapter()->wordCount);
         QVERIFY(paintsSettled(elsewhere));
         const auto offset = catalogueRowOffset(logic->rows(), QStringLiteral("c70"));
         QVERIFY(offset);
@@ -547,7 +556,7 @@ private Q_SLOTS:
         auto* background = fixture.page()->findChild<EditorBackgroundWidget*>();
         PaintedRegions backgroundPainted(background);
         PaintedRegions fieldPainted(field->viewport());
-        QTest::keyClicks(field, QStringLiteral("字"));
+        typeCharacter(field, QStringLiteral("字"));
         QTRY_VERIFY(!fieldPainted.painted().isEmpty());
         QVERIFY(paintsSettled(elsewhere));
         const QRect fieldArea(field->viewport()->mapTo(background, QPoint(0, 0)), field->viewport()->size());
