@@ -535,13 +535,19 @@ private Q_SLOTS:
         auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
         config->setBgType(bgType);
         config->setBgIndex(bgIndex);
+        // A switch applies the theme's font and palette to the whole program: the tests after
+        // this one get the ones they had.
+        const QFont font = QGuiApplication::font();
+        const QPalette palette = QGuiApplication::palette();
         if (dark != ThemeUtil::isDarkMode())
             awaitTask(ThemeUtil::switchThemeMode());
-        const auto restore = qScopeGuard([config] {
+        const auto restore = qScopeGuard([config, font, palette] {
             config->setBgType(0);
             config->setBgIndex(0);
             if (ThemeUtil::isDarkMode())
                 awaitTask(ThemeUtil::switchThemeMode());
+            QGuiApplication::setFont(font);
+            QGuiApplication::setPalette(palette);
         });
         auto* body = fixture.page()->findChild<EditorBodyWidget*>();
         EditorContentField* field = body->contentField();
