@@ -2,13 +2,18 @@
 
 #include <QPainter>
 
-QList<QLineF> LinePainter::segments(qreal canvasHeight) const {
+QList<QLineF> LinePainter::segments(qreal canvasHeight, qreal top, qreal bottom) const {
     QList<QLineF> out;
     // A spacing of zero (no text style yet) would never leave the loop.
     if (!visible || lineSpacing <= 0 || width <= 0)
         return out;
     const qreal period = dashLength + gap;
-    for (qreal y = lineSpacing; y < canvasHeight; y += lineSpacing) {
+    const bool bounded = bottom >= top;
+    // Each line lies where adding the spacing up puts it, also when the first ones are skipped.
+    qreal y = lineSpacing;
+    while (bounded && y < top && y < canvasHeight)
+        y += lineSpacing;
+    for (; y < canvasHeight && (!bounded || y <= bottom); y += lineSpacing) {
         if (!dashed || dashLength <= 0 || period <= 0) {
             out.append(QLineF(0, y, width, y));
             continue;
@@ -19,8 +24,12 @@ QList<QLineF> LinePainter::segments(qreal canvasHeight) const {
     return out;
 }
 
-void LinePainter::paint(QPainter& painter, qreal canvasHeight) const {
-    const auto lines = segments(canvasHeight);
+void LinePainter::paint(QPainter& painter, qreal canvasHeight, const QRectF& exposed) const {
+    // A margin for the pen's width.
+    const qreal margin = strokeWidth + 1;
+    const auto lines = exposed.isEmpty()
+                           ? segments(canvasHeight)
+                           : segments(canvasHeight, exposed.top() - margin, exposed.bottom() + margin);
     if (lines.isEmpty())
         return;
     painter.save();

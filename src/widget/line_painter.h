@@ -18,6 +18,12 @@ struct LinePainter {
     qreal gap = 5;
     bool visible = true;
 
-    QList<QLineF> segments(qreal canvasHeight) const;
-    void paint(QPainter& painter, qreal canvasHeight) const;
+    bool operator==(const LinePainter&) const = default;
+
+    // The segments of the lines above `canvasHeight`; only those between `top` and `bottom` when
+    // `bottom` is not below `top`.
+    QList<QLineF> segments(qreal canvasHeight, qreal top = 0, qreal bottom = -1) const;
+    // Paints the lines; with `exposed` (in the painter's coordinates) only those that pass
+    // through it: a long chapter has thousands of them.
+    void paint(QPainter& painter, qreal canvasHeight, const QRectF& exposed = {}) const;
 };

@@ -55,7 +55,13 @@ QWidget* clickSurface(QWidget* w) {
 // Where the author aims at a control: the centre of the part of it in view (a long text field in
 // a scroll area reaches far beyond the window).
 QPoint aim(QWidget* w) {
-    const QRect shown = w->visibleRegion().boundingRect();
+    // With its children's parts: a child that paints itself whole (a text field's viewport on a
+    // plain page) is left out of the parent's own visible region.
+    QRegion region = w->visibleRegion();
+    for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible())
+            region += child->visibleRegion().translated(child->pos());
+    const QRect shown = region.boundingRect();
     return w->mapTo(w->window(), shown.isEmpty() ? w->rect().center() : shown.center());
 }
 

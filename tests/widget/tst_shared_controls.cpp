@@ -162,6 +162,12 @@ private Q_SLOTS:
         painter.dashed = dashed;
         painter.visible = visible;
         QCOMPARE(painter.segments(100), expected);
+        // A stretch of the canvas gets the lines the whole canvas has there.
+        QList<QLineF> between;
+        for (const QLineF& line : std::as_const(expected))
+            if (line.y1() >= 31 && line.y1() <= 65)
+                between << line;
+        QCOMPARE(painter.segments(100, 31, 65), between);
         painter.lineSpacing = 0; // no text style yet: no lines, no endless loop
         QVERIFY(painter.segments(100).isEmpty());
     }

@@ -381,9 +381,8 @@ void EditorBodyTabLogic::contentWillChange(const TextEditingValue& oldValue, con
                                            bool isInputMethodCommit) {
     if (auto* bottom = findController<EditorBottomBarLogic>())
         bottom->onContentWillChanged(oldValue.text, newValue.text, isInputMethodCommit);
+    // The top bar's undo button follows in onContentChanged, which every stored edit reaches.
     undoList_.push(oldValue);
-    if (auto* top = findController<EditorTopBarLogic>())
-        top->refresh();
 }
 
 void EditorBodyTabLogic::contentDidChangeByUser() {

@@ -42,11 +42,15 @@ QStringList EditorSensitiveLogic::activeWords() {
     static Cache cache;
     const bool useDiy = config->isUseDiySensitive();
     const bool useLocal = config->isUseLocalSensitive();
-    if (cache.words && cache.useDiy == useDiy && cache.useLocal == useLocal &&
-        cache.diy == config->diySensitiveList() &&
-        cache.local == (useLocal ? SensitiveUtil::instance().sensitiveList() : QStringList{}))
-        return *cache.words;
     const QStringList local = useLocal ? SensitiveUtil::instance().sensitiveList() : QStringList{};
+    if (cache.words && cache.useDiy == useDiy && cache.useLocal == useLocal &&
+        cache.diy == config->diySensitiveList() && cache.local == local) {
+        // Equal lists held apart (a list set again, a new configuration) are shared from here
+        // on, so that the next keystroke compares two pointers instead of every word.
+        cache.diy = config->diySensitiveList();
+        cache.local = local;
+        return *cache.words;
+    }
     const QStringList words =
         SensitiveUtil::instance().wordList(useDiy ? config->diySensitiveList() : QStringList{}, useLocal);
     cache = {config->diySensitiveList(), local, useDiy, useLocal, words};

@@ -43,7 +43,10 @@ BookEditorPage::BookEditorPage(const std::any& book, std::shared_ptr<BookEditorP
         });
     background_ = new EditorBackgroundWidget(config, this);
 
-    content_ = new QWidget(this);
+    // Inside the background: a part of the page that paints its own opaque ground (the text
+    // field on a plain colour) then keeps the background from painting under it when it alone
+    // is repainted, as it is on every key.
+    content_ = new QWidget(background_);
     auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -63,7 +66,9 @@ BookEditorPage::BookEditorPage(const std::any& book, std::shared_ptr<BookEditorP
     panesRow_ = new QHBoxLayout;
     panesRow_->setContentsMargins(0, 0, 0, 0);
     panesRow_->setSpacing(0);
-    panesRow_->addWidget(new EditorBodyWidget(EditorBodyTabManagerLogic::leftTag), 1);
+    auto* left = new EditorBodyWidget(EditorBodyTabManagerLogic::leftTag);
+    left->setBackdrop(background_);
+    panesRow_->addWidget(left, 1);
     middle->addLayout(panesRow_, 1);
     middle->addWidget(new EditorBottomBarWidget(presenter_.get(), content_));
     row->addLayout(middle, 1);
@@ -110,6 +115,7 @@ void BookEditorPage::rebuildPanes() {
     // The right pane exists only while split screen is on; the left one is never rebuilt.
     if (split && !rightPane_) {
         rightPane_ = new EditorBodyWidget(EditorBodyTabManagerLogic::rightTag);
+        rightPane_->setBackdrop(background_);
         panesRow_->addWidget(rightPane_, 1);
     } else if (!split && rightPane_) {
         delete rightPane_;

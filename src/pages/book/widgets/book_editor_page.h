@@ -6,6 +6,8 @@
 #include <memory>
 
 class BookEditorPresenter;
+class EditorBackgroundWidget;
+class EditorBodyWidget;
 class EditorSession;
 class QHBoxLayout;
 
@@ -31,8 +33,8 @@ private:
     // Declared first: the session's controllers and the views hold it until they are gone.
     std::shared_ptr<BookEditorPresenter> presenter_;
     std::unique_ptr<EditorSession> session_;
-    QWidget* background_ = nullptr;
+    EditorBackgroundWidget* background_ = nullptr;
     QWidget* content_ = nullptr;
     QHBoxLayout* panesRow_ = nullptr;
-    QWidget* rightPane_ = nullptr;
+    EditorBodyWidget* rightPane_ = nullptr;
 };

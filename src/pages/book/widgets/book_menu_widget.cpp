@@ -155,15 +155,38 @@ void BookMenuWidget::refresh() {
     setVisible(!hidden);
     setFixedWidth(int(logic_->sidebarWidth()));
     stack_->setCurrentIndex(logic_->tabIndex());
+    // The lists repaint the rows that changed. The rest repaints only when what it shows changed:
+    // through the translucent ground every repaint here paints the page under it as well.
     chapterRows_->reload();
     outlineRows_->reload();
-    tabs_->update();
-    filterRow_->updateGeometry();
-    filterRow_->update();
-    for (auto* child : filterRow_->findChildren<QWidget*>())
-        child->update();
+    if (logic_->tabIndex() != shownTabIndex_) {
+        shownTabIndex_ = logic_->tabIndex();
+        tabs_->update();
+    }
+    if (logic_->outlineSelectedIndex() != shownOutlineIndex_) {
+        shownOutlineIndex_ = logic_->outlineSelectedIndex();
+        filterRow_->updateGeometry();
+        filterRow_->update();
+        for (auto* child : filterRow_->findChildren<QWidget*>())
+            child->update();
+    }
     showModeView();
-    update();
+    const Ground ground = groundLook();
+    if (!(ground == shownGround_)) {
+        shownGround_ = ground;
+        update();
+    }
+}
+
+BookMenuWidget::Ground BookMenuWidget::groundLook() const {
+    auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+    Ground ground;
+    ground.color = ThemeUtil::containerColor();
+    if (config)
+        ground.color.setAlphaF(float(std::clamp(config->adjustableSidebarOpacity(), 0.0, 1.0)));
+    ground.ruled = !config || config->isNormalBgStyle();
+    ground.separator = ThemeUtil::containerSeparatorColor();
+    return ground;
 }
 
 void BookMenuWidget::showAddMenu(QWidget* anchor) {
@@ -225,15 +248,12 @@ void BookMenuWidget::showMoreMenu(QWidget* anchor) {
 
 void BookMenuWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
-    QColor ground = ThemeUtil::containerColor();
-    if (config)
-        ground.setAlphaF(float(std::clamp(config->adjustableSidebarOpacity(), 0.0, 1.0)));
-    p.fillRect(rect(), ground);
-    const bool ruled = !config || config->isNormalBgStyle();
-    if (ruled) {
-        p.fillRect(QRect(width() - 1, 0, 1, height()), ThemeUtil::containerSeparatorColor());
-        p.fillRect(QRect(0, 43, width(), 1), ThemeUtil::containerSeparatorColor());
+    const Ground ground = groundLook();
+    shownGround_ = ground;
+    p.fillRect(rect(), ground.color);
+    if (ground.ruled) {
+        p.fillRect(QRect(width() - 1, 0, 1, height()), ground.separator);
+        p.fillRect(QRect(0, 43, width(), 1), ground.separator);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 #include <memory>
@@ -53,6 +54,18 @@ private:
     OutlineRowsView* outlineRows_ = nullptr;
     int dragStartX_ = -1;
     double dragStartWidth_ = 0;
+
+    // The sidebar's own ground, painted under the tabs and the rows.
+    struct Ground {
+        QColor color;
+        bool ruled = false;
+        QColor separator;
+        bool operator==(const Ground&) const = default;
+    };
+    Ground groundLook() const;
+    Ground shownGround_;
+    int shownTabIndex_ = -1;
+    int shownOutlineIndex_ = -1;
 
     void showModeView();
     QWidget* modeView_ = nullptr;

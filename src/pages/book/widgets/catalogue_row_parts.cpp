@@ -26,6 +26,18 @@ QColor hoverColor() {
     return config ? config->adjustableContainerCoverColor() : ThemeUtil::pageBgColor();
 }
 
+ChapterFace chapterFace(const ChapterEntity& chapter, bool active) {
+    return {chapter.id,    chapter.title, chapter.wordCount,           chapter.updatedAt,
+            chapter.dirty, chapter.type,  !chapter.volumeId.isEmpty(), active};
+}
+
+bool ChapterFace::operator==(const ChapterFace& other) const {
+    return id == other.id && title == other.title && wordCount == other.wordCount && dirty == other.dirty &&
+           type == other.type && inVolume == other.inVolume && active == other.active &&
+           (updatedAt == other.updatedAt ||
+            TimeUtil::dateTimeStr(updatedAt) == TimeUtil::dateTimeStr(other.updatedAt));
+}
+
 void paintChapter(QPainter& p, const QRect& r, const ChapterEntity& chapter, bool active, bool hovered) {
     if (active)
         p.fillRect(r, accent(26));

@@ -23,6 +23,23 @@ constexpr int secondLineTop = firstLineTop + firstLineHeight + 3;
 constexpr int secondLineHeight = 13;
 
 QColor accent(int alpha = 255);
+
+// What a chapter or outline row shows of its chapter. The rows hold the chapters themselves,
+// which edits change in place: a list keeps the faces it painted, to repaint only the rows whose
+// face changed (a typed key changes one chapter's word count).
+struct ChapterFace {
+    QString id;
+    QString title;
+    qint64 wordCount = 0;
+    qint64 updatedAt = 0;
+    qint64 dirty = 0;
+    qint64 type = 0;
+    bool inVolume = false;
+    bool active = false;
+    // The same look: the time is shown to the minute, so a save within the minute changes nothing.
+    bool operator==(const ChapterFace& other) const;
+};
+ChapterFace chapterFace(const ChapterEntity& chapter, bool active);
 // The ground of a hovered row or header button.
 QColor hoverColor();
 

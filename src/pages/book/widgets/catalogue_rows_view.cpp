@@ -13,20 +13,86 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 CatalogueRowsView::CatalogueRowsView(BookMenuLogic* logic, std::shared_ptr<CataloguePresenter> presenter)
     : logic_(logic)
     , presenter_(std::move(presenter)) {
     setMouseTracking(true);
 }
 
+CatalogueRowsView::RowFace CatalogueRowsView::faceOf(const CatalogueRow& row, const QString& activeId) {
+    RowFace face;
+    face.kind = row.kind;
+    switch (row.kind) {
+    case CatalogueRow::Kind::chapter:
+        face.chapter = CatalogueRowParts::chapterFace(*row.chapter, row.chapter->id == activeId);
+        break;
+    case CatalogueRow::Kind::volume:
+        face.volumeId = row.volume->id;
+        face.title = row.volume->title;
+        face.expanded = row.volume->isExpanded;
+        face.chapters = row.volume->chapterCount();
+        face.words = row.volume->wordCount();
+        face.dirty = row.volume->isDirty();
+        break;
+    case CatalogueRow::Kind::newChapter:
+        face.volumeId = row.volume ? row.volume->id : QString();
+        break;
+    case CatalogueRow::Kind::caption:
+        face.looseCount = row.looseCount;
+        break;
+    }
+    return face;
+}
+
 void CatalogueRowsView::reload() {
-    rows_ = logic_->rows();
-    int h = 0;
-    for (const auto& r : rows_)
-        h += r.height();
-    setFixedHeight(std::max(h, 1));
-    nameRows();
-    update();
+    QList<CatalogueRow> rows = logic_->rows();
+    const QString active = logic_->activeChapterId().value_or(QString());
+    QList<RowFace> faces;
+    faces.reserve(rows.size());
+    for (const CatalogueRow& row : std::as_const(rows))
+        faces.append(faceOf(row, active));
+    const bool sameShape =
+        rows.size() == rows_.size() &&
+        std::equal(rows.cbegin(), rows.cend(), rows_.cbegin(),
+                   [](const CatalogueRow& a, const CatalogueRow& b) { return a.height() == b.height(); });
+    rows_ = std::move(rows);
+    if (!sameShape) {
+        faces_ = std::move(faces);
+        int h = 0;
+        for (const auto& r : std::as_const(rows_))
+            h += r.height();
+        setFixedHeight(std::max(h, 1));
+        nameRows();
+        update();
+        return;
+    }
+    QRegion changed;
+    bool renamed = false;
+    int top = 0;
+    for (qsizetype i = 0; i < rows_.size(); ++i) {
+        const int h = rows_.at(i).height();
+        if (!(faces.at(i) == faces_.at(i))) {
+            changed += QRect(0, top, width(), h);
+            renamed = renamed || faces.at(i).kind != faces_.at(i).kind ||
+                      faces.at(i).title != faces_.at(i).title ||
+                      faces.at(i).chapter.title != faces_.at(i).chapter.title;
+        }
+        top += h;
+    }
+    faces_ = std::move(faces);
+    if (renamed)
+        nameRows();
+    if (!changed.isEmpty())
+        update(changed);
+}
+
+QRect CatalogueRowsView::rowRect(int index) const {
+    int top = 0;
+    for (int i = 0; i < index && i < rows_.size(); ++i)
+        top += rows_.at(i).height();
+    return index >= 0 && index < rows_.size() ? QRect(0, top, width(), rows_.at(index).height()) : QRect();
 }
 
 void CatalogueRowsView::paintEvent(QPaintEvent* event) {
@@ -168,8 +234,10 @@ void CatalogueRowsView::paintVolume(QPainter& p, const QRect& r, const VolumeEnt
 void CatalogueRowsView::setHovered(int index) {
     if (index == hovered_)
         return;
+    // The row left and the row entered.
+    update(rowRect(hovered_));
     hovered_ = index;
-    update();
+    update(rowRect(index));
 }
 
 int CatalogueRowsView::rowIndexAt(int y) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/book/logics/catalogue_rows.h"
+#include "pages/book/widgets/catalogue_row_parts.h"
 #include "widget/named_parts.h"
 
 #include <QList>
@@ -19,6 +20,9 @@ class CatalogueRowsView : public QWidget {
 public:
     CatalogueRowsView(BookMenuLogic* logic, std::shared_ptr<CataloguePresenter> presenter);
 
+    // Takes the controller's rows again and repaints those whose look changed: all of them when
+    // rows came, went or moved, else only the rows whose figures, names or marks differ (a save
+    // while typing changes one chapter's word count).
     void reload();
 
 protected:
@@ -31,6 +35,21 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // What a row shows, kept from the last reload to find the rows to paint again.
+    struct RowFace {
+        CatalogueRow::Kind kind = CatalogueRow::Kind::chapter;
+        CatalogueRowParts::ChapterFace chapter; // chapter rows
+        QString volumeId;                       // volume, "新建章节" rows
+        QString title;                          // volume rows
+        bool expanded = false;
+        qint64 chapters = 0;
+        qint64 words = 0;
+        bool dirty = false;
+        int looseCount = 0; // caption
+        bool operator==(const RowFace&) const = default;
+    };
+    static RowFace faceOf(const CatalogueRow& row, const QString& activeId);
+    QRect rowRect(int index) const;
     void showVolumeMenu(const VolumePtr& volume);
     void paintVolume(QPainter& p, const QRect& r, const VolumeEntity& v, bool hovered);
     void setHovered(int index);
@@ -43,6 +62,7 @@ private:
     BookMenuLogic* logic_;
     std::shared_ptr<CataloguePresenter> presenter_;
     QList<CatalogueRow> rows_;
+    QList<RowFace> faces_;
     NamedParts rowNames_{this};
     int hovered_ = -1;
 };

@@ -7,6 +7,7 @@
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_sensitive_logic.h"
+#include "pages/book/widgets/editor_background_widget.h"
 #include "pages/book/widgets/editor_content_field.h"
 #include "services/sounds/keyboard_sound_manager.h"
 #include "widget/empty_data_placeholder.h"
@@ -44,14 +45,29 @@ public:
     using QWidget::QWidget;
     LinePainter lines;
     QRect contentArea;
+    // The page's colour, when it paints it itself (see EditorBodyWidget::setBackdrop).
+    std::optional<QColor> ground;
+
+    void setGround(std::optional<QColor> colour) {
+        if (colour == ground)
+            return;
+        ground = colour;
+        // Opaque, a scroll moves what is painted instead of painting the page again.
+        setAttribute(Qt::WA_OpaquePaintEvent, ground.has_value());
+        update();
+    }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!lines.visible || contentArea.isEmpty())
+    void paintEvent(QPaintEvent* event) override {
+        if (!ground && (!lines.visible || contentArea.isEmpty()))
             return;
         QPainter p(this);
+        if (ground)
+            p.fillRect(event->rect(), *ground);
+        if (!lines.visible || contentArea.isEmpty())
+            return;
         p.translate(contentArea.topLeft());
-        lines.paint(p, contentArea.height());
+        lines.paint(p, contentArea.height(), QRectF(event->rect().translated(-contentArea.topLeft())));
     }
 };
 
@@ -216,6 +232,7 @@ EditorBodyWidget::EditorBodyWidget(const QString& tag, QWidget* parent)
     if (config_)
         connect(config_, &BaseLogic::changed, this, [this] {
             applyStyles();
+            applyGround();
             refresh();
         });
     if (auto* manager = findManager())
@@ -243,6 +260,22 @@ void EditorBodyWidget::applyStyles() {
     titleField_->applyStyle(logic_->titleStyle());
     contentField_->applyStyle(logic_->contentStyle());
     relayoutPage();
+}
+
+void EditorBodyWidget::setBackdrop(EditorBackgroundWidget* backdrop) {
+    backdrop_ = backdrop;
+    applyGround();
+}
+
+void EditorBodyWidget::applyGround() {
+    if (!page_)
+        return;
+    auto* canvas = static_cast<PageCanvas*>(page_);
+    const std::optional<QColor> ground = backdrop_ ? backdrop_->solidColor() : std::nullopt;
+    canvas->setGround(ground);
+    titleField_->setGround(ground);
+    // The content field lies on the page at the corner of the ruled area.
+    contentField_->setGround(ground, canvas->lines);
 }
 
 void EditorBodyWidget::refresh() {
@@ -317,6 +350,7 @@ void EditorBodyWidget::relayoutPage() {
     canvas->lines.color = lineColor;
     page_->resize(w, EditorBodyTabLogic::titleHeight + contentH + bottomSpace_);
     page_->update();
+    applyGround();
 
     placeBadge();
 }

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class EditorBackgroundWidget;
 class EditorBodyTabLogic;
 class EditorConfigLogic;
 class EditorContentField;
@@ -37,6 +38,11 @@ public:
     // The chapter title the split-screen header shows (elided only where it is drawn).
     QString headerTitle() const;
 
+    // The page's background under the pane. While it is one opaque colour the page and its
+    // fields paint that colour themselves: a key or a scroll then repaints the pane alone, not
+    // the window's layers under it.
+    void setBackdrop(EditorBackgroundWidget* backdrop);
+
     // PaneViewport
     void requestContentFocus() override;
     std::optional<QRectF> contentRangeRect(int start, int end) override;
@@ -57,6 +63,8 @@ private:
     // After an edit: the page follows at once by what it takes to show the caret's line.
     void keepCaretShown();
     void refreshHeaderTitle();
+    // Gives the page and its fields the backdrop's colour, or leaves them transparent.
+    void applyGround();
     // Anchors the sensitive-word badge at its size 15 px from the right and 10 px from the
     // bottom of the page area.
     void placeBadge();
@@ -64,6 +72,7 @@ private:
     QString tag_;
     QPointer<EditorBodyTabLogic> logic_;
     EditorConfigLogic* config_ = nullptr;
+    QPointer<EditorBackgroundWidget> backdrop_;
     QStackedLayout* stack_ = nullptr;
     QWidget* placeholder_ = nullptr;
     QWidget* editor_ = nullptr;

@@ -312,7 +312,9 @@ void EditorContentField::applyHighlights() {
     QList<Shade> shades;
     // Only what can be seen: a long chapter holds thousands of hits, and every highlight costs on
     // each keystroke. The layers are merged for that stretch alone; scrolling asks again.
-    const QRect visible = visibleRegion().boundingRect();
+    // In the field's coordinates; taken from the viewport, which hides the field itself where it
+    // paints its own ground.
+    const QRect visible = viewport()->visibleRegion().boundingRect().translated(viewport()->pos());
     if (!visible.isEmpty()) {
         const auto [top, bottom] = shownStretch(visible);
         const int from = toModel(top);
@@ -441,7 +443,23 @@ void EditorContentField::remeasureShades() {
         shade.boxes.clear();
 }
 
+void EditorContentField::setGround(std::optional<QColor> ground, const LinePainter& lines) {
+    if (ground == ground_ && (!ground || lines == groundLines_))
+        return;
+    ground_ = ground;
+    groundLines_ = lines;
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, ground.has_value());
+    viewport()->update();
+}
+
 void EditorContentField::paintEvent(QPaintEvent* event) {
+    if (ground_) {
+        QPainter p(viewport());
+        p.fillRect(event->rect(), *ground_);
+        // The lines as the page draws them: the viewport lies inside the field's top margin.
+        p.translate(-viewport()->pos());
+        groundLines_.paint(p, height(), QRectF(event->rect().translated(viewport()->pos())));
+    }
     if (!shades_.isEmpty()) {
         // Under the text, as a selection's background is.
         QPainter p(viewport());

@@ -5,7 +5,10 @@
 #include <QTextBlockFormat>
 #include <QTextEdit>
 
+#include "widget/line_painter.h"
+
 #include <functional>
+#include <optional>
 #include <utility>
 
 class RichTextEditingController;
@@ -41,6 +44,13 @@ public:
     // Edits touching more characters than this rebuild the document as a whole; Qt then lays out
     // what is seen first and the rest in the background instead of all of it at once.
     static constexpr int wholeTextThreshold = 100'000;
+
+    // The page's colour and ruled lines, when the page under the field is that one opaque colour:
+    // the field then paints them itself under its text, so that what it repaints (each key, the
+    // caret) is painted by the field alone and not by every widget under it. `lines` are in the
+    // field's coordinates. Without a ground the field is transparent.
+    void setGround(std::optional<QColor> ground, const LinePainter& lines = {});
+    std::optional<QColor> ground() const { return ground_; }
 
     // Draws the model's highlights over the visible part when the event loop comes back.
     void refreshHighlights();
@@ -139,4 +149,6 @@ private:
     // The model text the document shows.
     QString mirrored_;
     QList<Shade> shades_;
+    std::optional<QColor> ground_;
+    LinePainter groundLines_;
 };

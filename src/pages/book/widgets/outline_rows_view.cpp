@@ -19,8 +19,24 @@ OutlineRowsView::OutlineRowsView(BookMenuLogic* logic, std::shared_ptr<Catalogue
 
 void OutlineRowsView::reload() {
     entries_ = logic_->showOutlineList();
-    setFixedHeight(std::max<int>(int(entries_.size()) * CatalogueRow::rowHeight, 1));
-    update();
+    const QString active = logic_->activeChapterId().value_or(QString());
+    QList<CatalogueRowParts::ChapterFace> faces;
+    faces.reserve(entries_.size());
+    for (const ChapterPtr& entry : std::as_const(entries_))
+        faces.append(CatalogueRowParts::chapterFace(*entry, entry->id == active));
+    if (faces.size() != faces_.size()) {
+        faces_ = std::move(faces);
+        setFixedHeight(std::max<int>(int(entries_.size()) * CatalogueRow::rowHeight, 1));
+        update();
+        return;
+    }
+    QRegion changed;
+    for (qsizetype i = 0; i < faces.size(); ++i)
+        if (!(faces.at(i) == faces_.at(i)))
+            changed += QRect(0, int(i) * CatalogueRow::rowHeight, width(), CatalogueRow::rowHeight);
+    faces_ = std::move(faces);
+    if (!changed.isEmpty())
+        update(changed);
 }
 
 void OutlineRowsView::paintEvent(QPaintEvent*) {

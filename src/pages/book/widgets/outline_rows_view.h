@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entity/chapter_entity.h"
+#include "pages/book/widgets/catalogue_row_parts.h"
 #include "widget/named_parts.h"
 
 #include <QList>
@@ -16,6 +17,8 @@ class OutlineRowsView : public QWidget {
 public:
     OutlineRowsView(BookMenuLogic* logic, std::shared_ptr<CataloguePresenter> presenter);
 
+    // Takes the entries again; when they are the same in number only those whose look changed
+    // are painted again.
     void reload();
 
 protected:
@@ -28,6 +31,7 @@ private:
     BookMenuLogic* logic_;
     std::shared_ptr<CataloguePresenter> presenter_;
     QList<ChapterPtr> entries_;
+    QList<CatalogueRowParts::ChapterFace> faces_;
     int hovered_ = -1;
 };
 

@@ -1,13 +1,16 @@
+#include "appearance/theme_util.h"
 #include "base/color_util.h"
 #include "data/local/tb_chapter_history.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
+#include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_intervals.h"
 #include "pages/book/logics/right_sidebar_logic.h"
 #include "pages/book/widgets/book_editor_page.h"
 #include "pages/book/widgets/book_menu_widget.h"
+#include "pages/book/widgets/editor_background_widget.h"
 #include "pages/book/widgets/editor_body_widget.h"
 #include "pages/book/widgets/editor_bottom_bar_widget.h"
 #include "pages/book/widgets/editor_content_field.h"
@@ -26,6 +29,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScopeGuard>
@@ -33,6 +37,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
+
+#include <utility>
 
 using quill_test::awaitTask;
 using quill_test::EditorPageFixture;
@@ -53,6 +59,42 @@ bool isRegistered(HotKeyType type) {
 // Whether the window shows the whole caret of the field (the page scrolls, not the field).
 bool caretOnScreen(QTextEdit* field) {
     return field->viewport()->visibleRegion().boundingRect().contains(field->cursorRect());
+}
+
+// The regions a widget was painted in since the last take, in its own coordinates.
+class PaintedRegions : public QObject {
+public:
+    explicit PaintedRegions(QWidget* widget)
+        : widget_(widget) {
+        widget->installEventFilter(this);
+    }
+    QRegion take() { return std::exchange(painted_, {}); }
+    const QRegion& painted() const { return painted_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && event->type() == QEvent::Paint)
+            painted_ += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+    QRegion painted_;
+};
+
+// Every update asked for so far has been painted: the window paints all of them at once, so the
+// paint of one asked for now comes after them.
+// A key typed as an input method's keyboard gives it: "字" alone, without a key code.
+void typeCharacter(QWidget* field, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key(0), Qt::NoModifier, text);
+    QCoreApplication::sendEvent(field, &press);
+}
+
+bool paintsSettled(QWidget* elsewhere) {
+    PaintedRegions marker(elsewhere);
+    elsewhere->update();
+    return QTest::qWaitFor([&marker] { return !marker.painted().isEmpty(); });
 }
 
 QString numberedLines(int lines) {
@@ -426,6 +468,105 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
             QCOMPARE(bar->value(), 0);
         }
+    }
+
+    // A key typed in the open chapter changes its word count in the catalogue once the text is
+    // saved: only that chapter's row is painted again, not the catalogue around it; a change
+    // signal that changes nothing the catalogue shows paints nothing there.
+    void catalogueRepaintsOnlyTheChangedRow() {
+        HiveUtil::setBool(QStringLiteral("isJumpToRecentChapter"), true);
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* menu = fixture.page()->findChild<BookMenuWidget*>();
+        auto* rows = menu->findChild<QScrollArea*>()->widget();
+        auto* logic = ControllerRegistry::instance().find<BookMenuLogic>();
+        QWidget* elsewhere = fixture.page()->findChild<EditorBottomBarWidget*>();
+        QTRY_VERIFY(menu->findChild<QScrollArea*>()->verticalScrollBar()->value() > 0);
+        auto* field = fixture.page()->findChild<EditorBodyWidget*>()->contentField();
+        field->setFocus();
+        field->moveCursor(QTextCursor::End);
+        QVERIFY(paintsSettled(elsewhere));
+        PaintedRegions rowsPainted(rows);
+        PaintedRegions menuPainted(menu);
+
+        Q_EMIT fixture.editor()->changed({});
+        Q_EMIT logic->changed({});
+        QVERIFY(paintsSettled(elsewhere));
+        QCOMPARE(rowsPainted.take(), QRegion());
+        QCOMPARE(menuPainted.take(), QRegion());
+
+        const ChapterPtr shown = fixture.editor()->book().getChapterEntity(QStringLiteral("c70"));
+        const qint64 before = shown->wordCount;
+        typeCharacter(field, QStringLiteral("字"));
+        // The save hands the catalogue the pane's count.
+        QTRY_VERIFY(shown->wordCount != before);
+        QCOMPARE(shown->wordCount, fixture.leftPane()->chapter()->wordCount);
+        QVERIFY(paintsSettled(elsewhere));
+        const auto offset = catalogueRowOffset(logic->rows(), QStringLiteral("c70"));
+        QVERIFY(offset);
+        const QRect row(0, int(*offset), rows->width(), CatalogueRow::rowHeight);
+        const QRegion rowPaint = rowsPainted.take();
+        QVERIFY(!rowPaint.isEmpty());
+        QCOMPARE(rowPaint, QRegion(row));
+        const QRegion menuPaint = menuPainted.take();
+        QCOMPARE(menuPaint - QRect(rows->mapTo(menu, row.topLeft()), row.size()), QRegion());
+    }
+
+    // A key typed on a page of one plain colour is painted by the text field alone: the field
+    // paints that colour itself, and the background and the page under it are not painted
+    // again. Over a picture the field stays transparent, so that the picture shows through.
+    void keyRepaintsStayInTheField_data() {
+        QTest::addColumn<int>("bgType");
+        QTest::addColumn<int>("bgIndex");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("opaque");
+        QTest::newRow("plain") << 0 << 0 << false << true;
+        QTest::newRow("green page") << 0 << 5 << false << true;
+        QTest::newRow("dark") << 0 << 0 << true << true;
+        QTest::newRow("picture") << 1 << 2 << false << false;
+    }
+    void keyRepaintsStayInTheField() {
+        QFETCH(int, bgType);
+        QFETCH(int, bgIndex);
+        QFETCH(bool, dark);
+        QFETCH(bool, opaque);
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+        config->setBgType(bgType);
+        config->setBgIndex(bgIndex);
+        // A switch applies the theme's font and palette to the whole program: the tests after
+        // this one get the ones they had.
+        const QFont font = QGuiApplication::font();
+        const QPalette palette = QGuiApplication::palette();
+        if (dark != ThemeUtil::isDarkMode())
+            awaitTask(ThemeUtil::switchThemeMode());
+        const auto restore = qScopeGuard([config, font, palette] {
+            config->setBgType(0);
+            config->setBgIndex(0);
+            if (ThemeUtil::isDarkMode())
+                awaitTask(ThemeUtil::switchThemeMode());
+            QGuiApplication::setFont(font);
+            QGuiApplication::setPalette(palette);
+        });
+        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
+        EditorContentField* field = body->contentField();
+        QCOMPARE(field->ground().has_value(), opaque);
+        if (!opaque)
+            return;
+        QCOMPARE(*field->ground(), config->currentBackground().color);
+        field->setFocus();
+        field->moveCursor(QTextCursor::End);
+        QWidget* elsewhere = fixture.page()->findChild<EditorBottomBarWidget*>();
+        QVERIFY(paintsSettled(elsewhere));
+        auto* background = fixture.page()->findChild<EditorBackgroundWidget*>();
+        PaintedRegions backgroundPainted(background);
+        PaintedRegions fieldPainted(field->viewport());
+        typeCharacter(field, QStringLiteral("字"));
+        QTRY_VERIFY(!fieldPainted.painted().isEmpty());
+        QVERIFY(paintsSettled(elsewhere));
+        const QRect fieldArea(field->viewport()->mapTo(background, QPoint(0, 0)), field->viewport()->size());
+        QCOMPARE(backgroundPainted.take() & fieldArea, QRegion());
     }
 
     // At the studio's default window size a side panel leaves the status bar too narrow for every
