@@ -386,7 +386,7 @@ private Q_SLOTS:
         awaitTask(TBBook().updateBook(book));
         {
             HeldImageWorker held;
-            auto* gone = new BookshelfPage(std::make_shared<StudioShelfPresenter>());
+            auto* gone = new BookshelfPage(std::make_shared<StudioShelfPresenter>(host.get()));
             host->setContent(gone);
             QTRY_COMPARE(gone->logic()->loadCount(), 1);
             ShelfCell* cell = bookCell(gone, QStringLiteral("c"));
@@ -399,7 +399,7 @@ private Q_SLOTS:
         LocalImageLoader::clearCache();
 
         HeldImageWorker held;
-        auto* page = new BookshelfPage(std::make_shared<StudioShelfPresenter>());
+        auto* page = new BookshelfPage(std::make_shared<StudioShelfPresenter>(host.get()));
         host->setContent(page);
         QTRY_COMPARE(page->logic()->loadCount(), 1);
         ShelfCell* cell = bookCell(page, QStringLiteral("c"));
