@@ -2,6 +2,7 @@
 
 #include "settings/hive_util.h"
 #include "widget/dialog_card.h"
+#include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/overlay/overlay_settings.h"
 
@@ -12,7 +13,7 @@
 #include <memory>
 
 // What the dialog tests share: a shown window overlay host with animations off over a fresh
-// settings store, and the lookup of a dialog's buttons.
+// settings store, and the lookup of a dialog's buttons and a menu's rows.
 namespace quill_test {
 
 // Null when the settings store cannot be opened or the window is not shown.
@@ -47,6 +48,14 @@ inline DialogButton* dialogButton(DialogCard* card, DialogButton::Kind kind) {
     for (auto* b : card->findChildren<DialogButton*>())
         if (b->kind() == kind)
             return b;
+    return nullptr;
+}
+
+// A visible row of a pop-up menu on the host, by its accessible name.
+inline MouseHover* menuRow(const OverlayHost& host, const QString& text) {
+    for (auto* w : host.findChildren<MouseHover*>())
+        if (w->accessibleName() == text && w->isVisible())
+            return w;
     return nullptr;
 }
 

@@ -48,12 +48,7 @@ class TestShelfSubPages : public QObject {
     DialogCard* topCard() const { return quill_test::topDialogCard(*host); }
 
     // The visible row of an open popover menu.
-    MouseHover* menuRow(const QString& text) const {
-        for (auto* w : host->findChildren<MouseHover*>())
-            if (w->accessibleName() == text && w->isVisible())
-                return w;
-        return nullptr;
-    }
+    MouseHover* menuRow(const QString& text) const { return quill_test::menuRow(*host, text); }
     void chooseFromMenu(QWidget* opener, const QString& row) {
         click(opener);
         QTRY_VERIFY(menuRow(row));

@@ -73,12 +73,7 @@ class TestChapterHistoryDialog : public QObject {
     }
 
     // The popover row with that text, while the menu is open.
-    MouseHover* menuRow(const QString& text) const {
-        for (auto* w : host->findChildren<MouseHover*>())
-            if (w->accessibleName() == text && w->isVisible())
-                return w;
-        return nullptr;
-    }
+    MouseHover* menuRow(const QString& text) const { return quill_test::menuRow(*host, text); }
     void chooseFromMenu(ChapterHistoryDialogContent* content, const QString& row) {
         click(content->moreButton());
         QTRY_VERIFY(menuRow(row));

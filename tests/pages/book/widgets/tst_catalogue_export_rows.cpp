@@ -28,12 +28,7 @@ class TestCatalogueExportRows : public QObject {
     std::unique_ptr<OverlayHost> host;
     ControllerRegistry& registry = ControllerRegistry::instance();
 
-    MouseHover* menuRow(const QString& text) const {
-        for (auto* w : host->findChildren<MouseHover*>())
-            if (w->accessibleName() == text && w->isVisible())
-                return w;
-        return nullptr;
-    }
+    MouseHover* menuRow(const QString& text) const { return quill_test::menuRow(*host, text); }
     QString dialogTitle() const {
         for (auto* label : topDialogCard(*host)->findChildren<ThemedLabel*>())
             if (label->text().startsWith(QStringLiteral("导出")))

@@ -65,12 +65,7 @@ class TestCataloguePresenter : public QObject {
     std::unique_ptr<OverlayHost> host;
     ControllerRegistry& registry = ControllerRegistry::instance();
 
-    MouseHover* menuRow(const QString& text) const {
-        for (auto* w : host->findChildren<MouseHover*>())
-            if (w->accessibleName() == text && w->isVisible())
-                return w;
-        return nullptr;
-    }
+    MouseHover* menuRow(const QString& text) const { return quill_test::menuRow(*host, text); }
 
 private Q_SLOTS:
     void initTestCase() {
