@@ -1,3 +1,4 @@
+#include "data/local/db_worker.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_volume.h"
@@ -11,6 +12,7 @@
 #include "support/await_task.h"
 #include "support/test_env.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -356,12 +358,18 @@ private Q_SLOTS:
         SortOrderStore store([&model] { return model.placements(); });
         QSignalSpy stored(&store, &SortOrderStore::stored);
         QSignalSpy idle(&store, &SortOrderStore::idle);
+        // The database is held until all three requests are made, so that the first write is
+        // still running when the second and third come.
+        auto gate = std::make_shared<QSemaphore>(0);
+        auto held = DbWorker::run([gate] { gate->acquire(); });
         QVERIFY(model.reorder(QStringLiteral("c:x"), QStringLiteral("c:z")));
         store.request();
         QVERIFY(store.isRunning());
         QVERIFY(model.reorder(QStringLiteral("c:y"), QStringLiteral("c:x")));
         store.request();
         store.request();
+        gate->release();
+        awaitTask(std::move(held));
         QTRY_COMPARE(idle.size(), 1);
         QCOMPARE(stored.size(), 2);
         QCOMPARE(chapterRows().filter(QRegularExpression("^[xyz]:")),
