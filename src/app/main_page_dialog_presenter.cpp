@@ -16,7 +16,7 @@
 
 MainPageDialogPresenter::MainPageDialogPresenter(OverlayHost& host,
                                                  std::shared_ptr<AccountFlowPresenter> accounts)
-    : MainPagePresenter(&host)
+    : MainSideBarPresenter(&host)
     , accounts_(std::move(accounts)) {}
 
 std::shared_ptr<MainPageDialogPresenter>

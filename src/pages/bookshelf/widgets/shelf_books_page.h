@@ -14,12 +14,11 @@
 class ShelfGridWidget;
 
 // The context menu of a book on a shelf page: edit, move, export, delete (after asking). The
-// page gives what editing, moving, exporting and deleting do and how it reloads.
+// page gives what editing, moving (asking for the group), exporting and deleting do.
 struct ShelfBookMenu {
     BookPtr book;
-    std::function<void()> reload;
     std::function<void(BookPtr book)> edit;
-    std::function<void(BookPtr book, QString groupId)> move;
+    std::function<void(BookPtr book)> move;
     std::function<void(const BookEntity& book)> exportBook;
     std::function<void(BookPtr book)> remove;
 
