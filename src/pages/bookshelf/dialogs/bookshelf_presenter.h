@@ -14,4 +14,6 @@ public:
                    std::function<void()> afterCreate) override;
     // The sync dialog's conflict list opens through this presenter while a shared pointer holds it.
     void openDataSync() override;
+    void askNewGroupName(std::function<void(const QString& name)> create) override;
+    void askGroupRename(QString current, std::function<void(const QString& name)> rename) override;
 };

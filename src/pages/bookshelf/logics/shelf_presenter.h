@@ -11,10 +11,10 @@
 class OverlayHost;
 
 // The one way the shelf pages open a dialog: the shelf's own (the book's form, the target group
-// of a move and the data sync, in BookshelfPresenter) and those of other screens (the export of a book and
-// the list of chapters in conflict belong to the editor). Whoever composes the window hands the studio's own
-// to the bookshelf tab, which hands it on to the pages and dialogs it builds; the base opens nothing, so a
-// test derives from it to record what would open.
+// of a move, a group's name and the data sync, in BookshelfPresenter) and those of other screens (the export
+// of a book and the list of chapters in conflict belong to the editor). Whoever composes the window hands the
+// studio's own to the bookshelf tab, which hands it on to the pages and dialogs it builds; the base opens
+// nothing, so a test derives from it to record what would open.
 class ShelfPresenter : public std::enable_shared_from_this<ShelfPresenter> {
 public:
     // `host`: the window's overlay, which outlives the shelf's pages; null opens nothing.
@@ -47,6 +47,13 @@ public:
     }
     // The state of the cloud sync, from the shelf's "有内容未云备份".
     virtual void openDataSync() {}
+    // "新建分组": `create` gets the trimmed, non-empty name.
+    virtual void askNewGroupName(std::function<void(const QString& name)> create) { Q_UNUSED(create) }
+    // "修改分组名称", opening with `current`: `rename` gets the trimmed, non-empty name.
+    virtual void askGroupRename(QString current, std::function<void(const QString& name)> rename) {
+        Q_UNUSED(current)
+        Q_UNUSED(rename)
+    }
 
 private:
     OverlayHost* host_;

@@ -6,7 +6,6 @@
 #include "pages/bookshelf/widgets/shelf_grid_widget.h"
 #include "services/book_io/book_ie_util.h"
 #include "widget/custom_alert_dialog.h"
-#include "widget/single_field_dialog.h"
 
 #include <QPointer>
 
@@ -54,17 +53,6 @@ void importBooksThenReload(std::function<void()> reload) {
     };
     auto task = run(std::move(reload));
     fireAndForget(std::move(task), QStringLiteral("BookIEUtil.showSelectImportBookFileDialog"));
-}
-
-void showRenameGroupDialog(OverlayHost& host, const QString& current,
-                           std::function<void(const QString&)> rename) {
-    SingleFieldDialog dialog;
-    dialog.title = QStringLiteral("修改分组名称");
-    dialog.initialText = current;
-    dialog.hint = QStringLiteral("请输入新的分组名称");
-    dialog.maxLength = 40;
-    dialog.callback = std::move(rename);
-    dialog.show(host);
 }
 
 ShelfBooksPage::ShelfBooksPage(ShelfBooksLogic* logic, std::shared_ptr<ShelfPresenter> presenter,

@@ -31,10 +31,6 @@ struct ShelfBookMenu {
 // The import file picker; the imported books land on the root shelf. Then `reload`.
 void importBooksThenReload(std::function<void()> reload);
 
-// "修改分组名称": the callback gets the trimmed, non-empty name.
-void showRenameGroupDialog(OverlayHost& host, const QString& current,
-                           std::function<void(const QString&)> rename);
-
 // What the root shelf and a group's page share: the grid of books, the book menu, "新建书籍",
 // the common rows of "更多操作" and the sub-pages that reload the page when they are popped.
 // The controller does the work; the presenter opens the dialogs of other screens.
