@@ -15,7 +15,8 @@ class EmptyDataPlaceholder;
 
 // The third tab of the main window: the lobby of the writing rooms. Six actions along the top;
 // below, the notice for a signed-out user, the card of the user's unfinished room, or the grid
-// of the server's rooms. Its dialogs open through `presenter`, which it hands to its controller.
+// of the server's rooms. Its dialogs open through `presenter` (never null), which it hands to its
+// controller.
 class SpellingPage : public QWidget {
     Q_OBJECT
 public:
