@@ -7,8 +7,7 @@
 #include "pages/main/dialogs/task_dialog.h"
 #include "pages/main/logics/account_flow_presenter.h"
 #include "pages/settings/dialogs/settings_dialog.h"
-#include "pages/spelling/dialogs/spelling_room_dialog.h"
-#include "pages/spelling/dialogs/spelling_update_room_dialog.h"
+#include "pages/spelling/dialogs/spelling_lobby_presenter.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/image_crop_scale_dialog.h"
 #include "widget/popup_dialog.h"
@@ -16,7 +15,7 @@
 
 MainPageDialogPresenter::MainPageDialogPresenter(OverlayHost& host,
                                                  std::shared_ptr<AccountFlowPresenter> accounts)
-    : MainPagePresenter(&host)
+    : MainSideBarPresenter(&host)
     , accounts_(std::move(accounts)) {}
 
 std::shared_ptr<MainPageDialogPresenter>
@@ -53,7 +52,7 @@ void MainPageDialogPresenter::openEditUser() {
 }
 
 void MainPageDialogPresenter::openRoom() {
-    SpellingRoomDialog::show(*host(), SpellingUpdateRoomDialog::opener(*host()));
+    SpellingLobbyPresenter::showRoomOn(*host());
 }
 
 void MainPageDialogPresenter::offerUpgrade(const VersionUpgradeEntity& version) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "logic/main_page_presenter.h"
+#include "pages/main/dialogs/main_side_bar_presenter.h"
 
 #include <memory>
 
@@ -8,8 +8,7 @@ class AccountFlowPresenter;
 
 // The main window's dialogs as the studio shows them. The settings it opens get this presenter,
 // so that their update check offers the download on the same window.
-class MainPageDialogPresenter : public MainPagePresenter,
-                                public std::enable_shared_from_this<MainPageDialogPresenter> {
+class MainPageDialogPresenter : public MainSideBarPresenter {
 public:
     // `accounts`: where the login goes on (its next dialogs, the window's reset). Without one the
     // login dialog keeps a presenter of its own.

@@ -3,6 +3,7 @@
 #include "logic/main_page_presenter.h"
 #include "pages/bookshelf/widgets/bookshelf_container_page.h"
 #include "pages/main/dialogs/login_dialog.h"
+#include "pages/spelling/dialogs/spelling_lobby_presenter.h"
 #include "pages/spelling/widgets/spelling_page.h"
 #include "pages/statistic/widgets/statistic_page.h"
 #include "widget/lazy_page.h"
@@ -39,5 +40,6 @@ QList<QWidget*> StudioPages::mainTabs(const std::shared_ptr<MainPagePresenter>& 
     // The statistics (charts and a read of every session) wait until their tab is first shown;
     // the room lobby loads with the window.
     return {new BookshelfContainerPage(std::make_shared<StudioShelfPresenter>(dialogs->host())),
-            new LazyPage([] { return new StatisticPage; }), new SpellingPage(dialogs)};
+            new LazyPage([] { return new StatisticPage; }),
+            new SpellingPage(std::make_shared<SpellingLobbyPresenter>(dialogs))};
 }

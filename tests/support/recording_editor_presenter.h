@@ -27,6 +27,11 @@ public:
     QStringList moveTargetBooks;
     std::function<void(QString volumeId)> moveTargetChosen;
     std::function<void()> moveTargetCreated;
+    int randomNames = 0;
+    // The start callback of each lock-mode opening.
+    QList<std::function<void(const LockAppModel&)>> lockStarts;
+    // The change callback of each font-manager opening.
+    QList<std::function<void()>> fontManagerChanges;
 
     std::function<QWidget*(FeaturePanelType)> sidebarPanel;
     std::function<QWidget*(QString bookId, std::function<void()> onClose, QWidget* parent)> batchEditView;
@@ -60,6 +65,13 @@ public:
         moveTargetBooks << bookId;
         moveTargetChosen = std::move(chosen);
         moveTargetCreated = std::move(onCreated);
+    }
+    void openRandomNames() override { ++randomNames; }
+    void openLockApp(std::function<void(const LockAppModel&)> start) override {
+        lockStarts << std::move(start);
+    }
+    void openFontManager(std::function<void()> onChanged) override {
+        fontManagerChanges << std::move(onChanged);
     }
     QWidget* createSidebarPanel(FeaturePanelType type) override {
         return sidebarPanel ? sidebarPanel(type) : nullptr;

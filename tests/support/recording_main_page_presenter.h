@@ -1,6 +1,6 @@
 #pragma once
 
-#include "logic/main_page_presenter.h"
+#include "pages/main/dialogs/main_side_bar_presenter.h"
 
 #include <QList>
 #include <QStringList>
@@ -10,15 +10,16 @@
 
 namespace quill_test {
 
-// A main-window presenter that shows nothing: it records what was asked for, by name ("login",
-// "settings", "notices", "help 0", "tasks", "editUser", "room", "upgrade", "popup", "ask close"),
-// with the offered versions and popups. The close question answers with `closeAnswer` at once:
+// A main-window presenter that shows only the side bar's own dialogs (the writers' group, the
+// user menu) on its host: it records the others asked for, by name ("login", "settings",
+// "notices", "help 0", "tasks", "editUser", "room", "upgrade", "popup", "ask close"), with the
+// offered versions and popups. The close question answers with `closeAnswer` at once:
 // "直接关闭" or "同步云端" press that button, anything else leaves the question open.
-class RecordingMainPagePresenter : public MainPagePresenter {
+class RecordingMainPagePresenter : public MainSideBarPresenter {
 public:
     // `host`: where the pages it is handed show their own dialogs and pop-ups.
     explicit RecordingMainPagePresenter(OverlayHost* host = nullptr)
-        : MainPagePresenter(host) {}
+        : MainSideBarPresenter(host) {}
 
     static std::shared_ptr<RecordingMainPagePresenter> create(OverlayHost* host = nullptr) {
         return std::make_shared<RecordingMainPagePresenter>(host);

@@ -11,7 +11,9 @@
 //     for them (files off the UI thread).
 //  5. A page includes nothing of another page: what two pages share lives below them, and a page
 //     reaches another's dialogs through the presenter it is handed. Inside a page, dialogs/
-//     includes nothing from widgets/ (the page's views open its dialogs, not the other way).
+//     includes nothing from widgets/, and of the page's views only its presenters (named
+//     *_presenter) include its dialogs (*_dialog.h): the views open them through the presenter
+//     they are handed.
 //  6. Nothing in src/ looks for a window's overlay through a global (OverlayHost::current): a
 //     dialog shows on the host it is handed, which the page's presenter or its caller holds.
 #include <algorithm>
@@ -116,6 +118,13 @@ std::string pageBoundsBroken(const std::string& path, const std::string& target)
                "; move what both use below the pages, or reach it through the presenter handed in";
     if (matches(path, "pages/*/dialogs/") && matches(target, "pages/*/widgets/"))
         return "a dialog includes its page's view " + target + "; move what both use into dialogs/";
+    const auto endsWith = [](const std::string& text, const std::string& tail) {
+        return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    const std::string stem = fs::path(path).stem().string();
+    if (matches(path, "pages/*/widgets/") && matches(target, "pages/*/dialogs/") &&
+        endsWith(target, "_dialog.h") && !endsWith(stem, "_presenter"))
+        return "a view includes its page's dialog " + target + "; open it through the page's presenter";
     return {};
 }
 

@@ -2,6 +2,7 @@
 #include "data/local/tb_statistic.h"
 #include "entity/statistic_entity.h"
 #include "logic/sync_handle_logic.h"
+#include "pages/bookshelf/dialogs/bookshelf_presenter.h"
 #include "pages/bookshelf/dialogs/data_sync_dialog.h"
 #include "pages/bookshelf/logics/data_sync_logic.h"
 #include "pages/bookshelf/logics/shelf_presenter.h"
@@ -214,9 +215,10 @@ private Q_SLOTS:
         SyncUtil::instance().setIsExistsConflict(false);
     }
 
-    // The tip follows the dirty flag through its event and opens the dialog.
+    // The tip follows the dirty flag through its event and opens the dialog through the shelf's
+    // presenter.
     void dirtyTip() {
-        auto* tip = new DirtyTipWidget(std::make_shared<ShelfPresenter>(host.get()));
+        auto* tip = new DirtyTipWidget(std::make_shared<BookshelfPresenter>(host.get()));
         host->setContent(tip);
         QVERIFY(!tip->isShown());
         StatisticEntity s;

@@ -204,7 +204,8 @@ private Q_SLOTS:
     }
 
     // The book menu is the same on the root shelf and in a group: "导出书籍" goes to the tab's
-    // presenter with the book, "删除书籍" asks, trashes the book and reloads the page.
+    // presenter with the book, "移动分组" asks the presenter for the group and moves the book
+    // there, "删除书籍" asks, trashes the book and reloads the page.
     void bookMenu_data() {
         QTest::addColumn<QString>("route");
         QTest::newRow("root shelf") << "/";
@@ -217,13 +218,19 @@ private Q_SLOTS:
         addShelfBook(QStringLiteral("a"), 2, inGroup ? QStringLiteral("g") : QString());
         addShelfBook(QStringLiteral("b"), 3, inGroup ? QStringLiteral("g") : QString());
         QStringList exported;
+        std::function<void(const QString&)> moveTo;
         struct Recording : ShelfPresenter {
             using ShelfPresenter::ShelfPresenter;
             QStringList* exported = nullptr;
+            std::function<void(const QString&)>* moveTo = nullptr;
             void exportBook(const BookEntity& book) override { *exported << book.id; }
+            void pickGroup(std::function<void(const QString&)> chosen, std::function<void()>) override {
+                *moveTo = std::move(chosen);
+            }
         };
         auto presenter = std::make_shared<Recording>(host.get());
         presenter->exported = &exported;
+        presenter->moveTo = &moveTo;
         container = new BookshelfContainerPage(presenter);
         host->setContent(container);
         ShelfBooksPage* page = nullptr;
@@ -257,6 +264,16 @@ private Q_SLOTS:
         QVERIFY(bookCell(QStringLiteral("a")));
         QVERIFY(readBook(QStringLiteral("b"))->deletedAt > 0);
         QCOMPARE(exported.size(), 1);
+
+        const QString target = inGroup ? QString() : QStringLiteral("g");
+        QTest::mouseClick(bookCell(QStringLiteral("a"))->cover(), Qt::RightButton, {}, QPoint(2, 2));
+        QTRY_VERIFY(menuRow(QStringLiteral("移动分组")));
+        click(menuRow(QStringLiteral("移动分组")));
+        QTRY_VERIFY(moveTo);
+        QCOMPARE(host->dialogCount(), 0);
+        moveTo(target);
+        QTRY_VERIFY(!bookCell(QStringLiteral("a")));
+        QCOMPARE(readBook(QStringLiteral("a"))->groupId, target);
     }
 
     // Each tile tells its time left; a left click opens nothing; restore and empty go through the menu

@@ -4,6 +4,7 @@
 #include "event/events.h"
 #include "lobby_server.h"
 #include "logic/controller_registry.h"
+#include "pages/spelling/dialogs/spelling_lobby_presenter.h"
 #include "pages/spelling/dialogs/spelling_room_form_view.h"
 #include "pages/spelling/logics/spelling_logic.h"
 #include "pages/spelling/widgets/spelling_page.h"
@@ -36,7 +37,7 @@ class TestSpellingPage : public QObject {
 
     SpellingPage* openPage(int width) {
         host->resize(width, 600);
-        page = new SpellingPage(dialogs);
+        page = new SpellingPage(std::make_shared<SpellingLobbyPresenter>(dialogs));
         host->setContent(page);
         return page;
     }

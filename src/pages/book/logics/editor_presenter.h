@@ -13,6 +13,7 @@ struct EditorAlert {
     QString confirmText = QStringLiteral("确定");
     std::function<void()> onCancel;
     std::function<void()> onConfirm;
+    bool hideCancel = false; // a notice with its one button
 };
 
 // A pane that cannot store its text before it leaves the chapter asks the author what to do.

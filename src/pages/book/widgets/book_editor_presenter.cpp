@@ -5,7 +5,10 @@
 #include "pages/book/dialogs/chapter_history_dialog.h"
 #include "pages/book/dialogs/conflict_chapter_list_dialog.h"
 #include "pages/book/dialogs/editor_detect_sensitive_dialog.h"
+#include "pages/book/dialogs/editor_random_name_dialog.h"
 #include "pages/book/dialogs/export_book_dialog.h"
+#include "pages/book/dialogs/font_manage_dialog.h"
+#include "pages/book/dialogs/lock_app_dialog.h"
 #include "pages/book/dialogs/move_volume_dialog.h"
 #include "pages/book/dialogs/unsaved_text_dialog.h"
 #include "pages/book/logics/book_full_search_logic.h"
@@ -14,12 +17,16 @@
 #include "pages/book/logics/text_smart_correction_logic.h"
 #include "pages/book/widgets/book_batch_edit_widget.h"
 #include "pages/book/widgets/book_full_search_widget.h"
+#include "pages/book/widgets/editor_background_widget.h"
 #include "pages/book/widgets/editor_bars_common.h"
 #include "pages/book/widgets/settings/editor_setting_widget.h"
 #include "pages/book/widgets/settings/editor_theme_setting_list.h"
 #include "pages/book/widgets/text_smart_correction_widget.h"
+#include "widget/color_picker_dialog.h"
 #include "widget/custom_alert_dialog.h"
+#include "widget/image_free_crop_dialog.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/single_field_dialog.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 
 #include <QPointer>
@@ -41,6 +48,7 @@ void BookEditorPresenter::alert(const EditorAlert& alert) {
     dialog.confirmText = alert.confirmText;
     dialog.cancelCallback = alert.onCancel;
     dialog.confirmCallback = alert.onConfirm;
+    dialog.hideCancel = alert.hideCancel;
     if (host_)
         dialog.show(*host_);
 }
@@ -119,6 +127,54 @@ void BookEditorPresenter::pickMoveTarget(QString bookId, std::function<void(QStr
         .show(*host_);
 }
 
+void BookEditorPresenter::openRandomNames() {
+    if (host_)
+        EditorRandomNameDialog{}.show(*host_);
+}
+
+void BookEditorPresenter::openLockApp(std::function<void(const LockAppModel&)> start) {
+    LockAppDialog dialog;
+    dialog.callback = std::move(start);
+    if (host_)
+        dialog.show(*host_);
+}
+
+void BookEditorPresenter::openFontManager(std::function<void()> onChanged) {
+    FontManageDialog dialog;
+    dialog.changeCallback = std::move(onChanged);
+    if (host_)
+        dialog.show(*host_);
+}
+
+void BookEditorPresenter::askFee(QString current, std::function<void(const QString&)> entered) {
+    SingleFieldDialog dialog;
+    dialog.title = QStringLiteral("预估稿费");
+    dialog.initialText = std::move(current);
+    dialog.hint = QStringLiteral("请输入预估稿费（元/千字，范围0.00~1000）");
+    dialog.confirmText = QStringLiteral("确定");
+    dialog.keyboardType = SingleFieldDialog::KeyboardType::decimal;
+    dialog.callback = std::move(entered);
+    if (host_)
+        dialog.show(*host_);
+}
+
+void BookEditorPresenter::pickFontColor(EditorConfigLogic* config, QColor initial,
+                                        std::function<void(QColor)> done) {
+    if (!host_)
+        return;
+    QPointer<EditorConfigLogic> cfg(config);
+    ColorPickerDialog dialog;
+    dialog.background = [cfg]() -> QWidget* { return cfg ? new EditorBackgroundWidget(cfg) : nullptr; };
+    dialog.initialColor = initial;
+    dialog.onResult = std::move(done);
+    dialog.show(*host_);
+}
+
+void BookEditorPresenter::cropBackground(QByteArray jpeg, std::function<void(QByteArray)> done) {
+    if (host_)
+        ImageFreeCropDialog{std::move(jpeg), std::move(done)}.show(*host_);
+}
+
 QWidget* BookEditorPresenter::createSidebarPanel(FeaturePanelType type) {
     auto& registry = ControllerRegistry::instance();
     switch (type) {
@@ -139,5 +195,16 @@ QWidget* BookEditorPresenter::createBatchEditView(QString bookId, std::function<
 }
 
 QWidget* BookEditorPresenter::createThemeList(EditorConfigLogic* config, QWidget* parent) {
-    return new EditorThemeSettingList(config, parent);
+    // The list lives inside the page, which outlives it together with this presenter; so does the
+    // configuration a picker is asked for.
+    EditorThemeSettingList::Pickers pickers;
+    pickers.color = [this, cfg = QPointer<EditorConfigLogic>(config)](QColor initial,
+                                                                      std::function<void(QColor)> done) {
+        if (cfg)
+            pickFontColor(cfg, initial, std::move(done));
+    };
+    pickers.crop = [this](QByteArray jpeg, std::function<void(QByteArray)> done) {
+        cropBackground(std::move(jpeg), std::move(done));
+    };
+    return new EditorThemeSettingList(config, parent, std::move(pickers));
 }

@@ -2,9 +2,12 @@
 
 #include "entity/book_entity.h"
 #include "pages/book/logics/editor_presenter.h"
+#include "pages/book/logics/editor_top_bar_logic.h"
 #include "pages/book/logics/export_book_text.h"
 #include "pages/book/logics/right_sidebar_logic.h"
 
+#include <QByteArray>
+#include <QColor>
 #include <QPointer>
 #include <QString>
 
@@ -55,12 +58,27 @@ public:
     virtual void pickMoveTarget(QString bookId, std::function<void(QString volumeId)> chosen,
                                 std::function<void()> onCreated = {});
 
+    // The random name generator of the top bar.
+    virtual void openRandomNames();
+    // Lock mode's target; `start` gets the target the author confirmed.
+    virtual void openLockApp(std::function<void(const LockAppModel&)> start);
+    // The font manager of the "字体" settings; `onChanged` runs after each change of the fonts.
+    virtual void openFontManager(std::function<void()> onChanged);
+    // The estimated fee of the "更多" settings, opening with `current`; `entered` gets the text
+    // the author confirmed, unchecked.
+    virtual void askFee(QString current, std::function<void(const QString&)> entered);
+    // The "主题" settings' own text colour, picked over the editor's background of `config`, from
+    // `initial`; `done` gets the colour, or is never called.
+    virtual void pickFontColor(EditorConfigLogic* config, QColor initial, std::function<void(QColor)> done);
+    // The "主题" settings' own background: `jpeg` cut freely; `done` gets the JPEG, or is never called.
+    virtual void cropBackground(QByteArray jpeg, std::function<void(QByteArray)> done);
+
     // The view of a right-sidebar panel, built with the controllers of the moment; null for a type
     // without one.
     virtual QWidget* createSidebarPanel(FeaturePanelType type);
     // The catalogue's batch-edit view of the book; `onClose` leaves it.
     virtual QWidget* createBatchEditView(QString bookId, std::function<void()> onClose, QWidget* parent);
-    // The rows of the "主题" settings panel.
+    // The rows of the "主题" settings panel, asking the author through this presenter.
     virtual QWidget* createThemeList(EditorConfigLogic* config, QWidget* parent);
 
 private:

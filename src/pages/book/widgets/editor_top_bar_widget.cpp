@@ -4,8 +4,6 @@
 #include "base/async.h"
 #include "logic/controller_registry.h"
 #include "logic/sync_handle_logic.h"
-#include "pages/book/dialogs/editor_random_name_dialog.h"
-#include "pages/book/dialogs/lock_app_dialog.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_full_search_logic.h"
 #include "pages/book/logics/book_menu_logic.h"
@@ -19,7 +17,6 @@
 #include "pages/book/widgets/book_editor_presenter.h"
 #include "pages/book/widgets/editor_bars_common.h"
 #include "platform/platform_util.h"
-#include "widget/custom_alert_dialog.h"
 #include "widget/sync_handle_widget.h"
 #include "widget/themed_label.h"
 #include "widget/window_title_bar.h"
@@ -141,8 +138,8 @@ EditorTopBarWidget::EditorTopBarWidget(BookEditorPresenter* presenter, QWidget* 
             presenter_->openSensitiveCheck();
     });
     add(randomName, QStringLiteral("arrow_circle_double"), QStringLiteral("随机取名"), [this] {
-        if (OverlayHost* on = presenter_ ? presenter_->host() : nullptr)
-            EditorRandomNameDialog{}.show(*on);
+        if (presenter_)
+            presenter_->openRandomNames();
     });
     add(lock, QStringLiteral("lock_app"), QStringLiteral("坐牢"), [this] { showLockAppDialog(); });
     row->addWidget(new Divider(config));
@@ -242,12 +239,12 @@ void EditorTopBarWidget::refresh() {
 void EditorTopBarWidget::exitEditor() {
     auto* top = findController<EditorTopBarLogic>();
     if (top && top->isKioskMode()) {
-        CustomAlertDialog dialog;
-        dialog.content = lockAlert;
-        dialog.confirmText = QStringLiteral("我知道了");
-        dialog.hideCancel = true;
-        if (OverlayHost* on = presenter_ ? presenter_->host() : nullptr)
-            dialog.show(*on);
+        EditorAlert alert;
+        alert.content = lockAlert;
+        alert.confirmText = QStringLiteral("我知道了");
+        alert.hideCancel = true;
+        if (presenter_)
+            presenter_->alert(alert);
         return;
     }
     if (auto* editor = findController<BookEditorLogic>())
@@ -258,15 +255,12 @@ void EditorTopBarWidget::exitEditor() {
 
 void EditorTopBarWidget::showLockAppDialog() {
     auto* top = findController<EditorTopBarLogic>();
-    if (!top || top->isKioskMode())
+    if (!top || top->isKioskMode() || !presenter_)
         return;
-    LockAppDialog dialog;
-    dialog.callback = [](const LockAppModel& model) {
+    presenter_->openLockApp([](const LockAppModel& model) {
         if (auto* t = findController<EditorTopBarLogic>())
             t->startLock(model);
-    };
-    if (OverlayHost* on = presenter_ ? presenter_->host() : nullptr)
-        dialog.show(*on);
+    });
 }
 
 void EditorTopBarWidget::paintEvent(QPaintEvent*) {

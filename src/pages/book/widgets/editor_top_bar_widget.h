@@ -39,8 +39,9 @@ public:
     };
     static inline const QString lockAlert = QStringLiteral("禁止越狱！完成您设定的目标后自动出狱。");
 
-    // `presenter` opens the chapter history, the sensitive-word check and the conflict list;
-    // without one those buttons do nothing.
+    // `presenter` opens the chapter history, the sensitive-word check, the conflict list, the
+    // random names, lock mode's target and the alert of a locked back button; without one those
+    // buttons do nothing.
     explicit EditorTopBarWidget(BookEditorPresenter* presenter = nullptr, QWidget* parent = nullptr);
 
     EditorBarButton* button(Slot slot) const { return buttons_.value(slot); }

@@ -2,7 +2,6 @@
 
 #include "appearance/theme_util.h"
 #include "base/async.h"
-#include "pages/bookshelf/dialogs/move_group_dialog.h"
 #include "pages/bookshelf/widgets/shelf_books_page.h"
 #include "pages/bookshelf/widgets/shelf_grid_widget.h"
 #include "pages/bookshelf/widgets/shelf_header_widgets.h"
@@ -126,13 +125,10 @@ void BookshelfBatchEditPage::showSelectGroupDialog() {
     if (!logic_->hasSelection())
         return;
     QPointer<BookBatchEditLogic> logic(logic_);
-    MoveGroupDialog dialog;
-    dialog.callback = [logic](const QString& groupId) {
+    presenter_->pickGroup([logic](const QString& groupId) {
         if (logic)
             fireAndForget(logic->moveSelected(groupId), QStringLiteral("BookBatchEditLogic.moveSelected"));
-    };
-    if (OverlayHost* on = presenter_->host())
-        dialog.show(*on);
+    });
 }
 
 void BookshelfBatchEditPage::showDeleteDialog() {

@@ -60,17 +60,17 @@ void BookshelfGroupPage::rebuild() {
 
 void BookshelfGroupPage::showGroupMenu() {
     QPointer<BookGroupLogic> logic(logic_);
-    OverlayHost* on = host();
     QList<CustomPopoverMenuItem> items = moreMenuItems();
-    items.append(
-        {QStringLiteral("修改分组"), std::nullopt, QStringLiteral("assets/svgs/group_edit.svg"), [on, logic] {
-             if (!on || !logic || !logic->group())
-                 return;
-             showRenameGroupDialog(*on, logic->groupName(), [logic](const QString& name) {
-                 if (logic)
-                     fireAndForget(logic->renameGroup(name), QStringLiteral("BookGroupLogic.renameGroup"));
-             });
-         }});
+    items.append({QStringLiteral("修改分组"), std::nullopt, QStringLiteral("assets/svgs/group_edit.svg"),
+                  [presenter = ShelfBooksPage::presenter(), logic] {
+                      if (!logic || !logic->group())
+                          return;
+                      presenter->askGroupRename(logic->groupName(), [logic](const QString& name) {
+                          if (logic)
+                              fireAndForget(logic->renameGroup(name),
+                                            QStringLiteral("BookGroupLogic.renameGroup"));
+                      });
+                  }});
     items.append({QStringLiteral("解散分组"), QColor::fromRgba(ThemeUtil::redAccentColor),
                   QStringLiteral("assets/svgs/group_delete.svg"), [this] { showDissolveDialog(); }});
     showMoreMenu(more_, std::move(items));

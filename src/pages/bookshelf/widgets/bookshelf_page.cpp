@@ -10,7 +10,6 @@
 #include "widget/custom_alert_dialog.h"
 #include "widget/custom_popover_menu.h"
 #include "widget/mouse_hover.h"
-#include "widget/single_field_dialog.h"
 #include "widget/sync_handle_widget.h"
 #include "widget/themed_label.h"
 
@@ -99,23 +98,15 @@ void BookshelfPage::openItem(const ShelfItem& item) {
 
 void BookshelfPage::showMoreMenu() {
     QPointer<BookshelfLogic> logic(logic_);
-    OverlayHost* on = host();
     QList<CustomPopoverMenuItem> items = moreMenuItems();
-    items.insert(
-        1,
-        {QStringLiteral("新建分组"), std::nullopt, QStringLiteral("assets/svgs/group_add.svg"), [on, logic] {
-             SingleFieldDialog dialog;
-             dialog.title = QStringLiteral("新建分组");
-             dialog.hint = QStringLiteral("请输入分组名称");
-             dialog.confirmText = QStringLiteral("新建分组");
-             dialog.maxLength = 40;
-             dialog.callback = [logic](const QString& name) {
-                 if (logic)
-                     fireAndForget(logic->createGroup(name), QStringLiteral("BookshelfLogic.createGroup"));
-             };
-             if (on)
-                 dialog.show(*on);
-         }});
+    items.insert(1, {QStringLiteral("新建分组"), std::nullopt, QStringLiteral("assets/svgs/group_add.svg"),
+                     [presenter = ShelfBooksPage::presenter(), logic] {
+                         presenter->askNewGroupName([logic](const QString& name) {
+                             if (logic)
+                                 fireAndForget(logic->createGroup(name),
+                                               QStringLiteral("BookshelfLogic.createGroup"));
+                         });
+                     }});
     ShelfBooksPage::showMoreMenu(more_, std::move(items));
 }
 
@@ -128,8 +119,8 @@ void BookshelfPage::showGroupMenu(GroupPtr group, QPoint windowPos) {
     menu.windowPosition = windowPos;
     menu.items = {
         {QStringLiteral("修改分组"), std::nullopt, QString(),
-         [on, group, logic] {
-             showRenameGroupDialog(*on, group->name, [group, logic](const QString& name) {
+         [presenter = ShelfBooksPage::presenter(), group, logic] {
+             presenter->askGroupRename(group->name, [group, logic](const QString& name) {
                  if (logic)
                      fireAndForget(logic->renameGroup(group, name),
                                    QStringLiteral("BookshelfLogic.renameGroup"));

@@ -2,7 +2,6 @@
 
 #include "appearance/theme_util.h"
 #include "event/events.h"
-#include "pages/bookshelf/dialogs/data_sync_dialog.h"
 #include "pages/bookshelf/logics/shelf_presenter.h"
 #include "services/sync/sync_util.h"
 
@@ -17,8 +16,8 @@ DirtyTipWidget::DirtyTipWidget(std::shared_ptr<ShelfPresenter> presenter, QWidge
     setFont(f);
     setCursor(Qt::PointingHandCursor);
     setOnTap([this, presenter = std::move(presenter)](QWidget*, QPoint) {
-        if (shown_ && presenter->host())
-            DataSyncDialog{presenter}.show(*presenter->host());
+        if (shown_)
+            presenter->openDataSync();
     });
     dirtySub_ = eventBus().on<DirtyDataUpdateEvent>([this](const auto&) { refresh(); });
     connect(this, &MouseHover::hoverChanged, this, [this] { update(); });

@@ -8,7 +8,7 @@
 class ShelfPresenter;
 
 // The red link "有内容未云备份", shown while local rows wait for the cloud; a click opens the data
-// sync dialog, whose conflict list opens through `presenter`. It follows the sync engine's dirty
+// sync dialog through `presenter`. It follows the sync engine's dirty
 // flag, not the login state.
 class DirtyTipWidget : public MouseHover {
     Q_OBJECT

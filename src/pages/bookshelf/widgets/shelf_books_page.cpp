@@ -2,19 +2,16 @@
 
 #include "appearance/theme_util.h"
 #include "base/async.h"
-#include "pages/bookshelf/dialogs/move_group_dialog.h"
 #include "pages/bookshelf/widgets/bookshelf_navigator.h"
 #include "pages/bookshelf/widgets/shelf_grid_widget.h"
 #include "services/book_io/book_ie_util.h"
 #include "widget/custom_alert_dialog.h"
-#include "widget/single_field_dialog.h"
 
 #include <QPointer>
 
 void ShelfBookMenu::show(OverlayHost& host, QPoint windowPos) const {
     OverlayHost* on = &host;
     const BookPtr book = this->book;
-    const auto reload = this->reload;
     const auto edit = this->edit;
     const auto move = this->move;
     const auto exportBook = this->exportBook;
@@ -28,11 +25,9 @@ void ShelfBookMenu::show(OverlayHost& host, QPoint windowPos) const {
                  edit(book);
          }},
         {QStringLiteral("移动分组"), std::nullopt, QString(),
-         [on, book, move, reload] {
-             MoveGroupDialog dialog;
-             dialog.afterCreate = reload;
-             dialog.callback = [book, move](const QString& groupId) { move(book, groupId); };
-             dialog.show(*on);
+         [book, move] {
+             if (move)
+                 move(book);
          }},
         {QStringLiteral("导出书籍"), std::nullopt, QString(),
          [book, exportBook] {
@@ -58,17 +53,6 @@ void importBooksThenReload(std::function<void()> reload) {
     };
     auto task = run(std::move(reload));
     fireAndForget(std::move(task), QStringLiteral("BookIEUtil.showSelectImportBookFileDialog"));
-}
-
-void showRenameGroupDialog(OverlayHost& host, const QString& current,
-                           std::function<void(const QString&)> rename) {
-    SingleFieldDialog dialog;
-    dialog.title = QStringLiteral("修改分组名称");
-    dialog.initialText = current;
-    dialog.hint = QStringLiteral("请输入新的分组名称");
-    dialog.maxLength = 40;
-    dialog.callback = std::move(rename);
-    dialog.show(host);
 }
 
 ShelfBooksPage::ShelfBooksPage(ShelfBooksLogic* logic, std::shared_ptr<ShelfPresenter> presenter,
@@ -110,13 +94,16 @@ void ShelfBooksPage::showBookMenu(BookPtr book, QPoint windowPos) {
     QPointer<ShelfBooksLogic> held(logic_);
     ShelfBookMenu menu;
     menu.book = std::move(book);
-    menu.reload = reloader();
     menu.edit = [presenter = presenter_, reload = reloader()](BookPtr b) {
         presenter->editBook(*b, QString(), [reload](const BookEntity&) { reload(); });
     };
-    menu.move = [held](BookPtr b, QString groupId) {
-        if (held)
-            fireAndForget(held->moveBook(std::move(b), std::move(groupId)), QStringLiteral("shelf moveBook"));
+    menu.move = [held, presenter = presenter_, reload = reloader()](BookPtr b) {
+        presenter->pickGroup(
+            [held, b](const QString& groupId) {
+                if (held)
+                    fireAndForget(held->moveBook(b, groupId), QStringLiteral("shelf moveBook"));
+            },
+            reload);
     };
     menu.exportBook = [presenter = presenter_](const BookEntity& b) { presenter->exportBook(b); };
     menu.remove = [held](BookPtr b) {

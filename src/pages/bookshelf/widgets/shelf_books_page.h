@@ -14,12 +14,11 @@
 class ShelfGridWidget;
 
 // The context menu of a book on a shelf page: edit, move, export, delete (after asking). The
-// page gives what editing, moving, exporting and deleting do and how it reloads.
+// page gives what editing, moving (asking for the group), exporting and deleting do.
 struct ShelfBookMenu {
     BookPtr book;
-    std::function<void()> reload;
     std::function<void(BookPtr book)> edit;
-    std::function<void(BookPtr book, QString groupId)> move;
+    std::function<void(BookPtr book)> move;
     std::function<void(const BookEntity& book)> exportBook;
     std::function<void(BookPtr book)> remove;
 
@@ -31,10 +30,6 @@ struct ShelfBookMenu {
 
 // The import file picker; the imported books land on the root shelf. Then `reload`.
 void importBooksThenReload(std::function<void()> reload);
-
-// "修改分组名称": the callback gets the trimmed, non-empty name.
-void showRenameGroupDialog(OverlayHost& host, const QString& current,
-                           std::function<void(const QString&)> rename);
 
 // What the root shelf and a group's page share: the grid of books, the book menu, "新建书籍",
 // the common rows of "更多操作" and the sub-pages that reload the page when they are popped.

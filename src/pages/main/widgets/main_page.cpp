@@ -5,9 +5,7 @@
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "config/service_config.h"
-#include "logic/main_page_presenter.h"
-#include "pages/main/dialogs/qq_group_dialog.h"
-#include "pages/main/dialogs/user_info_dialog.h"
+#include "pages/main/dialogs/main_side_bar_presenter.h"
 #include "pages/main/logics/account_flow_presenter.h"
 #include "pages/main/logics/main_page_logic.h"
 #include "pages/main/widgets/avatar_view.h"
@@ -42,8 +40,8 @@ QString MainPage::newsUrl() {
     return ServiceConfig::value(QStringLiteral("QUILL_NEWS_URL"));
 }
 
-MainPage::MainPage(std::shared_ptr<AccountFlowPresenter> accounts, std::shared_ptr<MainPagePresenter> dialogs,
-                   QList<QWidget*> tabPages, QWidget* parent)
+MainPage::MainPage(std::shared_ptr<AccountFlowPresenter> accounts,
+                   std::shared_ptr<MainSideBarPresenter> dialogs, QList<QWidget*> tabPages, QWidget* parent)
     : QWidget(parent)
     , accounts_(std::move(accounts))
     , dialogs_(std::move(dialogs))
@@ -87,8 +85,8 @@ MainPage::MainPage(std::shared_ptr<AccountFlowPresenter> accounts, std::shared_p
                 logic_->selectTab(i);
             else if (i == 3)
                 openExternal(newsUrl());
-            else if (OverlayHost* on = dialogs_ ? dialogs_->host() : nullptr)
-                QQGroupDialog{}.show(*on);
+            else if (dialogs_)
+                dialogs_->openWritersGroup();
         });
         entries_.append(entry);
         bar->addWidget(entry);
@@ -189,8 +187,8 @@ void MainPage::refresh(const QString&) {
 
 void MainPage::tapAvatar() {
     if (Account::_getInstance().isLogin()) {
-        if (OverlayHost* on = dialogs_ ? dialogs_->host() : nullptr)
-            UserInfoDialog{avatar_, accounts_, dialogs_}.show(*on);
+        if (dialogs_)
+            dialogs_->openUserMenu(avatar_, accounts_);
         return;
     }
     AccountDialogRequest login;

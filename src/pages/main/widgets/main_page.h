@@ -7,7 +7,7 @@
 class AccountFlowPresenter;
 class AvatarView;
 class MainPageLogic;
-class MainPagePresenter;
+class MainSideBarPresenter;
 class MouseHover;
 class NickLabel;
 class QStackedWidget;
@@ -16,12 +16,12 @@ class QStackedWidget;
 // the three tab pages, all built once and kept, under a 26 px caption strip. The tab pages come
 // built from whoever composes the window (bookshelf, statistics, writing rooms, in the order of the
 // entries). The account dialogs (the login, the account management, the app lock) open through
-// `accounts`, the window's other dialogs through `dialogs`, which the page hands on to its
-// controller.
+// `accounts`, the window's other dialogs (the side bar's own among them) through `dialogs`, which
+// the page hands on to its controller.
 class MainPage : public QWidget {
     Q_OBJECT
 public:
-    MainPage(std::shared_ptr<AccountFlowPresenter> accounts, std::shared_ptr<MainPagePresenter> dialogs,
+    MainPage(std::shared_ptr<AccountFlowPresenter> accounts, std::shared_ptr<MainSideBarPresenter> dialogs,
              QList<QWidget*> tabPages, QWidget* parent = nullptr);
     ~MainPage() override;
 
@@ -48,7 +48,7 @@ private:
     void openExternal(const QString& url);
 
     std::shared_ptr<AccountFlowPresenter> accounts_;
-    std::shared_ptr<MainPagePresenter> dialogs_;
+    std::shared_ptr<MainSideBarPresenter> dialogs_;
     MainPageLogic* logic_;
     QWidget* sideBar_;
     QStackedWidget* tabs_;

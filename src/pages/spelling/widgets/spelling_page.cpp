@@ -3,15 +3,10 @@
 #include "account/account.h"
 #include "base/async.h"
 #include "base/image_util.h"
-#include "logic/main_page_presenter.h"
-#include "pages/spelling/dialogs/spelling_create_room_dialog.h"
-#include "pages/spelling/dialogs/spelling_record_dialog.h"
 #include "pages/spelling/widgets/spelling_room_card.h"
 #include "platform/device_util.h"
 #include "widget/empty_data_placeholder.h"
 #include "widget/mouse_hover.h"
-#include "widget/single_field_dialog.h"
-#include "widget/single_selection_dialog.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -57,19 +52,6 @@ private:
     QString label_;
     QImage ground_;
 };
-
-// The room number and the room password: at most six digits, confirmed with "进入房间".
-void askSixDigits(OverlayHost& host, const QString& title, const QString& hint,
-                  std::function<void(const QString&)> confirmed) {
-    SingleFieldDialog dialog;
-    dialog.title = title;
-    dialog.hint = hint;
-    dialog.confirmText = QStringLiteral("进入房间");
-    dialog.keyboardType = SingleFieldDialog::KeyboardType::number;
-    dialog.maxLength = 6;
-    dialog.callback = std::move(confirmed);
-    dialog.show(host);
-}
 
 QScrollArea* bareScroll(QWidget* inner) {
     auto* scroll = new QScrollArea;
@@ -133,10 +115,10 @@ void SpellingRoomGrid::place() {
     setMinimumHeight(heightForWidth(width()));
 }
 
-SpellingPage::SpellingPage(std::shared_ptr<MainPagePresenter> presenter, QWidget* parent)
+SpellingPage::SpellingPage(std::shared_ptr<SpellingPagePresenter> presenter, QWidget* parent)
     : QWidget(parent)
     , presenter_(std::move(presenter))
-    , logic_(new SpellingPageLogic(this, this)) {
+    , logic_(new SpellingPageLogic(presenter_.get(), this)) {
     setObjectName(QStringLiteral("拼字房间"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 41, 0, 0);
@@ -259,55 +241,4 @@ void SpellingPage::redraw() {
         break;
     }
     }
-}
-
-OverlayHost* SpellingPage::host() const {
-    return presenter_ ? presenter_->host() : nullptr;
-}
-
-void SpellingPage::showLogin() {
-    if (presenter_)
-        presenter_->openLogin();
-}
-
-void SpellingPage::showCreateRoom(std::function<void(const RoomEntity&)> created) {
-    OverlayHost* on = host();
-    if (!on)
-        return;
-    SpellingCreateRoomDialog dialog;
-    dialog.callback = std::move(created);
-    dialog.show(*on);
-}
-
-void SpellingPage::showRecords() {
-    if (OverlayHost* on = host())
-        SpellingRecordDialog().show(*on);
-}
-
-void SpellingPage::showRoom() {
-    if (presenter_)
-        presenter_->openRoom();
-}
-
-void SpellingPage::askRoomNumber(std::function<void(const QString&)> confirmed) {
-    if (OverlayHost* on = host())
-        askSixDigits(*on, QStringLiteral("搜索房间"), QStringLiteral("请输入房间编号"), std::move(confirmed));
-}
-
-void SpellingPage::askRoomPassword(std::function<void(const QString&)> confirmed) {
-    if (OverlayHost* on = host())
-        askSixDigits(*on, QStringLiteral("房间密码"), QStringLiteral("请输入房间密码 6位数字"),
-                     std::move(confirmed));
-}
-
-void SpellingPage::askRoomMode(std::function<void(int index)> chosen) {
-    OverlayHost* on = host();
-    if (!on)
-        return;
-    SingleSelectionDialog dialog;
-    dialog.title = QStringLiteral("请选择房间类型");
-    dialog.items = {QStringLiteral("字数模式"), QStringLiteral("时长模式")};
-    dialog.selectedIndex = 0;
-    dialog.callback = std::move(chosen);
-    dialog.show(*on);
 }

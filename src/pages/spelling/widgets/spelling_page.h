@@ -6,8 +6,6 @@
 
 #include <memory>
 
-class MainPagePresenter;
-class OverlayHost;
 class MouseHover;
 class QStackedLayout;
 class QVBoxLayout;
@@ -17,12 +15,12 @@ class EmptyDataPlaceholder;
 
 // The third tab of the main window: the lobby of the writing rooms. Six actions along the top;
 // below, the notice for a signed-out user, the card of the user's unfinished room, or the grid
-// of the server's rooms. It opens its own dialogs itself (it is its controller's presenter); the
-// login and the room window open through the main window's `presenter`.
-class SpellingPage : public QWidget, public SpellingPagePresenter {
+// of the server's rooms. Its dialogs open through `presenter` (never null), which it hands to its
+// controller.
+class SpellingPage : public QWidget {
     Q_OBJECT
 public:
-    explicit SpellingPage(std::shared_ptr<MainPagePresenter> presenter, QWidget* parent = nullptr);
+    explicit SpellingPage(std::shared_ptr<SpellingPagePresenter> presenter, QWidget* parent = nullptr);
     ~SpellingPage() override;
 
     SpellingPageLogic* logic() const { return logic_; }
@@ -35,22 +33,10 @@ public:
     // The own-room card when it shows, else null.
     SpellingOwnRoomCard* ownRoomCard() const;
 
-    // The presenter.
-    void showLogin() override;
-    void showCreateRoom(std::function<void(const RoomEntity&)> created) override;
-    void showRecords() override;
-    void showRoom() override;
-    void askRoomNumber(std::function<void(const QString&)> confirmed) override;
-    void askRoomPassword(std::function<void(const QString&)> confirmed) override;
-    void askRoomMode(std::function<void(int index)> chosen) override;
-
 private:
-    // The window's overlay, from the main window's presenter; null without one.
-    OverlayHost* host() const;
-
     void redraw();
 
-    std::shared_ptr<MainPagePresenter> presenter_;
+    std::shared_ptr<SpellingPagePresenter> presenter_;
     SpellingPageLogic* logic_;
     QList<MouseHover*> buttons_;
     QStackedLayout* stack_ = nullptr;

@@ -1,7 +1,6 @@
 #include "pages/spelling/widgets/spelling_views.h"
 
-#include "pages/spelling/dialogs/spelling_rank_dialog.h"
-#include "pages/spelling/dialogs/spelling_room_dialog.h"
+#include "pages/spelling/dialogs/spelling_lobby_presenter.h"
 #include "pages/spelling/widgets/spelling_global_entry.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/overlay/overlay_host.h"
@@ -13,7 +12,7 @@ SpellingLogic::Presenter SpellingViews::presenter(OverlayHost& host) {
     SpellingLogic::Presenter p;
     p.showRoomDialog = [on] {
         if (on)
-            SpellingRoomDialog::show(*on, SpellingUpdateRoomDialog::opener(*on));
+            SpellingLobbyPresenter::showRoomOn(*on);
     };
     p.showGlobalEntry = [on] {
         if (on)
@@ -21,11 +20,8 @@ SpellingLogic::Presenter SpellingViews::presenter(OverlayHost& host) {
     };
     p.dismissGlobalEntry = [] { SpellingGlobalEntry::instance().dismiss(); };
     p.showRankDialog = [on](qint64 roomId) {
-        if (!on)
-            return;
-        SpellingRankDialog dialog;
-        dialog.roomId = roomId;
-        dialog.show(*on);
+        if (on)
+            SpellingLobbyPresenter::showRankOn(*on, roomId);
     };
     p.showNotice = [on](const QString& title, const QString& content) {
         if (!on)

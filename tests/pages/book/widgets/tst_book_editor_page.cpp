@@ -14,6 +14,7 @@
 #include "pages/book/widgets/editor_body_widget.h"
 #include "pages/book/widgets/editor_bottom_bar_widget.h"
 #include "pages/book/widgets/editor_content_field.h"
+#include "pages/book/widgets/editor_top_bar_widget.h"
 #include "pages/book/widgets/search_text_field.h"
 #include "pages/book/widgets/settings/color_selector_item.h"
 #include "services/hotkeys/hot_key_util.h"
@@ -166,6 +167,36 @@ private Q_SLOTS:
 
         fixture.window()->showMinimized();
         QTRY_VERIFY(!isRegistered(HotKeyType::undo));
+    }
+
+    // The top bar's random names and lock buttons open their dialogs on the window, through the
+    // page's presenter; Escape closes them.
+    void topBarDialogsOpenOnTheWindow_data() {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QString>("part"); // a part of the dialog: its class or object name
+        QTest::newRow("random names") << int(EditorTopBarWidget::randomName) << "RandomNameDialogContent";
+        QTest::newRow("lock") << int(EditorTopBarWidget::lock) << "lockBody";
+    }
+    void topBarDialogsOpenOnTheWindow() {
+        QFETCH(int, slot);
+        QFETCH(QString, part);
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* bar = fixture.page()->findChild<EditorTopBarWidget*>();
+        QVERIFY(bar);
+        QWidget* button = bar->button(EditorTopBarWidget::Slot(slot));
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QTRY_COMPARE(fixture.window()->dialogCount(), 1);
+        QWidget* shown = fixture.window()->topDialogContent();
+        QList<QWidget*> parts = shown->findChildren<QWidget*>();
+        parts << shown;
+        bool found = false;
+        for (QWidget* w : parts)
+            found =
+                found || w->objectName() == part || QString::fromLatin1(w->metaObject()->className()) == part;
+        QVERIFY(found);
+        QTest::keyClick(fixture.window(), Qt::Key_Escape);
+        QTRY_COMPARE(fixture.window()->dialogCount(), 0);
     }
 
     // A stored "on" counts after a start: each key typed into a pane's field reaches the sound

@@ -170,20 +170,29 @@ private Q_SLOTS:
         QCOMPARE(bar.phraseCells().size(), 1);
     }
 
-    // Lock mode: back shows the alert and stays, the lock button is inert, its label red.
+    // Lock mode, asked for through the presenter: back then shows the alert through it and stays,
+    // the lock button is inert, its label red. The random names open through it too.
     void lockedToolbar() {
         FakeWindowPort window;
         start();
-        EditorTopBarWidget bar;
+        EditorTopBarWidget bar(&presenter);
+        tap(bar.button(EditorTopBarWidget::randomName));
+        QCOMPARE(presenter.randomNames, 1);
         tap(bar.button(EditorTopBarWidget::back));
         QCOMPARE(journal, QStringList{"back"});
-        session->topBar()->startLock({LockAppType::wordCount, 30});
+        tap(bar.button(EditorTopBarWidget::lock));
+        QCOMPARE(presenter.lockStarts.size(), 1);
+        presenter.lockStarts.first()({LockAppType::wordCount, 30});
+        QVERIFY(session->topBar()->isKioskMode());
         QCOMPARE(bar.button(EditorTopBarWidget::lock)->look().label, QStringLiteral("30字"));
         QCOMPARE(bar.button(EditorTopBarWidget::lock)->look().labelColor,
                  std::optional<QColor>(QColor::fromRgba(ThemeUtil::redAccentColor)));
         tap(bar.button(EditorTopBarWidget::back));
         QCOMPARE(journal, QStringList{"back"});
+        QCOMPARE(presenter.alertTexts(), QStringList{EditorTopBarWidget::lockAlert});
+        QVERIFY(presenter.alerts.first().hideCancel);
         tap(bar.button(EditorTopBarWidget::lock));
+        QCOMPARE(presenter.lockStarts.size(), 1);
         QVERIFY(session->topBar()->isKioskMode());
     }
 

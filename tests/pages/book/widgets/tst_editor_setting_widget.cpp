@@ -284,6 +284,19 @@ private Q_SLOTS:
         QCOMPARE(font->shownText(), QStringLiteral("霞鹜文楷"));
     }
 
+    // "字体管理" opens the manager through the page's presenter; a change in it makes the
+    // configuration announce itself. Without a presenter the row opens nothing.
+    void fontManagerThroughPresenter() {
+        tap(row<ArrowItem>(panel(FeaturePanelType::settingFont), QStringLiteral("字体管理")));
+        QCOMPARE(host->dialogCount(), 0);
+        RecordingEditorPresenter presenter;
+        tap(row<ArrowItem>(panel(FeaturePanelType::settingFont, &presenter), QStringLiteral("字体管理")));
+        QCOMPARE(presenter.fontManagerChanges.size(), 1);
+        QSignalSpy announced(config, &BaseLogic::changed);
+        presenter.fontManagerChanges.first()();
+        QCOMPARE(announced.size(), 1);
+    }
+
     void layoutListLabels() {
         auto* w = panel(FeaturePanelType::settingFormat);
         auto* empty = row<DropdownSelectorItem>(w, QStringLiteral("段落间隔行数"));
@@ -353,7 +366,8 @@ private Q_SLOTS:
     // changes nothing, and the dialog opens with the current fee.
     void feeDialog() {
         RecordingHud hud;
-        auto* w = panel(FeaturePanelType::settingMore);
+        BookEditorPresenter presenter(host.get());
+        auto* w = panel(FeaturePanelType::settingMore, &presenter);
         auto* fee = row<ArrowItem>(w, QStringLiteral("预估稿费"));
         QCOMPARE(fee->valueText(), QStringLiteral("未设置"));
         // Enters the text and confirms; the text the dialog opened with.
@@ -480,7 +494,7 @@ private Q_SLOTS:
     // On Windows 7 the sounds cannot be switched on.
     void soundsRefusedOnWindows7() {
         RecordingHud hud;
-        auto* w = new EditorMoreSettingList(config, true, host->content());
+        auto* w = new EditorMoreSettingList(config, true, nullptr, host->content());
         w->setGeometry(0, 0, 250, 600);
         w->show();
         auto* sound = row<SwitchItem>(w, QStringLiteral("码字音效"));

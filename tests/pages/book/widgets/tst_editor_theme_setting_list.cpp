@@ -2,6 +2,7 @@
 #include "base/clock.h"
 #include "base/file_util.h"
 #include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/widgets/book_editor_presenter.h"
 #include "pages/book/widgets/settings/color_selector_item.h"
 #include "pages/book/widgets/settings/editor_theme_setting_list.h"
 #include "pages/book/widgets/settings/image_selector_item.h"
@@ -322,6 +323,17 @@ private Q_SLOTS:
         QCOMPARE(host->dialogCount(), 0);
         click(item, item->cellRect(7).center());
         QCOMPARE(taps.last(), 7);
+    }
+
+    // The studio's list asks through the editor page's presenter: its colour picker opens on the
+    // presenter's window.
+    void presenterPicksTheColour() {
+        BookEditorPresenter presenter(host.get());
+        auto* list =
+            qobject_cast<EditorThemeSettingList*>(presenter.createThemeList(config.get(), host->content()));
+        QVERIFY(list);
+        list->selectDiyFontColor();
+        QTRY_COMPARE(host->dialogCount(), 1);
     }
 
     // The cells are painted: each has a named stand-in over it that clicks pass through, so a

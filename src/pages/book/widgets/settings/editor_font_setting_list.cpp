@@ -1,10 +1,9 @@
 #include "pages/book/widgets/settings/editor_font_setting_list.h"
 
 #include "appearance/theme_util.h"
-#include "pages/book/dialogs/font_manage_dialog.h"
 #include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/widgets/book_editor_presenter.h"
 #include "pages/book/widgets/settings/setting_items.h"
-#include "widget/overlay/overlay_host.h"
 
 #include <QVBoxLayout>
 
@@ -29,7 +28,8 @@ QStringList EditorFontSettingList::fontNames() {
     return names;
 }
 
-EditorFontSettingList::EditorFontSettingList(EditorConfigLogic* config, QWidget* parent)
+EditorFontSettingList::EditorFontSettingList(EditorConfigLogic* config, BookEditorPresenter* presenter,
+                                             QWidget* parent)
     : EditorSettingList(config, parent) {
     QPointer<EditorConfigLogic> c(config);
     bold_ = new SwitchItem(QStringLiteral("字体加粗"), false, [c](bool v) {
@@ -44,13 +44,12 @@ EditorFontSettingList::EditorFontSettingList(EditorConfigLogic* config, QWidget*
         if (c)
             c->notifyListeners();
     });
-    manage_ = new ArrowItem(QStringLiteral("字体管理"), QString(), [this, c] {
-        FontManageDialog dialog;
-        dialog.changeCallback = [c] {
-            if (c)
-                c->notifyListeners();
-        };
-        showOnHostOf(this, dialog);
+    manage_ = new ArrowItem(QStringLiteral("字体管理"), QString(), [presenter, c] {
+        if (presenter)
+            presenter->openFontManager([c] {
+                if (c)
+                    c->notifyListeners();
+            });
     });
     size_ = new DropdownSelectorItem(QStringLiteral("字体大小"), fontSizeLabels(), 0, 100, [c](int index) {
         if (c)

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class ArrowItem;
+class BookEditorPresenter;
 class DropdownSelectorItem;
 class SwitchItem;
 
@@ -12,7 +13,9 @@ class SwitchItem;
 class EditorFontSettingList : public EditorSettingList {
     Q_OBJECT
 public:
-    explicit EditorFontSettingList(EditorConfigLogic* config, QWidget* parent = nullptr);
+    // `presenter` opens the font manager; without one that row does nothing.
+    explicit EditorFontSettingList(EditorConfigLogic* config, BookEditorPresenter* presenter = nullptr,
+                                   QWidget* parent = nullptr);
     void refresh() override;
 
     // What the drop-downs show: the sizes as integers, the spacings with one decimal ("2.0").

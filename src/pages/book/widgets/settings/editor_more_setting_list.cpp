@@ -2,10 +2,9 @@
 
 #include "appearance/hud_util.h"
 #include "pages/book/logics/editor_config_logic.h"
+#include "pages/book/widgets/book_editor_presenter.h"
 #include "pages/book/widgets/settings/setting_items.h"
 #include "services/sounds/keyboard_sound_manager.h"
-#include "widget/overlay/overlay_host.h"
-#include "widget/single_field_dialog.h"
 
 #include <QVBoxLayout>
 
@@ -30,9 +29,11 @@ int EditorMoreSettingList::nextUnderlineType(int current, int tapped) {
     return tapped == current ? 0 : tapped;
 }
 
-EditorMoreSettingList::EditorMoreSettingList(EditorConfigLogic* config, bool windows7, QWidget* parent)
+EditorMoreSettingList::EditorMoreSettingList(EditorConfigLogic* config, bool windows7,
+                                             BookEditorPresenter* presenter, QWidget* parent)
     : EditorSettingList(config, parent)
-    , windows7_(windows7) {
+    , windows7_(windows7)
+    , presenter_(presenter) {
     QPointer<EditorConfigLogic> c(config);
     QPointer<EditorMoreSettingList> self(this);
     auto divider = [this] { return new SettingDivider([this] { return lineColor(); }); };
@@ -160,17 +161,11 @@ void EditorMoreSettingList::refresh() {
 }
 
 void EditorMoreSettingList::showFeeDialog() {
-    if (!config_)
+    if (!config_ || !presenter_)
         return;
     QPointer<EditorConfigLogic> c(config_);
     const double fee = config_->feePer1kWords();
-    SingleFieldDialog dialog;
-    dialog.title = QStringLiteral("预估稿费");
-    dialog.initialText = fee > 0 ? QString::number(fee, 'f', 2) : QString();
-    dialog.hint = QStringLiteral("请输入预估稿费（元/千字，范围0.00~1000）");
-    dialog.confirmText = QStringLiteral("确定");
-    dialog.keyboardType = SingleFieldDialog::KeyboardType::decimal;
-    dialog.callback = [c](const QString& text) {
+    presenter_->askFee(fee > 0 ? QString::number(fee, 'f', 2) : QString(), [c](const QString& text) {
         const auto parsed = parseFee(text);
         if (const auto* toast = std::get_if<QString>(&parsed)) {
             HUDUtil::showToast(*toast);
@@ -178,8 +173,7 @@ void EditorMoreSettingList::showFeeDialog() {
         }
         if (c)
             c->setFeePer1kWords(std::get<double>(parsed));
-    };
-    showOnHostOf(this, dialog);
+    });
 }
 
 void EditorMoreSettingList::onSoundSwitch(bool on) {

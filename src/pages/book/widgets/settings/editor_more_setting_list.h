@@ -8,6 +8,7 @@
 #include <variant>
 
 class ArrowItem;
+class BookEditorPresenter;
 class DelayedSliderItem;
 class DropdownSelectorItem;
 class GridLineSelectorItem;
@@ -24,8 +25,10 @@ public:
     static inline const QString feeRangeToast = QStringLiteral("请输入正确范围，0.00~1000");
     static inline const QString windows7SoundToast = QStringLiteral("Windows7不支持码字音效");
 
-    // On Windows 7 (`windows7`) the typing sounds cannot be switched on.
-    EditorMoreSettingList(EditorConfigLogic* config, bool windows7, QWidget* parent = nullptr);
+    // On Windows 7 (`windows7`) the typing sounds cannot be switched on. `presenter` asks for the
+    // fee; without one that row does nothing.
+    EditorMoreSettingList(EditorConfigLogic* config, bool windows7, BookEditorPresenter* presenter = nullptr,
+                          QWidget* parent = nullptr);
     void refresh() override;
 
     // The fee dialog's text as a fee, or the toast that refuses it. Only finite numbers count.
@@ -51,4 +54,5 @@ private:
     GridLineSelectorItem* gridLines_;
     bool soundRowsShown_ = false;
     bool windows7_;
+    BookEditorPresenter* presenter_;
 };

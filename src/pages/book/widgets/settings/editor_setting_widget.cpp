@@ -85,13 +85,13 @@ EditorSettingWidget::EditorSettingWidget(FeaturePanelType type, EditorConfigLogi
 
     switch (type) {
     case FeaturePanelType::settingFont:
-        list_ = new EditorFontSettingList(config);
+        list_ = new EditorFontSettingList(config, presenter);
         break;
     case FeaturePanelType::settingFormat:
         list_ = new EditorLayoutSettingList(config);
         break;
     case FeaturePanelType::settingMore:
-        list_ = new EditorMoreSettingList(config, PlatformUtil::isWindows7);
+        list_ = new EditorMoreSettingList(config, PlatformUtil::isWindows7, presenter);
         break;
     case FeaturePanelType::settingBackground:
         if (presenter)

@@ -19,7 +19,8 @@ class EditorSettingWidget : public QWidget {
 public:
     static constexpr int headerHeight = 55;
 
-    // `presenter` builds the rows of the theme type ("主题"); without one that panel is empty.
+    // `presenter` builds the rows of the theme type ("主题") and opens the dialogs of the rows;
+    // without one the theme panel is empty and those rows open nothing.
     EditorSettingWidget(FeaturePanelType type, EditorConfigLogic* config,
                         BookEditorPresenter* presenter = nullptr, QWidget* parent = nullptr);
 

@@ -9,14 +9,10 @@
 #include "base/image_util.h"
 #include "base/log_util.h"
 #include "pages/book/logics/editor_config_logic.h"
-#include "pages/book/widgets/editor_background_widget.h"
 #include "pages/book/widgets/settings/color_selector_item.h"
 #include "pages/book/widgets/settings/image_selector_item.h"
 #include "pages/book/widgets/settings/setting_items.h"
 #include "platform/file_picker.h"
-#include "widget/color_picker_dialog.h"
-#include "widget/image_free_crop_dialog.h"
-#include "widget/overlay/overlay_host.h"
 #include "widget/themed_label.h"
 
 #include <QHBoxLayout>
@@ -178,15 +174,8 @@ void EditorThemeSettingList::selectDiyFontColor() {
         if (cfg)
             addPickedFontColor(cfg, color);
     };
-    if (pickers_.color) {
+    if (pickers_.color)
         pickers_.color(c->currentFontColor(), std::move(done));
-        return;
-    }
-    ColorPickerDialog dialog;
-    dialog.background = [cfg]() -> QWidget* { return cfg ? new EditorBackgroundWidget(cfg) : nullptr; };
-    dialog.initialColor = c->currentFontColor();
-    dialog.onResult = std::move(done);
-    showOnHostOf(this, dialog);
 }
 
 void EditorThemeSettingList::addPickedFontColor(EditorConfigLogic* config, const QColor& color) {
@@ -217,7 +206,9 @@ void EditorThemeSettingList::selectDiyBgImage() {
     EditorConfigLogic* c = config_;
     if (!c)
         return;
-    auto run = [](QPointer<EditorConfigLogic> cfg, Cropper cropper, QPointer<QWidget> self) -> QCoro::Task<> {
+    if (!pickers_.crop)
+        return;
+    auto run = [](QPointer<EditorConfigLogic> cfg, Cropper cropper) -> QCoro::Task<> {
         auto pick = FilePicker::openImage();
         const std::optional<QString> path = co_await std::move(pick);
         if (!cfg || !path)
@@ -238,14 +229,9 @@ void EditorThemeSettingList::selectDiyBgImage() {
             if (cfg && !bytes.isEmpty())
                 addCroppedBgImage(cfg, bytes);
         };
-        if (cropper) {
-            cropper(jpeg, std::move(done));
-            co_return;
-        }
-        if (self)
-            showOnHostOf(self, ImageFreeCropDialog{jpeg, std::move(done)});
+        cropper(jpeg, std::move(done));
     };
-    auto task = run(QPointer<EditorConfigLogic>(c), pickers_.crop, QPointer<QWidget>(this));
+    auto task = run(QPointer<EditorConfigLogic>(c), pickers_.crop);
     fireAndForget(std::move(task), QStringLiteral("EditorThemeSettingList.selectDiyBgImage"));
 }
 

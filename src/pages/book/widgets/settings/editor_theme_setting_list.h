@@ -24,8 +24,8 @@ public:
     using ColorPicker = std::function<void(QColor initial, std::function<void(QColor)> done)>;
     // How a chosen picture is cut and adjusted: calls `done` with the JPEG bytes, or not at all.
     using Cropper = std::function<void(QByteArray bytes, std::function<void(QByteArray)> done)>;
-    // The steps that ask the author. An empty one opens the studio's own dialog: the colour
-    // picker over the editor's background, the free crop dialog.
+    // The steps that ask the author (the editor page's presenter gives its colour picker and free
+    // crop dialog). Without one the add cell does nothing.
     struct Pickers {
         ColorPicker color;
         Cropper crop;
