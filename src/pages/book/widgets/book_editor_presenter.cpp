@@ -158,6 +158,27 @@ void BookEditorPresenter::askFee(QString current, std::function<void(const QStri
         dialog.show(*host_);
 }
 
+void BookEditorPresenter::askMergedTitle(std::function<void(const QString&)> entered) {
+    SingleFieldDialog dialog;
+    dialog.title = QStringLiteral("合并章节");
+    dialog.hint = QStringLiteral("请输入合并后的章节名");
+    dialog.confirmText = QStringLiteral("确定");
+    dialog.maxLength = 40;
+    dialog.callback = std::move(entered);
+    if (host_)
+        dialog.show(*host_);
+}
+
+void BookEditorPresenter::askQuickInputPhrase(std::function<void(const QString&)> entered) {
+    SingleFieldDialog dialog;
+    dialog.title = QStringLiteral("添加快捷输入");
+    dialog.hint = QStringLiteral("请输入快捷短语内容");
+    dialog.maxLength = 40;
+    dialog.callback = std::move(entered);
+    if (host_)
+        dialog.show(*host_);
+}
+
 void BookEditorPresenter::pickFontColor(EditorConfigLogic* config, QColor initial,
                                         std::function<void(QColor)> done) {
     if (!host_)
