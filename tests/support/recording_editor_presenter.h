@@ -27,6 +27,9 @@ public:
     QStringList moveTargetBooks;
     std::function<void(QString volumeId)> moveTargetChosen;
     std::function<void()> moveTargetCreated;
+    // The answer callback of each merged-title and quick-input phrase question.
+    QList<std::function<void(const QString&)>> mergedTitleAsks;
+    QList<std::function<void(const QString&)>> quickInputPhraseAsks;
     int randomNames = 0;
     // The start callback of each lock-mode opening.
     QList<std::function<void(const LockAppModel&)>> lockStarts;
@@ -65,6 +68,12 @@ public:
         moveTargetBooks << bookId;
         moveTargetChosen = std::move(chosen);
         moveTargetCreated = std::move(onCreated);
+    }
+    void askMergedTitle(std::function<void(const QString&)> entered) override {
+        mergedTitleAsks << std::move(entered);
+    }
+    void askQuickInputPhrase(std::function<void(const QString&)> entered) override {
+        quickInputPhraseAsks << std::move(entered);
     }
     void openRandomNames() override { ++randomNames; }
     void openLockApp(std::function<void(const LockAppModel&)> start) override {

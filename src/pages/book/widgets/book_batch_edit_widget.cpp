@@ -14,7 +14,6 @@
 #include "widget/mouse_hover.h"
 #include "widget/pixel_font.h"
 #include "widget/rounded_fill.h"
-#include "widget/single_field_dialog.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
 
@@ -403,20 +402,13 @@ void BookBatchEditWidget::moveToVolume() {
 }
 
 void BookBatchEditWidget::mergeChapters() {
-    if (!logic_->canStartAction())
+    if (!logic_->canStartAction() || !presenter_)
         return;
-    SingleFieldDialog dialog;
-    dialog.title = QStringLiteral("合并章节");
-    dialog.hint = QStringLiteral("请输入合并后的章节名");
-    dialog.confirmText = QStringLiteral("确定");
-    dialog.maxLength = 40;
     QPointer<ChapterBatchEditLogic> logic(logic_);
-    dialog.callback = [logic](const QString& title) {
+    presenter_->askMergedTitle([logic](const QString& title) {
         if (logic)
             fireAndForget(logic->mergeSelected(title), QStringLiteral("batch merge"));
-    };
-    if (OverlayHost* on = presenter_ ? presenter_->host() : nullptr)
-        dialog.show(*on);
+    });
 }
 
 void BookBatchEditWidget::exportChapters() {

@@ -31,6 +31,21 @@
 
 #include <QPointer>
 
+namespace {
+// A text of at most 40 characters, asked on `host` (nothing without one).
+void askShortText(OverlayHost* host, const QString& title, const QString& hint,
+                  std::function<void(const QString&)> entered) {
+    if (!host)
+        return;
+    SingleFieldDialog dialog;
+    dialog.title = title;
+    dialog.hint = hint;
+    dialog.maxLength = 40;
+    dialog.callback = std::move(entered);
+    dialog.show(*host);
+}
+} // namespace
+
 BookEditorPresenter::BookEditorPresenter(OverlayHost* host)
     : host_(host) {}
 
@@ -156,6 +171,16 @@ void BookEditorPresenter::askFee(QString current, std::function<void(const QStri
     dialog.callback = std::move(entered);
     if (host_)
         dialog.show(*host_);
+}
+
+void BookEditorPresenter::askMergedTitle(std::function<void(const QString&)> entered) {
+    askShortText(host_, QStringLiteral("合并章节"), QStringLiteral("请输入合并后的章节名"),
+                 std::move(entered));
+}
+
+void BookEditorPresenter::askQuickInputPhrase(std::function<void(const QString&)> entered) {
+    askShortText(host_, QStringLiteral("添加快捷输入"), QStringLiteral("请输入快捷短语内容"),
+                 std::move(entered));
 }
 
 void BookEditorPresenter::pickFontColor(EditorConfigLogic* config, QColor initial,

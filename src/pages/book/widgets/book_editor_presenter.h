@@ -58,6 +58,11 @@ public:
     virtual void pickMoveTarget(QString bookId, std::function<void(QString volumeId)> chosen,
                                 std::function<void()> onCreated = {});
 
+    // Asks for the merged chapter's title of a batch merge and hands it to `entered`, unchecked.
+    virtual void askMergedTitle(std::function<void(const QString&)> entered);
+    // Asks for a new phrase of the bottom bar's quick input and hands it to `entered`, unchecked.
+    virtual void askQuickInputPhrase(std::function<void(const QString&)> entered);
+
     // The random name generator of the top bar.
     virtual void openRandomNames();
     // Lock mode's target; `start` gets the target the author confirmed.

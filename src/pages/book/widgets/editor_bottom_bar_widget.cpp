@@ -11,7 +11,6 @@
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/widgets/book_editor_presenter.h"
 #include "pages/book/widgets/editor_bars_common.h"
-#include "widget/single_field_dialog.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 #include "widget/themed_label.h"
 
@@ -72,18 +71,12 @@ EditorBottomBarWidget::EditorBottomBarWidget(BookEditorPresenter* presenter, QWi
     scroll->viewport()->setAutoFillBackground(false);
     quick->addWidget(scroll, 1);
     auto* add = new EditorBarButton(QStringLiteral("assets/svgs/add_circle_stroke.svg"), config, [presenter] {
-        OverlayHost* on = presenter ? presenter->host() : nullptr;
-        if (!on)
+        if (!presenter)
             return;
-        SingleFieldDialog dialog;
-        dialog.title = QStringLiteral("添加快捷输入");
-        dialog.hint = QStringLiteral("请输入快捷短语内容");
-        dialog.maxLength = 40;
-        dialog.callback = [](const QString& text) {
+        presenter->askQuickInputPhrase([](const QString& text) {
             if (auto* editor = findController<BookEditorLogic>())
                 fireAndForget(editor->addQuickInputText(text), QStringLiteral("add quick input"));
-        };
-        dialog.show(*on);
+        });
     });
     add->setIconOnly(true);
     add->setAccessibleName(QStringLiteral("添加快捷输入"));

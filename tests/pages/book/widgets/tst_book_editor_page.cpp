@@ -8,6 +8,7 @@
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_intervals.h"
 #include "pages/book/logics/right_sidebar_logic.h"
+#include "pages/book/widgets/book_batch_edit_widget.h"
 #include "pages/book/widgets/book_editor_page.h"
 #include "pages/book/widgets/book_menu_widget.h"
 #include "pages/book/widgets/editor_background_widget.h"
@@ -27,6 +28,7 @@
 #include "support/test_env.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
+#include "widget/themed_label.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
@@ -195,6 +197,51 @@ private Q_SLOTS:
             found =
                 found || w->objectName() == part || QString::fromLatin1(w->metaObject()->className()) == part;
         QVERIFY(found);
+        QTest::keyClick(fixture.window(), Qt::Key_Escape);
+        QTRY_COMPARE(fixture.window()->dialogCount(), 0);
+    }
+
+    // The bottom bar's quick-input add and the batch view's merge ask on the window, through the
+    // page's presenter; Escape closes the question.
+    void textQuestionsOpenOnTheWindow_data() {
+        QTest::addColumn<bool>("merge");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("quick input") << false << "添加快捷输入";
+        QTest::newRow("merge") << true << "合并章节";
+    }
+    void textQuestionsOpenOnTheWindow() {
+        QFETCH(bool, merge);
+        QFETCH(QString, title);
+        HiveUtil::setBool(QStringLiteral("isShowQuickInput"), true);
+        auto restore = qScopeGuard([] { HiveUtil::setBool(QStringLiteral("isShowQuickInput"), false); });
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        QWidget* button = nullptr;
+        if (merge) {
+            ControllerRegistry::instance().find<BookMenuLogic>()->setMenuMode(BookMenuLogic::batchEdit);
+            BookBatchEditWidget* batch = nullptr;
+            QTRY_VERIFY((batch = fixture.page()->findChild<BookBatchEditWidget*>()) && batch->book() &&
+                        batch->isVisible());
+            auto* rows = batch->findChild<QWidget*>(QStringLiteral("batchRows"));
+            for (int row : {0, 1})
+                QTest::mouseClick(rows, Qt::LeftButton, {},
+                                  QPoint(60, row * BookBatchEditWidget::rowHeight + 25));
+            QCOMPARE(batch->selectedChapters().size(), 2);
+            button = batch->findChild<QWidget*>(QStringLiteral("batchAction:合并章节"));
+        } else {
+            auto* bar = fixture.page()->findChild<EditorBottomBarWidget*>();
+            QVERIFY(bar);
+            for (QWidget* w : bar->findChildren<QWidget*>())
+                if (w->accessibleName() == title)
+                    button = w;
+        }
+        QVERIFY(button && button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QTRY_COMPARE(fixture.window()->dialogCount(), 1);
+        bool titled = false;
+        for (ThemedLabel* label : fixture.window()->topDialogContent()->findChildren<ThemedLabel*>())
+            titled = titled || label->text() == title;
+        QVERIFY(titled);
         QTest::keyClick(fixture.window(), Qt::Key_Escape);
         QTRY_COMPARE(fixture.window()->dialogCount(), 0);
     }

@@ -1,6 +1,3 @@
-#include "data/local/tb_book.h"
-#include "data/local/tb_chapter.h"
-#include "data/local/tb_volume.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_menu_logic.h"
@@ -12,6 +9,7 @@
 #include "services/book_io/book_ie_util.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
+#include "support/catalogue_book.h"
 #include "support/dialog_host.h"
 #include "support/test_env.h"
 #include "widget/mouse_hover.h"
@@ -22,7 +20,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 
-using quill_test::awaitTask;
+using quill_test::CatalogueSession;
 
 class TestBookMenuWidget : public QObject {
     Q_OBJECT
@@ -33,28 +31,12 @@ class TestBookMenuWidget : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QCOMPARE(HiveUtil::initAt(dir.path()), HiveBox::OpenStatus::opened);
-        BookEntity book;
-        book.id = QStringLiteral("b1");
-        book.name = QStringLiteral("书");
-        awaitTask(TBBook().createBook(book));
-        VolumeEntity v;
-        v.id = QStringLiteral("v1");
-        v.bookId = QStringLiteral("b1");
-        v.title = QStringLiteral("第一卷");
-        v.sort = 1;
-        awaitTask(TBVolume().createVolume(v));
-        int sort = 0;
-        for (const QString id : {"x", "y", "a", "b"}) {
-            ChapterEntity c;
-            c.id = id;
-            c.bookId = QStringLiteral("b1");
-            c.volumeId =
-                id == QLatin1String("x") || id == QLatin1String("y") ? QStringLiteral("v1") : QString();
-            c.title = id;
-            c.content = QStringLiteral("　　") + id;
-            c.sort = ++sort;
-            awaitTask(TBChapter().createChapter(c));
-        }
+        QList<quill_test::CatalogueChapter> chapters;
+        for (const QString id : {"x", "y", "a", "b"})
+            chapters.append(
+                {id, id == QLatin1String("x") || id == QLatin1String("y") ? QStringLiteral("v1") : QString(),
+                 id, QStringLiteral("　　") + id});
+        quill_test::storeCatalogueBook({{QStringLiteral("v1"), QStringLiteral("第一卷")}}, chapters);
     }
     void cleanup() {
         registry.reset();
@@ -76,14 +58,9 @@ private Q_SLOTS:
         QFETCH(bool, desc);
         QFETCH(bool, expand);
         QFETCH(QString, target);
-        registry.put(new EditorConfigLogic, {}, true);
-        BookEntity routeBook;
-        routeBook.id = QStringLiteral("b1");
-        routeBook.name = QStringLiteral("书");
-        EditorSession session(routeBook);
-        QTRY_VERIFY(session.bookEditor()->isReady());
-        awaitTask(session.bookEditor()->getBook());
-        QTRY_COMPARE(session.bookEditor()->book().volumeList.size(), 1);
+        CatalogueSession catalogue;
+        QVERIFY(catalogue.read(1));
+        EditorSession& session = catalogue.session();
         auto* menu = session.bookMenu();
         if (menu->isDescOrder() != desc)
             menu->switchOrder();
@@ -105,12 +82,9 @@ private Q_SLOTS:
     // The tabs and the outline filter are painted: each tab and each chip has a stand-in named by
     // its words, over the part it names (a click there lands on that part).
     void paintedPartsAreNamed() {
-        registry.put(new EditorConfigLogic, {}, true);
-        BookEntity routeBook;
-        routeBook.id = QStringLiteral("b1");
-        routeBook.name = QStringLiteral("书");
-        EditorSession session(routeBook);
-        QTRY_VERIFY(session.bookEditor()->isReady());
+        CatalogueSession catalogue;
+        QVERIFY(catalogue.read(1));
+        EditorSession& session = catalogue.session();
         auto* menu = session.bookMenu();
         BookMenuWidget view(menu, registry.find<EditorConfigLogic>());
         view.resize(250, 600);
@@ -139,16 +113,12 @@ private Q_SLOTS:
     // dialog with the filter's kind; "+" on the chapter tab asks for the section first when the
     // book has volumes; "导入章节" reads the picked file and asks for its place.
     void headerActions() {
-        registry.put(new EditorConfigLogic, {}, true);
         OverlaySettings::init();
         OverlaySettings::current().animationMs = 0;
         OverlayHost host;
-        BookEntity routeBook;
-        routeBook.id = QStringLiteral("b1");
-        routeBook.name = QStringLiteral("书");
-        EditorSession session(routeBook);
-        QTRY_VERIFY(session.bookEditor()->isReady());
-        awaitTask(session.bookEditor()->getBook());
+        CatalogueSession catalogue;
+        QVERIFY(catalogue.read(1));
+        EditorSession& session = catalogue.session();
         auto* menu = session.bookMenu();
         BookEditorPresenter editor(&host);
         auto* view = new BookMenuWidget(menu, registry.find<EditorConfigLogic>(), &editor);

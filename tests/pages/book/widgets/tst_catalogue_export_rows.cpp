@@ -1,6 +1,3 @@
-#include "data/local/tb_book.h"
-#include "data/local/tb_chapter.h"
-#include "data/local/tb_volume.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_menu_logic.h"
@@ -9,6 +6,7 @@
 #include "pages/book/widgets/book_editor_presenter.h"
 #include "pages/book/widgets/book_menu_widget.h"
 #include "support/await_task.h"
+#include "support/catalogue_book.h"
 #include "support/dialog_host.h"
 #include "support/recording_hud.h"
 #include "support/test_env.h"
@@ -19,6 +17,7 @@
 #include <QScrollArea>
 
 using quill_test::awaitTask;
+using quill_test::CatalogueSession;
 using quill_test::topDialogCard;
 
 // The catalogue's export rows open the export dialog with what they name.
@@ -40,28 +39,18 @@ private Q_SLOTS:
     void initTestCase() {
         host = quill_test::openDialogHost(QStringLiteral("catalogue-export"));
         QVERIFY(host);
-        BookEntity book;
-        book.id = QStringLiteral("b1");
-        book.name = QStringLiteral("书");
-        awaitTask(TBBook().createBook(book));
         // Volumes: empty, one chapter, two chapters.
+        QList<quill_test::CatalogueVolume> volumes;
+        QList<quill_test::CatalogueChapter> chapters;
         for (int v = 0; v < 3; ++v) {
-            VolumeEntity volume;
-            volume.id = QStringLiteral("v%1").arg(v);
-            volume.bookId = QStringLiteral("b1");
-            volume.title = QStringLiteral("卷%1").arg(v);
-            volume.sort = v + 1;
-            awaitTask(TBVolume().createVolume(volume));
-            for (int c = 0; c < v; ++c) {
-                ChapterEntity chapter;
-                chapter.id = QStringLiteral("c%1%2").arg(v).arg(c);
-                chapter.bookId = QStringLiteral("b1");
-                chapter.volumeId = volume.id;
-                chapter.title = QStringLiteral("章%1%2").arg(v).arg(c);
-                chapter.sort = c + 1;
-                awaitTask(TBChapter().createChapter(chapter));
-            }
+            volumes.append({QStringLiteral("v%1").arg(v), QStringLiteral("卷%1").arg(v)});
+            for (int c = 0; c < v; ++c)
+                chapters.append({QStringLiteral("c%1%2").arg(v).arg(c),
+                                 volumes.last().id,
+                                 QStringLiteral("章%1%2").arg(v).arg(c),
+                                 {}});
         }
+        quill_test::storeCatalogueBook(volumes, chapters);
     }
     void cleanup() {
         while (host->dialogCount() > 0)
@@ -102,14 +91,9 @@ private Q_SLOTS:
         QFETCH(QString, toast);
         QFETCH(QString, title);
         QFETCH(QString, fileName);
-        registry.put(new EditorConfigLogic, {}, true);
-        BookEntity routeBook;
-        routeBook.id = QStringLiteral("b1");
-        routeBook.name = QStringLiteral("书");
-        EditorSession session(routeBook);
-        QTRY_VERIFY(session.bookEditor()->isReady());
-        awaitTask(session.bookEditor()->getBook());
-        QTRY_COMPARE(session.bookEditor()->book().volumeList.size(), 3);
+        CatalogueSession catalogue;
+        QVERIFY(catalogue.read(3));
+        EditorSession& session = catalogue.session();
         if (expandFirst)
             session.bookMenu()->onLeftClickVolume(session.bookEditor()->book().volumeList.at(1));
 

@@ -1,6 +1,3 @@
-#include "data/local/tb_book.h"
-#include "data/local/tb_chapter.h"
-#include "data/local/tb_volume.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_menu_logic.h"
@@ -10,6 +7,7 @@
 #include "pages/book/widgets/book_menu_widget.h"
 #include "pages/book/widgets/catalogue_presenter.h"
 #include "support/await_task.h"
+#include "support/catalogue_book.h"
 #include "support/dialog_host.h"
 #include "support/test_env.h"
 #include "widget/mouse_hover.h"
@@ -18,6 +16,7 @@
 #include <QScrollArea>
 
 using quill_test::awaitTask;
+using quill_test::CatalogueSession;
 
 namespace {
 // Records what the catalogue asks to open, with the id of what it names.
@@ -71,29 +70,13 @@ private Q_SLOTS:
     void initTestCase() {
         host = quill_test::openDialogHost(QStringLiteral("catalogue-presenter"));
         QVERIFY(host);
-        BookEntity book;
-        book.id = QStringLiteral("b1");
-        book.name = QStringLiteral("书");
-        awaitTask(TBBook().createBook(book));
-        VolumePtr volume = std::make_shared<VolumeEntity>();
-        volume->id = QStringLiteral("v1");
-        volume->bookId = QStringLiteral("b1");
-        volume->title = QStringLiteral("第一卷");
-        volume->sort = 1;
-        awaitTask(TBVolume().createVolume(*volume));
-        int sort = 0;
-        for (const QString id : {"x", "y", "a", "o"}) {
-            ChapterEntity c;
-            c.id = id;
-            c.bookId = QStringLiteral("b1");
-            c.volumeId =
-                id == QLatin1String("x") || id == QLatin1String("y") ? QStringLiteral("v1") : QString();
-            c.type = id == QLatin1String("o") ? qint64(1) : qint64(ChapterEntity::chapterType);
-            c.title = QStringLiteral("章") + id;
-            c.content = QStringLiteral("　　") + id;
-            c.sort = ++sort;
-            awaitTask(TBChapter().createChapter(c));
-        }
+        QList<quill_test::CatalogueChapter> chapters;
+        for (const QString id : {"x", "y", "a", "o"})
+            chapters.append(
+                {id, id == QLatin1String("x") || id == QLatin1String("y") ? QStringLiteral("v1") : QString(),
+                 QStringLiteral("章") + id, QStringLiteral("　　") + id,
+                 id == QLatin1String("o") ? qint64(1) : qint64(ChapterEntity::chapterType)});
+        quill_test::storeCatalogueBook({{QStringLiteral("v1"), QStringLiteral("第一卷")}}, chapters);
     }
     void cleanup() {
         while (host->dialogCount() > 0)
@@ -156,14 +139,9 @@ private Q_SLOTS:
         QFETCH(QString, where);
         QFETCH(QString, item);
         QFETCH(QString, asked);
-        registry.put(new EditorConfigLogic, {}, true);
-        BookEntity routeBook;
-        routeBook.id = QStringLiteral("b1");
-        routeBook.name = QStringLiteral("书");
-        EditorSession session(routeBook);
-        QTRY_VERIFY(session.bookEditor()->isReady());
-        awaitTask(session.bookEditor()->getBook());
-        QTRY_COMPARE(session.bookEditor()->book().volumeList.size(), 1);
+        CatalogueSession catalogue;
+        QVERIFY(catalogue.read(1));
+        EditorSession& session = catalogue.session();
         auto* logic = session.bookMenu();
         BookEditorPresenter editor(host.get());
         auto presenter = std::make_shared<RecordingCataloguePresenter>(logic, &editor);

@@ -168,6 +168,17 @@ private Q_SLOTS:
         QTRY_COMPARE(session->bookEditor()->quickInputList(), QStringList{"丙"});
         bar.refresh();
         QCOMPARE(bar.phraseCells().size(), 1);
+
+        // The add button asks through the presenter; the phrase answered is stored with the book's.
+        QWidget* add = nullptr;
+        for (QWidget* w : bar.findChildren<QWidget*>())
+            if (w->accessibleName() == QStringLiteral("添加快捷输入"))
+                add = w;
+        QVERIFY(add);
+        tap(add);
+        QCOMPARE(presenter.quickInputPhraseAsks.size(), 1);
+        presenter.quickInputPhraseAsks.first()(QStringLiteral("丁"));
+        QTRY_COMPARE(session->bookEditor()->quickInputList(), QStringList({"丙", "丁"}));
     }
 
     // Lock mode, asked for through the presenter: back then shows the alert through it and stays,
