@@ -219,7 +219,11 @@ EditorBodyWidget::EditorBodyWidget(const QString& tag, QWidget* parent)
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, contentField_,
             &EditorContentField::refreshHighlights);
 
-    badge_ = new EditorSensitiveWidget(tag_, editor_);
+    // On the page, above both fields, kept in the corner of the page area as the page scrolls: a
+    // translucent widget over the scroll area would have every scroll step paint all of the page
+    // again, where on the page the step moves what is painted and paints the uncovered strip.
+    badge_ = new EditorSensitiveWidget(tag_, page_);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &EditorBodyWidget::placeBadge);
     // A detection run changes the badge's size: it is anchored again at the corner.
     if (auto* sensitive = ControllerRegistry::instance().find<EditorSensitiveLogic>(tag_))
         connect(sensitive, &BaseLogic::changed, this, &EditorBodyWidget::placeBadge);
@@ -308,13 +312,15 @@ void EditorBodyWidget::placeBadge() {
     if (!badge_ || !scroll_)
         return;
     const QSize s = badge_->sizeHint();
-    const QRect area = scroll_->geometry();
+    // The corner of the page area, in the page's coordinates where the page now lies.
+    const QRect area = scroll_->geometry().translated(-page_->mapTo(editor_, QPoint(0, 0)));
     const QRect place(area.right() - 15 - s.width() + 1, area.bottom() - 10 - s.height() + 1, s.width(),
                       s.height());
-    // Every detection run asks: the badge moves and repaints only when its place or count changed.
+    // Every detection run and scroll step asks: the badge moves and repaints only when its place
+    // or count changed.
     if (badge_->geometry() != place)
         badge_->setGeometry(place);
-    if (editor_->children().constLast() != badge_)
+    if (page_->children().constLast() != badge_)
         badge_->raise();
     badge_->refresh();
 }
@@ -517,6 +523,11 @@ void EditorSensitiveWidget::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(rect(), 5, 5);
     p.setPen(ThemeUtil::isDarkMode() ? QColor::fromRgba(0xFF292C33) : QColor(Qt::white));
     p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+void EditorSensitiveWidget::mousePressEvent(QMouseEvent* event) {
+    // Taken here: the page under the badge would focus the text.
+    event->accept();
 }
 
 void EditorSensitiveWidget::mouseReleaseEvent(QMouseEvent* event) {

@@ -569,6 +569,73 @@ private Q_SLOTS:
         QCOMPARE(backgroundPainted.take() & fieldArea, QRegion());
     }
 
+    // A step of the page's scroll (each frame of the caret-follow animation, a wheel notch) on a
+    // page of one plain colour moves what is painted and paints only the strip it uncovers and the
+    // sensitive-word badge, which keeps its place over the page's lower right corner and shows its
+    // count; the page under the badge is not painted whole again.
+    void scrollStepPaintsOnlyTheUncoveredStrip_data() {
+        QTest::addColumn<int>("step");
+        QTest::newRow("up a line") << -30;
+        QTest::newRow("down a line") << 30;
+        QTest::newRow("down a pixel") << 1;
+    }
+    void scrollStepPaintsOnlyTheUncoveredStrip() {
+        QFETCH(int, step);
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+        config->setDiySensitiveList({QStringLiteral("坏词")});
+        config->setIsUseDiySensitive(true);
+        config->setIsSensitiveHighlight(true);
+        const auto off = qScopeGuard([config] { config->setIsSensitiveHighlight(false); });
+        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
+        QScrollBar* bar = showFocused(fixture, numberedLines(300) + QStringLiteral("　　坏词"));
+        QVERIFY(bar);
+        fixture.leftPane()->detectAllSensitive();
+        auto* badge = body->findChild<EditorSensitiveWidget*>();
+        QTRY_COMPARE(badge->count(), 1);
+        QVERIFY(body->contentField()->ground().has_value());
+        QScrollArea* scroll = body->scrollArea();
+        QWidget* page = scroll->widget();
+        // Where the badge shows: 15 px from the right and 10 px from the bottom of the page area.
+        const auto badgeInView = [body, badge] {
+            return QRect(badge->mapTo(body, QPoint(0, 0)), badge->size());
+        };
+        const auto badgePlace = [scroll, badge] {
+            const QRect area = scroll->geometry();
+            return QRect(
+                QPoint(area.right() - 15 - badge->width() + 1, area.bottom() - 10 - badge->height() + 1),
+                badge->size());
+        };
+        QTRY_COMPARE(badge->size(), badge->sizeHint());
+        bar->setValue(bar->maximum() / 2);
+        QWidget* elsewhere = fixture.page()->findChild<EditorBottomBarWidget*>();
+        QVERIFY(paintsSettled(elsewhere));
+        QCOMPARE(badgeInView(), badgePlace());
+        PaintedRegions pagePainted(page);
+        PaintedRegions badgePainted(badge);
+
+        const auto badgeOnPage = [page, badge] {
+            return QRect(page->mapFromGlobal(badge->mapToGlobal(QPoint(0, 0))), badge->size());
+        };
+        const QRect badgeBefore = badgeOnPage();
+        bar->setValue(bar->value() + step);
+        QVERIFY(paintsSettled(elsewhere));
+        const int top = bar->value();
+        const int height = scroll->viewport()->height();
+        const QRect uncovered = step > 0 ? QRect(0, top + height - step, page->width(), step)
+                                         : QRect(0, top, page->width(), -step);
+        const QRect badgeAfter = badgeOnPage();
+        const QRegion painted = pagePainted.take();
+        QVERIFY(!painted.isEmpty());
+        QCOMPARE(painted - uncovered - badgeBefore - badgeAfter, QRegion());
+        // The badge stays where it was over the page and is painted there with its count.
+        QCOMPARE(badgeInView(), badgePlace());
+        QVERIFY(badge->isVisible());
+        QVERIFY(!badgePainted.take().isEmpty());
+        QCOMPARE(badge->visibleRegion(), QRegion(badge->rect()));
+    }
+
     // At the studio's default window size a side panel leaves the status bar too narrow for every
     // figure: the least useful go whole, and the chapter's count stays readable.
     void statusBarKeepsTheChapterCount_data() {
