@@ -36,7 +36,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include <utility>
 
@@ -634,6 +636,46 @@ private Q_SLOTS:
         QVERIFY(badge->isVisible());
         QVERIFY(!badgePainted.take().isEmpty());
         QCOMPARE(badge->visibleRegion(), QRegion(badge->rect()));
+    }
+
+    // A key that starts a new line at the bottom of the page grows the page by that line and
+    // moves it up: the field paints its last paragraph and the line the page uncovers, the page
+    // the margins beside them; neither paints the text above again.
+    void newLineAtTheBottomPaintsOnlyTheLastParagraph() {
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
+        EditorContentField* field = body->contentField();
+        QScrollBar* bar = showFocused(fixture, numberedLines(300) + QStringLiteral("　　末"));
+        QVERIFY(bar);
+        QVERIFY(field->ground().has_value());
+        field->moveCursor(QTextCursor::End);
+        bar->setValue(bar->maximum());
+        QWidget* page = body->scrollArea()->widget();
+        QWidget* elsewhere = fixture.page()->findChild<EditorBottomBarWidget*>();
+        const QTextLayout* last = field->document()->lastBlock().layout();
+        for (int key = 0; key < 200 && last->lineCount() == 1; ++key) {
+            QVERIFY(paintsSettled(elsewhere));
+            PaintedRegions fieldPainted(field->viewport());
+            PaintedRegions pagePainted(page);
+            const int value = bar->value();
+            typeCharacter(field, QStringLiteral("字"));
+            QVERIFY(paintsSettled(elsewhere));
+            if (last->lineCount() == 1)
+                continue;
+            QVERIFY(caretOnScreen(field));
+            QVERIFY(bar->value() > value);
+            // From the top of the last paragraph down, in the field's and the page's coordinates.
+            const int top = int(last->position().y());
+            const QRect below(0, top, field->viewport()->width(), field->viewport()->height() - top);
+            const QRegion fieldPaint = fieldPainted.take();
+            QVERIFY(!fieldPaint.isEmpty());
+            QCOMPARE(fieldPaint - below, QRegion());
+            const int pageTop = field->viewport()->mapTo(page, QPoint(0, top)).y();
+            QCOMPARE(pagePainted.take() - QRect(0, pageTop, page->width(), page->height() - pageTop),
+                     QRegion());
+        }
+        QCOMPARE(last->lineCount(), 2);
     }
 
     // At the studio's default window size a side panel leaves the status bar too narrow for every
