@@ -278,9 +278,9 @@ private Q_SLOTS:
         auto* badge = view->findChild<EditorSensitiveWidget*>();
         QTRY_COMPARE(badge->count(), 1);
         QScrollArea* scroll = view->scrollArea();
-        const QRect area(scroll->mapTo(view, QPoint(0, 0)), scroll->size());
+        const QRect area(scroll->mapTo(view.get(), QPoint(0, 0)), scroll->size());
         QTRY_COMPARE(badge->size(), badge->sizeHint());
-        const QRect place(badge->mapTo(view, QPoint(0, 0)), badge->size());
+        const QRect place(badge->mapTo(view.get(), QPoint(0, 0)), badge->size());
         QCOMPARE(place.right(), area.right() - 15);
         QCOMPARE(place.bottom(), area.bottom() - 10);
     }
