@@ -356,6 +356,43 @@ private Q_SLOTS:
         QVERIFY(field->shades().size() < seen + 10);
     }
 
+    // A key's text is painted before the highlights are drawn again: a key that completes a
+    // sensitive word shows the word at once and its shade in the paint right after.
+    void keyIsPaintedBeforeItsHighlights() {
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+        config->setDiySensitiveList({QStringLiteral("敏感")});
+        config->setIsUseDiySensitive(true);
+        config->setIsSensitiveHighlight(true);
+        const auto off = qScopeGuard([config] { config->setIsSensitiveHighlight(false); });
+        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
+        EditorContentField* field = body->contentField();
+        fixture.leftPane()->contentController()->setText(QStringLiteral("　　敏感在前，敏"));
+        fixture.leftPane()->detectAllSensitive();
+        QTRY_COMPARE(field->shades().size(), 1);
+        field->setFocus();
+        field->moveCursor(QTextCursor::End);
+        QVERIFY(paintsSettled(fixture.page()->findChild<EditorBottomBarWidget*>()));
+        // The shades the field holds when it is first painted after the key.
+        struct AtFirstPaint : QObject {
+            EditorContentField* field = nullptr;
+            qsizetype shades = -1;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint && shades < 0)
+                    shades = field->shades().size();
+                return false;
+            }
+        } atFirstPaint;
+        atFirstPaint.field = field;
+        field->viewport()->installEventFilter(&atFirstPaint);
+        typeCharacter(field, QStringLiteral("感"));
+        QTRY_VERIFY(atFirstPaint.shades >= 0);
+        field->viewport()->removeEventFilter(&atFirstPaint);
+        QCOMPARE(atFirstPaint.shades, qsizetype(1));
+        QTRY_COMPARE(field->shades().size(), 2);
+    }
+
     // A highlight looks as the selection of its characters does: the same boxes, in the same
     // colour, under the text, also where a word wraps onto the next line; and it follows an edit
     // before it until it is drawn again.
