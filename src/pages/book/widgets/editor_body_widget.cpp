@@ -17,6 +17,7 @@
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 #include "widget/themed_label.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -185,6 +186,8 @@ EditorBodyWidget::EditorBodyWidget(const QString& tag, QWidget* parent)
     page_->installEventFilter(this);
     scroll_->setWidget(page_);
     page_->setAutoFillBackground(false); // setWidget turns it on
+    // The page grows at the bottom as the text does: what it showed stays where it was.
+    page_->setAttribute(Qt::WA_StaticContents);
     scroll_->viewport()->installEventFilter(this);
     column->addWidget(scroll_, 1);
 
@@ -195,6 +198,10 @@ EditorBodyWidget::EditorBodyWidget(const QString& tag, QWidget* parent)
     contentField_ = new EditorContentField(logic_->contentController(), true, page_);
     contentField_->setPlaceholderText(QStringLiteral("请输入正文"));
     contentField_->setAccessibleName(QStringLiteral("正文"));
+    // The field grows at the bottom with its text and never scrolls itself: a new line paints the
+    // line, not the whole field again.
+    contentField_->setAttribute(Qt::WA_StaticContents);
+    contentField_->viewport()->setAttribute(Qt::WA_StaticContents);
     // Keys typed into either field may sound.
     KeyboardSoundManager::instance().addFocusNode(titleField_);
     KeyboardSoundManager::instance().addFocusNode(contentField_);
@@ -219,7 +226,11 @@ EditorBodyWidget::EditorBodyWidget(const QString& tag, QWidget* parent)
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, contentField_,
             &EditorContentField::refreshHighlights);
 
-    badge_ = new EditorSensitiveWidget(tag_, editor_);
+    // On the page, above both fields, kept in the corner of the page area as the page scrolls: a
+    // translucent widget over the scroll area would have every scroll step paint all of the page
+    // again, where on the page the step moves what is painted and paints the uncovered strip.
+    badge_ = new EditorSensitiveWidget(tag_, page_);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &EditorBodyWidget::placeBadge);
     // A detection run changes the badge's size: it is anchored again at the corner.
     if (auto* sensitive = ControllerRegistry::instance().find<EditorSensitiveLogic>(tag_))
         connect(sensitive, &BaseLogic::changed, this, &EditorBodyWidget::placeBadge);
@@ -308,13 +319,15 @@ void EditorBodyWidget::placeBadge() {
     if (!badge_ || !scroll_)
         return;
     const QSize s = badge_->sizeHint();
-    const QRect area = scroll_->geometry();
+    // The corner of the page area, in the page's coordinates where the page now lies.
+    const QRect area = scroll_->geometry().translated(-page_->mapTo(editor_, QPoint(0, 0)));
     const QRect place(area.right() - 15 - s.width() + 1, area.bottom() - 10 - s.height() + 1, s.width(),
                       s.height());
-    // Every detection run asks: the badge moves and repaints only when its place or count changed.
+    // Every detection run and scroll step asks: the badge moves and repaints only when its place
+    // or count changed.
     if (badge_->geometry() != place)
         badge_->setGeometry(place);
-    if (editor_->children().constLast() != badge_)
+    if (page_->children().constLast() != badge_)
         badge_->raise();
     badge_->refresh();
 }
@@ -337,6 +350,8 @@ void EditorBodyWidget::relayoutPage() {
     const int contentH = std::max(minContentHeight_, contentField_->contentHeight() + 3);
     contentField_->setGeometry(sidePadding_, EditorBodyTabLogic::titleHeight, textWidth, contentH);
     auto* canvas = static_cast<PageCanvas*>(page_);
+    const QRect oldArea = canvas->contentArea;
+    const LinePainter oldLines = canvas->lines;
     canvas->contentArea =
         QRect(sidePadding_, EditorBodyTabLogic::titleHeight, textWidth, contentH + bottomSpace_);
     const int underline = config_ ? config_->underlineType() : 0;
@@ -348,8 +363,14 @@ void EditorBodyWidget::relayoutPage() {
         (underline == 1 || underline == 3) ? QColor::fromRgba(0xFF333333) : QColor::fromRgba(0xFFCCCCCC);
     lineColor.setAlphaF(0.5f);
     canvas->lines.color = lineColor;
+    // A page that only grew or shrank at the bottom (a line more or less) keeps what it painted:
+    // the lines lie from the top down.
+    const bool lookChanged = canvas->lines != oldLines || canvas->contentArea.left() != oldArea.left() ||
+                             canvas->contentArea.width() != oldArea.width() ||
+                             canvas->contentArea.top() != oldArea.top() || page_->width() != w;
     page_->resize(w, EditorBodyTabLogic::titleHeight + contentH + bottomSpace_);
-    page_->update();
+    if (lookChanged)
+        page_->update();
     applyGround();
 
     placeBadge();
@@ -401,6 +422,11 @@ void EditorBodyWidget::keepCaretShown() {
     // A scroll still under way would take the page back up.
     if (auto* running = bar->findChild<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly))
         running->stop();
+    // The field grew by the new line into the visible bottom space: that strip is painted first,
+    // because the window moves what it shows by a scroll only while none of it waits to be
+    // painted, and would otherwise paint the whole page again.
+    QEvent paintNow(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(window(), &paintNow);
     bar->setValue(std::min(bar->maximum(), bottom - viewHeight));
 }
 
@@ -517,6 +543,11 @@ void EditorSensitiveWidget::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(rect(), 5, 5);
     p.setPen(ThemeUtil::isDarkMode() ? QColor::fromRgba(0xFF292C33) : QColor(Qt::white));
     p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+void EditorSensitiveWidget::mousePressEvent(QMouseEvent* event) {
+    // Taken here: the page under the badge would focus the text.
+    event->accept();
 }
 
 void EditorSensitiveWidget::mouseReleaseEvent(QMouseEvent* event) {

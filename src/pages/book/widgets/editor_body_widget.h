@@ -89,7 +89,8 @@ private:
     int minContentHeight_ = 0;
 };
 
-// The sensitive-word badge of a pane: "敏感词: N个" over the page's lower right corner.
+// The sensitive-word badge of a pane: "敏感词: N个" over the page's lower right corner. A child of
+// the scrolling page that the pane keeps in the corner of the page area.
 class EditorSensitiveWidget : public QWidget {
     Q_OBJECT
 public:
@@ -102,6 +103,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 

@@ -9,6 +9,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QInputMethodEvent>
@@ -294,17 +295,27 @@ QString EditorContentField::toPlainTextExact() const {
     return c.selectedText();
 }
 
+namespace {
+const QEvent::Type highlightRefresh = QEvent::Type(QEvent::registerEventType());
+} // namespace
+
 void EditorContentField::refreshHighlights() {
     if (highlightPending_)
         return;
     highlightPending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            highlightPending_ = false;
-            applyHighlights();
-        },
-        Qt::QueuedConnection);
+    // Behind the window's paint (Qt posts that at a low priority): a key's text reaches the screen
+    // first, the highlights that came or went with it are painted right after. The shades and
+    // underlines already shown have moved along with the edit.
+    QCoreApplication::postEvent(this, new QEvent(highlightRefresh), Qt::LowEventPriority - 1);
+}
+
+void EditorContentField::customEvent(QEvent* event) {
+    if (event->type() != highlightRefresh) {
+        QTextEdit::customEvent(event);
+        return;
+    }
+    highlightPending_ = false;
+    applyHighlights();
 }
 
 void EditorContentField::applyHighlights() {

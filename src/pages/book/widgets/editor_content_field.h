@@ -52,7 +52,8 @@ public:
     void setGround(std::optional<QColor> ground, const LinePainter& lines = {});
     std::optional<QColor> ground() const { return ground_; }
 
-    // Draws the model's highlights over the visible part when the event loop comes back.
+    // Draws the model's highlights over the visible part when the event loop comes back, after
+    // the paint that is due.
     void refreshHighlights();
     // A highlight drawn as a plain background under the text: document positions start..end.
     struct Shade {
@@ -95,6 +96,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
     void paintEvent(QPaintEvent* event) override;
+    void customEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -39,7 +39,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include <utility>
 
@@ -432,6 +434,43 @@ private Q_SLOTS:
         QVERIFY(field->shades().size() < seen + 10);
     }
 
+    // A key's text is painted before the highlights are drawn again: a key that completes a
+    // sensitive word shows the word at once and its shade in the paint right after.
+    void keyIsPaintedBeforeItsHighlights() {
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+        config->setDiySensitiveList({QStringLiteral("敏感")});
+        config->setIsUseDiySensitive(true);
+        config->setIsSensitiveHighlight(true);
+        const auto off = qScopeGuard([config] { config->setIsSensitiveHighlight(false); });
+        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
+        EditorContentField* field = body->contentField();
+        fixture.leftPane()->contentController()->setText(QStringLiteral("　　敏感在前，敏"));
+        fixture.leftPane()->detectAllSensitive();
+        QTRY_COMPARE(field->shades().size(), 1);
+        field->setFocus();
+        field->moveCursor(QTextCursor::End);
+        QVERIFY(paintsSettled(fixture.page()->findChild<EditorBottomBarWidget*>()));
+        // The shades the field holds when it is first painted after the key.
+        struct AtFirstPaint : QObject {
+            EditorContentField* field = nullptr;
+            qsizetype shades = -1;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint && shades < 0)
+                    shades = field->shades().size();
+                return false;
+            }
+        } atFirstPaint;
+        atFirstPaint.field = field;
+        field->viewport()->installEventFilter(&atFirstPaint);
+        typeCharacter(field, QStringLiteral("感"));
+        QTRY_VERIFY(atFirstPaint.shades >= 0);
+        field->viewport()->removeEventFilter(&atFirstPaint);
+        QCOMPARE(atFirstPaint.shades, qsizetype(1));
+        QTRY_COMPARE(field->shades().size(), 2);
+    }
+
     // A highlight looks as the selection of its characters does: the same boxes, in the same
     // colour, under the text, also where a word wraps onto the next line; and it follows an edit
     // before it until it is drawn again.
@@ -645,6 +684,113 @@ private Q_SLOTS:
         QVERIFY(paintsSettled(elsewhere));
         const QRect fieldArea(field->viewport()->mapTo(background, QPoint(0, 0)), field->viewport()->size());
         QCOMPARE(backgroundPainted.take() & fieldArea, QRegion());
+    }
+
+    // A step of the page's scroll (each frame of the caret-follow animation, a wheel notch) on a
+    // page of one plain colour moves what is painted and paints only the strip it uncovers and the
+    // sensitive-word badge, which keeps its place over the page's lower right corner and shows its
+    // count; the page under the badge is not painted whole again.
+    void scrollStepPaintsOnlyTheUncoveredStrip_data() {
+        QTest::addColumn<int>("step");
+        QTest::newRow("up a line") << -30;
+        QTest::newRow("down a line") << 30;
+        QTest::newRow("down a pixel") << 1;
+    }
+    void scrollStepPaintsOnlyTheUncoveredStrip() {
+        QFETCH(int, step);
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+        config->setDiySensitiveList({QStringLiteral("坏词")});
+        config->setIsUseDiySensitive(true);
+        config->setIsSensitiveHighlight(true);
+        const auto off = qScopeGuard([config] { config->setIsSensitiveHighlight(false); });
+        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
+        QScrollBar* bar = showFocused(fixture, numberedLines(300) + QStringLiteral("　　坏词"));
+        QVERIFY(bar);
+        fixture.leftPane()->detectAllSensitive();
+        auto* badge = body->findChild<EditorSensitiveWidget*>();
+        QTRY_COMPARE(badge->count(), 1);
+        QVERIFY(body->contentField()->ground().has_value());
+        QScrollArea* scroll = body->scrollArea();
+        QWidget* page = scroll->widget();
+        // Where the badge shows: 15 px from the right and 10 px from the bottom of the page area.
+        const auto badgeInView = [body, badge] {
+            return QRect(badge->mapTo(body, QPoint(0, 0)), badge->size());
+        };
+        const auto badgePlace = [scroll, badge] {
+            const QRect area = scroll->geometry();
+            return QRect(
+                QPoint(area.right() - 15 - badge->width() + 1, area.bottom() - 10 - badge->height() + 1),
+                badge->size());
+        };
+        QTRY_COMPARE(badge->size(), badge->sizeHint());
+        bar->setValue(bar->maximum() / 2);
+        QWidget* elsewhere = fixture.page()->findChild<EditorBottomBarWidget*>();
+        QVERIFY(paintsSettled(elsewhere));
+        QCOMPARE(badgeInView(), badgePlace());
+        PaintedRegions pagePainted(page);
+        PaintedRegions badgePainted(badge);
+
+        const auto badgeOnPage = [page, badge] {
+            return QRect(page->mapFromGlobal(badge->mapToGlobal(QPoint(0, 0))), badge->size());
+        };
+        const QRect badgeBefore = badgeOnPage();
+        bar->setValue(bar->value() + step);
+        QVERIFY(paintsSettled(elsewhere));
+        const int top = bar->value();
+        const int height = scroll->viewport()->height();
+        const QRect uncovered = step > 0 ? QRect(0, top + height - step, page->width(), step)
+                                         : QRect(0, top, page->width(), -step);
+        const QRect badgeAfter = badgeOnPage();
+        const QRegion painted = pagePainted.take();
+        QVERIFY(!painted.isEmpty());
+        QCOMPARE(painted - uncovered - badgeBefore - badgeAfter, QRegion());
+        // The badge stays where it was over the page and is painted there with its count.
+        QCOMPARE(badgeInView(), badgePlace());
+        QVERIFY(badge->isVisible());
+        QVERIFY(!badgePainted.take().isEmpty());
+        QCOMPARE(badge->visibleRegion(), QRegion(badge->rect()));
+    }
+
+    // A key that starts a new line at the bottom of the page grows the page by that line and
+    // moves it up: the field paints its last paragraph and the line the page uncovers, the page
+    // the margins beside them; neither paints the text above again.
+    void newLineAtTheBottomPaintsOnlyTheLastParagraph() {
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
+        EditorContentField* field = body->contentField();
+        QScrollBar* bar = showFocused(fixture, numberedLines(300) + QStringLiteral("　　末"));
+        QVERIFY(bar);
+        QVERIFY(field->ground().has_value());
+        field->moveCursor(QTextCursor::End);
+        bar->setValue(bar->maximum());
+        QWidget* page = body->scrollArea()->widget();
+        QWidget* elsewhere = fixture.page()->findChild<EditorBottomBarWidget*>();
+        const QTextLayout* last = field->document()->lastBlock().layout();
+        for (int key = 0; key < 200 && last->lineCount() == 1; ++key) {
+            QVERIFY(paintsSettled(elsewhere));
+            PaintedRegions fieldPainted(field->viewport());
+            PaintedRegions pagePainted(page);
+            const int value = bar->value();
+            typeCharacter(field, QStringLiteral("字"));
+            QVERIFY(paintsSettled(elsewhere));
+            if (last->lineCount() == 1)
+                continue;
+            QVERIFY(caretOnScreen(field));
+            QVERIFY(bar->value() > value);
+            // From the top of the last paragraph down, in the field's and the page's coordinates.
+            const int top = int(last->position().y());
+            const QRect below(0, top, field->viewport()->width(), field->viewport()->height() - top);
+            const QRegion fieldPaint = fieldPainted.take();
+            QVERIFY(!fieldPaint.isEmpty());
+            QCOMPARE(fieldPaint - below, QRegion());
+            const int pageTop = field->viewport()->mapTo(page, QPoint(0, top)).y();
+            QCOMPARE(pagePainted.take() - QRect(0, pageTop, page->width(), page->height() - pageTop),
+                     QRegion());
+        }
+        QCOMPARE(last->lineCount(), 2);
     }
 
     // At the studio's default window size a side panel leaves the status bar too narrow for every

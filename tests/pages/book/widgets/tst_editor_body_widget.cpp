@@ -277,10 +277,12 @@ private Q_SLOTS:
         pane()->detectAllSensitive();
         auto* badge = view->findChild<EditorSensitiveWidget*>();
         QTRY_COMPARE(badge->count(), 1);
-        const QRect area = view->scrollArea()->geometry();
+        QScrollArea* scroll = view->scrollArea();
+        const QRect area(scroll->mapTo(view.get(), QPoint(0, 0)), scroll->size());
         QTRY_COMPARE(badge->size(), badge->sizeHint());
-        QCOMPARE(badge->geometry().right(), area.right() - 15);
-        QCOMPARE(badge->geometry().bottom(), area.bottom() - 10);
+        const QRect place(badge->mapTo(view.get(), QPoint(0, 0)), badge->size());
+        QCOMPARE(place.right(), area.right() - 15);
+        QCOMPARE(place.bottom(), area.bottom() - 10);
     }
 
     // In split screen the header follows every title edit.
