@@ -18,7 +18,7 @@
 #include "pages/book/logics/editor_presenter.h"
 #include "pages/book/logics/editor_search_box_logic.h"
 #include "pages/book/logics/editor_sensitive_logic.h"
-#include "pages/book/logics/editor_text_span.h"
+#include "widget/text_editor_controller/text_span.h"
 #include "pages/book/logics/editor_top_bar_logic.h"
 #include "pages/book/logics/text_smart_correction_logic.h"
 #include "services/book_io/book_ie_util.h"
@@ -348,7 +348,7 @@ qint64 EditorBodyTabLogic::countWords(const QString& text) {
         counted_ = {text, StringUtil::getTextContentCount(text)};
         return counted_.count;
     }
-    const auto [prefix, suffix] = EditorTextSpan::change(counted, text);
+    const auto [prefix, suffix] = TextSpan::change(counted, text);
     const qint64 removed =
         StringUtil::getTextContentCount(QStringView(counted).mid(prefix, counted.size() - prefix - suffix));
     const qint64 added =

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -35,6 +36,29 @@ public:
         return {0, fontMetrics().height() + m.top() + m.bottom()};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+// The place the bar's layout gives the figures line, which fills it at a fixed size: a label
+// whose size may change asks the layout again on every new text, and with it every layout up
+// to the window's, on each keystroke.
+class FiguresSlot : public QWidget {
+public:
+    explicit FiguresSlot(QLabel* figures)
+        : figures_(figures) {
+        figures_->setParent(this);
+        figures_->setFixedSize(0, 0);
+    }
+    QSize sizeHint() const override { return figures_->sizeHint(); }
+    QSize minimumSizeHint() const override { return figures_->minimumSizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        figures_->setFixedSize(event->size());
+        QWidget::resizeEvent(event);
+    }
+
+private:
+    QLabel* figures_;
 };
 
 QString labelStyle() {
@@ -105,9 +129,9 @@ EditorBottomBarWidget::EditorBottomBarWidget(BookEditorPresenter* presenter, QWi
     status->setContentsMargins(5, 0, 5, 0);
     status->setSpacing(0);
     figures_ = new FiguresLabel;
-    figures_->setMinimumWidth(0);
-    figures_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    status->addWidget(figures_, 1);
+    figuresSlot_ = new FiguresSlot(figures_);
+    figuresSlot_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status->addWidget(figuresSlot_, 1);
     status->addStretch(0);
     clock_ = new QLabel;
     status->addWidget(clock_);
@@ -145,7 +169,7 @@ EditorBottomBarWidget::EditorBottomBarWidget(BookEditorPresenter* presenter, QWi
 }
 
 bool EditorBottomBarWidget::hasFigures() const {
-    return !figures_->isHidden();
+    return !figuresSlot_->isHidden();
 }
 
 QString EditorBottomBarWidget::figuresText() const {
@@ -185,7 +209,7 @@ void EditorBottomBarWidget::refresh() {
 
     auto* pane = activePane();
     const bool hasChapter = pane && pane->chapter();
-    figures_->setVisible(hasChapter);
+    figuresSlot_->setVisible(hasChapter);
     if (hasChapter && bottom) {
         StatusFigureInput in;
         in.showSpeed = !config || config->isShowRealTimeWriteSpeed();
@@ -222,7 +246,8 @@ void EditorBottomBarWidget::refresh() {
                 return advance;
             });
         figures_->setText(fits ? line : metrics.elidedText(line, Qt::ElideRight, width));
-        figures_->setToolTip(EditorBottomBarLogic::statusFigures(in));
+        if (const QString tip = EditorBottomBarLogic::statusFigures(in); tip != figures_->toolTip())
+            figures_->setToolTip(tip);
     }
     const bool clockOn =
         (!config || config->isShowSystemTime()) && bottom && !bottom->currentTime().isEmpty();
