@@ -274,12 +274,10 @@ RichTextDisplay RichTextEditingController::buildDisplay(int from, int to) const 
         if (layer.disjoint) {
             // Ranges in order, none overlapping: their ends are in order too, and only those
             // between the first ending after `from` and the first starting at `to` touch the stretch.
-            first = std::partition_point(first, last, [from](const RichTextAnnotation& a) {
-                return a.range.end <= from;
-            });
-            last = std::partition_point(first, last, [to](const RichTextAnnotation& a) {
-                return a.range.start < to;
-            });
+            first = std::partition_point(first, last,
+                                         [from](const RichTextAnnotation& a) { return a.range.end <= from; });
+            last = std::partition_point(first, last,
+                                        [to](const RichTextAnnotation& a) { return a.range.start < to; });
         }
         for (const auto& a : std::ranges::subrange(first, last)) {
             const int start = std::max(a.range.start, from);

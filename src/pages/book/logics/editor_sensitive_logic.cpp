@@ -3,9 +3,9 @@
 #include "logic/controller_registry.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
-#include "widget/text_editor_controller/text_span.h"
 #include "pages/book/logics/sensitive_util.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
+#include "widget/text_editor_controller/text_span.h"
 #include "widget/text_editor_controller/word_matcher.h"
 
 #include <QFuture>

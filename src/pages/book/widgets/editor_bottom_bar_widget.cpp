@@ -134,6 +134,9 @@ EditorBottomBarWidget::EditorBottomBarWidget(BookEditorPresenter* presenter, QWi
     status->addWidget(figuresSlot_, 1);
     status->addStretch(0);
     clock_ = new QLabel;
+    // As high as the row and as wide as its text (see refresh): a fixed size, so that a new
+    // second lays the window out again only when the time's width changed.
+    clock_->setFixedSize(0, statusRow_->height());
     status->addWidget(clock_);
     clockGap_ = new QWidget;
     clockGap_->setFixedWidth(10);
@@ -207,6 +210,7 @@ void EditorBottomBarWidget::refresh() {
     if (quickOn)
         rebuildPhrases();
 
+    const QString style = labelStyle();
     auto* pane = activePane();
     const bool hasChapter = pane && pane->chapter();
     figuresSlot_->setVisible(hasChapter);
@@ -221,7 +225,7 @@ void EditorBottomBarWidget::refresh() {
         in.selected = sel.isValid() ? std::abs(sel.extentOffset - sel.baseOffset) : 0;
         in.wordCount = pane->chapter()->wordCount;
         in.feePer1kWords = config ? config->feePer1kWords() : 0;
-        EditorBars::setStyleSheetIfChanged(figures_, labelStyle());
+        EditorBars::setStyleSheetIfChanged(figures_, style);
         // Too narrow a bar (a side panel open) gives up whole figures, the least useful first, so
         // the chapter's count stays readable; only that alone is ever cut.
         figures_->ensurePolished(); // the sheet's font, also before the first show
@@ -254,8 +258,9 @@ void EditorBottomBarWidget::refresh() {
     clock_->setVisible(clockOn);
     clockGap_->setVisible(clockOn);
     if (clockOn) {
-        EditorBars::setStyleSheetIfChanged(clock_, labelStyle());
+        EditorBars::setStyleSheetIfChanged(clock_, style);
         clock_->setText(bottom->currentTime());
+        clock_->setFixedWidth(clock_->sizeHint().width());
     }
     themeButton_->setLook({.label = {},
                            .color = {},
