@@ -1,8 +1,10 @@
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 
+#include "widget/text_editor_controller/text_span.h"
 #include "widget/text_editor_controller/word_matcher.h"
 
 #include <algorithm>
+#include <ranges>
 
 QString TextRange::toString() const {
     return QStringLiteral("TextRange(start: %1, end: %2)").arg(start).arg(end);
@@ -63,19 +65,14 @@ QList<RichTextAnnotation> RichTextAnnotation::rematchWordList(const QString& old
                                                               const QString& newText,
                                                               const std::optional<HighlightStyle>& style,
                                                               AnnotationType type, const QStringList& words) {
-    const bool wordWithBreak =
-        std::any_of(words.begin(), words.end(), [](const QString& w) { return w.contains(u'\n'); });
-    if (wordWithBreak || oldText.isEmpty() || newText.isEmpty() || words.isEmpty())
+    if (oldText.isEmpty() || newText.isEmpty() || words.isEmpty())
+        return matchWordList(newText, style, type, words);
+    const std::shared_ptr<const WordMatcher> matcher = WordMatcher::forWords(words);
+    if (matcher->holdsLineBreak())
         return matchWordList(newText, style, type, words);
     const qsizetype oldLength = oldText.size();
     const qsizetype newLength = newText.size();
-    const qsizetype shorter = std::min(oldLength, newLength);
-    qsizetype prefix = 0;
-    while (prefix < shorter && oldText[prefix] == newText[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && oldText[oldLength - 1 - suffix] == newText[newLength - 1 - suffix])
-        ++suffix;
+    const auto [prefix, suffix] = TextSpan::change(oldText, newText);
     // From the start of the paragraph the edit begins in to the end of the one it ends in; both
     // ends lie in text the two versions share.
     const qsizetype from = prefix == 0 ? 0 : newText.lastIndexOf(u'\n', prefix - 1) + 1;
@@ -85,7 +82,7 @@ QList<RichTextAnnotation> RichTextAnnotation::rematchWordList(const QString& old
     const qsizetype delta = newLength - oldLength;
     const qsizetype oldEnd = newEnd - delta;
 
-    const auto hits = WordMatcher::forWords(words)->findKept(QStringView(newText).mid(from, newEnd - from));
+    const auto hits = matcher->findKept(QStringView(newText).mid(from, newEnd - from));
     QList<RichTextAnnotation> out;
     // A long chapter holds hundreds of thousands of hits: the list never grows in steps.
     out.reserve(oldHits.size() + qsizetype(hits.size()));
@@ -109,7 +106,7 @@ QList<RichTextAnnotation> RichTextAnnotation::rematchWordList(const QString& old
 RichTextEditingController::RichTextEditingController(const QString& text, QObject* parent)
     : QObject(parent) {
     value_.text = text;
-    sensitive_.list = QList<RichTextAnnotation>{};
+    sensitive_.setList(QList<RichTextAnnotation>{});
 }
 
 void RichTextEditingController::setValue(const TextEditingValue& value) {
@@ -154,7 +151,9 @@ void RichTextEditingController::changeCorrectionAnnotations(
     if (enabled == correction_.enabled && currentIndex == correction_.current &&
         sameForms(annotations, correction_.list))
         return;
-    correction_ = {enabled, annotations, currentIndex};
+    correction_.enabled = enabled;
+    correction_.current = currentIndex;
+    correction_.setList(annotations);
     Q_EMIT valueChanged();
 }
 
@@ -162,7 +161,9 @@ void RichTextEditingController::changeSearchAnnotations(
     bool enabled, int currentIndex, const std::optional<QList<RichTextAnnotation>>& annotations) {
     if (enabled == search_.enabled && currentIndex == search_.current && sameForms(annotations, search_.list))
         return;
-    search_ = {enabled, annotations, currentIndex};
+    search_.enabled = enabled;
+    search_.current = currentIndex;
+    search_.setList(annotations);
     Q_EMIT valueChanged();
 }
 
@@ -175,7 +176,7 @@ void RichTextEditingController::changeSensitiveAnnotations(
         changed = true;
     }
     if (annotations && !sameForms(annotations, sensitive_.list)) {
-        sensitive_.list = annotations;
+        sensitive_.setList(annotations);
         changed = true;
     }
     if (currentIndex != sensitive_.current) {
@@ -186,13 +187,26 @@ void RichTextEditingController::changeSensitiveAnnotations(
         Q_EMIT valueChanged();
 }
 
+void RichTextEditingController::Layer::setList(const std::optional<QList<RichTextAnnotation>>& annotations) {
+    list = annotations;
+    wellFormed = true;
+    maxEnd = 0;
+    disjoint = true;
+    if (!list)
+        return;
+    int previousEnd = 0;
+    for (const RichTextAnnotation& a : *list) {
+        wellFormed = wellFormed && a.range.start >= 0 && a.range.start <= a.range.end;
+        disjoint = disjoint && a.range.start >= previousEnd;
+        previousEnd = a.range.end;
+        maxEnd = std::max(maxEnd, a.range.end);
+    }
+}
+
 bool RichTextEditingController::hasInvalidRange(const Layer& layer) const {
     if (!layer.enabled || !layer.list)
         return false;
-    const int length = int(value_.text.size());
-    return std::any_of(layer.list->begin(), layer.list->end(), [length](const RichTextAnnotation& a) {
-        return a.range.start < 0 || a.range.end > length || a.range.end < a.range.start;
-    });
+    return !layer.wellFormed || layer.maxEnd > value_.text.size();
 }
 
 namespace {
@@ -255,7 +269,17 @@ RichTextDisplay RichTextEditingController::buildDisplay(int from, int to) const 
     auto lay = [&](const Layer& layer) {
         if (!layer.enabled || !layer.list)
             return;
-        for (const auto& a : *layer.list) {
+        auto first = layer.list->cbegin();
+        auto last = layer.list->cend();
+        if (layer.disjoint) {
+            // Ranges in order, none overlapping: their ends are in order too, and only those
+            // between the first ending after `from` and the first starting at `to` touch the stretch.
+            first = std::partition_point(first, last,
+                                         [from](const RichTextAnnotation& a) { return a.range.end <= from; });
+            last = std::partition_point(first, last,
+                                        [to](const RichTextAnnotation& a) { return a.range.start < to; });
+        }
+        for (const auto& a : std::ranges::subrange(first, last)) {
             const int start = std::max(a.range.start, from);
             const int end = std::min(a.range.end, to);
             if (start >= end)

@@ -169,6 +169,13 @@ private:
         bool enabled = false;
         std::optional<QList<RichTextAnnotation>> list;
         int current = -1;
+        // Measured once when the list is set, since the display is built on every keystroke:
+        // whether every range has 0 <= start <= end, the largest end, and whether each range
+        // starts at or after the end of the one before it.
+        bool wellFormed = true;
+        int maxEnd = 0;
+        bool disjoint = true;
+        void setList(const std::optional<QList<RichTextAnnotation>>& annotations);
     };
     static bool sameForms(const std::optional<QList<RichTextAnnotation>>& a,
                           const std::optional<QList<RichTextAnnotation>>& b);

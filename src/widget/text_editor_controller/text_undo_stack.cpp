@@ -1,17 +1,13 @@
 #include "widget/text_editor_controller/text_undo_stack.h"
 
+#include "widget/text_editor_controller/text_span.h"
+
 #include <algorithm>
 
 TextUndoStack::Splice TextUndoStack::diff(const TextEditingValue& from, const TextEditingValue& to) {
     const QString& a = from.text;
     const QString& b = to.text;
-    const qsizetype shorter = std::min(a.size(), b.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && a[prefix] == b[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix])
-        ++suffix;
+    const auto [prefix, suffix] = TextSpan::change(a, b);
     return {int(prefix), int(a.size() - prefix - suffix), b.mid(prefix, b.size() - prefix - suffix),
             to.selection, to.composing};
 }

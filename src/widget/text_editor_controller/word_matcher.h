@@ -27,6 +27,9 @@ public:
     // starts inside the previous kept one dropped.
     std::vector<Hit> findKept(QStringView text) const;
 
+    // Whether a word holds a line break (then a hit may cross from one paragraph into the next).
+    bool holdsLineBreak() const { return letter_[u'\n'] != 0; }
+
 private:
     struct Node {
         int fail = 0;

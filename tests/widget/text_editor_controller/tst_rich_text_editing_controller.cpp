@@ -155,22 +155,28 @@ private Q_SLOTS:
         QTest::addColumn<int>("end");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<bool>("highlighted");
-        QTest::newRow("beyond the end") << 2 << 9 << true << false;
-        QTest::newRow("negative start") << -1 << 2 << true << false;
-        QTest::newRow("end before start") << 3 << 2 << true << false;
-        QTest::newRow("valid") << 0 << 4 << true << true;
-        QTest::newRow("layer off") << 2 << 9 << false << true;
+        // The text the layer was set over is "abcd"; `text` is the one shown when it is drawn.
+        QTest::addColumn<QString>("text");
+        QTest::newRow("beyond the end") << 2 << 9 << true << false << "abcd";
+        QTest::newRow("negative start") << -1 << 2 << true << false << "abcd";
+        QTest::newRow("end before start") << 3 << 2 << true << false << "abcd";
+        QTest::newRow("valid") << 0 << 4 << true << true << "abcd";
+        QTest::newRow("layer off") << 2 << 9 << false << true << "abcd";
+        QTest::newRow("text cut below a range") << 1 << 4 << true << false << "ab";
+        QTest::newRow("text cut to a range's end") << 0 << 2 << true << true << "ab";
     }
     void invalidRangeShowsPlainText() {
         QFETCH(int, start);
         QFETCH(int, end);
         QFETCH(bool, enabled);
         QFETCH(bool, highlighted);
+        QFETCH(QString, text);
         RichTextEditingController c(QStringLiteral("abcd"));
         c.changeSearchAnnotations(true, 0,
                                   Annotations{ann(AnnotationType::searchResult, 0, 1, searchStyle, 0)});
         c.changeSensitiveAnnotations(
             -1, enabled, Annotations{ann(AnnotationType::sensitive, start, end, sensitiveStyle, 0)});
+        c.setText(text);
         QCOMPARE(c.buildDisplay().highlighted, highlighted);
         RichTextEditingController off(QStringLiteral("abcd"));
         QVERIFY(!off.buildDisplay().highlighted);
@@ -294,21 +300,38 @@ private Q_SLOTS:
         }
     }
 
-    // The runs of a stretch are the whole text's runs cut to that stretch.
+    // The runs of a stretch are the whole text's runs cut to that stretch: with layers whose
+    // ranges follow each other (only those near the stretch are looked at) and with layers whose
+    // ranges overlap or come out of order (all are).
+    void displayOfStretchIsCutFromWhole_data() {
+        QTest::addColumn<bool>("overlapping");
+        QTest::newRow("ranges in order, some empty or touching") << false;
+        QTest::newRow("ranges overlapping and out of order") << true;
+    }
     void displayOfStretchIsCutFromWhole() {
+        QFETCH(bool, overlapping);
         QRandomGenerator rng(5);
         const QString text = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
         const int length = int(text.size());
         auto randomLayer = [&](AnnotationType type, const HighlightStyle& style) {
             Annotations list;
-            for (int start = int(rng.bounded(4)); start < length - 1; start += 1 + int(rng.bounded(6))) {
-                const int end = std::min(length, start + 1 + int(rng.bounded(5)));
+            if (overlapping) {
+                // Long ranges starting close together, now and then one further back.
+                for (int start = int(rng.bounded(4)); start < length - 1; start += 1 + int(rng.bounded(3))) {
+                    const int from = rng.bounded(5) == 0 ? int(rng.bounded(start + 1)) : start;
+                    const int end = std::min(length, from + 1 + int(rng.bounded(12)));
+                    list << ann(type, from, end, style, int(list.size()));
+                }
+                return list;
+            }
+            for (int start = int(rng.bounded(4)); start < length - 1; start += int(rng.bounded(6))) {
+                const int end = std::min(length, start + int(rng.bounded(6)));
                 list << ann(type, start, end, style, int(list.size()));
                 start = end;
             }
             return list;
         };
-        for (int round = 0; round < 50; ++round) {
+        for (int round = 0; round < 200; ++round) {
             RichTextEditingController c(text);
             c.changeCorrectionAnnotations(0, randomLayer(AnnotationType::correction, correctionStyle), true);
             c.changeSensitiveAnnotations(1, true, randomLayer(AnnotationType::sensitive, sensitiveStyle));

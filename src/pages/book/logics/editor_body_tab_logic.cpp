@@ -18,12 +18,12 @@
 #include "pages/book/logics/editor_presenter.h"
 #include "pages/book/logics/editor_search_box_logic.h"
 #include "pages/book/logics/editor_sensitive_logic.h"
-#include "pages/book/logics/editor_text_span.h"
 #include "pages/book/logics/editor_top_bar_logic.h"
 #include "pages/book/logics/text_smart_correction_logic.h"
 #include "services/book_io/book_ie_util.h"
 #include "services/sounds/keyboard_sound_manager.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
+#include "widget/text_editor_controller/text_span.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -62,7 +62,23 @@ EditorBodyTabLogic::EditorBodyTabLogic(QString tag, EditorPresenter* presenter, 
                                        return keepConflictingText(std::move(chapterId), std::move(stored));
                                    }},
                                   presenter, this))
-    , snapshots_(new ChapterSnapshotKeeper([this] { return chapter_; }, this)) {
+    , snapshots_(new ChapterSnapshotKeeper([this] { return chapter_; }, this))
+    , afterEdit_(new QTimer(this))
+    , caretCheck_(new QTimer(this)) {
+    // After the frame: later edits of the same frame find no growth and leave the text alone.
+    afterEdit_->setSingleShot(true);
+    afterEdit_->setInterval(0);
+    connect(afterEdit_, &QTimer::timeout, this, [this] {
+        formatInputChar();
+        lastTextLength_ = int(contentController_->text().size());
+    });
+    caretCheck_->setSingleShot(true);
+    caretCheck_->setTimerType(Qt::PreciseTimer);
+    connect(caretCheck_, &QTimer::timeout, this, [this] {
+        adjustCursorLocation();
+        if (!caretChecksDue_.isEmpty())
+            caretCheck_->start(int(caretChecksDue_.takeFirst().remainingTime()));
+    });
     connect(saves_, &ChapterSaveQueue::failureChanged, this, [this] {
         Q_EMIT saveFailureChanged();
         Q_EMIT changed({});
@@ -328,8 +344,7 @@ void EditorBodyTabLogic::onContentChanged() {
             sensitive->detectSensitive(contentController_);
         if (auto* search = findController<EditorSearchBoxLogic>())
             search->detectSearchAnnotations(true);
-        if (auto* top = findController<EditorTopBarLogic>())
-            top->refresh();
+        refreshUndoButtons();
     }
     if (caretMoved) {
         if (auto* sensitive = findController<EditorSensitiveLogic>(tag_))
@@ -348,7 +363,7 @@ qint64 EditorBodyTabLogic::countWords(const QString& text) {
         counted_ = {text, StringUtil::getTextContentCount(text)};
         return counted_.count;
     }
-    const auto [prefix, suffix] = EditorTextSpan::change(counted, text);
+    const auto [prefix, suffix] = TextSpan::change(counted, text);
     const qint64 removed =
         StringUtil::getTextContentCount(QStringView(counted).mid(prefix, counted.size() - prefix - suffix));
     const qint64 added =
@@ -386,13 +401,13 @@ void EditorBodyTabLogic::contentWillChange(const TextEditingValue& oldValue, con
 }
 
 void EditorBodyTabLogic::contentDidChangeByUser() {
-    QPointer<EditorBodyTabLogic> self(this);
-    // After the frame: later edits of the same frame find no growth and leave the text alone.
-    QTimer::singleShot(0, this, [this] {
-        formatInputChar();
-        lastTextLength_ = int(contentController_->text().size());
-    });
-    QTimer::singleShot(EditorIntervals::caretCheckMs, this, &EditorBodyTabLogic::adjustCursorLocation);
+    // Timers kept by the pane: a key no longer makes and destroys two timer objects.
+    if (!afterEdit_->isActive())
+        afterEdit_->start();
+    if (caretCheck_->isActive())
+        caretChecksDue_.append(QDeadlineTimer(EditorIntervals::caretCheckMs, Qt::PreciseTimer));
+    else
+        caretCheck_->start(EditorIntervals::caretCheckMs);
     if (chapter_)
         fireAndForget(trySaveChapterHistory(), QStringLiteral("first history snapshot"));
 }
@@ -685,7 +700,17 @@ QCoro::Task<> EditorBodyTabLogic::keepConflictingText(QString chapterId, Chapter
     Q_EMIT changed({});
 }
 
+void EditorBodyTabLogic::refreshUndoButtons() {
+    const std::pair<bool, bool> now{isCanUndo(), isCanCancelUndo()};
+    if (now == shownUndo_)
+        return;
+    shownUndo_ = now;
+    if (auto* top = findController<EditorTopBarLogic>())
+        top->refresh();
+}
+
 void EditorBodyTabLogic::refreshBars() {
+    shownUndo_ = {isCanUndo(), isCanCancelUndo()};
     if (auto* top = findController<EditorTopBarLogic>())
         top->refresh();
     if (auto* bottom = findController<EditorBottomBarLogic>())

@@ -5,6 +5,8 @@
 #include "logic/base_logic.h"
 #include "widget/text_editor_controller/text_undo_stack.h"
 
+#include <QDeadlineTimer>
+#include <QList>
 #include <QRectF>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -14,6 +16,7 @@
 class ChapterSaveQueue;
 class ChapterSnapshotKeeper;
 class EditorPresenter;
+class QTimer;
 class RichTextEditingController;
 struct EditorTextStyle;
 struct RichTextAnnotation;
@@ -154,6 +157,8 @@ private:
     void emptyFields();
     void setContent(const QString& text, std::optional<int> caret);
     void refreshBars();
+    // Refreshes the top bar when the undo or redo button would change since the pane last told it.
+    void refreshUndoButtons();
     bool hasUnsavedTyping() const;
     // The other pane shows this chapter and wrote that text.
     bool changedByOtherPane(const ChapterEntity& stored) const;
@@ -181,6 +186,15 @@ private:
     EventBus::Subscription syncSubscription_;
     // Counts the edits taken into the chapter: what changed while the pane awaited something.
     quint64 editSerial_ = 0;
+    // Whether undo and redo were possible when the pane last refreshed the top bar: every edit
+    // reaches onContentChanged, and a keystroke in a chapter that has an undo step already
+    // leaves the bar as it is.
+    std::pair<bool, bool> shownUndo_{false, false};
+    // The typing aid after the frame of a user edit, and the caret checks due after each edit
+    // (the timer runs for the first; the others wait in order).
+    QTimer* afterEdit_;
+    QTimer* caretCheck_;
+    QList<QDeadlineTimer> caretChecksDue_;
     // The content last counted and its count.
     struct Counted {
         QString text;

@@ -3,9 +3,9 @@
 #include "logic/controller_registry.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
-#include "pages/book/logics/editor_text_span.h"
 #include "pages/book/logics/sensitive_util.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
+#include "widget/text_editor_controller/text_span.h"
 #include "widget/text_editor_controller/word_matcher.h"
 
 #include <QFuture>
@@ -17,12 +17,8 @@
 namespace {
 // How many characters of `now` differ from `before`: what lies between their common start and end.
 qsizetype changedLength(const QString& before, const QString& now) {
-    const EditorTextSpan::Change change = EditorTextSpan::change(before, now);
+    const TextSpan::Change change = TextSpan::change(before, now);
     return now.size() - change.prefix - change.suffix;
-}
-
-bool hasWordWithBreak(const QStringList& words) {
-    return std::any_of(words.begin(), words.end(), [](const QString& w) { return w.contains(u'\n'); });
 }
 } // namespace
 
@@ -112,14 +108,17 @@ bool EditorSensitiveLogic::spliceHits(RichTextEditingController* field, const QS
                                       const QStringList& words) {
     // A word that spans lines, or a text emptied or filled from nothing, is searched whole.
     const HighlightStyle style = SensitiveUtil::sensitiveStyle();
-    if (oldText.isEmpty() || newText.isEmpty() || words.isEmpty() || hasWordWithBreak(words) ||
+    if (oldText.isEmpty() || newText.isEmpty() || words.isEmpty() ||
         (!oldHits.isEmpty() && oldHits.first().style != style))
+        return false;
+    const std::shared_ptr<const WordMatcher> matcher = WordMatcher::forWords(words);
+    if (matcher->holdsLineBreak())
         return false;
     // From the start of the paragraph the edit begins in to the end of the one it ends in; both
     // ends lie in text the two versions share.
     const qsizetype oldLength = oldText.size();
     const qsizetype newLength = newText.size();
-    const auto [prefix, suffix] = EditorTextSpan::change(oldText, newText);
+    const auto [prefix, suffix] = TextSpan::change(oldText, newText);
     const qsizetype from = prefix == 0 ? 0 : newText.lastIndexOf(u'\n', prefix - 1) + 1;
     qsizetype newEnd = newText.indexOf(u'\n', newLength - suffix);
     if (newEnd < 0)
@@ -127,7 +126,7 @@ bool EditorSensitiveLogic::spliceHits(RichTextEditingController* field, const QS
     const int delta = int(newLength - oldLength);
     const qsizetype oldEnd = newEnd - delta;
     const std::vector<WordMatcher::Hit> found =
-        WordMatcher::forWords(words)->findKept(QStringView(newText).mid(from, newEnd - from));
+        matcher->findKept(QStringView(newText).mid(from, newEnd - from));
     // The hits the search replaces: those starting in the searched paragraphs.
     const auto byStart = [](const RichTextAnnotation& a, qsizetype at) { return a.range.start < at; };
     const auto first = std::lower_bound(oldHits.cbegin(), oldHits.cend(), from, byStart);

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -34,6 +35,29 @@ public:
         return {0, fontMetrics().height() + m.top() + m.bottom()};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+// The place the bar's layout gives the figures line, which fills it at a fixed size: a label
+// whose size may change asks the layout again on every new text, and with it every layout up
+// to the window's, on each keystroke.
+class FiguresSlot : public QWidget {
+public:
+    explicit FiguresSlot(QLabel* figures)
+        : figures_(figures) {
+        figures_->setParent(this);
+        figures_->setFixedSize(0, 0);
+    }
+    QSize sizeHint() const override { return figures_->sizeHint(); }
+    QSize minimumSizeHint() const override { return figures_->minimumSizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        figures_->setFixedSize(event->size());
+        QWidget::resizeEvent(event);
+    }
+
+private:
+    QLabel* figures_;
 };
 
 QString labelStyle() {
@@ -98,11 +122,14 @@ EditorBottomBarWidget::EditorBottomBarWidget(BookEditorPresenter* presenter, QWi
     status->setContentsMargins(5, 0, 5, 0);
     status->setSpacing(0);
     figures_ = new FiguresLabel;
-    figures_->setMinimumWidth(0);
-    figures_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    status->addWidget(figures_, 1);
+    figuresSlot_ = new FiguresSlot(figures_);
+    figuresSlot_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status->addWidget(figuresSlot_, 1);
     status->addStretch(0);
     clock_ = new QLabel;
+    // As high as the row and as wide as its text (see refresh): a fixed size, so that a new
+    // second lays the window out again only when the time's width changed.
+    clock_->setFixedSize(0, statusRow_->height());
     status->addWidget(clock_);
     clockGap_ = new QWidget;
     clockGap_->setFixedWidth(10);
@@ -138,7 +165,7 @@ EditorBottomBarWidget::EditorBottomBarWidget(BookEditorPresenter* presenter, QWi
 }
 
 bool EditorBottomBarWidget::hasFigures() const {
-    return !figures_->isHidden();
+    return !figuresSlot_->isHidden();
 }
 
 QString EditorBottomBarWidget::figuresText() const {
@@ -176,9 +203,10 @@ void EditorBottomBarWidget::refresh() {
     if (quickOn)
         rebuildPhrases();
 
+    const QString style = labelStyle();
     auto* pane = activePane();
     const bool hasChapter = pane && pane->chapter();
-    figures_->setVisible(hasChapter);
+    figuresSlot_->setVisible(hasChapter);
     if (hasChapter && bottom) {
         StatusFigureInput in;
         in.showSpeed = !config || config->isShowRealTimeWriteSpeed();
@@ -190,7 +218,7 @@ void EditorBottomBarWidget::refresh() {
         in.selected = sel.isValid() ? std::abs(sel.extentOffset - sel.baseOffset) : 0;
         in.wordCount = pane->chapter()->wordCount;
         in.feePer1kWords = config ? config->feePer1kWords() : 0;
-        EditorBars::setStyleSheetIfChanged(figures_, labelStyle());
+        EditorBars::setStyleSheetIfChanged(figures_, style);
         // Too narrow a bar (a side panel open) gives up whole figures, the least useful first, so
         // the chapter's count stays readable; only that alone is ever cut.
         figures_->ensurePolished(); // the sheet's font, also before the first show
@@ -215,15 +243,17 @@ void EditorBottomBarWidget::refresh() {
                 return advance;
             });
         figures_->setText(fits ? line : metrics.elidedText(line, Qt::ElideRight, width));
-        figures_->setToolTip(EditorBottomBarLogic::statusFigures(in));
+        if (const QString tip = EditorBottomBarLogic::statusFigures(in); tip != figures_->toolTip())
+            figures_->setToolTip(tip);
     }
     const bool clockOn =
         (!config || config->isShowSystemTime()) && bottom && !bottom->currentTime().isEmpty();
     clock_->setVisible(clockOn);
     clockGap_->setVisible(clockOn);
     if (clockOn) {
-        EditorBars::setStyleSheetIfChanged(clock_, labelStyle());
+        EditorBars::setStyleSheetIfChanged(clock_, style);
         clock_->setText(bottom->currentTime());
+        clock_->setFixedWidth(clock_->sizeHint().width());
     }
     themeButton_->setLook({.label = {},
                            .color = {},

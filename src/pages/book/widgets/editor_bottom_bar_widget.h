@@ -50,7 +50,9 @@ private:
     QList<QWidget*> phraseCells_;
     QStringList shownPhrases_;
     QWidget* statusRow_;
+    // The figures line, in the place the layout gives it.
     QLabel* figures_;
+    QWidget* figuresSlot_;
     QLabel* clock_;
     QWidget* clockGap_;
     EditorBarButton* themeButton_;

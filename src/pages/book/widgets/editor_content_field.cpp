@@ -170,10 +170,13 @@ void EditorContentField::onContentsChange(int position, int removed, int added) 
     c.setPosition(position);
     c.setPosition(std::min(position + added, docLength), QTextCursor::KeepAnchor);
     const QString inserted = plainFromDocument(c.selectedText());
-    TextEditingValue newValue;
-    newValue.text = oldValue.text.left(from) + inserted + oldValue.text.mid(to);
-    if (newValue.text == oldValue.text)
+    if (QStringView(oldValue.text).mid(from, to - from) == inserted)
         return;
+    TextEditingValue newValue;
+    newValue.text.reserve(oldValue.text.size() - (to - from) + inserted.size());
+    newValue.text.append(QStringView(oldValue.text).left(from))
+        .append(inserted)
+        .append(QStringView(oldValue.text).mid(to));
     if (!multiLine_ && maxLength_ >= 0 && newValue.text.size() > maxLength_) {
         // The title takes at most so many characters: what does not fit is cut from the insertion,
         // and the title already there stays whole.

@@ -189,7 +189,9 @@ void EditorTopBarWidget::refresh() {
         caption_->setVisible(!locked);
         caption_->setTitle(name);
     }
-    title_->setText(name);
+    // A new text lays the bar out again: the bar refreshes on every keystroke (the undo button).
+    if (title_->text() != name)
+        title_->setText(name);
     title_->setVisible(!caption_ || locked);
     toolbar_->setVisible(!(editor && editor->isImmersiveMode()));
 

@@ -23,6 +23,7 @@
 #include "support/test_env.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 
+#include <QElapsedTimer>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -389,6 +390,52 @@ private Q_SLOTS:
         p->setLastTextLength(3);
         p->formatInputChar();
         QCOMPARE(p->contentController()->text(), QStringLiteral("ab《"));
+    }
+
+    // What a user edit leaves for later: the typing aid once the frame's edits are in (several
+    // keys in one frame close a mark once), and a caret check for each edit, never sooner than
+    // the check's interval after it.
+    void followUpsOfUserEdits() {
+        create(makeChapter("c1", QStringLiteral("ab")));
+        auto session = startSession();
+        registry.find<EditorConfigLogic>()->setIsCompletePunctuation(true);
+        auto* p = pane();
+        awaitTask(p->updateEditChapterInfo(QStringLiteral("c1")));
+        p->setContentFocused(true);
+        struct Viewport : PaneViewport {
+            QElapsedTimer clock;
+            QList<qint64> checks;
+            void requestContentFocus() override {}
+            std::optional<QRectF> contentRangeRect(int, int) override {
+                checks << clock.elapsed();
+                return QRectF(0, 0, 1, 1);
+            }
+            double scrollOffset() const override { return 0; }
+            double maxScrollOffset() const override { return 0; }
+            void scrollTo(double, int) override {}
+        } viewport;
+        viewport.clock.start();
+        p->setViewport(&viewport);
+        EditorIntervals::caretCheckMs = 40;
+
+        type(p, QStringLiteral("c"));
+        type(p, QStringLiteral("《"));
+        QCOMPARE(p->contentController()->text(), QStringLiteral("abc《"));
+        QTRY_COMPARE(p->contentController()->text(), QStringLiteral("abc《》"));
+        QTest::qWait(15);
+        const qint64 secondEdit = viewport.clock.elapsed();
+        type(p, QStringLiteral("d"));
+        QTRY_COMPARE(viewport.checks.size(), 3);
+        QVERIFY2(viewport.checks[0] >= 40 && viewport.checks[2] >= secondEdit + 40,
+                 qPrintable(QStringLiteral("checks at %1, %2, %3 ms; second edit at %4 ms")
+                                .arg(viewport.checks[0])
+                                .arg(viewport.checks[1])
+                                .arg(viewport.checks[2])
+                                .arg(secondEdit)));
+        QTest::qWait(60);
+        QCOMPARE(viewport.checks.size(), 3);
+        QCOMPARE(p->contentController()->text(), QStringLiteral("abc《d》"));
+        p->setViewport(nullptr);
     }
 
     // Insertion at the caret: at the base offset, the selected text kept, one undo step; without

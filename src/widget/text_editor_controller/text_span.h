@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
-// Where two versions of a pane's text differ, found a block at a time: a keystroke in a long
+// Where two versions of a field's text differ, found a block at a time: a keystroke in a long
 // chapter changes a character or two, and every listener that asks would otherwise walk the
 // whole text character by character.
-namespace EditorTextSpan {
+namespace TextSpan {
 
 // The length of the stretch `a` and `b` share at their starts.
 inline qsizetype commonPrefix(QStringView a, QStringView b) {
@@ -51,4 +51,4 @@ inline Change change(QStringView before, QStringView after) {
     return {prefix, commonSuffix(before, after, std::min(before.size(), after.size()) - prefix)};
 }
 
-} // namespace EditorTextSpan
+} // namespace TextSpan
