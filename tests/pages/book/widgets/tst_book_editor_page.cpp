@@ -120,6 +120,15 @@ QScrollBar* showFocused(EditorPageFixture& fixture, const QString& text) {
         [&] { return body->contentField()->hasFocus() && bar->maximum() > 10 * bar->pageStep(); }, 20000);
     return ready ? bar : nullptr;
 }
+// Makes `word` the author's own sensitive word and highlights it until the returned guard ends.
+[[nodiscard]] auto highlightOwnWord(const QString& word) {
+    auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+    config->setDiySensitiveList({word});
+    config->setIsUseDiySensitive(true);
+    config->setIsSensitiveHighlight(true);
+    return qScopeGuard([config] { config->setIsSensitiveHighlight(false); });
+}
+
 } // namespace
 
 // The editor page composed as the application composes it, with the platform's own hot-key
@@ -393,10 +402,7 @@ private Q_SLOTS:
         QFETCH(double, scrolled);
         EditorPageFixture fixture;
         QVERIFY(fixture.open());
-        auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
-        config->setDiySensitiveList({QStringLiteral("敏感")});
-        config->setIsUseDiySensitive(true);
-        config->setIsSensitiveHighlight(true);
+        const auto highlighted = highlightOwnWord(QStringLiteral("敏感"));
         auto* body = fixture.page()->findChild<EditorBodyWidget*>();
         EditorContentField* field = body->contentField();
         QString text;
@@ -439,11 +445,7 @@ private Q_SLOTS:
     void keyIsPaintedBeforeItsHighlights() {
         EditorPageFixture fixture;
         QVERIFY(fixture.open());
-        auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
-        config->setDiySensitiveList({QStringLiteral("敏感")});
-        config->setIsUseDiySensitive(true);
-        config->setIsSensitiveHighlight(true);
-        const auto off = qScopeGuard([config] { config->setIsSensitiveHighlight(false); });
+        const auto highlighted = highlightOwnWord(QStringLiteral("敏感"));
         auto* body = fixture.page()->findChild<EditorBodyWidget*>();
         EditorContentField* field = body->contentField();
         fixture.leftPane()->contentController()->setText(QStringLiteral("　　敏感在前，敏"));
@@ -477,10 +479,7 @@ private Q_SLOTS:
     void highlightsLookLikeSelections() {
         EditorPageFixture fixture;
         QVERIFY(fixture.open());
-        auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
-        config->setDiySensitiveList({QStringLiteral("敏感词")});
-        config->setIsUseDiySensitive(true);
-        config->setIsSensitiveHighlight(true);
+        const auto highlighted = highlightOwnWord(QStringLiteral("敏感词"));
         auto* body = fixture.page()->findChild<EditorBodyWidget*>();
         EditorContentField* field = body->contentField();
         // Hits at every offset of a line, so that some wrap.
@@ -700,11 +699,7 @@ private Q_SLOTS:
         QFETCH(int, step);
         EditorPageFixture fixture;
         QVERIFY(fixture.open());
-        auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
-        config->setDiySensitiveList({QStringLiteral("坏词")});
-        config->setIsUseDiySensitive(true);
-        config->setIsSensitiveHighlight(true);
-        const auto off = qScopeGuard([config] { config->setIsSensitiveHighlight(false); });
+        const auto highlighted = highlightOwnWord(QStringLiteral("坏词"));
         auto* body = fixture.page()->findChild<EditorBodyWidget*>();
         QScrollBar* bar = showFocused(fixture, numberedLines(300) + QStringLiteral("　　坏词"));
         QVERIFY(bar);
