@@ -169,7 +169,10 @@ private Q_SLOTS:
                                                   .replace("%1", QString::number(roomId))
                                                   .replace("%2", QString::number(f.me->id))
                                                   .toStdString()));
+        // What the packet does is waited for, whichever of it shows; then nothing more may follow.
         QTRY_COMPARE(names(f.roomEvents), names(events));
+        QTRY_COMPARE(f.hud->toasts, toasts);
+        QTRY_COMPARE(f.listUpdates, listUpdates);
         RoomFixture::settle();
         QCOMPARE(names(f.roomEvents), names(events));
         QCOMPARE(contents(f.logic->roomMessageList(), roomStatus.isEmpty() ? 0 : before), messages);
