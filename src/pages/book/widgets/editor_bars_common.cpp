@@ -9,6 +9,7 @@
 #include "pages/book/logics/editor_config_logic.h"
 #include "widget/svg_asset_widget.h"
 
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -77,6 +78,31 @@ QColor quietText() {
 BandLook bandLook(EditorConfigLogic* config) {
     return {bandFill(config).rgba(), separatorColor(config).rgba(), coverColor(config).rgba(),
             ThemeUtil::titleColor().rgba()};
+}
+
+std::optional<QColor> bandGround(EditorConfigLogic* config) {
+    if (!config)
+        return std::nullopt;
+    const EditorBackground page = config->currentBackground();
+    if (page.kind != EditorBackground::Kind::color || page.color.alpha() != 255)
+        return std::nullopt;
+    // Asked on every keystroke; blended again only when a colour changed.
+    static QRgb lastFill = 0;
+    static QRgb lastPage = 0;
+    static QRgb lastGround = 0;
+    const QColor fill = bandFill(config);
+    if (fill.rgba() != lastFill || page.color.rgba() != lastPage || lastGround == 0) {
+        // Blended by the raster engine itself: a colour worked out apart could be a step off.
+        QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+        pixel.fill(page.color);
+        QPainter p(&pixel);
+        p.fillRect(pixel.rect(), fill);
+        p.end();
+        lastFill = fill.rgba();
+        lastPage = page.color.rgba();
+        lastGround = pixel.pixel(0, 0);
+    }
+    return QColor::fromRgb(lastGround);
 }
 
 void setStyleSheetIfChanged(QWidget* widget, const QString& sheet) {

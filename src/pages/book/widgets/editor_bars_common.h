@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include "logic/controller_registry.h"
 
@@ -31,6 +32,9 @@ struct BandLook {
     bool operator==(const BandLook&) const = default;
 };
 BandLook bandLook(EditorConfigLogic* config);
+// What the band shows over a page of one plain colour: its fill laid on that colour, as the
+// painter lays it. None over a picture, whose pixels differ from place to place.
+std::optional<QColor> bandGround(EditorConfigLogic* config);
 // A secondary text colour (a section title, a placeholder) for the bars and side panels: the
 // theme's own colour over the plain page and in the dark theme; over a picture or a coloured page
 // in the light theme, moved toward the title colour until it stands 4.5:1 against the band's

@@ -20,16 +20,118 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 using EditorBars::activePane;
 
 namespace {
-// The figures line: as wide as the bar gives it, one line high. Its size never depends on its
-// text, so a new count (every keystroke) repaints it without measuring the text for the layout.
-class FiguresLabel : public QLabel {
+// A line of short text that changes often in a few places (counts, the time): it is drawn run by
+// run, a run being a stretch of digits or of other characters, and each run is shaped once. A new
+// count shapes only its digits instead of the whole line with its Chinese characters, which are
+// looked up in the fallback fonts each time.
+class ShapedRuns {
+public:
+    void draw(QPainter& p, const QRect& rect, const QString& text, const QFont& font, const QColor& color) {
+        if (font != font_ || runs_.size() > 256) {
+            font_ = font;
+            runs_.clear();
+        }
+        pieces_.clear();
+        qreal ascent = 0;
+        qreal descent = 0;
+        for (qsizetype at = 0; at < text.size();) {
+            const bool digits = text.at(at).isDigit();
+            qsizetype end = at + 1;
+            while (end < text.size() && text.at(end).isDigit() == digits)
+                ++end;
+            const Run run = shaped(text.mid(at, end - at));
+            ascent = std::max(ascent, run.ascent);
+            descent = std::max(descent, run.descent);
+            pieces_.append(run);
+            at = end;
+        }
+        // One baseline for the whole line, centred as a label centres its line.
+        const qreal baseline = rect.top() + (rect.height() - (ascent + descent)) / 2 + ascent;
+        p.setPen(color);
+        qreal x = rect.left();
+        for (const Run& run : std::as_const(pieces_)) {
+            if (x >= rect.right() + 1)
+                break;
+            run.layout->draw(&p, QPointF(x, baseline - run.ascent));
+            x += run.advance;
+        }
+    }
+
+private:
+    struct Run {
+        std::shared_ptr<QTextLayout> layout;
+        qreal advance = 0;
+        qreal ascent = 0;
+        qreal descent = 0;
+    };
+    Run shaped(const QString& text) {
+        auto at = runs_.find(text);
+        if (at != runs_.end())
+            return *at;
+        Run run;
+        run.layout = std::make_shared<QTextLayout>(text, font_);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        run.layout->setTextOption(option);
+        run.layout->setCacheEnabled(true);
+        run.layout->beginLayout();
+        QTextLine line = run.layout->createLine();
+        line.setPosition(QPointF(0, 0));
+        run.layout->endLayout();
+        run.advance = line.horizontalAdvance();
+        run.ascent = line.ascent();
+        run.descent = line.descent();
+        return *runs_.insert(text, run);
+    }
+
+    QFont font_;
+    QHash<QString, Run> runs_;
+    // The runs of the line being drawn (copies: a new run may move those in the cache).
+    QList<Run> pieces_;
+};
+} // namespace
+
+// A line of the status bar. Over a page of one plain colour it paints the band's colour under
+// its text itself, so that a new text (every keystroke, every second) repaints the label alone,
+// not the band and the page background under it as well. It draws its text as the label would,
+// from shaped runs (see ShapedRuns); its style sheet gives it no frame or ground to draw.
+class EditorBandLabel : public QLabel {
 public:
     using QLabel::QLabel;
+    void setGround(std::optional<QColor> ground) {
+        // Set each time: polishing the label by its style sheet clears it.
+        setAttribute(Qt::WA_OpaquePaintEvent, ground.has_value());
+        if (ground == ground_)
+            return;
+        ground_ = ground;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (ground_)
+            p.fillRect(rect(), *ground_);
+        runs_.draw(p, contentsRect(), text(), font(), palette().color(foregroundRole()));
+    }
+
+private:
+    std::optional<QColor> ground_;
+    ShapedRuns runs_;
+};
+
+namespace {
+// The figures line: as wide as the bar gives it, one line high. Its size never depends on its
+// text, so a new count (every keystroke) repaints it without measuring the text for the layout.
+class FiguresLabel : public EditorBandLabel {
+public:
+    using EditorBandLabel::EditorBandLabel;
     QSize sizeHint() const override {
         const QMargins m = contentsMargins();
         return {0, fontMetrics().height() + m.top() + m.bottom()};
@@ -61,8 +163,15 @@ private:
 };
 
 QString labelStyle() {
-    return QStringLiteral("font-size:12px;color:%1;background:transparent;")
-        .arg(ThemeUtil::titleColor().name(QColor::HexArgb));
+    static QRgb madeFor = 0;
+    static QString style;
+    const QRgb title = ThemeUtil::titleColor().rgba();
+    if (style.isEmpty() || title != madeFor) {
+        madeFor = title;
+        style = QStringLiteral("font-size:12px;color:%1;background:transparent;")
+                    .arg(QColor::fromRgba(title).name(QColor::HexArgb));
+    }
+    return style;
 }
 } // namespace
 
@@ -126,7 +235,7 @@ EditorBottomBarWidget::EditorBottomBarWidget(BookEditorPresenter* presenter, QWi
     figuresSlot_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status->addWidget(figuresSlot_, 1);
     status->addStretch(0);
-    clock_ = new QLabel;
+    clock_ = new EditorBandLabel;
     // As high as the row and as wide as its text (see refresh): a fixed size, so that a new
     // second lays the window out again only when the time's width changed.
     clock_->setFixedSize(0, statusRow_->height());
@@ -196,7 +305,8 @@ void EditorBottomBarWidget::refresh() {
         hide();
         return;
     }
-    show();
+    if (isHidden())
+        show();
     const bool quickOn = config && config->isShowQuickInput();
     quickRow_->setVisible(quickOn);
     setFixedHeight(1 + 44 + (quickOn ? 44 : 0));
@@ -252,8 +362,11 @@ void EditorBottomBarWidget::refresh() {
     clockGap_->setVisible(clockOn);
     if (clockOn) {
         EditorBars::setStyleSheetIfChanged(clock_, style);
-        clock_->setText(bottom->currentTime());
-        clock_->setFixedWidth(clock_->sizeHint().width());
+        // The time changes once a second, the bar refreshes on every keystroke.
+        if (clock_->text() != bottom->currentTime() || clock_->width() == 0) {
+            clock_->setText(bottom->currentTime());
+            clock_->setFixedWidth(clock_->sizeHint().width());
+        }
     }
     themeButton_->setLook({.label = {},
                            .color = {},
@@ -267,6 +380,9 @@ void EditorBottomBarWidget::refresh() {
         band_ = band;
         update();
     }
+    const std::optional<QColor> ground = EditorBars::bandGround(config);
+    figures_->setGround(ground);
+    clock_->setGround(ground);
 }
 
 qreal EditorBottomBarWidget::summedAdvance(const QFontMetricsF& metrics, const QString& text) {

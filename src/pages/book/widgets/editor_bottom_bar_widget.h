@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class BookEditorPresenter;
+class EditorBandLabel;
 class EditorBarButton;
 class QHBoxLayout;
 class QFontMetricsF;
@@ -51,9 +52,9 @@ private:
     QStringList shownPhrases_;
     QWidget* statusRow_;
     // The figures line, in the place the layout gives it.
-    QLabel* figures_;
+    EditorBandLabel* figures_;
     QWidget* figuresSlot_;
-    QLabel* clock_;
+    EditorBandLabel* clock_;
     QWidget* clockGap_;
     EditorBarButton* themeButton_;
     EditorBarButton* quickButton_;

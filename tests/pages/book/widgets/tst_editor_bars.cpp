@@ -31,6 +31,7 @@
 #include "widget/themed_label.h"
 #include "widget/window_title_bar.h"
 
+#include <QLabel>
 #include <QTemporaryDir>
 
 using quill_test::awaitTask;
@@ -351,6 +352,55 @@ private Q_SLOTS:
         config->setIsHideBottomToolBar(true);
         QVERIFY(bar.isHidden());
         config->setIsHideBottomToolBar(false);
+    }
+
+    // The figures and the clock draw their text exactly as a label with their style sheet does,
+    // counts and Chinese alike; on a page of one plain colour they paint the band's colour
+    // themselves (so a new count repaints them alone), over a picture they let it show through.
+    void statusLinesDrawnAsLabels() {
+        start();
+        EditorBottomBarWidget bar(&presenter);
+        bar.resize(1000, 45);
+        bar.show();
+        session->bottomBar()->onReady();
+        awaitTask(left()->updateEditChapterInfo(QStringLiteral("c2")));
+        session->bottomBar()->refresh();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QLabel* figures = nullptr;
+        QLabel* clock = nullptr;
+        for (auto* label : bar.findChildren<QLabel*>()) {
+            if (label->text() == bar.shownFiguresText())
+                figures = label;
+            else if (label->text() == bar.clockText())
+                clock = label;
+        }
+        QVERIFY(figures && clock);
+        auto* config = registry.find<EditorConfigLogic>();
+        const std::optional<QColor> ground = EditorBars::bandGround(config);
+        QVERIFY(ground);
+        QVERIFY(figures->testAttribute(Qt::WA_OpaquePaintEvent));
+        const auto drawn = [&](QWidget* widget) {
+            QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(*ground);
+            widget->render(&image, {}, {}, QWidget::DrawChildren);
+            return image;
+        };
+        for (const QString& text :
+             {figures->text(), QStringLiteral("码字: 1209字 | 速度: 3600字/时 | 本章字数: 88/50012"),
+              QStringLiteral("稿费: ￥12.50 | 时长: 01:02:03 | 本章字数: 7…"), clock->text()}) {
+            figures->setText(text);
+            QLabel plain(text);
+            plain.setStyleSheet(figures->styleSheet());
+            plain.resize(figures->size());
+            plain.ensurePolished();
+            QCOMPARE(drawn(figures), drawn(&plain));
+        }
+
+        config->setBgType(1);
+        session->bottomBar()->refresh();
+        QVERIFY(!figures->testAttribute(Qt::WA_OpaquePaintEvent));
+        QVERIFY(!clock->testAttribute(Qt::WA_OpaquePaintEvent));
+        config->setBgType(0);
     }
 
     // Dragging the wide panels clamps to 270..400; settings panels have no strip.
