@@ -10,121 +10,19 @@
 #include "pages/book/logics/editor_bottom_bar_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/widgets/book_editor_presenter.h"
+#include "pages/book/widgets/editor_band_label.h"
 #include "pages/book/widgets/editor_bars_common.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 #include "widget/themed_label.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 using EditorBars::activePane;
-
-namespace {
-// A line of short text that changes often in a few places (counts, the time): it is drawn run by
-// run, a run being a stretch of digits or of other characters, and each run is shaped once. A new
-// count shapes only its digits instead of the whole line with its Chinese characters, which are
-// looked up in the fallback fonts each time.
-class ShapedRuns {
-public:
-    void draw(QPainter& p, const QRect& rect, const QString& text, const QFont& font, const QColor& color) {
-        if (font != font_ || runs_.size() > 256) {
-            font_ = font;
-            runs_.clear();
-        }
-        pieces_.clear();
-        qreal ascent = 0;
-        qreal descent = 0;
-        for (qsizetype at = 0; at < text.size();) {
-            const bool digits = text.at(at).isDigit();
-            qsizetype end = at + 1;
-            while (end < text.size() && text.at(end).isDigit() == digits)
-                ++end;
-            const Run run = shaped(text.mid(at, end - at));
-            ascent = std::max(ascent, run.ascent);
-            descent = std::max(descent, run.descent);
-            pieces_.append(run);
-            at = end;
-        }
-        // One baseline for the whole line, centred as a label centres its line.
-        const qreal baseline = rect.top() + (rect.height() - (ascent + descent)) / 2 + ascent;
-        p.setPen(color);
-        qreal x = rect.left();
-        for (const Run& run : std::as_const(pieces_)) {
-            if (x >= rect.right() + 1)
-                break;
-            run.layout->draw(&p, QPointF(x, baseline - run.ascent));
-            x += run.advance;
-        }
-    }
-
-private:
-    struct Run {
-        std::shared_ptr<QTextLayout> layout;
-        qreal advance = 0;
-        qreal ascent = 0;
-        qreal descent = 0;
-    };
-    Run shaped(const QString& text) {
-        auto at = runs_.find(text);
-        if (at != runs_.end())
-            return *at;
-        Run run;
-        run.layout = std::make_shared<QTextLayout>(text, font_);
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        run.layout->setTextOption(option);
-        run.layout->setCacheEnabled(true);
-        run.layout->beginLayout();
-        QTextLine line = run.layout->createLine();
-        line.setPosition(QPointF(0, 0));
-        run.layout->endLayout();
-        run.advance = line.horizontalAdvance();
-        run.ascent = line.ascent();
-        run.descent = line.descent();
-        return *runs_.insert(text, run);
-    }
-
-    QFont font_;
-    QHash<QString, Run> runs_;
-    // The runs of the line being drawn (copies: a new run may move those in the cache).
-    QList<Run> pieces_;
-};
-} // namespace
-
-// A line of the status bar. Over a page of one plain colour it paints the band's colour under
-// its text itself, so that a new text (every keystroke, every second) repaints the label alone,
-// not the band and the page background under it as well. It draws its text as the label would,
-// from shaped runs (see ShapedRuns); its style sheet gives it no frame or ground to draw.
-class EditorBandLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    void setGround(std::optional<QColor> ground) {
-        // Set each time: polishing the label by its style sheet clears it.
-        setAttribute(Qt::WA_OpaquePaintEvent, ground.has_value());
-        if (ground == ground_)
-            return;
-        ground_ = ground;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        if (ground_)
-            p.fillRect(rect(), *ground_);
-        runs_.draw(p, contentsRect(), text(), font(), palette().color(foregroundRole()));
-    }
-
-private:
-    std::optional<QColor> ground_;
-    ShapedRuns runs_;
-};
 
 namespace {
 // The figures line: as wide as the bar gives it, one line high. Its size never depends on its
@@ -144,7 +42,7 @@ public:
 // to the window's, on each keystroke.
 class FiguresSlot : public QWidget {
 public:
-    explicit FiguresSlot(QLabel* figures)
+    explicit FiguresSlot(QWidget* figures)
         : figures_(figures) {
         figures_->setParent(this);
         figures_->setFixedSize(0, 0);
@@ -159,20 +57,9 @@ protected:
     }
 
 private:
-    QLabel* figures_;
+    QWidget* figures_;
 };
 
-QString labelStyle() {
-    static QRgb madeFor = 0;
-    static QString style;
-    const QRgb title = ThemeUtil::titleColor().rgba();
-    if (style.isEmpty() || title != madeFor) {
-        madeFor = title;
-        style = QStringLiteral("font-size:12px;color:%1;background:transparent;")
-                    .arg(QColor::fromRgba(title).name(QColor::HexArgb));
-    }
-    return style;
-}
 } // namespace
 
 EditorBottomBarWidget::EditorBottomBarWidget(BookEditorPresenter* presenter, QWidget* parent)
@@ -313,7 +200,7 @@ void EditorBottomBarWidget::refresh() {
     if (quickOn)
         rebuildPhrases();
 
-    const QString style = labelStyle();
+    const QColor textColor = ThemeUtil::titleColor();
     auto* pane = activePane();
     const bool hasChapter = pane && pane->chapter();
     figuresSlot_->setVisible(hasChapter);
@@ -328,10 +215,9 @@ void EditorBottomBarWidget::refresh() {
         in.selected = sel.isValid() ? std::abs(sel.extentOffset - sel.baseOffset) : 0;
         in.wordCount = pane->chapter()->wordCount;
         in.feePer1kWords = config ? config->feePer1kWords() : 0;
-        EditorBars::setStyleSheetIfChanged(figures_, style);
+        figures_->setTextColor(textColor);
         // Too narrow a bar (a side panel open) gives up whole figures, the least useful first, so
         // the chapter's count stays readable; only that alone is ever cut.
-        figures_->ensurePolished(); // the sheet's font, also before the first show
         const QFontMetricsF metrics(figures_->font());
         const qreal width = std::max(0, figures_->contentsRect().width());
         bool fits = false;
@@ -361,7 +247,7 @@ void EditorBottomBarWidget::refresh() {
     clock_->setVisible(clockOn);
     clockGap_->setVisible(clockOn);
     if (clockOn) {
-        EditorBars::setStyleSheetIfChanged(clock_, style);
+        clock_->setTextColor(textColor);
         // The time changes once a second, the bar refreshes on every keystroke.
         if (clock_->text() != bottom->currentTime() || clock_->width() == 0) {
             clock_->setText(bottom->currentTime());

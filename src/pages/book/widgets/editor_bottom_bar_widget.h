@@ -11,7 +11,6 @@ class EditorBandLabel;
 class EditorBarButton;
 class QHBoxLayout;
 class QFontMetricsF;
-class QLabel;
 class QScrollArea;
 
 // The band under the panes: the quick-input phrase row (when switched on) and the status bar with

@@ -13,6 +13,7 @@
 #include "pages/book/logics/editor_session.h"
 #include "pages/book/logics/editor_top_bar_logic.h"
 #include "pages/book/logics/right_sidebar_logic.h"
+#include "pages/book/widgets/editor_band_label.h"
 #include "pages/book/widgets/editor_bars_common.h"
 #include "pages/book/widgets/editor_bottom_bar_widget.h"
 #include "pages/book/widgets/editor_top_bar_widget.h"
@@ -32,6 +33,7 @@
 #include "widget/window_title_bar.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QTemporaryDir>
 
 using quill_test::awaitTask;
@@ -354,9 +356,10 @@ private Q_SLOTS:
         config->setIsHideBottomToolBar(false);
     }
 
-    // The figures and the clock draw their text exactly as a label with their style sheet does,
-    // counts and Chinese alike; on a page of one plain colour they paint the band's colour
-    // themselves (so a new count repaints them alone), over a picture they let it show through.
+    // The figures and the clock draw their text exactly as a label with their font and colour
+    // does, counts and Chinese alike, also after a new text repainted only what changed; on a
+    // page of one plain colour they paint the band's colour themselves (so that a new count
+    // repaints them alone), over a picture they let it show through.
     void statusLinesDrawnAsLabels() {
         start();
         EditorBottomBarWidget bar(&presenter);
@@ -366,9 +369,9 @@ private Q_SLOTS:
         awaitTask(left()->updateEditChapterInfo(QStringLiteral("c2")));
         session->bottomBar()->refresh();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
-        QLabel* figures = nullptr;
-        QLabel* clock = nullptr;
-        for (auto* label : bar.findChildren<QLabel*>()) {
+        EditorBandLabel* figures = nullptr;
+        EditorBandLabel* clock = nullptr;
+        for (auto* label : bar.findChildren<EditorBandLabel*>()) {
             if (label->text() == bar.shownFiguresText())
                 figures = label;
             else if (label->text() == bar.clockText())
@@ -385,15 +388,30 @@ private Q_SLOTS:
             widget->render(&image, {}, {}, QWidget::DrawChildren);
             return image;
         };
+        // What the window shows of a widget, once the paints asked for are done.
+        const auto onScreen = [](QWidget* widget) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            const QPoint at = widget->mapTo(widget->window(), QPoint(0, 0));
+            return widget->screen()
+                ->grabWindow(widget->window()->winId(), at.x(), at.y(), widget->width(), widget->height())
+                .toImage()
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        };
+        const QString sheet = QStringLiteral("font-size:12px;color:%1;background:transparent;")
+                                  .arg(ThemeUtil::titleColor().name(QColor::HexArgb));
         for (const QString& text :
              {figures->text(), QStringLiteral("码字: 1209字 | 速度: 3600字/时 | 本章字数: 88/50012"),
+              QStringLiteral("码字: 1210字 | 速度: 3599字/时 | 本章字数: 88/50013"),
               QStringLiteral("稿费: ￥12.50 | 时长: 01:02:03 | 本章字数: 7…"), clock->text()}) {
             figures->setText(text);
             QLabel plain(text);
-            plain.setStyleSheet(figures->styleSheet());
+            plain.setStyleSheet(sheet);
             plain.resize(figures->size());
             plain.ensurePolished();
-            QCOMPARE(drawn(figures), drawn(&plain));
+            const QImage expected = drawn(&plain);
+            QCOMPARE(drawn(figures), expected);
+            QCOMPARE(onScreen(figures), expected);
         }
 
         config->setBgType(1);

@@ -1,0 +1,166 @@
+#include "pages/book/widgets/editor_band_label.h"
+
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// How far a glyph may reach past its advance (antialiasing, overhangs): a repaint of a run
+// takes in this much on either side.
+constexpr int overhang = 2;
+// Runs kept shaped: the digits and the words between them are a few dozen.
+constexpr qsizetype maxRuns = 256;
+} // namespace
+
+EditorBandLabel::EditorBandLabel(QWidget* parent)
+    : QWidget(parent) {
+    // Only the size is the line's own: the family follows the program's font.
+    QFont small;
+    small.setPixelSize(12);
+    setFont(small);
+}
+
+EditorBandLabel::~EditorBandLabel() = default;
+
+const EditorBandLabel::Run& EditorBandLabel::shaped(const QString& text) {
+    auto at = runs_.find(text);
+    if (at != runs_.end())
+        return *at;
+    if (runs_.size() >= maxRuns) {
+        runs_.clear();
+        for (Piece& piece : pieces_) // shaped again as they are met
+            runs_.insert(piece.text, piece.run);
+    }
+    Run run;
+    run.layout = std::make_shared<QTextLayout>(text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    run.layout->setTextOption(option);
+    run.layout->setCacheEnabled(true);
+    run.layout->beginLayout();
+    QTextLine line = run.layout->createLine();
+    line.setPosition(QPointF(0, 0));
+    run.layout->endLayout();
+    run.advance = line.horizontalAdvance();
+    run.ascent = line.ascent();
+    run.descent = line.descent();
+    return *runs_.insert(text, run);
+}
+
+QList<EditorBandLabel::Piece> EditorBandLabel::lay(const QString& text) {
+    QList<Piece> pieces;
+    qreal x = 0;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = at + 1;
+        if (!text.at(at).isDigit())
+            while (end < text.size() && !text.at(end).isDigit())
+                ++end;
+        Piece piece;
+        piece.text = text.mid(at, end - at);
+        piece.run = shaped(piece.text);
+        piece.x = x;
+        x += piece.run.advance;
+        pieces.append(std::move(piece));
+        at = end;
+    }
+    return pieces;
+}
+
+QRect EditorBandLabel::pieceRect(const Piece& piece) const {
+    const int left = int(std::floor(piece.x)) - overhang;
+    const int right = int(std::ceil(piece.x + piece.run.advance)) + overhang;
+    return {left, 0, right - left, height()};
+}
+
+void EditorBandLabel::setText(const QString& text) {
+    if (text == text_)
+        return;
+    text_ = text;
+    QList<Piece> pieces = lay(text);
+    qreal ascent = 0;
+    qreal descent = 0;
+    for (const Piece& piece : std::as_const(pieces)) {
+        ascent = std::max(ascent, piece.run.ascent);
+        descent = std::max(descent, piece.run.descent);
+    }
+    if (ascent != ascent_ || descent != descent_) {
+        // The baseline moved: every run is drawn somewhere else.
+        ascent_ = ascent;
+        descent_ = descent;
+        pieces_ = std::move(pieces);
+        update();
+        return;
+    }
+    // What moved or changed is painted again; a run in the same place with the same text is not.
+    QRegion changed;
+    for (qsizetype i = 0; i < std::max(pieces.size(), pieces_.size()); ++i) {
+        const Piece* before = i < pieces_.size() ? &pieces_[i] : nullptr;
+        const Piece* now = i < pieces.size() ? &pieces[i] : nullptr;
+        if (before && now && before->text == now->text && before->x == now->x)
+            continue;
+        if (before)
+            changed += pieceRect(*before);
+        if (now)
+            changed += pieceRect(*now);
+    }
+    pieces_ = std::move(pieces);
+    update(changed);
+    setAccessibleName(text_);
+}
+
+void EditorBandLabel::setTextColor(const QColor& color) {
+    if (color == color_)
+        return;
+    color_ = color;
+    update();
+}
+
+void EditorBandLabel::setGround(std::optional<QColor> ground) {
+    setAttribute(Qt::WA_OpaquePaintEvent, ground.has_value());
+    if (ground == ground_)
+        return;
+    ground_ = ground;
+    update();
+}
+
+QSize EditorBandLabel::sizeHint() const {
+    const qreal advance = pieces_.isEmpty() ? 0 : pieces_.last().x + pieces_.last().run.advance;
+    return {int(std::ceil(advance)), fontMetrics().height()};
+}
+
+void EditorBandLabel::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    const QRect area = event->rect();
+    if (ground_)
+        p.fillRect(area, *ground_);
+    if (pieces_.isEmpty())
+        return;
+    // One baseline for the whole line, centred as a label centres its line.
+    const qreal baseline = (height() - (ascent_ + descent_)) / 2 + ascent_;
+    p.setPen(color_);
+    for (const Piece& piece : std::as_const(pieces_)) {
+        const QRect reach = pieceRect(piece);
+        if (reach.left() > area.right())
+            break;
+        if (reach.right() < area.left())
+            continue;
+        piece.run.layout->draw(&p, QPointF(piece.x, baseline - piece.run.ascent));
+    }
+}
+
+void EditorBandLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        runs_.clear();
+        pieces_.clear();
+        const QString text = std::exchange(text_, QString());
+        ascent_ = descent_ = 0;
+        setText(text);
+        update();
+        updateGeometry();
+    }
+    QWidget::changeEvent(event);
+}
