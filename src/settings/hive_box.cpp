@@ -241,6 +241,24 @@ void HiveBox::close() {
 }
 
 const HiveValue* HiveBox::get(const QString& key) const {
+    // Settings are read on every paint: a short ASCII key (all of the program's) is looked up
+    // as its stored form built on the stack.
+    constexpr qsizetype shortKey = 62;
+    if (key.size() <= shortKey) {
+        char stored[shortKey + 2];
+        stored[0] = char(1);
+        stored[1] = char(key.size());
+        bool ascii = true;
+        for (qsizetype i = 0; i < key.size() && ascii; ++i) {
+            const char16_t c = key.at(i).unicode();
+            ascii = c < 0x80;
+            stored[i + 2] = char(c);
+        }
+        if (ascii) {
+            auto it = entries_.constFind(QByteArray::fromRawData(stored, key.size() + 2));
+            return it == entries_.constEnd() ? nullptr : &it->value;
+        }
+    }
     const QByteArray k = HiveFrame::textKey(key);
     if (k.isEmpty())
         return nullptr;

@@ -38,7 +38,12 @@ bool ChapterFace::operator==(const ChapterFace& other) const {
             TimeUtil::dateTimeStr(updatedAt) == TimeUtil::dateTimeStr(other.updatedAt));
 }
 
-void paintChapter(QPainter& p, const QRect& r, const ChapterEntity& chapter, bool active, bool hovered) {
+QRect chapterFiguresRect(const QRect& r) {
+    return {r.left(), r.top() + secondLineTop, r.width(), secondLineHeight};
+}
+
+void paintChapter(QPainter& p, const QRect& r, const ChapterEntity& chapter, bool active, bool hovered,
+                  const QRect& exposed) {
     if (active)
         p.fillRect(r, accent(26));
     else if (hovered)
@@ -47,17 +52,21 @@ void paintChapter(QPainter& p, const QRect& r, const ChapterEntity& chapter, boo
     const int left = !chapter.volumeId.isEmpty() ? 45 : (outline ? 15 : 30);
     const QColor titleColor = active ? accent() : ThemeUtil::titleColor();
     QRect first(r.left() + left, r.top() + firstLineTop, r.width() - left - 15, firstLineHeight);
-    if (outline) {
+    // A save repaints the figures alone: the title is not shaped again for them.
+    const bool titleShown = exposed.isNull() || exposed.intersects(first.adjusted(-left, 0, 15, 0));
+    if (outline && titleShown) {
         p.setFont(pixelFont(p.font(), 10));
         p.setPen(titleColor);
         const QString kind = BookMenuLogic::outlineTypeList().value(int(chapter.type));
         p.drawText(first, Qt::AlignRight | Qt::AlignVCenter, kind);
         first.setRight(first.right() - p.fontMetrics().horizontalAdvance(kind) - 8);
     }
-    p.setFont(pixelFont(p.font(), 13));
-    p.setPen(titleColor);
-    p.drawText(first, Qt::AlignVCenter | Qt::AlignLeft,
-               TextUtil::elided(chapter.title.trimmed(), p.font(), first.width()));
+    if (titleShown) {
+        p.setFont(pixelFont(p.font(), 13));
+        p.setPen(titleColor);
+        p.drawText(first, Qt::AlignVCenter | Qt::AlignLeft,
+                   TextUtil::elided(chapter.title.trimmed(), p.font(), first.width()));
+    }
     QStringList figures{QStringLiteral("%1字").arg(chapter.wordCount),
                         TimeUtil::dateTimeStr(chapter.updatedAt)};
     if (chapter.dirty == 1)

@@ -38,6 +38,11 @@ struct ChapterFace {
     bool active = false;
     // The same look: the time is shown to the minute, so a save within the minute changes nothing.
     bool operator==(const ChapterFace& other) const;
+    // The same row with the same title line: only the figures may differ.
+    bool sameTitleLine(const ChapterFace& other) const {
+        return id == other.id && title == other.title && type == other.type && inVolume == other.inVolume &&
+               active == other.active;
+    }
 };
 ChapterFace chapterFace(const ChapterEntity& chapter, bool active);
 // The ground of a hovered row or header button.
@@ -45,7 +50,11 @@ QColor hoverColor();
 
 // Chapter and outline rows: inset 45 inside a volume, else 30 for a chapter and 15 for an outline
 // entry; the accent marks the active row.
-void paintChapter(QPainter& p, const QRect& r, const ChapterEntity& chapter, bool active, bool hovered);
+// `exposed`, when given, is the part being painted: a line of the row outside it is not drawn.
+void paintChapter(QPainter& p, const QRect& r, const ChapterEntity& chapter, bool active, bool hovered,
+                  const QRect& exposed = {});
+// Where a chapter row of `r` shows its figures (count, time, sync state).
+QRect chapterFiguresRect(const QRect& r);
 
 // The menu of a chapter or outline row at that point of the window.
 void showChapterMenu(BookMenuLogic* logic, const std::shared_ptr<CataloguePresenter>& presenter,

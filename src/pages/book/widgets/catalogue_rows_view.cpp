@@ -74,7 +74,13 @@ void CatalogueRowsView::reload() {
     for (qsizetype i = 0; i < rows_.size(); ++i) {
         const int h = rows_.at(i).height();
         if (!(faces.at(i) == faces_.at(i))) {
-            changed += QRect(0, top, width(), h);
+            const RowFace& now = faces.at(i);
+            const RowFace& before = faces_.at(i);
+            const bool figuresOnly = now.kind == CatalogueRow::Kind::chapter && before.kind == now.kind &&
+                                     now.chapter.sameTitleLine(before.chapter);
+            // A save changes a row's count and time: only that line is painted again.
+            changed += figuresOnly ? CatalogueRowParts::chapterFiguresRect(QRect(0, top, width(), h))
+                                   : QRect(0, top, width(), h);
             renamed = renamed || faces.at(i).kind != faces_.at(i).kind ||
                       faces.at(i).title != faces_.at(i).title ||
                       faces.at(i).chapter.title != faces_.at(i).chapter.title;
@@ -117,7 +123,7 @@ void CatalogueRowsView::paintEvent(QPaintEvent* event) {
             paintVolume(p, r, *row.volume, hovered);
             break;
         case CatalogueRow::Kind::chapter:
-            CatalogueRowParts::paintChapter(p, r, *row.chapter, row.chapter->id == active, hovered);
+            CatalogueRowParts::paintChapter(p, r, *row.chapter, row.chapter->id == active, hovered, exposed);
             break;
         case CatalogueRow::Kind::newChapter: {
             const int left = row.volume ? 46 : 30;

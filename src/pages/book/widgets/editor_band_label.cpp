@@ -35,19 +35,26 @@ const EditorBandLabel::Run& EditorBandLabel::shaped(const QString& text) {
         for (Piece& piece : pieces_) // shaped again as they are met
             runs_.insert(piece.text, piece.run);
     }
-    Run run;
-    run.layout = std::make_shared<QTextLayout>(text, font());
+    QTextLayout layout(text, font());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
-    run.layout->setTextOption(option);
-    run.layout->setCacheEnabled(true);
-    run.layout->beginLayout();
-    QTextLine line = run.layout->createLine();
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
     line.setPosition(QPointF(0, 0));
-    run.layout->endLayout();
+    layout.endLayout();
+    Run run;
     run.advance = line.horizontalAdvance();
     run.ascent = line.ascent();
     run.descent = line.descent();
+    // Kept as its glyphs in their places: drawing them is less work than drawing the layout.
+    run.glyphs = layout.glyphRuns();
+    for (QGlyphRun& glyphs : run.glyphs) {
+        QList<QPointF> positions = glyphs.positions();
+        for (QPointF& at : positions)
+            at.ry() -= run.ascent;
+        glyphs.setPositions(positions);
+    }
     return *runs_.insert(text, run);
 }
 
@@ -134,21 +141,25 @@ QSize EditorBandLabel::sizeHint() const {
 
 void EditorBandLabel::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    const QRect area = event->rect();
+    // A new count asks for a few places apart (its digits): only the runs there are drawn.
+    const QRegion& area = event->region();
     if (ground_)
-        p.fillRect(area, *ground_);
+        for (const QRect& rect : area)
+            p.fillRect(rect, *ground_);
     if (pieces_.isEmpty())
         return;
     // One baseline for the whole line, centred as a label centres its line.
     const qreal baseline = (height() - (ascent_ + descent_)) / 2 + ascent_;
     p.setPen(color_);
+    const QRect bounds = area.boundingRect();
     for (const Piece& piece : std::as_const(pieces_)) {
         const QRect reach = pieceRect(piece);
-        if (reach.left() > area.right())
+        if (reach.left() > bounds.right())
             break;
-        if (reach.right() < area.left())
+        if (!area.intersects(reach))
             continue;
-        piece.run.layout->draw(&p, QPointF(piece.x, baseline - piece.run.ascent));
+        for (const QGlyphRun& glyphs : piece.run.glyphs)
+            p.drawGlyphRun(QPointF(piece.x, baseline), glyphs);
     }
 }
 

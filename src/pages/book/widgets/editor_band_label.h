@@ -2,14 +2,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QHash>
 #include <QList>
 #include <QWidget>
 
-#include <memory>
 #include <optional>
-
-class QTextLayout;
 
 // A line of the editor's status bar: a short text of which a few places change many times a
 // second (the counts on every keystroke, the times every second). It draws its text as a label
@@ -37,7 +35,8 @@ protected:
 
 private:
     struct Run {
-        std::shared_ptr<QTextLayout> layout;
+        // The run's glyphs in their places from its start on the baseline.
+        QList<QGlyphRun> glyphs;
         qreal advance = 0;
         qreal ascent = 0;
         qreal descent = 0;

@@ -532,17 +532,37 @@ void EditorSensitiveWidget::changeEvent(QEvent* event) {
 }
 
 void EditorSensitiveWidget::paintEvent(QPaintEvent*) {
-    if (count() == 0)
+    const int n = count();
+    if (n == 0)
         return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = ThemeUtil::isDarkMode();
     QColor box = ThemeUtil::titleColor();
     box.setAlphaF(0.85f);
-    p.setPen(Qt::NoPen);
-    p.setBrush(box);
-    p.drawRoundedRect(rect(), 5, 5);
-    p.setPen(ThemeUtil::isDarkMode() ? QColor::fromRgba(0xFF292C33) : QColor(Qt::white));
-    p.drawText(rect(), Qt::AlignCenter, text());
+    const qreal ratio = devicePixelRatioF();
+    const QString look = QStringLiteral("%1 %2 %3 %4x%5 %6 %7")
+                             .arg(n)
+                             .arg(box.rgba())
+                             .arg(dark)
+                             .arg(width())
+                             .arg(height())
+                             .arg(ratio)
+                             .arg(font().key());
+    if (look != drawnFor_) {
+        drawnFor_ = look;
+        drawn_ = QPixmap(size() * ratio);
+        drawn_.setDevicePixelRatio(ratio);
+        drawn_.fill(Qt::transparent);
+        QPainter on(&drawn_);
+        on.setRenderHint(QPainter::Antialiasing);
+        on.setFont(font());
+        on.setPen(Qt::NoPen);
+        on.setBrush(box);
+        on.drawRoundedRect(rect(), 5, 5);
+        on.setPen(dark ? QColor::fromRgba(0xFF292C33) : QColor(Qt::white));
+        on.drawText(rect(), Qt::AlignCenter, text());
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, drawn_);
 }
 
 void EditorSensitiveWidget::mousePressEvent(QMouseEvent* event) {

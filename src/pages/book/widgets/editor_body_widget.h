@@ -2,6 +2,7 @@
 
 #include "pages/book/logics/editor_body_tab_logic.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -113,4 +114,8 @@ private:
     // The size of the text for the count measured last: every detection run asks for it.
     mutable int sizedCount_ = -1;
     mutable QSize sized_;
+    // The badge as last drawn, and what it was drawn for: the text under it is painted again on
+    // every key typed on its line, and the badge over it each time.
+    QPixmap drawn_;
+    QString drawnFor_;
 };

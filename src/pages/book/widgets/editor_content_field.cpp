@@ -193,14 +193,15 @@ void EditorContentField::onContentsChange(int position, int removed, int added) 
         if (newValue.text == oldValue.text)
             return; // a key or paste at the limit: nothing changed
     }
-    hasCarriageReturn_ = newValue.text.contains(u'\r');
+    // Looked for in what was typed alone while the text held none: the text is searched whole
+    // only when one may have been removed.
+    hasCarriageReturn_ = hasCarriageReturn_ ? newValue.text.contains(u'\r') : inserted.contains(u'\r');
     const int caret = toModel(textCursor().position());
     newValue.selection = TextSelection::collapsed(std::min<int>(caret, int(newValue.text.size())));
     storeUserEdit(oldValue, std::move(newValue));
 }
 
 void EditorContentField::storeUserEdit(const TextEditingValue& oldValue, TextEditingValue newValue) {
-    hasCarriageReturn_ = newValue.text.contains(u'\r');
     if (formatter_)
         formatter_(oldValue, newValue, inputMethodCommit_);
     guard_ = true;
@@ -721,6 +722,7 @@ void EditorContentField::pasteWholeText(const QString& text) {
     newValue.text = oldValue.text.left(from) + inserted + oldValue.text.mid(to);
     newValue.selection = TextSelection::collapsed(int(from + inserted.size()));
     const TextSelection caret = newValue.selection;
+    hasCarriageReturn_ = newValue.text.contains(u'\r');
     storeUserEdit(oldValue, std::move(newValue));
     // The formatter or a listener may have changed the text again: show what the model holds.
     showWholeText(documentText(model_->text()));

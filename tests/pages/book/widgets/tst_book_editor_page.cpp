@@ -11,6 +11,7 @@
 #include "pages/book/widgets/book_batch_edit_widget.h"
 #include "pages/book/widgets/book_editor_page.h"
 #include "pages/book/widgets/book_menu_widget.h"
+#include "pages/book/widgets/catalogue_row_parts.h"
 #include "pages/book/widgets/editor_background_widget.h"
 #include "pages/book/widgets/editor_body_widget.h"
 #include "pages/book/widgets/editor_bottom_bar_widget.h"
@@ -587,8 +588,9 @@ private Q_SLOTS:
     }
 
     // A key typed in the open chapter changes its word count in the catalogue once the text is
-    // saved: only that chapter's row is painted again, not the catalogue around it; a change
-    // signal that changes nothing the catalogue shows paints nothing there.
+    // saved: only the line of that chapter's row with its count is painted again, not its title
+    // nor the catalogue around it; a change signal that changes nothing the catalogue shows paints
+    // nothing there.
     void catalogueRepaintsOnlyTheChangedRow() {
         HiveUtil::setBool(QStringLiteral("isJumpToRecentChapter"), true);
         EditorPageFixture fixture;
@@ -623,7 +625,8 @@ private Q_SLOTS:
         const QRect row(0, int(*offset), rows->width(), CatalogueRow::rowHeight);
         const QRegion rowPaint = rowsPainted.take();
         QVERIFY(!rowPaint.isEmpty());
-        QCOMPARE(rowPaint, QRegion(row));
+        // Of the row, the line with its count: the title stays as it was.
+        QCOMPARE(rowPaint, QRegion(CatalogueRowParts::chapterFiguresRect(row)));
         const QRegion menuPaint = menuPainted.take();
         QCOMPARE(menuPaint - QRect(rows->mapTo(menu, row.topLeft()), row.size()), QRegion());
     }
