@@ -1465,23 +1465,25 @@ private Q_SLOTS:
         QVERIFY(screenShows(chapterTitle));
         // The status bar's figures as drawn: a line cut to "本章字…" does not tell the count.
         const QString count = QStringLiteral("本章字数: %1").arg(qEnvironmentVariable("QUILL_JOURNEY_WORDS"));
-        const auto statusLine = [] {
+        // (A painted line reads as its accessible name.)
+        const auto shows = [](QWidget* w, const QString& text) {
+            auto* label = qobject_cast<QLabel*>(w);
+            return w->isVisible() && ((label ? label->text() : w->accessibleName()).contains(text) ||
+                                      w->toolTip().contains(text));
+        };
+        const auto statusLine = [&shows] {
             QStringList lines;
             for (QWidget* w : QApplication::allWidgets())
-                if (auto* label = qobject_cast<QLabel*>(w);
-                    label && label->isVisible() &&
-                    (label->text().contains(QStringLiteral("本章字")) ||
-                     label->toolTip().contains(QStringLiteral("本章字"))))
-                    lines << drawnText(label);
+                if (shows(w, QStringLiteral("本章字")))
+                    lines << drawnText(w);
             return lines.join(QLatin1Char('|'));
         };
         QTRY_VERIFY2(statusLine().contains(count), qPrintable(QStringLiteral("drawn: ") + statusLine()));
         // With a settings panel beside the text the bar is narrower; the count still reads whole.
-        QLabel* figures = nullptr;
+        QWidget* figures = nullptr;
         for (QWidget* w : QApplication::allWidgets())
-            if (auto* label = qobject_cast<QLabel*>(w);
-                label && label->isVisible() && label->toolTip().contains(count))
-                figures = label;
+            if (w->isVisible() && w->toolTip().contains(count))
+                figures = w;
         QVERIFY(figures);
         const int wide = figures->width();
         QVERIFY(toggleSettingsPanel(QStringLiteral("更多")));

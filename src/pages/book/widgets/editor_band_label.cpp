@@ -87,6 +87,8 @@ void EditorBandLabel::setText(const QString& text) {
     if (text == text_)
         return;
     text_ = text;
+    // What it reads, for a screen reader: the line is painted, not a label.
+    setAccessibleName(text_);
     QList<Piece> pieces = lay(text);
     qreal ascent = 0;
     qreal descent = 0;
@@ -116,7 +118,6 @@ void EditorBandLabel::setText(const QString& text) {
     }
     pieces_ = std::move(pieces);
     update(changed);
-    setAccessibleName(text_);
 }
 
 void EditorBandLabel::setTextColor(const QColor& color) {
