@@ -59,7 +59,6 @@ protected:
 private:
     QWidget* figures_;
 };
-
 } // namespace
 
 EditorBottomBarWidget::EditorBottomBarWidget(BookEditorPresenter* presenter, QWidget* parent)
@@ -249,7 +248,7 @@ void EditorBottomBarWidget::refresh() {
     if (clockOn) {
         clock_->setTextColor(textColor);
         // The time changes once a second, the bar refreshes on every keystroke.
-        if (clock_->text() != bottom->currentTime() || clock_->width() == 0) {
+        if (clock_->text() != bottom->currentTime() || clock_->width() != clock_->sizeHint().width()) {
             clock_->setText(bottom->currentTime());
             clock_->setFixedWidth(clock_->sizeHint().width());
         }
