@@ -124,7 +124,7 @@ void BookEditorLogic::updateExistsChapter(const ChapterEntity& saved) {
         chapter->dirty = saved.dirty;
         chapter->updatedAt = saved.updatedAt;
     }
-    Q_EMIT changed({});
+    Q_EMIT chapterSaved(saved.id);
 }
 
 QCoro::Task<> BookEditorLogic::getQuickInputList() {

@@ -83,6 +83,9 @@ public:
 Q_SIGNALS:
     // The editor keys are to be (re)registered with this many phrase keys, or dropped (-1).
     void editorHotKeysChanged(int phraseKeyCount);
+    // A chapter of the book was saved and its record updated (text, count, time, sync state):
+    // only what shows chapters follows, not everything that shows the book.
+    void chapterSaved(const QString& chapterId);
 
 private:
     void registerEditorHotKey();

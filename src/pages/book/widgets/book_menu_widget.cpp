@@ -144,8 +144,10 @@ BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, std::shared_ptr<CataloguePr
     setCursor(Qt::ArrowCursor);
     setMouseTracking(true);
     connect(logic, &BaseLogic::changed, this, &BookMenuWidget::refresh);
-    if (auto* editor = ControllerRegistry::instance().find<BookEditorLogic>())
+    if (auto* editor = ControllerRegistry::instance().find<BookEditorLogic>()) {
         connect(editor, &BaseLogic::changed, this, &BookMenuWidget::refresh);
+        connect(editor, &BookEditorLogic::chapterSaved, this, &BookMenuWidget::refresh);
+    }
     refresh();
 }
 
