@@ -9,9 +9,8 @@
 #include <cmath>
 
 namespace {
-// How far a glyph may reach past its advance (antialiasing, overhangs): a repaint of a run
-// takes in this much on either side.
-constexpr int overhang = 2;
+// How far antialiasing may reach past a glyph's ink box: a repaint of a run takes in this much.
+constexpr int overhang = 1;
 // Runs kept shaped: the digits and the words between them are a few dozen.
 constexpr qsizetype maxRuns = 256;
 } // namespace
@@ -54,21 +53,36 @@ const EditorBandLabel::Run& EditorBandLabel::shaped(const QString& text) {
         for (QPointF& at : positions)
             at.ry() -= run.ascent;
         glyphs.setPositions(positions);
+        run.ink |= glyphs.boundingRect();
     }
     return *runs_.insert(text, run);
 }
 
 QList<EditorBandLabel::Piece> EditorBandLabel::lay(const QString& text) {
     QList<Piece> pieces;
+    pieces.reserve(text.size());
     qreal x = 0;
     for (qsizetype at = 0; at < text.size();) {
         qsizetype end = at + 1;
+        const char16_t c = text.at(at).unicode();
+        const bool ascii = c >= u'0' && c <= u'9';
         if (!text.at(at).isDigit())
             while (end < text.size() && !text.at(end).isDigit())
                 ++end;
         Piece piece;
-        piece.text = text.mid(at, end - at);
-        piece.run = shaped(piece.text);
+        if (ascii) {
+            // Most runs are single digits: each is made and looked up once.
+            Digit& digit = digits_[c - u'0'];
+            if (!digit.run) {
+                digit.text = QString(QChar(c));
+                digit.run = shaped(digit.text);
+            }
+            piece.text = digit.text;
+            piece.run = *digit.run;
+        } else {
+            piece.text = text.mid(at, end - at);
+            piece.run = shaped(piece.text);
+        }
         piece.x = x;
         x += piece.run.advance;
         pieces.append(std::move(piece));
@@ -78,8 +92,12 @@ QList<EditorBandLabel::Piece> EditorBandLabel::lay(const QString& text) {
 }
 
 QRect EditorBandLabel::pieceRect(const Piece& piece) const {
-    const int left = int(std::floor(piece.x)) - overhang;
-    const int right = int(std::ceil(piece.x + piece.run.advance)) + overhang;
+    // Where its glyphs' ink lies, across the whole height: a run of spaces has none. A run drawn
+    // again then takes in its neighbours only where their ink comes that close.
+    if (piece.run.ink.isEmpty())
+        return {};
+    const int left = int(std::floor(piece.x + piece.run.ink.left())) - overhang;
+    const int right = int(std::ceil(piece.x + piece.run.ink.right())) + overhang;
     return {left, 0, right - left, height()};
 }
 
@@ -155,9 +173,7 @@ void EditorBandLabel::paintEvent(QPaintEvent* event) {
     const QRect bounds = area.boundingRect();
     for (const Piece& piece : std::as_const(pieces_)) {
         const QRect reach = pieceRect(piece);
-        if (reach.left() > bounds.right())
-            break;
-        if (!area.intersects(reach))
+        if (reach.isEmpty() || reach.left() > bounds.right() || !area.intersects(reach))
             continue;
         for (const QGlyphRun& glyphs : piece.run.glyphs)
             p.drawGlyphRun(QPointF(piece.x, baseline), glyphs);
@@ -167,6 +183,7 @@ void EditorBandLabel::paintEvent(QPaintEvent* event) {
 void EditorBandLabel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         runs_.clear();
+        digits_ = {};
         pieces_.clear();
         const QString text = std::exchange(text_, QString());
         ascent_ = descent_ = 0;

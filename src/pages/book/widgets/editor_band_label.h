@@ -7,6 +7,7 @@
 #include <QList>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 
 // A line of the editor's status bar: a short text of which a few places change many times a
@@ -37,6 +38,8 @@ private:
     struct Run {
         // The run's glyphs in their places from its start on the baseline.
         QList<QGlyphRun> glyphs;
+        // The glyphs' ink, in the same places.
+        QRectF ink;
         qreal advance = 0;
         qreal ascent = 0;
         qreal descent = 0;
@@ -54,6 +57,11 @@ private:
     QColor color_;
     std::optional<QColor> ground_;
     QHash<QString, Run> runs_;
+    struct Digit {
+        QString text;
+        std::optional<Run> run;
+    };
+    std::array<Digit, 10> digits_;
     QList<Piece> pieces_;
     qreal ascent_ = 0;
     qreal descent_ = 0;
