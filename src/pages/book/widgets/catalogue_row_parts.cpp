@@ -10,6 +10,7 @@
 #include "pages/book/widgets/catalogue_presenter.h"
 #include "widget/custom_popover_menu.h"
 #include "widget/pixel_font.h"
+#include "widget/shaped_runs.h"
 
 #include <QPainter>
 
@@ -73,12 +74,20 @@ void paintChapter(QPainter& p, const QRect& r, const ChapterEntity& chapter, boo
         figures << QStringLiteral("尚未同步");
     p.setFont(pixelFont(p.font(), 10));
     p.setPen(active ? accent(140) : ThemeUtil::subtitleColor());
-    int x = r.left() + left;
+    // Drawn from shaped runs: a save changes the count and repaints this line while the author
+    // types, and the words around the numbers stay the same. Cut at the row's end as text
+    // drawn into the line's box is.
+    static ShapedRuns shapes;
+    const QRect box(r.left() + left, r.top() + secondLineTop, r.right() - r.left() - left, secondLineHeight);
+    p.save();
+    p.setClipRect(box, Qt::IntersectClip);
+    int x = box.left();
     for (const auto& text : figures) {
-        p.drawText(QRect(x, r.top() + secondLineTop, r.right() - x, secondLineHeight),
-                   Qt::AlignVCenter | Qt::AlignLeft, text);
-        x += p.fontMetrics().horizontalAdvance(text) + 15;
+        const ShapedRuns::Line line = shapes.lay(text, p.font());
+        ShapedRuns::draw(p, line, x, ShapedRuns::centredBaseline(line, box.top(), box.height()));
+        x += qRound(ShapedRuns::width(line)) + 15;
     }
+    p.restore();
 }
 
 void showChapterMenu(BookMenuLogic* logic, const std::shared_ptr<CataloguePresenter>& presenter,

@@ -3,17 +3,9 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-// How far antialiasing may reach past a glyph's ink box: a repaint of a run takes in this much.
-constexpr int overhang = 1;
-// Runs kept shaped: the digits and the words between them are a few dozen.
-constexpr qsizetype maxRuns = 256;
-} // namespace
 
 EditorBandLabel::EditorBandLabel(QWidget* parent)
     : QWidget(parent) {
@@ -25,80 +17,10 @@ EditorBandLabel::EditorBandLabel(QWidget* parent)
 
 EditorBandLabel::~EditorBandLabel() = default;
 
-const EditorBandLabel::Run& EditorBandLabel::shaped(const QString& text) {
-    auto at = runs_.find(text);
-    if (at != runs_.end())
-        return *at;
-    if (runs_.size() >= maxRuns) {
-        runs_.clear();
-        for (Piece& piece : pieces_) // shaped again as they are met
-            runs_.insert(piece.text, piece.run);
-    }
-    QTextLayout layout(text, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
-    Run run;
-    run.advance = line.horizontalAdvance();
-    run.ascent = line.ascent();
-    run.descent = line.descent();
-    // Kept as its glyphs in their places: drawing them is less work than drawing the layout.
-    run.glyphs = layout.glyphRuns();
-    for (QGlyphRun& glyphs : run.glyphs) {
-        QList<QPointF> positions = glyphs.positions();
-        for (QPointF& at : positions)
-            at.ry() -= run.ascent;
-        glyphs.setPositions(positions);
-        run.ink |= glyphs.boundingRect();
-    }
-    return *runs_.insert(text, run);
-}
-
-QList<EditorBandLabel::Piece> EditorBandLabel::lay(const QString& text) {
-    QList<Piece> pieces;
-    pieces.reserve(text.size());
-    qreal x = 0;
-    for (qsizetype at = 0; at < text.size();) {
-        qsizetype end = at + 1;
-        const char16_t c = text.at(at).unicode();
-        const bool ascii = c >= u'0' && c <= u'9';
-        if (!text.at(at).isDigit())
-            while (end < text.size() && !text.at(end).isDigit())
-                ++end;
-        Piece piece;
-        if (ascii) {
-            // Most runs are single digits: each is made and looked up once.
-            Digit& digit = digits_[c - u'0'];
-            if (!digit.run) {
-                digit.text = QString(QChar(c));
-                digit.run = shaped(digit.text);
-            }
-            piece.text = digit.text;
-            piece.run = *digit.run;
-        } else {
-            piece.text = text.mid(at, end - at);
-            piece.run = shaped(piece.text);
-        }
-        piece.x = x;
-        x += piece.run.advance;
-        pieces.append(std::move(piece));
-        at = end;
-    }
-    return pieces;
-}
-
-QRect EditorBandLabel::pieceRect(const Piece& piece) const {
-    // Where its glyphs' ink lies, across the whole height: a run of spaces has none. A run drawn
-    // again then takes in its neighbours only where their ink comes that close.
-    if (piece.run.ink.isEmpty())
-        return {};
-    const int left = int(std::floor(piece.x + piece.run.ink.left())) - overhang;
-    const int right = int(std::ceil(piece.x + piece.run.ink.right())) + overhang;
-    return {left, 0, right - left, height()};
+QRect EditorBandLabel::pieceRect(const ShapedRuns::Piece& piece) const {
+    // Across the whole height: a run drawn again takes in its neighbours only where their ink
+    // comes that close.
+    return ShapedRuns::inkRect(piece, 0, 0, height());
 }
 
 void EditorBandLabel::setText(const QString& text) {
@@ -107,13 +29,9 @@ void EditorBandLabel::setText(const QString& text) {
     text_ = text;
     // What it reads, for a screen reader: the line is painted, not a label.
     setAccessibleName(text_);
-    QList<Piece> pieces = lay(text);
-    qreal ascent = 0;
-    qreal descent = 0;
-    for (const Piece& piece : std::as_const(pieces)) {
-        ascent = std::max(ascent, piece.run.ascent);
-        descent = std::max(descent, piece.run.descent);
-    }
+    ShapedRuns::Line pieces = runs_.lay(text, font());
+    const qreal ascent = ShapedRuns::ascent(pieces);
+    const qreal descent = ShapedRuns::descent(pieces);
     if (ascent != ascent_ || descent != descent_) {
         // The baseline moved: every run is drawn somewhere else.
         ascent_ = ascent;
@@ -125,8 +43,8 @@ void EditorBandLabel::setText(const QString& text) {
     // What moved or changed is painted again; a run in the same place with the same text is not.
     QRegion changed;
     for (qsizetype i = 0; i < std::max(pieces.size(), pieces_.size()); ++i) {
-        const Piece* before = i < pieces_.size() ? &pieces_[i] : nullptr;
-        const Piece* now = i < pieces.size() ? &pieces[i] : nullptr;
+        const ShapedRuns::Piece* before = i < pieces_.size() ? &pieces_[i] : nullptr;
+        const ShapedRuns::Piece* now = i < pieces.size() ? &pieces[i] : nullptr;
         if (before && now && before->text == now->text && before->x == now->x)
             continue;
         if (before)
@@ -154,8 +72,7 @@ void EditorBandLabel::setGround(std::optional<QColor> ground) {
 }
 
 QSize EditorBandLabel::sizeHint() const {
-    const qreal advance = pieces_.isEmpty() ? 0 : pieces_.last().x + pieces_.last().run.advance;
-    return {int(std::ceil(advance)), fontMetrics().height()};
+    return {int(std::ceil(ShapedRuns::width(pieces_))), fontMetrics().height()};
 }
 
 void EditorBandLabel::paintEvent(QPaintEvent* event) {
@@ -170,20 +87,11 @@ void EditorBandLabel::paintEvent(QPaintEvent* event) {
     // One baseline for the whole line, centred as a label centres its line.
     const qreal baseline = (height() - (ascent_ + descent_)) / 2 + ascent_;
     p.setPen(color_);
-    const QRect bounds = area.boundingRect();
-    for (const Piece& piece : std::as_const(pieces_)) {
-        const QRect reach = pieceRect(piece);
-        if (reach.isEmpty() || reach.left() > bounds.right() || !area.intersects(reach))
-            continue;
-        for (const QGlyphRun& glyphs : piece.run.glyphs)
-            p.drawGlyphRun(QPointF(piece.x, baseline), glyphs);
-    }
+    ShapedRuns::draw(p, pieces_, 0, baseline, &area);
 }
 
 void EditorBandLabel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
-        runs_.clear();
-        digits_ = {};
         pieces_.clear();
         const QString text = std::exchange(text_, QString());
         ascent_ = descent_ = 0;

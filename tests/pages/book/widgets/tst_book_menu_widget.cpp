@@ -1,3 +1,5 @@
+#include "appearance/theme_util.h"
+#include "base/time_util.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_menu_logic.h"
@@ -5,6 +7,7 @@
 #include "pages/book/logics/editor_session.h"
 #include "pages/book/widgets/book_editor_presenter.h"
 #include "pages/book/widgets/book_menu_widget.h"
+#include "pages/book/widgets/catalogue_row_parts.h"
 #include "platform/file_picker.h"
 #include "services/book_io/book_ie_util.h"
 #include "settings/hive_util.h"
@@ -14,9 +17,12 @@
 #include "support/test_env.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_settings.h"
+#include "widget/pixel_font.h"
 
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollArea>
 #include <QTemporaryDir>
 
@@ -41,6 +47,53 @@ private Q_SLOTS:
     void cleanup() {
         registry.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A chapter row's figures (count, time, sync state) are drawn from shaped runs exactly as
+    // text drawn into the line's box: the same pixels, cut at the row's end the same way.
+    void chapterFiguresDrawnAsText_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dirty");
+        QTest::addColumn<bool>("inVolume");
+        QTest::newRow("wide, synced") << 247 << false << false;
+        QTest::newRow("wide, not synced, in a volume") << 247 << true << true;
+        QTest::newRow("cut at the row's end") << 150 << true << false;
+    }
+    void chapterFiguresDrawnAsText() {
+        QFETCH(int, width);
+        QFETCH(bool, dirty);
+        QFETCH(bool, inVolume);
+        ChapterEntity chapter;
+        chapter.id = QStringLiteral("c");
+        chapter.wordCount = 50'012;
+        chapter.updatedAt = QDateTime(QDate(2026, 12, 16), QTime(7, 33)).toMSecsSinceEpoch();
+        chapter.dirty = dirty ? 1 : 0;
+        chapter.volumeId = inVolume ? QStringLiteral("v1") : QString();
+        const QRect row(0, 0, width, CatalogueRow::rowHeight);
+        QImage drawn(row.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::white);
+        {
+            QPainter p(&drawn);
+            CatalogueRowParts::paintChapter(p, row, chapter, false, false);
+        }
+        QImage expected(row.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::white);
+        {
+            QPainter p(&expected);
+            p.setFont(pixelFont(p.font(), 10));
+            p.setPen(ThemeUtil::subtitleColor());
+            QStringList figures{QStringLiteral("50012字"), TimeUtil::dateTimeStr(chapter.updatedAt)};
+            if (dirty)
+                figures << QStringLiteral("尚未同步");
+            const QRect figuresLine = CatalogueRowParts::chapterFiguresRect(row);
+            int x = inVolume ? 45 : 30;
+            for (const QString& text : figures) {
+                p.drawText(QRect(x, figuresLine.top(), row.right() - x, figuresLine.height()),
+                           Qt::AlignVCenter | Qt::AlignLeft, text);
+                x += p.fontMetrics().horizontalAdvance(text) + 15;
+            }
+        }
+        QCOMPARE(drawn, expected);
     }
 
     // A click lands on the row the controller's offsets name, in both orders and with the volume

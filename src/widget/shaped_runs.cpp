@@ -1,0 +1,126 @@
+#include "widget/shaped_runs.h"
+
+#include <QPainter>
+#include <QRegion>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// How far antialiasing may reach past a glyph's ink box.
+constexpr int overhang = 1;
+// Runs kept shaped: the digits and the words between them are a few dozen.
+constexpr qsizetype maxRuns = 256;
+} // namespace
+
+const ShapedRuns::Run& ShapedRuns::shaped(const QString& text) {
+    auto at = runs_.find(text);
+    if (at != runs_.end())
+        return *at;
+    if (runs_.size() >= maxRuns)
+        runs_.clear();
+    QTextLayout layout(text, font_);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    Run run;
+    run.advance = line.horizontalAdvance();
+    run.ascent = line.ascent();
+    run.descent = line.descent();
+    // Kept as its glyphs in their places: drawing them is less work than drawing the layout.
+    run.glyphs = layout.glyphRuns();
+    for (QGlyphRun& glyphs : run.glyphs) {
+        QList<QPointF> positions = glyphs.positions();
+        for (QPointF& place : positions)
+            place.ry() -= run.ascent;
+        glyphs.setPositions(positions);
+        run.ink |= glyphs.boundingRect();
+    }
+    return *runs_.insert(text, run);
+}
+
+ShapedRuns::Line ShapedRuns::lay(const QString& text, const QFont& font) {
+    if (font != font_) {
+        font_ = font;
+        runs_.clear();
+        digits_ = {};
+    }
+    Line pieces;
+    pieces.reserve(text.size());
+    qreal x = 0;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = at + 1;
+        const char16_t c = text.at(at).unicode();
+        if (!text.at(at).isDigit())
+            while (end < text.size() && !text.at(end).isDigit())
+                ++end;
+        Piece piece;
+        if (c >= u'0' && c <= u'9') {
+            // Most runs are single digits: each is made and looked up once.
+            Digit& digit = digits_[c - u'0'];
+            if (!digit.run) {
+                digit.text = QString(QChar(c));
+                digit.run = shaped(digit.text);
+            }
+            piece.text = digit.text;
+            piece.run = *digit.run;
+        } else {
+            piece.text = text.mid(at, end - at);
+            piece.run = shaped(piece.text);
+        }
+        piece.x = x;
+        x += piece.run.advance;
+        pieces.append(std::move(piece));
+        at = end;
+    }
+    return pieces;
+}
+
+qreal ShapedRuns::width(const Line& line) {
+    return line.isEmpty() ? 0 : line.last().x + line.last().run.advance;
+}
+
+qreal ShapedRuns::ascent(const Line& line) {
+    qreal most = 0;
+    for (const Piece& piece : line)
+        most = std::max(most, piece.run.ascent);
+    return most;
+}
+
+qreal ShapedRuns::descent(const Line& line) {
+    qreal most = 0;
+    for (const Piece& piece : line)
+        most = std::max(most, piece.run.descent);
+    return most;
+}
+
+qreal ShapedRuns::centredBaseline(const Line& line, qreal top, qreal height) {
+    const qreal above = ascent(line);
+    return top + (height - (above + descent(line))) / 2 + above;
+}
+
+QRect ShapedRuns::inkRect(const Piece& piece, qreal left, int top, int height) {
+    if (piece.run.ink.isEmpty())
+        return {};
+    const int from = int(std::floor(left + piece.x + piece.run.ink.left())) - overhang;
+    const int to = int(std::ceil(left + piece.x + piece.run.ink.right())) + overhang;
+    return {from, top, to - from, height};
+}
+
+void ShapedRuns::draw(QPainter& p, const Line& line, qreal left, qreal baseline, const QRegion* only) {
+    const QRect bounds = only ? only->boundingRect() : QRect();
+    for (const Piece& piece : line) {
+        if (only) {
+            const QRect reach = inkRect(piece, left, bounds.top(), bounds.height());
+            if (reach.isEmpty() || reach.left() > bounds.right() || !only->intersects(reach))
+                continue;
+        }
+        for (const QGlyphRun& glyphs : piece.run.glyphs)
+            p.drawGlyphRun(QPointF(left + piece.x, baseline), glyphs);
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QFont>
+#include <QGlyphRun>
+#include <QHash>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+class QPainter;
+class QRegion;
+
+// Short lines of text repainted often with a few places changed (counts, times), drawn from runs
+// shaped once: every ASCII digit is a run of its own, every stretch between digits another. A
+// new count shapes nothing, where drawing the line as text shapes all of it again, its Chinese
+// characters looked up in the fallback fonts each time. Drawn, the line looks exactly as
+// QPainter::drawText draws it (the line's texts have no kerning across a digit).
+class ShapedRuns {
+public:
+    struct Run {
+        // The run's glyphs in their places from its start on the baseline.
+        QList<QGlyphRun> glyphs;
+        // The glyphs' ink, in the same places.
+        QRectF ink;
+        qreal advance = 0;
+        qreal ascent = 0;
+        qreal descent = 0;
+    };
+    struct Piece {
+        QString text;
+        Run run;
+        qreal x = 0; // from the line's start
+    };
+    using Line = QList<Piece>;
+
+    // `text` cut into runs in `font`, placed from 0.
+    Line lay(const QString& text, const QFont& font);
+    static qreal width(const Line& line);
+    static qreal ascent(const Line& line);
+    static qreal descent(const Line& line);
+    // The baseline of the line centred in a box from `top`, `height` high, as drawText centres it.
+    static qreal centredBaseline(const Line& line, qreal top, qreal height);
+    // The pieces with their start at `left` and the baseline at `baseline`; with `only`, those
+    // whose ink lies in it.
+    static void draw(QPainter& p, const Line& line, qreal left, qreal baseline,
+                     const QRegion* only = nullptr);
+    // Where a piece's ink lies (from `left`), a pixel wider for antialiasing; empty for spaces.
+    static QRect inkRect(const Piece& piece, qreal left, int top, int height);
+
+private:
+    const Run& shaped(const QString& text);
+
+    QFont font_;
+    QHash<QString, Run> runs_;
+    struct Digit {
+        QString text;
+        std::optional<Run> run;
+    };
+    std::array<Digit, 10> digits_;
+};
