@@ -197,17 +197,20 @@ private Q_SLOTS:
     void lossIsReconnectedByTheHeartbeat() {
         QFETCH(bool, abrupt);
         connectAndLogIn();
+        const QString reconnect = QStringLiteral("websocket.重新连接");
+        const int reconnectsBefore = log->count(reconnect);
         if (abrupt)
             server->dropAll();
         else
             server->closeAll(4001, QStringLiteral("bye"));
-        QTRY_COMPARE(state(), text(ConnectionState::disconnected));
-        QCOMPARE(socket->isLoginSuccess(), false);
+        // The loss is noticed: the next heartbeat finds the socket disconnected and connects
+        // again. (It is disconnected only until that heartbeat, which may come before a check
+        // of its state does.)
+        QTRY_VERIFY(log->count(reconnect) > reconnectsBefore);
         QTRY_COMPARE(server->totalConnections(), 2);
         QTRY_COMPARE(state(), text(ConnectionState::connected));
         QTRY_VERIFY(socket->isLoginSuccess());
         QCOMPARE(server->receivedWith(1002).size(), 2);
-        QVERIFY(log->count(QStringLiteral("websocket.重新连接")) >= 1);
         if (!abrupt)
             QCOMPARE(log->count(QStringLiteral("websocket.onDone: code=4001, reason=bye")), 1);
     }
