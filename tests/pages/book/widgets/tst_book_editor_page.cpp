@@ -631,9 +631,10 @@ private Q_SLOTS:
         QCOMPARE(menuPaint - QRect(rows->mapTo(menu, row.topLeft()), row.size()), QRegion());
     }
 
-    // A key typed on a page of one plain colour is painted by the text field alone: the field
-    // paints that colour itself, and the background and the page under it are not painted
-    // again. Over a picture the field stays transparent, so that the picture shows through.
+    // A key typed on a page of one plain colour is painted by the text field and the status
+    // bar's figures alone: they paint their grounds themselves, and the background and the page
+    // under them are not painted again. Over a picture the field stays transparent, so that the picture shows
+    // through.
     void keyRepaintsStayInTheField_data() {
         QTest::addColumn<int>("bgType");
         QTest::addColumn<int>("bgIndex");
@@ -676,16 +677,28 @@ private Q_SLOTS:
         QCOMPARE(*field->ground(), config->currentBackground().color);
         field->setFocus();
         field->moveCursor(QTextCursor::End);
-        QWidget* elsewhere = fixture.page()->findChild<EditorBottomBarWidget*>();
+        // (The paints are marked done by one asked of the toolbar, away from both. A first key
+        // lets the bars take up the theme switched above.)
+        QWidget* elsewhere = fixture.page()->findChild<EditorTopBarWidget*>();
+        auto* bar = fixture.page()->findChild<EditorBottomBarWidget*>();
+        typeCharacter(field, QStringLiteral("字"));
         QVERIFY(paintsSettled(elsewhere));
         auto* background = fixture.page()->findChild<EditorBackgroundWidget*>();
         PaintedRegions backgroundPainted(background);
         PaintedRegions fieldPainted(field->viewport());
+        const QString figures = bar->shownFiguresText();
         typeCharacter(field, QStringLiteral("字"));
         QTRY_VERIFY(!fieldPainted.painted().isEmpty());
         QVERIFY(paintsSettled(elsewhere));
+        QVERIFY(bar->shownFiguresText() != figures);
         const QRect fieldArea(field->viewport()->mapTo(background, QPoint(0, 0)), field->viewport()->size());
-        QCOMPARE(backgroundPainted.take() & fieldArea, QRegion());
+        // Nor under the status bar, whose count the key changed: the figures paint the band's
+        // colour themselves. (In the dark theme the bar around them is still painted again.)
+        const QRect barArea(bar->mapTo(background, QPoint(0, 0)), bar->size());
+        const QRegion backgroundPaint = backgroundPainted.take();
+        QCOMPARE(backgroundPaint & fieldArea, QRegion());
+        if (!dark)
+            QCOMPARE(backgroundPaint & barArea, QRegion());
     }
 
     // A step of the page's scroll (each frame of the caret-follow animation, a wheel notch) on a
