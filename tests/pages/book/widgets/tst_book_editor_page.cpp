@@ -677,10 +677,13 @@ private Q_SLOTS:
         QCOMPARE(*field->ground(), config->currentBackground().color);
         field->setFocus();
         field->moveCursor(QTextCursor::End);
-        // (The paints are marked done by one asked of the toolbar, away from both. A first key
-        // lets the bars take up the theme switched above.)
+        // (The paints are marked done by one asked of the toolbar, away from both. The first
+        // keys let the bars take up the theme switched above: its font reaches the status line
+        // after the switch, and the clock is measured again at the next refresh.)
         QWidget* elsewhere = fixture.page()->findChild<EditorTopBarWidget*>();
         auto* bar = fixture.page()->findChild<EditorBottomBarWidget*>();
+        typeCharacter(field, QStringLiteral("字"));
+        QVERIFY(paintsSettled(elsewhere));
         typeCharacter(field, QStringLiteral("字"));
         QVERIFY(paintsSettled(elsewhere));
         auto* background = fixture.page()->findChild<EditorBackgroundWidget*>();
@@ -693,12 +696,11 @@ private Q_SLOTS:
         QVERIFY(bar->shownFiguresText() != figures);
         const QRect fieldArea(field->viewport()->mapTo(background, QPoint(0, 0)), field->viewport()->size());
         // Nor under the status bar, whose count the key changed: the figures paint the band's
-        // colour themselves. (In the dark theme the bar around them is still painted again.)
+        // colour themselves.
         const QRect barArea(bar->mapTo(background, QPoint(0, 0)), bar->size());
         const QRegion backgroundPaint = backgroundPainted.take();
         QCOMPARE(backgroundPaint & fieldArea, QRegion());
-        if (!dark)
-            QCOMPARE(backgroundPaint & barArea, QRegion());
+        QCOMPARE(backgroundPaint & barArea, QRegion());
     }
 
     // A step of the page's scroll (each frame of the caret-follow animation, a wheel notch) on a
