@@ -538,19 +538,11 @@ void EditorSensitiveWidget::paintEvent(QPaintEvent*) {
     const bool dark = ThemeUtil::isDarkMode();
     QColor box = ThemeUtil::titleColor();
     box.setAlphaF(0.85f);
-    const qreal ratio = devicePixelRatioF();
-    const QString look = QStringLiteral("%1 %2 %3 %4x%5 %6 %7")
-                             .arg(n)
-                             .arg(box.rgba())
-                             .arg(dark)
-                             .arg(width())
-                             .arg(height())
-                             .arg(ratio)
-                             .arg(font().key());
+    const BadgeLook look{n, box.rgba(), dark, size(), devicePixelRatioF(), font()};
     if (look != drawnFor_) {
         drawnFor_ = look;
-        drawn_ = QPixmap(size() * ratio);
-        drawn_.setDevicePixelRatio(ratio);
+        drawn_ = QPixmap(size() * look.ratio);
+        drawn_.setDevicePixelRatio(look.ratio);
         drawn_.fill(Qt::transparent);
         QPainter on(&drawn_);
         on.setRenderHint(QPainter::Antialiasing);

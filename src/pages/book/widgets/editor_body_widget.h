@@ -2,6 +2,7 @@
 
 #include "pages/book/logics/editor_body_tab_logic.h"
 
+#include <QFont>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -116,6 +117,15 @@ private:
     mutable QSize sized_;
     // The badge as last drawn, and what it was drawn for: the text under it is painted again on
     // every key typed on its line, and the badge over it each time.
+    struct BadgeLook {
+        int count = 0;
+        QRgb box = 0;
+        bool dark = false;
+        QSize size;
+        qreal ratio = 0;
+        QFont font;
+        bool operator==(const BadgeLook&) const = default;
+    };
     QPixmap drawn_;
-    QString drawnFor_;
+    BadgeLook drawnFor_;
 };
