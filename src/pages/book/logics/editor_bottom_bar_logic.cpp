@@ -10,6 +10,8 @@
 #include "pages/book/logics/editor_presenter.h"
 #include "pages/book/logics/editor_top_bar_logic.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -125,17 +127,26 @@ void EditorBottomBarLogic::handleStatisticChange(qsizetype change) {
     refreshSoon();
 }
 
+namespace {
+const QEvent::Type barRefresh = QEvent::Type(QEvent::registerEventType());
+} // namespace
+
 void EditorBottomBarLogic::refreshSoon() {
     if (refreshPending_)
         return;
     refreshPending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            refreshPending_ = false;
-            Q_EMIT changed({});
-        },
-        Qt::QueuedConnection);
+    // Behind the window's paint (Qt posts that at a low priority): a key's text reaches the screen
+    // first, the counts it changed are painted right after.
+    QCoreApplication::postEvent(this, new QEvent(barRefresh), Qt::LowEventPriority - 1);
+}
+
+void EditorBottomBarLogic::customEvent(QEvent* event) {
+    if (event->type() != barRefresh) {
+        BaseLogic::customEvent(event);
+        return;
+    }
+    refreshPending_ = false;
+    Q_EMIT changed({});
 }
 
 void EditorBottomBarLogic::tick() {

@@ -90,6 +90,9 @@ Q_SIGNALS:
     // Every counted change, for the writing rooms.
     void counted(qsizetype delta);
 
+protected:
+    void customEvent(QEvent* event) override;
+
 private:
     enum class Phase { NotStarted, Writing, Idle };
     void handleStatisticChange(qsizetype change);

@@ -5,6 +5,7 @@
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_menu_logic.h"
+#include "pages/book/logics/editor_bottom_bar_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/widgets/book_chapter_sort_widget.h"
 #include "pages/book/widgets/book_outline_sort_widget.h"
@@ -26,6 +27,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -146,8 +148,38 @@ BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, std::shared_ptr<CataloguePr
     connect(logic, &BaseLogic::changed, this, &BookMenuWidget::refresh);
     if (auto* editor = ControllerRegistry::instance().find<BookEditorLogic>()) {
         connect(editor, &BaseLogic::changed, this, &BookMenuWidget::refresh);
-        connect(editor, &BookEditorLogic::chapterSaved, this, &BookMenuWidget::refresh);
+        connect(editor, &BookEditorLogic::chapterSaved, this, &BookMenuWidget::showSaved);
     }
+    if (auto* bottom = ControllerRegistry::instance().find<EditorBottomBarLogic>()) {
+        statusBar_ = bottom;
+        connect(bottom, &BaseLogic::changed, this, &BookMenuWidget::showPendingSaved);
+    }
+    savedFallback_ = new QTimer(this);
+    savedFallback_->setSingleShot(true);
+    savedFallback_->setInterval(1500);
+    connect(savedFallback_, &QTimer::timeout, this, &BookMenuWidget::showPendingSaved);
+    refresh();
+}
+
+void BookMenuWidget::showSaved() {
+    // A save comes about twice a second while the author types. Its row's new count and time are
+    // shown with the status bar's next repaint (after the next key, or the clock's next second):
+    // the window paints them together instead of making a paint of its own for the row.
+    if (!statusBar_) {
+        refresh();
+        return;
+    }
+    if (savedPending_)
+        return;
+    savedPending_ = true;
+    savedFallback_->start();
+}
+
+void BookMenuWidget::showPendingSaved() {
+    if (!savedPending_)
+        return;
+    savedPending_ = false;
+    savedFallback_->stop();
     refresh();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -11,6 +12,7 @@ class BookMenuLogic;
 class EditorConfigLogic;
 class QScrollArea;
 class QStackedWidget;
+class QTimer;
 class CatalogueRowsView;
 class OutlineRowsView;
 class ThemedLabel;
@@ -41,6 +43,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void showSaved();
+    void showPendingSaved();
     void showAddMenu(QWidget* anchor);
     void showMoreMenu(QWidget* anchor);
 
@@ -70,4 +74,9 @@ private:
     void showModeView();
     QWidget* modeView_ = nullptr;
     int modeViewMode_ = 0;
+
+    // A saved chapter waiting to be shown with the status bar's next repaint.
+    QPointer<QObject> statusBar_;
+    bool savedPending_ = false;
+    QTimer* savedFallback_ = nullptr;
 };

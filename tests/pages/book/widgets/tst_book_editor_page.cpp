@@ -474,6 +474,44 @@ private Q_SLOTS:
         QTRY_COMPARE(field->shades().size(), 2);
     }
 
+    // A key's text reaches the screen before the counts it changes: the status bar shows them
+    // right after, in a paint of its own.
+    void keyIsPaintedBeforeItsCounts() {
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
+        auto* bar = fixture.page()->findChild<EditorBottomBarWidget*>();
+        EditorContentField* field = body->contentField();
+        fixture.leftPane()->contentController()->setText(QStringLiteral("　　开头"));
+        field->setFocus();
+        field->moveCursor(QTextCursor::End);
+        const auto count = [&fixture] {
+            return QStringLiteral("本章字数: %1").arg(fixture.leftPane()->chapter()->wordCount);
+        };
+        const QString before = count();
+        QTRY_VERIFY2(bar->shownFiguresText().contains(before), qPrintable(bar->shownFiguresText()));
+        QVERIFY(paintsSettled(bar));
+        // The figures the bar shows when the field is first painted after the key.
+        struct AtFirstPaint : QObject {
+            EditorBottomBarWidget* bar = nullptr;
+            QString shown;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint && shown.isNull())
+                    shown = bar->shownFiguresText();
+                return false;
+            }
+        } atFirstPaint;
+        atFirstPaint.bar = bar;
+        field->viewport()->installEventFilter(&atFirstPaint);
+        typeCharacter(field, QStringLiteral("字"));
+        const QString after = count();
+        QVERIFY(after != before);
+        QTRY_VERIFY(!atFirstPaint.shown.isNull());
+        field->viewport()->removeEventFilter(&atFirstPaint);
+        QVERIFY2(atFirstPaint.shown.contains(before), qPrintable(atFirstPaint.shown));
+        QTRY_VERIFY2(bar->shownFiguresText().contains(after), qPrintable(bar->shownFiguresText()));
+    }
+
     // A highlight looks as the selection of its characters does: the same boxes, in the same
     // colour, under the text, also where a word wraps onto the next line; and it follows an edit
     // before it until it is drawn again.
@@ -619,16 +657,68 @@ private Q_SLOTS:
         // The save hands the catalogue the pane's count.
         QTRY_VERIFY(shown->wordCount != before);
         QCOMPARE(shown->wordCount, fixture.leftPane()->chapter()->wordCount);
+        // The row is painted with the status bar's next repaint.
+        QTRY_VERIFY(!rowsPainted.painted().isEmpty());
         QVERIFY(paintsSettled(elsewhere));
         const auto offset = catalogueRowOffset(logic->rows(), QStringLiteral("c70"));
         QVERIFY(offset);
         const QRect row(0, int(*offset), rows->width(), CatalogueRow::rowHeight);
         const QRegion rowPaint = rowsPainted.take();
-        QVERIFY(!rowPaint.isEmpty());
         // Of the row, the line with its count: the title stays as it was.
         QCOMPARE(rowPaint, QRegion(CatalogueRowParts::chapterFiguresRect(row)));
         const QRegion menuPaint = menuPainted.take();
         QCOMPARE(menuPaint - QRect(rows->mapTo(menu, row.topLeft()), row.size()), QRegion());
+    }
+
+    // A save's new count in the catalogue is painted together with the status bar's next
+    // repaint (here after the next key), never in a paint of the window of its own.
+    void savedRowIsPaintedWithTheStatusBar() {
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* menu = fixture.page()->findChild<BookMenuWidget*>();
+        QWidget* rows = menu->findChild<QScrollArea*>()->widget();
+        auto* bar = fixture.page()->findChild<EditorBottomBarWidget*>();
+        QWidget* figures = nullptr;
+        for (QWidget* label : bar->findChildren<QWidget*>())
+            if (label->accessibleName().contains(QStringLiteral("本章字数")))
+                figures = label;
+        QVERIFY(figures);
+        auto* field = fixture.page()->findChild<EditorBodyWidget*>()->contentField();
+        field->setFocus();
+        field->moveCursor(QTextCursor::End);
+        QVERIFY(paintsSettled(bar));
+        // Each paint of the window, and in which of them the rows and the figures were painted.
+        struct Passes : QObject {
+            QObject* rows = nullptr;
+            QObject* figures = nullptr;
+            int pass = 0;
+            QList<int> rowPasses;
+            QList<int> figurePasses;
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                if (event->type() == QEvent::UpdateRequest)
+                    ++pass;
+                else if (event->type() == QEvent::Paint && watched == rows)
+                    rowPasses << pass;
+                else if (event->type() == QEvent::Paint && watched == figures)
+                    figurePasses << pass;
+                return false;
+            }
+        } passes;
+        passes.rows = rows;
+        passes.figures = figures;
+        for (QObject* watched : {static_cast<QObject*>(fixture.window()), passes.rows, passes.figures})
+            watched->installEventFilter(&passes);
+        const ChapterPtr listed =
+            fixture.editor()->book().getChapterEntity(fixture.leftPane()->chapter()->id);
+        QVERIFY(listed);
+        const qint64 before = listed->wordCount;
+        typeCharacter(field, QStringLiteral("字"));
+        QTRY_VERIFY(listed->wordCount != before); // saved
+        typeCharacter(field, QStringLiteral("字"));
+        QTRY_VERIFY(!passes.rowPasses.isEmpty());
+        QVERIFY(paintsSettled(bar));
+        for (int pass : std::as_const(passes.rowPasses))
+            QVERIFY2(passes.figurePasses.contains(pass), qPrintable(QStringLiteral("pass %1").arg(pass)));
     }
 
     // A key typed on a page of one plain colour is painted by the text field and the status
