@@ -11,6 +11,8 @@
 #include "pages/book/logics/editor_intervals.h"
 #include "pages/book/logics/editor_presenter.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -45,6 +47,7 @@ struct ChapterSaveOutcome {
 };
 
 const QString chapterSaveThrottleName = QStringLiteral("saveChapter");
+const QEvent::Type postedSave = QEvent::Type(QEvent::registerEventType());
 } // namespace
 
 ChapterSaveQueue::ChapterSaveQueue(Pane pane, EditorPresenter* presenter, QObject* parent)
@@ -62,20 +65,44 @@ void ChapterSaveQueue::schedule() {
     QPointer<ChapterSaveQueue> self(this);
     TimingUtil::throttle({this, chapterSaveThrottleName}, [self] {
         if (self)
-            fireAndForget(self->save(), QStringLiteral("save chapter"));
+            self->saveAfterPaint();
     });
+}
+
+void ChapterSaveQueue::saveAfterPaint() {
+    if (savePosted_)
+        return;
+    savePosted_ = true;
+    // Behind the window's paint (Qt posts that at a low priority).
+    QCoreApplication::postEvent(this, new QEvent(postedSave), Qt::LowEventPriority - 1);
+}
+
+void ChapterSaveQueue::customEvent(QEvent* event) {
+    if (event->type() != postedSave) {
+        QObject::customEvent(event);
+        return;
+    }
+    if (!savePosted_)
+        return; // run by a flush, or dropped
+    savePosted_ = false;
+    fireAndForget(save(), QStringLiteral("save chapter"));
 }
 
 void ChapterSaveQueue::flush() {
     TimingUtil::flush({this, chapterSaveThrottleName});
+    if (savePosted_) {
+        savePosted_ = false;
+        fireAndForget(save(), QStringLiteral("save chapter"));
+    }
 }
 
 void ChapterSaveQueue::cancelPending() {
     TimingUtil::cancel({this, chapterSaveThrottleName});
+    savePosted_ = false;
 }
 
 bool ChapterSaveQueue::hasPending() const {
-    return TimingUtil::hasPending({this, chapterSaveThrottleName});
+    return savePosted_ || TimingUtil::hasPending({this, chapterSaveThrottleName});
 }
 
 QCoro::Task<> ChapterSaveQueue::savePending() {

@@ -34,9 +34,9 @@ public:
 
     // The save of the shown chapter, through the 500 ms throttle (leading and trailing).
     void schedule();
-    // Runs a pending trailing save now.
+    // Runs a pending save now.
     void flush();
-    // Drops a pending trailing save.
+    // Drops a pending save.
     void cancelPending();
     bool hasPending() const;
     // A save that waits in the throttle, run now and awaited (the window is about to close).
@@ -71,7 +71,13 @@ public:
 Q_SIGNALS:
     void failureChanged();
 
+protected:
+    void customEvent(QEvent* event) override;
+
 private:
+    // Starts a save once the window has painted what is waiting: the save the throttle lets
+    // through at once comes with a key, and its key reaches the screen first.
+    void saveAfterPaint();
     // A save of other texts than the shown ones is still on its way to the chapter's row.
     bool isOlderSaveOnItsWay(const ChapterEntity& shown) const;
     void setFailure(const QString& notice);
@@ -101,4 +107,6 @@ private:
     QString failure_;
     QTimer* retryTimer_;
     int retryDelayMs_ = 0;
+    // A save let through by the throttle, waiting for the window's paint.
+    bool savePosted_ = false;
 };

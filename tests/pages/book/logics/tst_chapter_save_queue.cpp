@@ -35,13 +35,17 @@ class TestChapterSaveQueue : public QObject {
     QList<ChapterPtr> conflicts;
     std::unique_ptr<ChapterSaveQueue> queue;
 
+    // As the pane does after an edit; then the window paints, and a save let through by the
+    // throttle starts.
     void type(const QString& text) {
         shown->content += text;
         queue->schedule();
+        QCoreApplication::sendPostedEvents(queue.get());
     }
     void erase(int count) {
         shown->content.chop(count);
         queue->schedule();
+        QCoreApplication::sendPostedEvents(queue.get());
     }
     // The database refuses every change of a chapter with that reason, until allowWrites().
     void refuseWrites(const QString& reason = QStringLiteral("database or disk is full")) {
@@ -143,6 +147,46 @@ private Q_SLOTS:
     // Leaving waits for the saves on their way and stores what waits in the throttle. Typed and
     // erased while the typed text is being written: the shown text equals the base, but the older
     // save would land on top of it, so it is still unsaved and stored again after it.
+    // The save a key lets through starts once the window has painted that key (Qt posts the
+    // paint at a low priority, before the save is asked for). A flush starts it at once, and
+    // leaving the chapter drops it with what waits in the throttle.
+    void aSaveStartsAfterThePaint_data() {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("event loop") << "loop";
+        QTest::newRow("flush") << "flush";
+        QTest::newRow("cancel") << "cancel";
+    }
+    void aSaveStartsAfterThePaint() {
+        QFETCH(QString, then);
+        struct Paint : QObject {
+            ChapterSaveQueue* queue = nullptr;
+            std::optional<bool> pendingAtPaint;
+            void customEvent(QEvent*) override { pendingAtPaint = queue->hasPending(); }
+        } paint;
+        paint.queue = queue.get();
+        QCoreApplication::postEvent(&paint, new QEvent(QEvent::User), Qt::LowEventPriority);
+        shown->content += QStringLiteral("甲");
+        queue->schedule();
+        QVERIFY(queue->hasPending());
+        if (then == QLatin1String("flush")) {
+            queue->flush();
+            QVERIFY(!queue->hasPending());
+        } else if (then == QLatin1String("cancel")) {
+            queue->cancelPending();
+            QVERIFY(!queue->hasPending());
+        }
+        QTRY_VERIFY(paint.pendingAtPaint.has_value());
+        QCOMPARE(*paint.pendingAtPaint, then == QLatin1String("loop"));
+        if (then == QLatin1String("cancel")) {
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(queue->hasUnsavedText()); // nothing started: the text is still the pane's alone
+            QCOMPARE(storedChapter("c1")->content, QStringLiteral("　　原文"));
+            return;
+        }
+        QTRY_VERIFY(!queue->hasUnsavedText());
+        QCOMPARE(storedChapter("c1")->content, QStringLiteral("　　原文甲"));
+    }
+
     void leavingWaitsForTheSaveInFlight_data() {
         QTest::addColumn<bool>("eraseAgain");
         QTest::addColumn<QString>("left");

@@ -62,6 +62,8 @@ void edit(EditorBodyTabLogic* pane, const TextEditingValue& next) {
     pane->contentWillChange(model->value(), next);
     model->setValue(next);
     pane->contentDidChangeByUser();
+    // The window paints, and a save let through by the throttle starts.
+    QCoreApplication::sendPostedEvents();
 }
 
 int caretOf(const TextEditingValue& value) {
