@@ -2,6 +2,7 @@
 
 #include "base/async.h"
 #include "base/log_util.h"
+#include "base/paint_follow_up.h"
 #include "base/timing_util.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
@@ -11,8 +12,6 @@
 #include "pages/book/logics/editor_intervals.h"
 #include "pages/book/logics/editor_presenter.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -47,14 +46,16 @@ struct ChapterSaveOutcome {
 };
 
 const QString chapterSaveThrottleName = QStringLiteral("saveChapter");
-const QEvent::Type postedSave = QEvent::Type(QEvent::registerEventType());
 } // namespace
 
 ChapterSaveQueue::ChapterSaveQueue(Pane pane, EditorPresenter* presenter, QObject* parent)
     : QObject(parent)
     , pane_(std::move(pane))
     , presenter_(presenter)
-    , retryTimer_(new QTimer(this)) {
+    , retryTimer_(new QTimer(this))
+    // The save the throttle lets through with a key starts once that key is on the screen.
+    , saveAfterPaint_(
+          new PaintFollowUp([this] { fireAndForget(save(), QStringLiteral("save chapter")); }, this)) {
     retryTimer_->setSingleShot(true);
     connect(retryTimer_, &QTimer::timeout, this, &ChapterSaveQueue::retry);
 }
@@ -65,44 +66,22 @@ void ChapterSaveQueue::schedule() {
     QPointer<ChapterSaveQueue> self(this);
     TimingUtil::throttle({this, chapterSaveThrottleName}, [self] {
         if (self)
-            self->saveAfterPaint();
+            self->saveAfterPaint_->request();
     });
-}
-
-void ChapterSaveQueue::saveAfterPaint() {
-    if (savePosted_)
-        return;
-    savePosted_ = true;
-    // Behind the window's paint (Qt posts that at a low priority).
-    QCoreApplication::postEvent(this, new QEvent(postedSave), Qt::LowEventPriority - 1);
-}
-
-void ChapterSaveQueue::customEvent(QEvent* event) {
-    if (event->type() != postedSave) {
-        QObject::customEvent(event);
-        return;
-    }
-    if (!savePosted_)
-        return; // run by a flush, or dropped
-    savePosted_ = false;
-    fireAndForget(save(), QStringLiteral("save chapter"));
 }
 
 void ChapterSaveQueue::flush() {
     TimingUtil::flush({this, chapterSaveThrottleName});
-    if (savePosted_) {
-        savePosted_ = false;
-        fireAndForget(save(), QStringLiteral("save chapter"));
-    }
+    saveAfterPaint_->runNow();
 }
 
 void ChapterSaveQueue::cancelPending() {
     TimingUtil::cancel({this, chapterSaveThrottleName});
-    savePosted_ = false;
+    saveAfterPaint_->cancel();
 }
 
 bool ChapterSaveQueue::hasPending() const {
-    return savePosted_ || TimingUtil::hasPending({this, chapterSaveThrottleName});
+    return saveAfterPaint_->isPending() || TimingUtil::hasPending({this, chapterSaveThrottleName});
 }
 
 QCoro::Task<> ChapterSaveQueue::savePending() {

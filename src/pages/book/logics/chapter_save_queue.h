@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class PaintFollowUp;
 class EditorPresenter;
 class QTimer;
 
@@ -71,13 +72,7 @@ public:
 Q_SIGNALS:
     void failureChanged();
 
-protected:
-    void customEvent(QEvent* event) override;
-
 private:
-    // Starts a save once the window has painted what is waiting: the save the throttle lets
-    // through at once comes with a key, and its key reaches the screen first.
-    void saveAfterPaint();
     // A save of other texts than the shown ones is still on its way to the chapter's row.
     bool isOlderSaveOnItsWay(const ChapterEntity& shown) const;
     void setFailure(const QString& notice);
@@ -107,6 +102,5 @@ private:
     QString failure_;
     QTimer* retryTimer_;
     int retryDelayMs_ = 0;
-    // A save let through by the throttle, waiting for the window's paint.
-    bool savePosted_ = false;
+    PaintFollowUp* saveAfterPaint_;
 };

@@ -3,6 +3,7 @@
 #include "base/async.h"
 #include "base/clock.h"
 #include "base/id_util.h"
+#include "base/paint_follow_up.h"
 #include "base/time_util.h"
 #include "data/local/tb_statistic.h"
 #include "logic/controller_registry.h"
@@ -10,8 +11,6 @@
 #include "pages/book/logics/editor_presenter.h"
 #include "pages/book/logics/editor_top_bar_logic.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -19,7 +18,8 @@
 
 EditorBottomBarLogic::EditorBottomBarLogic(EditorPresenter* presenter)
     : presenter_(presenter)
-    , secondTimer_(new QTimer(this)) {
+    , secondTimer_(new QTimer(this))
+    , refresh_(new PaintFollowUp([this] { Q_EMIT changed({}); }, this)) {
     secondTimer_->setInterval(1000);
     connect(secondTimer_, &QTimer::timeout, this, &EditorBottomBarLogic::tick);
 }
@@ -127,26 +127,9 @@ void EditorBottomBarLogic::handleStatisticChange(qsizetype change) {
     refreshSoon();
 }
 
-namespace {
-const QEvent::Type barRefresh = QEvent::Type(QEvent::registerEventType());
-} // namespace
-
 void EditorBottomBarLogic::refreshSoon() {
-    if (refreshPending_)
-        return;
-    refreshPending_ = true;
-    // Behind the window's paint (Qt posts that at a low priority): a key's text reaches the screen
-    // first, the counts it changed are painted right after.
-    QCoreApplication::postEvent(this, new QEvent(barRefresh), Qt::LowEventPriority - 1);
-}
-
-void EditorBottomBarLogic::customEvent(QEvent* event) {
-    if (event->type() != barRefresh) {
-        BaseLogic::customEvent(event);
-        return;
-    }
-    refreshPending_ = false;
-    Q_EMIT changed({});
+    // A key's text reaches the screen first, the counts it changed are painted right after.
+    refresh_->request();
 }
 
 void EditorBottomBarLogic::tick() {

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class PaintFollowUp;
 class EditorPresenter;
 class QTimer;
 
@@ -90,9 +91,6 @@ Q_SIGNALS:
     // Every counted change, for the writing rooms.
     void counted(qsizetype delta);
 
-protected:
-    void customEvent(QEvent* event) override;
-
 private:
     enum class Phase { NotStarted, Writing, Idle };
     void handleStatisticChange(qsizetype change);
@@ -111,5 +109,5 @@ private:
     QString sessionRowId_;
     bool rowStored_ = false;
     qint64 lastStoreMs_ = 0;
-    bool refreshPending_ = false;
+    PaintFollowUp* refresh_;
 };

@@ -2,6 +2,7 @@
 
 #include "appearance/hud_util.h"
 #include "base/length_limit.h"
+#include "base/paint_follow_up.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "platform/heap_release.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
@@ -63,7 +64,8 @@ QString plainFromDocument(QString text) {
 EditorContentField::EditorContentField(RichTextEditingController* model, bool multiLine, QWidget* parent)
     : QTextEdit(parent)
     , model_(model)
-    , multiLine_(multiLine) {
+    , multiLine_(multiLine)
+    , highlightRefresh_(new PaintFollowUp([this] { applyHighlights(); }, this)) {
     setAcceptRichText(false);
     setUndoRedoEnabled(false);
     setTabChangesFocus(false);
@@ -299,27 +301,10 @@ QString EditorContentField::toPlainTextExact() const {
     return c.selectedText();
 }
 
-namespace {
-const QEvent::Type highlightRefresh = QEvent::Type(QEvent::registerEventType());
-} // namespace
-
 void EditorContentField::refreshHighlights() {
-    if (highlightPending_)
-        return;
-    highlightPending_ = true;
-    // Behind the window's paint (Qt posts that at a low priority): a key's text reaches the screen
-    // first, the highlights that came or went with it are painted right after. The shades and
-    // underlines already shown have moved along with the edit.
-    QCoreApplication::postEvent(this, new QEvent(highlightRefresh), Qt::LowEventPriority - 1);
-}
-
-void EditorContentField::customEvent(QEvent* event) {
-    if (event->type() != highlightRefresh) {
-        QTextEdit::customEvent(event);
-        return;
-    }
-    highlightPending_ = false;
-    applyHighlights();
+    // A key's text reaches the screen first, the highlights that came or went with it are painted
+    // right after. The shades and underlines already shown have moved along with the edit.
+    highlightRefresh_->request();
 }
 
 void EditorContentField::applyHighlights() {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+class PaintFollowUp;
 class RichTextEditingController;
 struct EditorTextStyle;
 struct RichTextDisplay;
@@ -96,7 +97,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
     void paintEvent(QPaintEvent* event) override;
-    void customEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -142,7 +142,8 @@ private:
     bool guard_ = false;
     bool inputMethodCommit_ = false;
     bool hasCarriageReturn_ = false;
-    bool highlightPending_ = false;
+    // The highlights drawn again after the paint that is due.
+    PaintFollowUp* highlightRefresh_;
     // A long text was shown whole and Qt is still laying it out in the background.
     bool awaitingLayout_ = false;
     int lastHeight_ = -1;

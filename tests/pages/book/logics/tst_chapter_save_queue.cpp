@@ -40,12 +40,12 @@ class TestChapterSaveQueue : public QObject {
     void type(const QString& text) {
         shown->content += text;
         queue->schedule();
-        QCoreApplication::sendPostedEvents(queue.get());
+        QCoreApplication::sendPostedEvents();
     }
     void erase(int count) {
         shown->content.chop(count);
         queue->schedule();
-        QCoreApplication::sendPostedEvents(queue.get());
+        QCoreApplication::sendPostedEvents();
     }
     // The database refuses every change of a chapter with that reason, until allowWrites().
     void refuseWrites(const QString& reason = QStringLiteral("database or disk is full")) {
