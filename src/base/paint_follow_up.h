@@ -6,7 +6,7 @@
 
 // Work that follows what the window is about to paint: Qt posts a window's paint at a low
 // priority, and this posts its work just below that, so a key's text reaches the screen first and
-// what it set off (highlights, counts, a save) follows right after. Asked for again before it ran,
+// what it set off (highlights, the bars, a save) follows right after. Asked for again before it ran,
 // the work runs once.
 class PaintFollowUp : public QObject {
 public:

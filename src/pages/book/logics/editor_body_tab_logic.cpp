@@ -706,7 +706,7 @@ void EditorBodyTabLogic::refreshUndoButtons() {
         return;
     shownUndo_ = now;
     if (auto* top = findController<EditorTopBarLogic>())
-        top->refresh();
+        top->refreshSoon();
 }
 
 void EditorBodyTabLogic::refreshBars() {

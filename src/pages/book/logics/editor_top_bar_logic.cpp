@@ -3,6 +3,7 @@
 #include "base/async.h"
 #include "base/clock.h"
 #include "base/log_util.h"
+#include "base/paint_follow_up.h"
 #include "event/events.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
@@ -16,9 +17,14 @@
 #include <algorithm>
 
 EditorTopBarLogic::EditorTopBarLogic()
-    : secondTimer_(new QTimer(this)) {
+    : secondTimer_(new QTimer(this))
+    , refresh_(new PaintFollowUp([this] { refresh(); }, this)) {
     secondTimer_->setInterval(1000);
     connect(secondTimer_, &QTimer::timeout, this, &EditorTopBarLogic::tick);
+}
+
+void EditorTopBarLogic::refreshSoon() {
+    refresh_->request();
 }
 
 void EditorTopBarLogic::startLock(const LockAppModel& model) {

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class PaintFollowUp;
 class QTimer;
 struct SyncStateUpdateEvent;
 
@@ -31,6 +32,8 @@ public:
 
     // Redraws the bar (the undo and redo buttons read the active pane's stacks).
     void refresh() { Q_EMIT changed({}); }
+    // The same once the window has painted what is due: a key's text is shown first.
+    void refreshSoon();
 
     void startLock(const LockAppModel& model);
     // Every counted edit of the panes; does nothing outside lock mode.
@@ -59,6 +62,7 @@ private:
     void resetCounters();
 
     QTimer* secondTimer_;
+    PaintFollowUp* refresh_;
     bool isKioskMode_ = false;
     std::optional<LockAppModel> lockAppModel_;
     qint64 writeWordCount_ = 0;

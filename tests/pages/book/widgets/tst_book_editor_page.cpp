@@ -512,6 +512,60 @@ private Q_SLOTS:
         QTRY_VERIFY2(bar->shownFiguresText().contains(after), qPrintable(bar->shownFiguresText()));
     }
 
+    // The first key of a chapter makes "撤销" available: the text is painted first, then the
+    // top bar's button and the status bar's counts, together in one paint.
+    void firstKeyPaintsItsTextBeforeTheBars() {
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* field = fixture.page()->findChild<EditorBodyWidget*>()->contentField();
+        auto* bar = fixture.page()->findChild<EditorBottomBarWidget*>();
+        QWidget* undo = nullptr;
+        QWidget* figures = nullptr;
+        for (QWidget* child : fixture.page()->findChildren<QWidget*>()) {
+            if (child->accessibleName() == QStringLiteral("撤销"))
+                undo = child;
+            if (child->accessibleName().contains(QStringLiteral("本章字数")))
+                figures = child;
+        }
+        QVERIFY(undo && figures);
+        field->setFocus();
+        field->moveCursor(QTextCursor::End);
+        QVERIFY(!fixture.leftPane()->isCanUndo());
+        QVERIFY(paintsSettled(bar));
+        struct Passes : QObject {
+            QObject* watched[3] = {};
+            int pass = 0;
+            QList<int> paints[3];
+            bool eventFilter(QObject* object, QEvent* event) override {
+                if (event->type() == QEvent::UpdateRequest)
+                    ++pass;
+                else if (event->type() == QEvent::Paint)
+                    for (int i = 0; i < 3; ++i)
+                        if (object == watched[i])
+                            paints[i] << pass;
+                return false;
+            }
+        } passes;
+        passes.watched[0] = field->viewport();
+        passes.watched[1] = undo;
+        passes.watched[2] = figures;
+        fixture.window()->installEventFilter(&passes);
+        for (QObject* watched : passes.watched)
+            watched->installEventFilter(&passes);
+        typeCharacter(field, QStringLiteral("字"));
+        QVERIFY(fixture.leftPane()->isCanUndo());
+        QTRY_VERIFY(!passes.paints[1].isEmpty() && !passes.paints[2].isEmpty());
+        QVERIFY(!passes.paints[0].isEmpty());
+        const int text = passes.paints[0].first();
+        QVERIFY2(passes.paints[1].first() > text && passes.paints[2].first() > text,
+                 qPrintable(QStringLiteral("text %1, undo %2, counts %3")
+                                .arg(text)
+                                .arg(passes.paints[1].first())
+                                .arg(passes.paints[2].first())));
+        QCOMPARE(passes.paints[1].first(), passes.paints[2].first());
+        QVERIFY(undo->isEnabled());
+    }
+
     // A highlight looks as the selection of its characters does: the same boxes, in the same
     // colour, under the text, also where a word wraps onto the next line; and it follows an edit
     // before it until it is drawn again.
