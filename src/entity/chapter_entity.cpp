@@ -57,6 +57,10 @@ ChapterEntity ChapterJsonText::read(std::string_view text) {
     return readRecordText(fields, text);
 }
 
+bool ChapterJsonText::readFlat(json_text::FlatObjectReader& in, ChapterEntity& chapter) {
+    return readFlatRecord(fields, in, chapter);
+}
+
 bool ChapterEntity::isEqualTo(const ChapterEntity* other) const {
     if (!other)
         return false;

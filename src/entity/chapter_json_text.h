@@ -14,4 +14,8 @@ public:
     // What ChapterEntity::fromJson(Json::parse(text)) gives; malformed text raises the parser's
     // own error.
     static ChapterEntity read(std::string_view text);
+    // One chapter object of a larger text, where `in` stands, read up to its closing brace the
+    // way `read` reads a flat text. False wherever `read` would leave the text to the library:
+    // `chapter` and the reader's place are then undefined.
+    static bool readFlat(json_text::FlatObjectReader& in, ChapterEntity& chapter);
 };

@@ -345,12 +345,12 @@ private:
     bool complete_ = false;
 };
 
-// Reads a flat record text (the form the writers give) straight into `record`; false wherever
-// the map could read otherwise or the library's parser should decide: a field given twice, a text
-// where a field of another kind is, and everything json_text::FlatObjectReader gives up on.
+// Reads the flat object `in` stands before (the form the writers give) straight into `record`,
+// up to its closing brace; false wherever the map could read otherwise or the library's parser
+// should decide: a field given twice, a text where a field of another kind is, and everything
+// json_text::FlatObjectReader gives up on.
 template <typename R, std::size_t N>
-bool readFlatRecordText(const FieldDesc<R> (&fields)[N], std::string_view text, R& record) {
-    json_text::FlatObjectReader in(text);
+bool readFlatRecord(const FieldDesc<R> (&fields)[N], json_text::FlatObjectReader& in, R& record) {
     if (!in.open())
         return false;
     std::bitset<N> seen;
@@ -360,7 +360,7 @@ bool readFlatRecordText(const FieldDesc<R> (&fields)[N], std::string_view text, 
     for (;;) {
         const auto step = in.next(key);
         if (step == json_text::FlatObjectReader::Step::end)
-            return in.finished();
+            return true;
         if (step == json_text::FlatObjectReader::Step::giveUp)
             return false;
         std::size_t at = next < N && key == fields[next].key ? next : N;
@@ -399,6 +399,13 @@ bool readFlatRecordText(const FieldDesc<R> (&fields)[N], std::string_view text, 
             break;
         }
     }
+}
+
+// A whole text that is one flat record, as readFlatRecord reads it.
+template <typename R, std::size_t N>
+bool readFlatRecordText(const FieldDesc<R> (&fields)[N], std::string_view text, R& record) {
+    json_text::FlatObjectReader in(text);
+    return readFlatRecord(fields, in, record) && in.finished();
 }
 
 // What readRecord(fields, Json::parse(text)) gives, and the same parse_error on malformed text.

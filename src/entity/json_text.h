@@ -70,6 +70,8 @@ public:
     bool value(FlatValue& value, QString* text);
     // After the end of the object: nothing but whitespace is left.
     bool finished();
+    // The text not read yet: where a reader of a larger text goes on after a value or an object.
+    std::string_view rest() const { return std::string_view(at_, std::size_t(end_ - at_)); }
 
 private:
     void skipWhitespace();

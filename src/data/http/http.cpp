@@ -223,6 +223,22 @@ ResponseEntity Http::failure(const API& api, const QString& url, HttpFailureKind
 }
 
 ResponseEntity Http::handleReplyBody(const QString& url, const QByteArray& body, const Request& args) const {
+    const auto logTooLong = [&] {
+        if (debugLogging())
+            LogUtil::d(QStringLiteral("请求响应[业务成功] url: %1, response: 数据太长不予显示").arg(url));
+    };
+    if (args.readBody) {
+        if (std::optional<QString> message = args.readBody(body)) {
+            ResponseEntity entity;
+            entity.status = 200;
+            entity.message = std::move(*message);
+            if (args.success)
+                args.success(entity);
+            logTooLong();
+            return entity;
+        }
+    }
+
     // A body that is no JSON stands for itself as a JSON text value, as a text reply would. Built
     // only then: a pull page is hundreds of kilobytes.
     std::optional<json> parsed = parseJson(body);
@@ -257,12 +273,10 @@ ResponseEntity Http::handleReplyBody(const QString& url, const QByteArray& body,
     if (entity.status == 200) {
         if (args.success)
             args.success(entity);
-        if (url.contains(QLatin1String("/app/sync/pull"))) {
-            if (debugLogging())
-                LogUtil::d(QStringLiteral("请求响应[业务成功] url: %1, response: 数据太长不予显示").arg(url));
-        } else {
+        if (url.contains(QLatin1String("/app/sync/pull")))
+            logTooLong();
+        else
             logReply(QStringLiteral("业务成功"));
-        }
         return entity;
     }
     if (entity.status == 401) {

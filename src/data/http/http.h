@@ -47,6 +47,11 @@ struct HttpRequestArgs {
     // The body exactly as it goes on the wire, made ahead on a worker (compressed when the
     // endpoint's encoding asks for it); sent instead of `data`.
     std::optional<QByteArray> encodedData{};
+    // Reads the reply's body straight into the caller's own records, without the reply's map (the
+    // pages of a pull, megabytes each): the message of a successful reply it took whole, which is
+    // then answered as status 200 without data; nothing leaves the body to the usual reading.
+    // Called on the thread that awaits the request.
+    std::function<std::optional<QString>(const QByteArray& body)> readBody{};
 };
 
 // The one client of the server's HTTP JSON API. Every call yields a ResponseEntity, whatever

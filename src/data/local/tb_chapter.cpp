@@ -42,6 +42,26 @@ ChapterPtr TBChapter::findChapter(SqlExecutor& ex, const QString& id, bool conta
         {id});
 }
 
+QList<ChapterPtr> TBChapter::findChapters(SqlExecutor& ex, const QStringList& ids,
+                                          bool containsContent) const {
+    // A statement binds a bounded number of values: long lists are asked for in parts.
+    constexpr qsizetype idsPerStatement = 500;
+    QList<ChapterPtr> found;
+    for (qsizetype at = 0; at < ids.size(); at += idsPerStatement) {
+        const QStringList part = ids.mid(at, idsPerStatement);
+        QString marks = QStringLiteral("?");
+        marks += QStringLiteral(",?").repeated(part.size() - 1);
+        queryRecords<ChapterEntity>(
+            ex,
+            QStringLiteral("SELECT ") + (containsContent ? QStringLiteral("*") : contentlessColumns) +
+                QStringLiteral(" FROM ") + table_ + QStringLiteral(" WHERE id IN (") + marks +
+                QLatin1Char(')'),
+            QVariantList(part.cbegin(), part.cend()),
+            [&found](ChapterEntity&& row) { found.append(std::make_shared<ChapterEntity>(std::move(row))); });
+    }
+    return found;
+}
+
 bool TBChapter::updateChapterAt(SqlExecutor& ex, ChapterEntity& r, ChapterUpdateOptions options,
                                 qint64 now) const {
     const ChapterPtr stored = findChapter(ex, r.id);

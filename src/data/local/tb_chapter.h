@@ -80,6 +80,10 @@ public:
     bool updateChapterText(SqlExecutor& ex, ChapterEntity& record) const;
     // Without its text (content "") when `containsContent` is false.
     ChapterPtr findChapter(SqlExecutor& ex, const QString& id, bool containsContent = true) const;
+    // The rows of `ids` as findChapter reads each, in no particular order; an id without a row
+    // has none in the list.
+    QList<ChapterPtr> findChapters(SqlExecutor& ex, const QStringList& ids,
+                                   bool containsContent = true) const;
     QList<ChapterPtr> findChapterList(SqlExecutor& ex, const ChapterListFilter& filter = {}) const;
     qint64 getTotalRow(SqlExecutor& ex, const ChapterCountFilter& filter = {}) const;
     qint64 getChapterMaxSort(SqlExecutor& ex, const QString& bookId, const QString& volumeId,

@@ -15,6 +15,7 @@
 #include "data/local/tb_volume.h"
 #include "entity/book_entity.h"
 #include "entity/chapter_entity.h"
+#include "entity/chapter_json_text.h"
 #include "entity/group_entity.h"
 #include "entity/history_entity.h"
 #include "entity/statistic_entity.h"
@@ -22,8 +23,11 @@
 #include "entity/volume_entity.h"
 #include "event/event_bus.h"
 #include "event/events.h"
+#include "services/sync/pull_page.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 #include <memory>
@@ -55,12 +59,47 @@ bool allObjects(const json& page) {
     return true;
 }
 
-// One category, page after page. `apply` writes one server record inside the page's transaction.
+// Writes a page of server records inside the page's transaction.
+template <typename Record>
+using PageApply = void (*)(SqlExecutor&, std::vector<Record>&);
+// Reads one record of a page's text (ChapterJsonText::readFlat).
+template <typename Record>
+using ItemRead = bool (*)(json_text::FlatObjectReader&, Record&);
+
+template <typename Record, void (*apply)(SqlExecutor&, Record&)>
+void eachRecord(SqlExecutor& ex, std::vector<Record>& page) {
+    for (Record& record : page)
+        apply(ex, record);
+}
+
+// The reader of a reply's text that keeps the page's records in `page` when it takes the reply.
+template <typename Record>
+std::function<std::optional<QString>(const QByteArray&)>
+pageTextReader(std::shared_ptr<std::optional<std::vector<Record>>> page, ItemRead<Record> read) {
+    return [page, read](const QByteArray& body) {
+        std::vector<Record> records;
+        const pull_page::ItemReader item = [&records, read](json_text::FlatObjectReader& in) {
+            Record record;
+            if (!read(in, record))
+                return false;
+            records.push_back(std::move(record));
+            return true;
+        };
+        std::optional<QString> message =
+            pull_page::readPlainPage(std::string_view(body.constData(), std::size_t(body.size())), item);
+        if (message)
+            *page = std::move(records);
+        return message;
+    };
+}
+
+// One category, page after page. `apply` writes a page's records inside the page's transaction.
 // A page's transaction runs on the database worker while the next page is asked for and read;
 // it is settled (and its progress posted) before that page is applied, and before any return.
+// With `readItem`, a page in the plain form is read from the reply's text without its map.
 template <typename Record>
 QCoro::Task<bool> pullCategory(SyncUtil* engine, PullSpec spec, qint64 afterUsn, bool isFull,
-                               void (*apply)(SqlExecutor&, Record&)) {
+                               PageApply<Record> apply, ItemRead<Record> readItem = nullptr) {
     QPointer<SyncUtil> self(engine);
     struct Pending {
         QCoro::Task<bool> transaction;
@@ -88,6 +127,9 @@ QCoro::Task<bool> pullCategory(SyncUtil* engine, PullSpec spec, qint64 afterUsn,
         query["isFull"] = isFull;
         HttpRequestArgs args;
         args.queryParameters = std::move(query);
+        auto textPage = std::make_shared<std::optional<std::vector<Record>>>();
+        if (readItem)
+            args.readBody = pageTextReader(textPage, readItem);
         const ResponseEntity reply = co_await Http::_getInstance().request(*spec.api, std::move(args));
         if (pending) {
             const bool applied = co_await std::move(pending->transaction);
@@ -97,26 +139,28 @@ QCoro::Task<bool> pullCategory(SyncUtil* engine, PullSpec spec, qint64 afterUsn,
         }
         if (!self)
             co_return false;
-        if (!isPage(reply) || !allObjects(*reply.data)) {
+        auto records = std::make_shared<std::vector<Record>>();
+        if (*textPage) {
+            *records = std::move(**textPage);
+        } else if (!isPage(reply) || !allObjects(*reply.data)) {
             LogUtil::e(QStringLiteral("下载") + spec.name + QStringLiteral("失败:") + reply.message);
             engine->postError(reply.message);
             co_return false;
+        } else {
+            records->reserve(reply.data->size());
+            for (const json& item : *reply.data)
+                records->push_back(Record::fromJson(item));
         }
-        if (reply.data->empty())
+        if (records->empty())
             co_return true;
 
-        auto records = std::make_shared<std::vector<Record>>();
         QStringList ids;
-        for (const json& item : *reply.data) {
-            records->push_back(Record::fromJson(item));
-            ids.append(records->back().id);
-        }
+        ids.reserve(qsizetype(records->size()));
+        for (const Record& record : *records)
+            ids.append(record.id);
         const qint64 lastUsn = records->back().usn;
         const auto size = records->size();
-        TBBase::TransactionAction action = [records, apply](SqlExecutor& ex) {
-            for (Record& record : *records)
-                apply(ex, record);
-        };
+        TBBase::TransactionAction action = [records, apply](SqlExecutor& ex) { apply(ex, *records); };
         auto applying = engine->transaction(std::move(action));
         pending.emplace(Pending{std::move(applying), std::move(ids), reply.message});
         if (size < std::size_t(pageCount) || lastUsn <= afterUsn) {
@@ -211,10 +255,10 @@ void parkServerCopy(SqlExecutor& ex, ChapterEntity r) {
         conflicts.createChapter(ex, r, {.isSyncData = true});
 }
 
-void applyChapter(SqlExecutor& ex, ChapterEntity& r) {
+// `local` is the stored row without its text (the text matters only against local edits, and
+// most rows are looked up without it).
+void applyChapter(SqlExecutor& ex, ChapterEntity& r, const ChapterPtr& local) {
     const TBChapter table;
-    // The stored text matters only against local edits: most rows are looked up without it.
-    const ChapterPtr local = table.findChapter(ex, r.id, false);
     if (!local) {
         if (r.expunged != 1)
             table.createChapter(ex, r, {.isSyncData = true});
@@ -249,6 +293,28 @@ void applyChapter(SqlExecutor& ex, ChapterEntity& r) {
     table.updateChapter(ex, r, {.containsContent = true, .isSyncData = true});
 }
 
+// The rows a page names are looked up in one go before it is applied. Applying a record writes
+// its own row only, so only a chapter the page names a second time is looked up again.
+void applyChapterPage(SqlExecutor& ex, std::vector<ChapterEntity>& page) {
+    const TBChapter table;
+    QStringList ids;
+    ids.reserve(qsizetype(page.size()));
+    for (const ChapterEntity& r : page)
+        ids.append(r.id);
+    QHash<QString, ChapterPtr> stored;
+    for (ChapterPtr& row : table.findChapters(ex, ids, false))
+        stored.insert(row->id, std::move(row));
+    QSet<QString> applied;
+    for (ChapterEntity& r : page) {
+        if (applied.contains(r.id)) {
+            applyChapter(ex, r, table.findChapter(ex, r.id, false));
+        } else {
+            applied.insert(r.id);
+            applyChapter(ex, r, stored.value(r.id));
+        }
+    }
+}
+
 void applyStatistic(SqlExecutor& ex, StatisticEntity& r) {
     const TBStatistic table;
     if (table.findStatistic(ex, r.id))
@@ -261,30 +327,30 @@ void applyStatistic(SqlExecutor& ex, StatisticEntity& r) {
 
 QCoro::Task<bool> SyncUtil::_pullGroup(qint64 afterUsn, bool isFull) {
     return pullCategory<GroupEntity>(this, {&API::pullGroup, QStringLiteral("分组"), SyncDataCategory::group},
-                                     afterUsn, isFull, &applyGroup);
+                                     afterUsn, isFull, &eachRecord<GroupEntity, &applyGroup>);
 }
 
 QCoro::Task<bool> SyncUtil::_pullBook(qint64 afterUsn, bool isFull) {
     return pullCategory<BookEntity>(this, {&API::pullBook, QStringLiteral("书籍"), SyncDataCategory::book},
-                                    afterUsn, isFull, &applyBook);
+                                    afterUsn, isFull, &eachRecord<BookEntity, &applyBook>);
 }
 
 QCoro::Task<bool> SyncUtil::_pullVolume(qint64 afterUsn, bool isFull) {
     return pullCategory<VolumeEntity>(this,
                                       {&API::pullVolume, QStringLiteral("分卷"), SyncDataCategory::volume},
-                                      afterUsn, isFull, &applyVolume);
+                                      afterUsn, isFull, &eachRecord<VolumeEntity, &applyVolume>);
 }
 
 QCoro::Task<bool> SyncUtil::_pullChapter(qint64 afterUsn, bool isFull) {
     return pullCategory<ChapterEntity>(
         this, {&API::pullChapter, QStringLiteral("章节"), SyncDataCategory::chapter, true}, afterUsn, isFull,
-        &applyChapter);
+        &applyChapterPage, &ChapterJsonText::readFlat);
 }
 
 QCoro::Task<bool> SyncUtil::_pullStatistic(qint64 afterUsn, bool isFull) {
     return pullCategory<StatisticEntity>(
         this, {&API::pullStatistic, QStringLiteral("统计"), SyncDataCategory::statistic}, afterUsn, isFull,
-        &applyStatistic);
+        &eachRecord<StatisticEntity, &applyStatistic>);
 }
 
 QCoro::Task<bool> SyncUtil::_pullTrash(qint64 afterUsn, bool isFull) {

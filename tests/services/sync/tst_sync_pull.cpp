@@ -264,14 +264,85 @@ private slots:
             << QByteArray("{\"status\":200,\"message\":\"ok\",\"data\":[1,2]}");
         QTest::newRow("data missing") << QByteArray("{\"status\":200,\"message\":\"ok\"}");
     }
+    // Chapter pages are read from the reply's text where they can be: a bad one fails as any.
     void badPagesFailTheCategory() {
         QFETCH(QByteArray, body);
         fx.server->injectFault(QStringLiteral("/app/sync/pull/volume"),
                                FakeFault{FakeFault::Kind::rawBody, 200, body, -1});
+        fx.server->injectFault(QStringLiteral("/app/sync/pull/chapter"),
+                               FakeFault{FakeFault::Kind::rawBody, 200, body, -1});
+        {
+            auto engine = quietSyncEngine();
+            SyncEventLog log;
+            QVERIFY(!awaitTask(engine->_pullVolume(0, false)));
+            QCOMPARE(log.flush().events, QStringList{QStringLiteral("error ok")});
+        }
         auto engine = quietSyncEngine();
         SyncEventLog log;
-        QVERIFY(!awaitTask(engine->_pullVolume(0, false)));
+        QVERIFY(!awaitTask(engine->_pullChapter(0, false)));
         QCOMPARE(log.flush().events, QStringList{QStringLiteral("error ok")});
+        QCOMPARE(awaitTask(TBChapter().getTotalRow()), qint64(0));
+    }
+
+    // The rows a page names are looked up together before it is applied: a chapter named twice
+    // in one page is applied twice in order, the second time over what the first wrote.
+    void chapterNamedTwiceInOnePage() {
+        ChapterEntity first = chapter(QStringLiteral("c1"), QStringLiteral("初稿"), QStringLiteral("一"), 10);
+        first.usn = 1;
+        ChapterEntity other =
+            chapter(QStringLiteral("c2"), QStringLiteral("另一章"), QStringLiteral("二"), 10);
+        other.usn = 2;
+        ChapterEntity second =
+            chapter(QStringLiteral("c1"), QStringLiteral("定稿"), QStringLiteral("三"), 20);
+        second.usn = 3;
+        const json envelope{
+            {"status", 200},
+            {"message", "ok"},
+            {"data", json::array({first.toJson().json, other.toJson().json, second.toJson().json})}};
+        fx.server->injectFault(
+            QStringLiteral("/app/sync/pull/chapter"),
+            FakeFault{FakeFault::Kind::rawBody, 200, QByteArray::fromStdString(envelope.dump()), -1});
+        auto engine = quietSyncEngine();
+        SyncEventLog log;
+        QVERIFY(awaitTask(engine->_pullChapter(0, false)));
+        QCOMPARE(log.flush().events, QStringList{QStringLiteral("syncing chapter c1,c2,c1")});
+        const ChapterPtr c1 = awaitTask(TBChapter().findChapter(QStringLiteral("c1")));
+        QVERIFY(c1);
+        QCOMPARE(c1->title.value(), QStringLiteral("定稿"));
+        QCOMPARE(c1->content, QStringLiteral("三"));
+        QCOMPARE(c1->usn, qint64(3));
+        QCOMPARE(awaitTask(TBChapter().getTotalRow()), qint64(2));
+    }
+
+    // A server that ignores the page size sends more chapters than one lookup asks for: every
+    // stored one is still found and updated, none inserted twice.
+    void pageLongerThanAskedFor() {
+        constexpr int count = 1201;
+        json items = json::array();
+        QList<ChapterEntity> stored;
+        for (int i = 0; i < count; ++i) {
+            const QString id = QStringLiteral("c%1").arg(i, 4, 10, QLatin1Char('0'));
+            ChapterEntity local = chapter(id, QStringLiteral("旧"), QStringLiteral("旧文"), 10);
+            local.usn = 1;
+            stored.append(local);
+            ChapterEntity remote = chapter(id, QStringLiteral("新"), QStringLiteral("新文"), 20);
+            remote.usn = 2 + i;
+            items.push_back(remote.toJson().json);
+        }
+        QVERIFY(awaitTask(TBBase::runTransaction([stored](SqlExecutor& ex) mutable {
+            for (ChapterEntity& c : stored)
+                TBChapter().createChapter(ex, c, {.isSyncData = true});
+        })));
+        const json envelope{{"status", 200}, {"message", "ok"}, {"data", items}};
+        fx.server->injectFault(
+            QStringLiteral("/app/sync/pull/chapter"),
+            FakeFault{FakeFault::Kind::rawBody, 200, QByteArray::fromStdString(envelope.dump()), 1});
+        auto engine = quietSyncEngine();
+        QVERIFY(awaitTask(engine->_pullChapter(0, false)));
+        QCOMPARE(awaitTask(TBChapter().getTotalRow()), qint64(count));
+        const auto titles = awaitTask(TBBase().rawQuery(
+            QStringLiteral("SELECT COUNT(*) AS n FROM book_chapter WHERE title='新' AND usn > 1")));
+        QCOMPARE(TBBase::firstInt(titles), qint64(count));
     }
 
     // A full page whose numbers do not move forward would be asked for again for ever.
