@@ -5,6 +5,7 @@
 
 #include <QAnyStringView>
 #include <QSqlResult>
+#include <QStringDecoder>
 
 #include <sqlite3.h>
 
@@ -110,10 +111,19 @@ void readTextColumn(Field& field, sqlite3_stmt* statement, int column, QString& 
     // SQLite's conversion, as the driver reads them.
     const QUtf8StringView utf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
                                sqlite3_column_bytes(statement, column));
-    if (utf8.isValidUtf8()) {
+    if (utf8.isEmpty() || !QAnyStringView::equal(previous, utf8)) {
+        // Checked while it is converted, in one pass over the text. The decoder keeps a byte
+        // order mark, as QString::fromUtf8 does.
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        QString decoded = decoder(QByteArrayView(utf8.data(), utf8.size()));
+        if (!decoder.hasError()) {
+            previous = std::move(decoded);
+            field = previous;
+            return;
+        }
+    } else if (utf8.isValidUtf8()) {
         // A text equal to the row before's is shared without building it again.
-        if (utf8.isEmpty() || !QAnyStringView::equal(previous, utf8))
-            previous = utf8.toString();
         field = previous;
         return;
     }
@@ -191,6 +201,17 @@ QStringList columnNames(const QSqlRecord& columns) {
     names.reserve(columns.count());
     for (int i = 0; i < columns.count(); ++i)
         names.append(columns.fieldName(i));
+    return names;
+}
+
+QStringList columnNames(sqlite3_stmt* statement) {
+    QStringList names;
+    const int count = sqlite3_column_count(statement);
+    names.reserve(count);
+    // As the driver names them (QSQLiteResult): the name SQLite gives, without double quotes.
+    for (int i = 0; i < count; ++i)
+        names.append(QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(statement, i)))
+                         .remove(u'"'));
     return names;
 }
 

@@ -252,7 +252,8 @@ void EditorBodyTabLogic::showChapter(const ChapterPtr& next, bool typedMeanwhile
             undoList_.push(contentController_->value());
         }
         titleController_->setText(next->title);
-        const bool keepText = !next->content.trimmed().isEmpty() || !isFormatIntent();
+        // A view of the text: trimming the text itself would copy all of a long chapter.
+        const bool keepText = !QStringView(next->content).trimmed().isEmpty() || !isFormatIntent();
         std::optional<int> caret;
         const int offset = contentController_->selection().baseOffset;
         if (contentFocused_ && !contentController_->text().isEmpty() && offset > 0)

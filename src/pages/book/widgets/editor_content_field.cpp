@@ -5,7 +5,7 @@
 #include "pages/book/logics/editor_config_logic.h"
 #include "platform/heap_release.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
-#include "widget/text_editor_controller/text_undo_stack.h"
+#include "widget/text_editor_controller/text_span.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
@@ -233,19 +233,23 @@ void EditorContentField::syncFromModel() {
         hasCarriageReturn_ = text.contains(u'\r');
         // Most notices only move the caret or a highlight: the document already shows the text.
         const bool sameText = text == mirrored_;
-        const QString wanted = sameText ? QString() : documentText(text);
+        // Without a "\r" the document shows the text as it is: a long one is not searched again.
+        const QString wanted = sameText ? QString() : hasCarriageReturn_ ? documentText(text) : text;
         const QString shown = sameText ? QString() : plainFromDocument(toPlainTextExact());
         mirrored_ = text;
         if (wanted != shown) {
-            // Only the changed stretch is replaced: the layout of the rest stays.
-            const auto splice = TextUndoStack::diff({shown, {}, {}}, {wanted, {}, {}});
-            if (splice.removedLength + splice.inserted.size() > wholeTextThreshold) {
+            // Only the changed stretch is replaced: the layout of the rest stays. The stretch is
+            // cut out of the text only when it is spliced in, not for a whole new text.
+            const auto [prefix, suffix] = TextSpan::change(shown, wanted);
+            const qsizetype removed = shown.size() - prefix - suffix;
+            const qsizetype inserted = wanted.size() - prefix - suffix;
+            if (removed + inserted > wholeTextThreshold) {
                 showWholeText(wanted);
             } else {
                 QTextCursor c(document());
-                c.setPosition(splice.position);
-                c.setPosition(splice.position + splice.removedLength, QTextCursor::KeepAnchor);
-                c.insertText(splice.inserted);
+                c.setPosition(int(prefix));
+                c.setPosition(int(prefix + removed), QTextCursor::KeepAnchor);
+                c.insertText(wanted.mid(prefix, inserted));
             }
         }
         const TextSelection& s = model_->selection();
