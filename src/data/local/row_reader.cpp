@@ -5,7 +5,6 @@
 
 #include <QAnyStringView>
 #include <QSqlResult>
-#include <QStringDecoder>
 
 #include <sqlite3.h>
 
@@ -112,12 +111,11 @@ void readTextColumn(Field& field, sqlite3_stmt* statement, int column, QString& 
     const QUtf8StringView utf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
                                sqlite3_column_bytes(statement, column));
     if (utf8.isEmpty() || !QAnyStringView::equal(previous, utf8)) {
-        // Checked while it is converted, in one pass over the text. The decoder keeps a byte
-        // order mark, as QString::fromUtf8 does.
-        QStringDecoder decoder(QStringConverter::Utf8,
-                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-        QString decoded = decoder(QByteArrayView(utf8.data(), utf8.size()));
-        if (!decoder.hasError()) {
+        // Converted without checking first: the conversion puts U+FFFD for every malformed
+        // sequence, so a text without one was well-formed, and only one with one (malformed, or
+        // holding U+FFFD itself) is checked. A long chapter's text is not walked twice.
+        QString decoded = utf8.toString();
+        if (!decoded.contains(QChar::ReplacementCharacter) || utf8.isValidUtf8()) {
             previous = std::move(decoded);
             field = previous;
             return;
