@@ -95,6 +95,9 @@ QVariant driverValue(sqlite3_stmt* statement, int column) {
     }
 }
 
+// Unused room, in characters, that a converted text gives back.
+constexpr qsizetype largeSlack = 64 * 1024;
+
 template <typename Field>
 void readTextColumn(Field& field, sqlite3_stmt* statement, int column, QString& previous) {
     const int type = sqlite3_column_type(statement, column);
@@ -116,6 +119,10 @@ void readTextColumn(Field& field, sqlite3_stmt* statement, int column, QString& 
         // holding U+FFFD itself) is checked. A long chapter's text is not walked twice.
         QString decoded = utf8.toString();
         if (!decoded.contains(QChar::ReplacementCharacter) || utf8.isValidUtf8()) {
+            // The conversion reserved a character for every byte, three times what a Chinese text
+            // needs: a long text gives the rest back (its block shrinks where it lies).
+            if (decoded.capacity() - decoded.size() > largeSlack)
+                decoded.squeeze();
             previous = std::move(decoded);
             field = previous;
             return;

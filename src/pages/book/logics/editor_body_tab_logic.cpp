@@ -194,12 +194,8 @@ QCoro::Task<ChapterPtr> EditorBodyTabLogic::readChapter(QString chapterId) {
     ChapterPtr next = co_await std::move(read);
     if (!self)
         co_return ChapterPtr();
-    if (next) {
-        // The text of a row read from the store keeps the room its UTF-8 form needed, up to
-        // three times its own size; the pane holds it for as long as the chapter is open.
-        next->content.squeeze();
+    if (next)
         co_return next;
-    }
     EditorAlert alert;
     alert.content = QStringLiteral("章节不存在，或被其他设备删除 id=") + chapterId;
     EditorPrompts::alert(presenter_, alert);
