@@ -292,6 +292,8 @@ void EditorContentField::showWholeText(const QString& text) {
         // The text it replaced and the copies made on the way are free now; the layout's own
         // temporaries are free once it is done (see updateHeight).
         awaitingLayout_ = true;
+        firstPaintDue_ = true;
+        sinceShownWhole_.start();
         HeapRelease::releaseSoon();
     }
     guard_ = wasGuarded;
@@ -472,6 +474,7 @@ void EditorContentField::setGround(std::optional<QColor> ground, const LinePaint
 }
 
 void EditorContentField::paintEvent(QPaintEvent* event) {
+    firstPaintDue_ = false;
     if (ground_) {
         QPainter p(viewport());
         p.fillRect(event->rect(), *ground_);
@@ -606,9 +609,16 @@ bool EditorContentField::layOutStep() {
 }
 
 bool EditorContentField::eventFilter(QObject* watched, QEvent* event) {
-    // Should Qt lay out no further this way, its own step goes on.
-    if (isBackgroundLayoutTick(watched, event) && layOutStep())
-        return true;
+    if (isBackgroundLayoutTick(watched, event)) {
+        // A long text just shown is painted before the rest of it is laid out: Qt's tick comes
+        // 10 ms after the text was set, often before the window's paint. A field that is not
+        // shown, or a paint that does not come, does not hold the layout back.
+        if (firstPaintDue_ && isVisible() && sinceShownWhole_.elapsed() < firstPaintWaitMs)
+            return true;
+        // Should Qt lay out no further this way, its own step goes on.
+        if (layOutStep())
+            return true;
+    }
     return QTextEdit::eventFilter(watched, event);
 }
 
