@@ -562,6 +562,7 @@ static void BM_OpenBigChapterBareTextEdit(benchmark::State& state) {
     StudioEditor::setUp();
     std::unique_ptr<floor_sql::Connection> db;
     std::unique_ptr<floor_sql::Statement> read;
+    std::unique_ptr<floor_sql::Statement> warm;
     std::unique_ptr<BareEditor> bare;
     std::vector<AfterPaint> after;
     for (auto _ : state) {
@@ -573,8 +574,14 @@ static void BM_OpenBigChapterBareTextEdit(benchmark::State& state) {
         if (!db) {
             db = std::make_unique<floor_sql::Connection>(WriterDB::instance().currentPath());
             read = std::make_unique<floor_sql::Statement>(*db, "SELECT content FROM book_chapter WHERE id=?");
+            warm = std::make_unique<floor_sql::Statement>(
+                *db, "SELECT length(content) FROM book_chapter WHERE id=?");
         }
         const std::string id = StudioEditor::lastChapterId().toStdString();
+        // The studio's connection wrote the row and holds its pages; this one reads them once
+        // before the clock, so that both read the text from their page cache.
+        while (warm->ok() && warm->bind(1, id).step()) {
+        }
         bare = std::make_unique<BareEditor>(QString());
         PaintCounter painted(bare->field()->viewport());
         QElapsedTimer clock;
