@@ -5,6 +5,7 @@
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_volume.h"
+#include "data/local/writer_db.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_menu_logic.h"
@@ -15,6 +16,7 @@
 #include "pages/book/widgets/editor_content_field.h"
 #include "services/hotkeys/hot_key_util.h"
 #include "settings/hive_util.h"
+#include "sqlite_floor.h"
 #include "support/fake_hot_key_facility.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/overlay/overlay_settings.h"
@@ -556,22 +558,47 @@ BENCHMARK(BM_OpenBigChapterInView)
     ->UseRealTime();
 
 static void BM_OpenBigChapterBareTextEdit(benchmark::State& state) {
-    const QString text = chapterText(int(state.range(0)));
+    const int length = int(state.range(0));
+    StudioEditor::setUp();
+    std::unique_ptr<floor_sql::Connection> db;
+    std::unique_ptr<floor_sql::Statement> read;
+    std::unique_ptr<floor_sql::Statement> warm;
     std::unique_ptr<BareEditor> bare;
     std::vector<AfterPaint> after;
     for (auto _ : state) {
         state.PauseTiming();
         bare.reset();
+        // A new row of the same text in the same file, as the studio's side stores one for each
+        // open; read here through the C API alone.
+        StudioEditor::storeOneChapterBook(length, false);
+        if (!db) {
+            db = std::make_unique<floor_sql::Connection>(WriterDB::instance().currentPath());
+            read = std::make_unique<floor_sql::Statement>(*db, "SELECT content FROM book_chapter WHERE id=?");
+            warm = std::make_unique<floor_sql::Statement>(
+                *db, "SELECT length(content) FROM book_chapter WHERE id=?");
+        }
+        const std::string id = StudioEditor::lastChapterId().toStdString();
+        // The studio's connection wrote the row and holds its pages; this one reads them once
+        // before the clock, so that both read the text from their page cache.
+        while (warm->ok() && warm->bind(1, id).step()) {
+        }
         bare = std::make_unique<BareEditor>(QString());
         PaintCounter painted(bare->field()->viewport());
         QElapsedTimer clock;
         clock.start();
         state.ResumeTiming();
+        QString text;
+        while (read->ok() && read->bind(1, id).step())
+            text = read->string(0);
         bare->setText(text);
         const int before = painted.paints();
         while (painted.paints() == before && clock.elapsed() < 10'000)
             QCoreApplication::processEvents();
         state.PauseTiming();
+        if (bare->field()->document()->characterCount() < length) {
+            state.SkipWithError("the chapter was not read");
+            break;
+        }
         after.push_back(afterFirstPaint(bare->field()));
         state.ResumeTiming();
     }

@@ -78,6 +78,11 @@ std::string Statement::text(int column) const {
     return bytes ? std::string(bytes, size_t(sqlite3_column_bytes(stmt_, column))) : std::string();
 }
 
+QString Statement::string(int column) const {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column)),
+                             sqlite3_column_bytes(stmt_, column));
+}
+
 std::int64_t Statement::integer(int column) const {
     return sqlite3_column_int64(stmt_, column);
 }

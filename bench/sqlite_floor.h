@@ -52,6 +52,8 @@ public:
     bool run();
     int columns() const;
     std::string text(int column) const;
+    // The column's UTF-8 as stored, converted once by Qt.
+    QString string(int column) const;
     std::int64_t integer(int column) const;
     bool isText(int column) const;
 

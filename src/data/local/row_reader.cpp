@@ -95,6 +95,9 @@ QVariant driverValue(sqlite3_stmt* statement, int column) {
     }
 }
 
+// Unused room, in characters, that a converted text gives back.
+constexpr qsizetype largeSlack = 64 * 1024;
+
 template <typename Field>
 void readTextColumn(Field& field, sqlite3_stmt* statement, int column, QString& previous) {
     const int type = sqlite3_column_type(statement, column);
@@ -110,10 +113,22 @@ void readTextColumn(Field& field, sqlite3_stmt* statement, int column, QString& 
     // SQLite's conversion, as the driver reads them.
     const QUtf8StringView utf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
                                sqlite3_column_bytes(statement, column));
-    if (utf8.isValidUtf8()) {
+    if (utf8.isEmpty() || !QAnyStringView::equal(previous, utf8)) {
+        // Converted without checking first: the conversion puts U+FFFD for every malformed
+        // sequence, so a text without one was well-formed, and only one with one (malformed, or
+        // holding U+FFFD itself) is checked. A long chapter's text is not walked twice.
+        QString decoded = utf8.toString();
+        if (!decoded.contains(QChar::ReplacementCharacter) || utf8.isValidUtf8()) {
+            // The conversion reserved a character for every byte, three times what a Chinese text
+            // needs: a long text gives the rest back (its block shrinks where it lies).
+            if (decoded.capacity() - decoded.size() > largeSlack)
+                decoded.squeeze();
+            previous = std::move(decoded);
+            field = previous;
+            return;
+        }
+    } else if (utf8.isValidUtf8()) {
         // A text equal to the row before's is shared without building it again.
-        if (utf8.isEmpty() || !QAnyStringView::equal(previous, utf8))
-            previous = utf8.toString();
         field = previous;
         return;
     }
@@ -191,6 +206,17 @@ QStringList columnNames(const QSqlRecord& columns) {
     names.reserve(columns.count());
     for (int i = 0; i < columns.count(); ++i)
         names.append(columns.fieldName(i));
+    return names;
+}
+
+QStringList columnNames(sqlite3_stmt* statement) {
+    QStringList names;
+    const int count = sqlite3_column_count(statement);
+    names.reserve(count);
+    // As the driver names them (QSQLiteResult): the name SQLite gives, without double quotes.
+    for (int i = 0; i < count; ++i)
+        names.append(QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(statement, i)))
+                         .remove(u'"'));
     return names;
 }
 

@@ -73,6 +73,8 @@ private:
 
 // The column names of a statement, and the index of the last one called `name` (-1 for none).
 QStringList columnNames(const QSqlRecord& columns);
+// The names the driver gives the columns of `statement`.
+QStringList columnNames(sqlite3_stmt* statement);
 int columnIndex(const QStringList& names, const char* name);
 
 } // namespace row_reader
@@ -110,9 +112,10 @@ template <typename Record>
 class RowReader {
 public:
     // Matches the record's fields to the statement's columns.
-    explicit RowReader(const QSqlRecord& columns) {
+    explicit RowReader(const QSqlRecord& columns)
+        : RowReader(row_reader::columnNames(columns)) {}
+    explicit RowReader(const QStringList& names) {
         const auto fields = rowColumns<Record>();
-        const QStringList names = row_reader::columnNames(columns);
         slots_.reserve(fields.size());
         for (const RowColumn<Record>& field : fields) {
             const int at = row_reader::columnIndex(names, field.name);
@@ -152,6 +155,10 @@ namespace row_reader {
 // the statement, before its first row, to `read`; answers what `read` answers.
 qint64 runQuery(SqlExecutor& ex, const QString& sql, const QVariantList& arguments,
                 const std::function<qint64(QSqlQuery& query)>& read);
+
+// Runs `sql` through SqlExecutor::execDirect under the same failure rule, each row to `row`.
+qint64 runDirect(SqlExecutor& ex, const QString& sql, const QVariantList& arguments,
+                 const std::function<bool(sqlite3_stmt* statement)>& row);
 
 // Every row of `sql` handed to `each` as a RowView, with the failure rule of TBBase::rawQuery.
 // Answers the number of rows.
@@ -206,6 +213,21 @@ QList<std::shared_ptr<Record>> queryRecordList(SqlExecutor& ex, const QString& s
         out.append(std::make_shared<Record>(std::move(record)));
     });
     return out;
+}
+
+// The record of the first row, or null, read from a statement of SQLite's own (see
+// SqlExecutor::execDirect): for a row that may hold a chapter's text of millions of characters,
+// which is then converted once, by Qt, from the UTF-8 the file holds.
+template <typename Record>
+std::shared_ptr<Record> queryFirstRecordDirect(SqlExecutor& ex, const QString& sql,
+                                               const QVariantList& arguments = {}) {
+    std::shared_ptr<Record> first;
+    row_reader::runDirect(ex, sql, arguments, [&first](sqlite3_stmt* statement) {
+        RowReader<Record> reader(row_reader::columnNames(statement));
+        first = std::make_shared<Record>(reader.read(statement));
+        return false;
+    });
+    return first;
 }
 
 // The record of the first row, or null.

@@ -3,8 +3,11 @@
 #include "data/local/db_worker.h"
 #include "data/local/sql_error.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -96,6 +99,79 @@ QSqlQuery SqlExecutor::exec(const QString& sql, const QVariantList& arguments) {
     if (!query.exec())
         throw SqlError(describe(query.lastError(), sql));
     return query;
+}
+
+namespace {
+// The failure as the driver words it: SQLite's message, its code, the statement.
+SqlError directError(sqlite3* db, int code, const QString& sql) {
+    const QString message = QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(db)));
+    return SqlError(message + QStringLiteral(" (code %1), sql: ").arg(code) + sql.simplified());
+}
+
+// Binds as Qt's SQLite driver binds: null as NULL, a null text as "" (see exec), numbers as
+// numbers, bytes as a blob, anything else as its text.
+int bindDirect(sqlite3_stmt* statement, int index, const QVariant& value) {
+    if (value.isNull() && value.typeId() != QMetaType::QString)
+        return sqlite3_bind_null(statement, index);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(statement, index, value.toLongLong());
+    case QMetaType::ULongLong:
+        return sqlite3_bind_int64(statement, index, sqlite3_int64(value.toULongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(statement, index, value.toDouble());
+    case QMetaType::QByteArray: {
+        const auto* bytes = static_cast<const QByteArray*>(value.constData());
+        return sqlite3_bind_blob(statement, index, bytes->constData(), int(bytes->size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QString text = value.toString();
+        return sqlite3_bind_text16(statement, index,
+                                   text.isNull() ? static_cast<const void*>(u"") : text.utf16(),
+                                   int(text.size() * qsizetype(sizeof(QChar))), SQLITE_TRANSIENT);
+    }
+    }
+}
+} // namespace
+
+qint64 SqlExecutor::execDirect(const QString& sql, const QVariantList& arguments,
+                               const std::function<bool(sqlite3_stmt* statement)>& row) {
+    if (!connection_->open)
+        throw SqlError(QStringLiteral("database is closed: ") + connection_->path);
+    trace(sql, arguments);
+    const QVariant handle = connection_->db.driver() ? connection_->db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw SqlError(QStringLiteral("not an SQLite connection: ") + connection_->path);
+    sqlite3* const db = *static_cast<sqlite3* const*>(handle.constData());
+    sqlite3_stmt* prepared = nullptr;
+    const int code =
+        sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * qsizetype(sizeof(QChar))), &prepared, nullptr);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, &sqlite3_finalize);
+    if (code != SQLITE_OK)
+        throw directError(db, code, sql);
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (const int bound = bindDirect(statement.get(), int(i + 1), arguments[i]); bound != SQLITE_OK)
+            throw directError(db, bound, sql);
+    }
+    qint64 count = 0;
+    for (;;) {
+        const int stepped = sqlite3_step(statement.get());
+        if (stepped == SQLITE_DONE)
+            return count;
+        if (stepped != SQLITE_ROW)
+            throw directError(db, stepped, sql);
+        ++count;
+        if (!row(statement.get()))
+            return count;
+    }
 }
 
 void SqlExecutor::setTraceHook(TraceHook hook) {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+struct sqlite3_stmt;
+
 // Where a statement runs, on the worker thread: an open database, or a transaction open on one.
 // Mapper bodies take it by reference; inside a transaction's action every statement goes through
 // the transaction's executor.
@@ -28,6 +30,13 @@ public:
     // Values only ever travel as bound arguments. A statement of the same text handed back by
     // `recycle` is run again instead of being prepared anew.
     QSqlQuery exec(const QString& sql, const QVariantList& arguments = {});
+    // Runs `sql` on a statement of SQLite's own, prepared on this connection, and hands each row to
+    // `row` (which answers false to stop); answers the number of rows handed. For reads of a value
+    // of megabytes: Qt's driver converts every column of a statement's first row to UTF-16 and
+    // copies it while the statement runs, before anything is read. Arguments are bound as the
+    // driver binds them, failures throw SqlError as exec's do.
+    qint64 execDirect(const QString& sql, const QVariantList& arguments,
+                      const std::function<bool(sqlite3_stmt* statement)>& row);
     // Hands a statement from `exec(sql)` back once its rows are read: it is reset (so it holds no
     // read open) and kept for the next run of the same text on this connection. A statement in use
     // is never shared, so a second run of a text while the first is still read prepares its own.

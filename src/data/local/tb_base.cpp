@@ -101,6 +101,11 @@ qint64 row_reader::runQuery(SqlExecutor& ex, const QString& sql, const QVariantL
     });
 }
 
+qint64 row_reader::runDirect(SqlExecutor& ex, const QString& sql, const QVariantList& arguments,
+                             const std::function<bool(sqlite3_stmt* statement)>& row) {
+    return guarded(ex, "rawQuery 失败: ", [&] { return ex.execDirect(sql, arguments, row); });
+}
+
 qint64 TBBase::rawInsert(SqlExecutor& ex, const QString& sql, const QVariantList& arguments) {
     return guarded(ex, "rawInsert 失败: ", [&]() -> qint64 {
         QSqlQuery q = ex.exec(sql, arguments);

@@ -35,7 +35,9 @@ qint64 TBChapter::createChapter(SqlExecutor& ex, ChapterEntity& record, CreateOp
 }
 
 ChapterPtr TBChapter::findChapter(SqlExecutor& ex, const QString& id, bool containsContent) const {
-    return queryFirstRecord<ChapterEntity>(
+    // Straight from SQLite: the driver would convert and copy all of a long chapter's text before
+    // it is read.
+    return queryFirstRecordDirect<ChapterEntity>(
         ex,
         QStringLiteral("SELECT ") + (containsContent ? QStringLiteral("*") : contentlessColumns) +
             QStringLiteral(" FROM ") + table_ + QStringLiteral(" WHERE id=?"),

@@ -195,7 +195,9 @@ void RichTextEditingController::Layer::setList(const std::optional<QList<RichTex
     if (!list)
         return;
     int previousEnd = 0;
-    for (const RichTextAnnotation& a : *list) {
+    // Read through a const list: the list is shared with the caller, and a chapter's hundreds of
+    // thousands of hits would otherwise be copied.
+    for (const RichTextAnnotation& a : std::as_const(*list)) {
         wellFormed = wellFormed && a.range.start >= 0 && a.range.start <= a.range.end;
         disjoint = disjoint && a.range.start >= previousEnd;
         previousEnd = a.range.end;

@@ -8,14 +8,24 @@
 #include "support/await_task.h"
 #include "support/test_env.h"
 
+#include <optional>
+
 using quill_test::awaitTask;
 
 namespace {
 
-// Every row of `select` read both ways, as the records' JSON texts: the map route (rawQuery, then
-// fromJson) and the row reader.
+// Every row of `select` read every way, as the records' JSON texts.
+struct Routes {
+    // rawQuery, then fromJson.
+    QStringList viaMap;
+    // The row reader on the driver's statement (its first row as the driver copied it).
+    QStringList viaRow;
+    // The row reader on SQLite's own statement (SqlExecutor::execDirect), every row as stored.
+    QStringList viaDirect;
+};
+
 template <typename Record>
-std::pair<QStringList, QStringList> bothRoutes(const QStringList& setup, const QString& select) {
+Routes everyRoute(const QStringList& setup, const QString& select) {
     const Database db = awaitTask(WriterDB::instance().db());
     auto task = DbWorker::run([db, setup, select] {
         SqlExecutor ex(db.connection(), false);
@@ -28,7 +38,15 @@ std::pair<QStringList, QStringList> bothRoutes(const QStringList& setup, const Q
         queryRecords<Record>(ex, select, {}, [&viaRow](Record&& record) {
             viaRow << QString::fromStdString(record.toJson().json.dump());
         });
-        return std::pair{viaMap, viaRow};
+        QStringList viaDirect;
+        std::optional<RowReader<Record>> reader;
+        row_reader::runDirect(ex, select, {}, [&](sqlite3_stmt* statement) {
+            if (!reader)
+                reader.emplace(row_reader::columnNames(statement));
+            viaDirect << QString::fromStdString(reader->read(statement).toJson().json.dump());
+            return true;
+        });
+        return Routes{viaMap, viaRow, viaDirect};
     });
     return awaitTask(std::move(task));
 }
@@ -125,22 +143,25 @@ private Q_SLOTS:
         QFETCH(QString, record);
         QFETCH(QStringList, setup);
         QFETCH(QString, select);
-        const auto [viaMap, viaRow] = record == "chapter"  ? bothRoutes<ChapterEntity>(setup, select)
-                                      : record == "volume" ? bothRoutes<VolumeEntity>(setup, select)
-                                                           : bothRoutes<BookEntity>(setup, select);
+        const auto [viaMap, viaRow, viaDirect] =
+            record == "chapter"  ? everyRoute<ChapterEntity>(setup, select)
+            : record == "volume" ? everyRoute<VolumeEntity>(setup, select)
+                                 : everyRoute<BookEntity>(setup, select);
         QVERIFY(!viaMap.isEmpty());
         QCOMPARE(viaRow, viaMap);
+        QCOMPARE(viaDirect, viaMap);
     }
 
     // Texts bound from the program (a lone surrogate, a noncharacter, an embedded NUL) read back
-    // the same both ways, and a stored chapter reads back as it was written.
+    // the same every way, and a stored chapter reads back as it was written.
     void boundTexts() {
         ChapterEntity chapter = ChapterEntity::newChapter(QString("a") + QChar(0) + "b" + QChar(0xFDD0), "c",
                                                           1, QString("题") + QChar(0xD800) + "x", 0);
         chapter.bookId = QString("b");
         QVERIFY(awaitTask(TBChapter().createChapter(chapter)) > 0);
-        const auto [viaMap, viaRow] = bothRoutes<ChapterEntity>({}, "SELECT * FROM book_chapter");
+        const auto [viaMap, viaRow, viaDirect] = everyRoute<ChapterEntity>({}, "SELECT * FROM book_chapter");
         QCOMPARE(viaRow, viaMap);
+        QCOMPARE(viaDirect, viaMap);
 
         ChapterEntity plain = ChapterEntity::newChapter("正文", "p", 2, "第二章 🐉", 0);
         plain.bookId = QString("b");

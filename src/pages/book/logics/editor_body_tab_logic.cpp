@@ -194,12 +194,8 @@ QCoro::Task<ChapterPtr> EditorBodyTabLogic::readChapter(QString chapterId) {
     ChapterPtr next = co_await std::move(read);
     if (!self)
         co_return ChapterPtr();
-    if (next) {
-        // The text of a row read from the store keeps the room its UTF-8 form needed, up to
-        // three times its own size; the pane holds it for as long as the chapter is open.
-        next->content.squeeze();
+    if (next)
         co_return next;
-    }
     EditorAlert alert;
     alert.content = QStringLiteral("章节不存在，或被其他设备删除 id=") + chapterId;
     EditorPrompts::alert(presenter_, alert);
@@ -252,7 +248,8 @@ void EditorBodyTabLogic::showChapter(const ChapterPtr& next, bool typedMeanwhile
             undoList_.push(contentController_->value());
         }
         titleController_->setText(next->title);
-        const bool keepText = !next->content.trimmed().isEmpty() || !isFormatIntent();
+        // A view of the text: trimming the text itself would copy all of a long chapter.
+        const bool keepText = !QStringView(next->content).trimmed().isEmpty() || !isFormatIntent();
         std::optional<int> caret;
         const int offset = contentController_->selection().baseOffset;
         if (contentFocused_ && !contentController_->text().isEmpty() && offset > 0)

@@ -6,7 +6,7 @@
 #include "pages/book/logics/editor_config_logic.h"
 #include "platform/heap_release.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
-#include "widget/text_editor_controller/text_undo_stack.h"
+#include "widget/text_editor_controller/text_span.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
@@ -235,19 +235,23 @@ void EditorContentField::syncFromModel() {
         hasCarriageReturn_ = text.contains(u'\r');
         // Most notices only move the caret or a highlight: the document already shows the text.
         const bool sameText = text == mirrored_;
-        const QString wanted = sameText ? QString() : documentText(text);
+        // Without a "\r" the document shows the text as it is: a long one is not searched again.
+        const QString wanted = sameText ? QString() : hasCarriageReturn_ ? documentText(text) : text;
         const QString shown = sameText ? QString() : plainFromDocument(toPlainTextExact());
         mirrored_ = text;
         if (wanted != shown) {
-            // Only the changed stretch is replaced: the layout of the rest stays.
-            const auto splice = TextUndoStack::diff({shown, {}, {}}, {wanted, {}, {}});
-            if (splice.removedLength + splice.inserted.size() > wholeTextThreshold) {
+            // Only the changed stretch is replaced: the layout of the rest stays. The stretch is
+            // cut out of the text only when it is spliced in, not for a whole new text.
+            const auto [prefix, suffix] = TextSpan::change(shown, wanted);
+            const qsizetype removed = shown.size() - prefix - suffix;
+            const qsizetype inserted = wanted.size() - prefix - suffix;
+            if (removed + inserted > wholeTextThreshold) {
                 showWholeText(wanted);
             } else {
                 QTextCursor c(document());
-                c.setPosition(splice.position);
-                c.setPosition(splice.position + splice.removedLength, QTextCursor::KeepAnchor);
-                c.insertText(splice.inserted);
+                c.setPosition(int(prefix));
+                c.setPosition(int(prefix + removed), QTextCursor::KeepAnchor);
+                c.insertText(wanted.mid(prefix, inserted));
             }
         }
         const TextSelection& s = model_->selection();
@@ -290,6 +294,8 @@ void EditorContentField::showWholeText(const QString& text) {
         // The text it replaced and the copies made on the way are free now; the layout's own
         // temporaries are free once it is done (see updateHeight).
         awaitingLayout_ = true;
+        firstPaintDue_ = true;
+        sinceShownWhole_.start();
         HeapRelease::releaseSoon();
     }
     guard_ = wasGuarded;
@@ -453,6 +459,7 @@ void EditorContentField::setGround(std::optional<QColor> ground, const LinePaint
 }
 
 void EditorContentField::paintEvent(QPaintEvent* event) {
+    firstPaintDue_ = false;
     if (ground_) {
         QPainter p(viewport());
         p.fillRect(event->rect(), *ground_);
@@ -587,9 +594,16 @@ bool EditorContentField::layOutStep() {
 }
 
 bool EditorContentField::eventFilter(QObject* watched, QEvent* event) {
-    // Should Qt lay out no further this way, its own step goes on.
-    if (isBackgroundLayoutTick(watched, event) && layOutStep())
-        return true;
+    if (isBackgroundLayoutTick(watched, event)) {
+        // A long text just shown is painted before the rest of it is laid out: Qt's tick comes
+        // 10 ms after the text was set, often before the window's paint. A field that is not
+        // shown, or a paint that does not come, does not hold the layout back.
+        if (firstPaintDue_ && isVisible() && sinceShownWhole_.elapsed() < firstPaintWaitMs)
+            return true;
+        // Should Qt lay out no further this way, its own step goes on.
+        if (layOutStep())
+            return true;
+    }
     return QTextEdit::eventFilter(watched, event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QList>
 #include <QTextBlockFormat>
 #include <QTextEdit>
@@ -133,6 +134,8 @@ private:
     // it laid out nothing.
     bool layOutStep();
     static constexpr int layoutStepMs = 16;
+    // How long the layout of a long text just shown waits for the field's first paint.
+    static constexpr int firstPaintWaitMs = 100;
     static constexpr int layoutStepCharacters = 4000;
 
     RichTextEditingController* model_;
@@ -146,6 +149,9 @@ private:
     PaintFollowUp* highlightRefresh_;
     // A long text was shown whole and Qt is still laying it out in the background.
     bool awaitingLayout_ = false;
+    // A long text was shown whole and the field has not painted since.
+    bool firstPaintDue_ = false;
+    QElapsedTimer sinceShownWhole_;
     int lastHeight_ = -1;
     // The fixed line height every block of a multi-line field carries.
     QTextBlockFormat lineFormat_;
