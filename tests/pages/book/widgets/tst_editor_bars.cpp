@@ -119,7 +119,8 @@ private Q_SLOTS:
         if (!left()->isCanUndo()) // no caret yet: place one and insert again
             left()->contentController()->setSelection({0, 0});
         left()->insertTextAtCurrentCursor(QStringLiteral("字"));
-        QVERIFY(!bar.button(EditorTopBarWidget::undo)->look().color.has_value());
+        // The bar follows once the window has painted the text.
+        QTRY_VERIFY(!bar.button(EditorTopBarWidget::undo)->look().color.has_value());
     }
 
     // The phrase row: a click inserts the phrase at the caret, or only toasts without one; the
