@@ -460,17 +460,19 @@ void EditorContentField::setGround(std::optional<QColor> ground, const LinePaint
 
 void EditorContentField::paintEvent(QPaintEvent* event) {
     firstPaintDue_ = false;
-    if (ground_) {
-        QPainter p(viewport());
-        p.fillRect(event->rect(), *ground_);
-        // The lines as the page draws them: the viewport lies inside the field's top margin.
-        p.translate(-viewport()->pos());
-        groundLines_.paint(p, height(), QRectF(event->rect().translated(viewport()->pos())));
-    }
-    if (!shades_.isEmpty()) {
-        // Under the text, as a selection's background is.
+    if (ground_ || !shades_.isEmpty()) {
+        // One painter for both: each one begun on the viewport costs as much as a short paint.
         QPainter p(viewport());
         const QRect exposed = event->rect();
+        if (ground_) {
+            p.fillRect(exposed, *ground_);
+            // The lines as the page draws them: the viewport lies inside the field's top margin.
+            const QPoint at = viewport()->pos();
+            p.translate(-at);
+            groundLines_.paint(p, height(), QRectF(exposed.translated(at)));
+            p.translate(at);
+        }
+        // Under the text, as a selection's background is.
         for (Shade& shade : shades_)
             for (const QRect& box : measuredBoxes(shade))
                 if (box.intersects(exposed))
@@ -629,6 +631,18 @@ QSize EditorContentField::minimumSizeHint() const {
 }
 
 void EditorContentField::keyPressEvent(QKeyEvent* event) {
+    // A printable character without Ctrl, Alt or Meta is typing: no shortcut below can match it,
+    // and each match looks the key up in the platform's bindings.
+    const QString typed = event->text();
+    const bool typing = !typed.isEmpty() && typed.front().isPrint() &&
+                        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (typing) {
+        const int revision = document()->revision();
+        QTextEdit::keyPressEvent(event);
+        if (document()->revision() != revision)
+            Q_EMIT editLaidOut();
+        return;
+    }
     if (event->matches(QKeySequence::Undo)) {
         Q_EMIT undoRequested();
         return;
