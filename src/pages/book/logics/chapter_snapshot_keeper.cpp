@@ -20,12 +20,22 @@ ChapterSnapshotKeeper::ChapterSnapshotKeeper(std::function<ChapterPtr()> chapter
 
 ChapterSnapshotKeeper::~ChapterSnapshotKeeper() = default;
 
+ChapterSnapshotKeeper::Held ChapterSnapshotKeeper::held(const QString& chapterId) {
+    // The login state names the file: asking for its path would look up the data folder.
+    return {chapterId, WriterDB::loginState()};
+}
+
+bool ChapterSnapshotKeeper::isFirstKept() const {
+    const ChapterPtr shown = chapter_();
+    return shown && known_ && known_->chapterId == shown->id && *known_ == held(shown->id);
+}
+
 QCoro::Task<> ChapterSnapshotKeeper::keepFirst() {
     const ChapterPtr shown = chapter_();
     if (!shown)
         co_return;
     // Asked once per chapter and database: snapshots are only added, and trimming keeps the newest.
-    const QStringList known{shown->id, WriterDB::instance().currentPath()};
+    const Held known = held(shown->id);
     if (known_ == known)
         co_return;
     QPointer<ChapterSnapshotKeeper> self(this);
@@ -46,7 +56,7 @@ QCoro::Task<> ChapterSnapshotKeeper::keep() {
     if (!shown || shown->wordCount == 0)
         co_return;
     QPointer<ChapterSnapshotKeeper> self(this);
-    const QStringList known{shown->id, WriterDB::instance().currentPath()};
+    const Held known = held(shown->id);
     // One snapshot of a chapter at a time: a second one started meanwhile would find the same
     // latest snapshot and store the same text again (quick edits before the first one is stored).
     if (writing_ == known)
@@ -54,7 +64,7 @@ QCoro::Task<> ChapterSnapshotKeeper::keep() {
     writing_ = known;
     const auto written = qScopeGuard([self, known] {
         if (self && self->writing_ == known)
-            self->writing_.clear();
+            self->writing_.reset();
     });
     auto store = ChapterHistoryVersions::keepLocal(*shown);
     const bool stored = co_await std::move(store);

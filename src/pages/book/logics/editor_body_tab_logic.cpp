@@ -405,7 +405,7 @@ void EditorBodyTabLogic::contentDidChangeByUser() {
         caretChecksDue_.append(QDeadlineTimer(EditorIntervals::caretCheckMs, Qt::PreciseTimer));
     else
         caretCheck_->start(EditorIntervals::caretCheckMs);
-    if (chapter_)
+    if (chapter_ && !snapshots_->isFirstKept())
         fireAndForget(trySaveChapterHistory(), QStringLiteral("first history snapshot"));
 }
 
