@@ -49,6 +49,7 @@ ShapedRuns::Line ShapedRuns::lay(const QString& text, const QFont& font) {
         font_ = font;
         runs_.clear();
         digits_ = {};
+        last_.clear();
     }
     Line pieces;
     pieces.reserve(text.size());
@@ -69,8 +70,14 @@ ShapedRuns::Line ShapedRuns::lay(const QString& text, const QFont& font) {
             }
             piece.text = digit.text;
             piece.run = *digit.run;
+        } else if (const QStringView part = QStringView(text).mid(at, end - at);
+                   pieces.size() < last_.size() && last_[pieces.size()].text == part) {
+            // A line laid again mostly keeps its words where they were: taken from the last one,
+            // they are neither copied out of the text nor looked up.
+            piece.text = last_[pieces.size()].text;
+            piece.run = last_[pieces.size()].run;
         } else {
-            piece.text = text.mid(at, end - at);
+            piece.text = part.toString();
             piece.run = shaped(piece.text);
         }
         piece.x = x;
@@ -78,6 +85,7 @@ ShapedRuns::Line ShapedRuns::lay(const QString& text, const QFont& font) {
         pieces.append(std::move(piece));
         at = end;
     }
+    last_ = pieces;
     return pieces;
 }
 

@@ -60,4 +60,6 @@ private:
         std::optional<Run> run;
     };
     std::array<Digit, 10> digits_;
+    // The line laid last, in the same font.
+    Line last_;
 };

@@ -52,9 +52,12 @@ constexpr int lastDropRank = 5;
 QList<StatusFigure> statusFigureItems(const StatusFigureInput& in) {
     QList<StatusFigure> items;
     if (in.showSpeed) {
-        items.append({QStringLiteral("码字: %1字").arg(in.typed), 3});
-        items.append(
-            {QStringLiteral("速度: %1字/时").arg(EditorBottomBarLogic::speed(in.typed, in.writeSeconds)), 1});
+        // Put together, not formatted: the line is made again on every key.
+        items.append({QStringLiteral("码字: ") + QString::number(in.typed) + u'字', 3});
+        items.append({QStringLiteral("速度: ") +
+                          QString::number(EditorBottomBarLogic::speed(in.typed, in.writeSeconds)) +
+                          QStringLiteral("字/时"),
+                      1});
         items.append({QStringLiteral("时长: ") + TimeUtil::timeStr(in.writeSeconds * 1000), 2});
         items.append({QStringLiteral("空闲: ") + TimeUtil::timeStr(in.idleSeconds * 1000), 0});
     }
@@ -88,10 +91,14 @@ QString EditorBottomBarLogic::statusFigures(const StatusFigureInput& in) {
 }
 
 QString EditorBottomBarLogic::fittedStatusFigures(const StatusFigureInput& in, qreal width,
-                                                  const std::function<qreal(const QString&)>& advance) {
+                                                  const std::function<qreal(const QString&)>& advance,
+                                                  QString* whole) {
     const QList<StatusFigure> items = statusFigureItems(in);
+    const QString all = joinFigures(items, 0);
+    if (whole)
+        *whole = all;
     for (int from = 0; from < lastDropRank; ++from) {
-        const QString line = joinFigures(items, from);
+        const QString line = from == 0 ? all : joinFigures(items, from);
         if (advance(line) <= width)
             return line;
     }
@@ -133,7 +140,7 @@ void EditorBottomBarLogic::refreshSoon() {
 }
 
 void EditorBottomBarLogic::tick() {
-    currentTime_ = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    currentTime_ = TimeUtil::currentFormattedTime();
     if (phase_ == Phase::Writing && Clock::monotonicMs() - lastCountedMs_ > writingWindowMs)
         phase_ = Phase::Idle;
     if (phase_ == Phase::Writing)

@@ -49,9 +49,11 @@ public:
     static QString statusFigures(const StatusFigureInput& in);
     // The same line for a bar `width` wide, where `advance` measures a text: the least useful
     // figures are given up first (the idle time, the speed, the writing time, the typed count, the
-    // fee) until the rest fits; the chapter's count stays, alone when nothing else fits.
+    // fee) until the rest fits; the chapter's count stays, alone when nothing else fits. `whole`,
+    // when given, receives the whole line (statusFigures).
     static QString fittedStatusFigures(const StatusFigureInput& in, qreal width,
-                                       const std::function<qreal(const QString&)>& advance);
+                                       const std::function<qreal(const QString&)>& advance,
+                                       QString* whole = nullptr);
 
     // Called by a pane's content field before a user edit is applied; counted edits also reach
     // lock mode and the writing rooms.

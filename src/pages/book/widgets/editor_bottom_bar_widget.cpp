@@ -151,11 +151,12 @@ EditorBottomBarWidget::EditorBottomBarWidget(BookEditorPresenter* presenter, QWi
     status->addWidget(quickButton_);
     column->addWidget(statusRow_);
 
-    for (BaseLogic* logic : std::initializer_list<BaseLogic*>{config, findController<EditorBottomBarLogic>(),
-                                                              findController<EditorBodyTabManagerLogic>(),
-                                                              findController<BookEditorLogic>()})
+    for (BaseLogic* logic : std::initializer_list<BaseLogic*>{
+             config, findController<EditorBodyTabManagerLogic>(), findController<BookEditorLogic>()})
         if (logic)
             connect(logic, &BaseLogic::changed, this, &EditorBottomBarWidget::refresh);
+    if (auto* bottom = findController<EditorBottomBarLogic>())
+        connect(bottom, &BaseLogic::changed, this, &EditorBottomBarWidget::refreshFigures);
     refresh();
 }
 
@@ -185,7 +186,6 @@ QWidget* EditorBottomBarWidget::quickInputManageButton() const {
 
 void EditorBottomBarWidget::refresh() {
     auto* config = findController<EditorConfigLogic>();
-    auto* bottom = findController<EditorBottomBarLogic>();
     if (config && config->isHideBottomToolBar()) {
         setFixedHeight(0);
         hide();
@@ -200,59 +200,11 @@ void EditorBottomBarWidget::refresh() {
         rebuildPhrases();
 
     const QColor textColor = ThemeUtil::titleColor();
-    auto* pane = activePane();
-    const bool hasChapter = pane && pane->chapter();
-    figuresSlot_->setVisible(hasChapter);
-    if (hasChapter && bottom) {
-        StatusFigureInput in;
-        in.showSpeed = !config || config->isShowRealTimeWriteSpeed();
-        in.showWordCount = !config || config->isShowWordCount();
-        in.typed = bottom->typedCount();
-        in.writeSeconds = bottom->writeSeconds();
-        in.idleSeconds = bottom->idleSeconds();
-        const TextSelection& sel = pane->contentController()->selection();
-        in.selected = sel.isValid() ? std::abs(sel.extentOffset - sel.baseOffset) : 0;
-        in.wordCount = pane->chapter()->wordCount;
-        in.feePer1kWords = config ? config->feePer1kWords() : 0;
-        figures_->setTextColor(textColor);
-        // Too narrow a bar (a side panel open) gives up whole figures, the least useful first, so
-        // the chapter's count stays readable; only that alone is ever cut.
-        const QFontMetricsF metrics(figures_->font());
-        const qreal width = std::max(0, figures_->contentsRect().width());
-        bool fits = false;
-        if (advancesFont_ != figures_->font()) {
-            advancesFont_ = figures_->font();
-            advances_.clear();
-        }
-        const QString line = EditorBottomBarLogic::fittedStatusFigures(
-            in, width, [this, &metrics, &fits, width](const QString& text) {
-                // A line well inside the bar by its characters' widths fits: measured whole, its
-                // Chinese characters are looked up in the fallback fonts on every keystroke.
-                const qreal summed = summedAdvance(metrics, text);
-                if (summed >= 0 && summed * 1.05 + 4 <= width) {
-                    fits = true;
-                    return summed;
-                }
-                const qreal advance = metrics.horizontalAdvance(text);
-                fits = advance <= width;
-                return advance;
-            });
-        figures_->setText(fits ? line : metrics.elidedText(line, Qt::ElideRight, width));
-        if (const QString tip = EditorBottomBarLogic::statusFigures(in); tip != figures_->toolTip())
-            figures_->setToolTip(tip);
-    }
-    const bool clockOn =
-        (!config || config->isShowSystemTime()) && bottom && !bottom->currentTime().isEmpty();
-    clock_->setVisible(clockOn);
-    clockGap_->setVisible(clockOn);
-    if (clockOn) {
-        clock_->setTextColor(textColor);
-        // The time changes once a second, the bar refreshes on every keystroke.
-        if (clock_->text() != bottom->currentTime() || clock_->width() != clock_->sizeHint().width()) {
-            clock_->setText(bottom->currentTime());
-            clock_->setFixedWidth(clock_->sizeHint().width());
-        }
-    }
+    figures_->setTextColor(textColor);
+    clock_->setTextColor(textColor);
+    refreshFigures();
+    // A new font (the theme's) gives the same time another width.
+    fitClock();
     themeButton_->setLook({.label = {},
                            .color = {},
                            .labelColor = {},
@@ -268,6 +220,72 @@ void EditorBottomBarWidget::refresh() {
     const std::optional<QColor> ground = EditorBars::bandGround(config);
     figures_->setGround(ground);
     clock_->setGround(ground);
+}
+
+void EditorBottomBarWidget::refreshFigures() {
+    if (isHidden())
+        return;
+    auto* config = findController<EditorConfigLogic>();
+    auto* bottom = findController<EditorBottomBarLogic>();
+    auto* pane = activePane();
+    const bool hasChapter = pane && pane->chapter();
+    figuresSlot_->setVisible(hasChapter);
+    if (hasChapter && bottom) {
+        StatusFigureInput in;
+        in.showSpeed = !config || config->isShowRealTimeWriteSpeed();
+        in.showWordCount = !config || config->isShowWordCount();
+        in.typed = bottom->typedCount();
+        in.writeSeconds = bottom->writeSeconds();
+        in.idleSeconds = bottom->idleSeconds();
+        const TextSelection& sel = pane->contentController()->selection();
+        in.selected = sel.isValid() ? std::abs(sel.extentOffset - sel.baseOffset) : 0;
+        in.wordCount = pane->chapter()->wordCount;
+        in.feePer1kWords = config ? config->feePer1kWords() : 0;
+        // Too narrow a bar (a side panel open) gives up whole figures, the least useful first, so
+        // the chapter's count stays readable; only that alone is ever cut.
+        const QFontMetricsF metrics(figures_->font());
+        const qreal width = std::max(0, figures_->contentsRect().width());
+        bool fits = false;
+        if (advancesFont_ != figures_->font()) {
+            advancesFont_ = figures_->font();
+            advances_.clear();
+        }
+        QString whole;
+        const QString line = EditorBottomBarLogic::fittedStatusFigures(
+            in, width,
+            [this, &metrics, &fits, width](const QString& text) {
+                // A line well inside the bar by its characters' widths fits: measured whole, its
+                // Chinese characters are looked up in the fallback fonts on every keystroke.
+                const qreal summed = summedAdvance(metrics, text);
+                if (summed >= 0 && summed * 1.05 + 4 <= width) {
+                    fits = true;
+                    return summed;
+                }
+                const qreal advance = metrics.horizontalAdvance(text);
+                fits = advance <= width;
+                return advance;
+            },
+            &whole);
+        figures_->setText(fits ? line : metrics.elidedText(line, Qt::ElideRight, width));
+        if (whole != figures_->toolTip())
+            figures_->setToolTip(whole);
+    }
+    const bool clockOn =
+        (!config || config->isShowSystemTime()) && bottom && !bottom->currentTime().isEmpty();
+    clock_->setVisible(clockOn);
+    clockGap_->setVisible(clockOn);
+    if (clockOn) {
+        // The time changes once a second, the bar refreshes on every keystroke.
+        if (clock_->text() != bottom->currentTime()) {
+            clock_->setText(bottom->currentTime());
+            fitClock();
+        }
+    }
+}
+
+void EditorBottomBarWidget::fitClock() {
+    if (const int width = clock_->sizeHint().width(); clock_->width() != width)
+        clock_->setFixedWidth(width);
 }
 
 qreal EditorBottomBarWidget::summedAdvance(const QFontMetricsF& metrics, const QString& text) {

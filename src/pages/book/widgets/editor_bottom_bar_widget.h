@@ -40,6 +40,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The figures and the clock alone: the status bar's own notices (a key, a second) change
+    // nothing else the bar shows.
+    void refreshFigures();
+    void fitClock();
     void rebuildPhrases();
     // The width of `text` in the figures' font as the sum of its characters' own widths, each
     // measured once; negative when a character is not one the cache takes.
