@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <ctime>
 #include <limits>
 
 qint64 TimeUtil::currentMilliseconds() {
@@ -15,12 +16,53 @@ QString TimeUtil::currentFormattedTime(const QString& format) {
     return TimeUtil::format(Clock::nowMs(), format);
 }
 
+namespace {
+const QString minutesFormat = QStringLiteral("yyyy-MM-dd HH:mm");
+
+// "yyyy-MM-dd HH:mm", with ":ss" when `seconds`, of `ms` in local time, read from the C library
+// as Qt reads it: the clock asks every second and a catalogue row on each save, and QDateTime
+// goes through its time-zone machinery and its pattern parser. Nothing for a year the pattern
+// cannot show in four digits, or a time the library cannot convert.
+std::optional<QString> plainLocalText(qint64 ms, bool seconds) {
+    const qint64 epochSeconds = ms >= 0 ? ms / 1000 : -((999 - ms) / 1000);
+    const std::time_t t = std::time_t(epochSeconds);
+    if (qint64(t) != epochSeconds)
+        return std::nullopt;
+    // A zone changed since the last call is taken, as Qt takes it.
+    tzset();
+    std::tm tm{};
+    if (!localtime_r(&t, &tm))
+        return std::nullopt;
+    const int year = tm.tm_year + 1900;
+    if (year < 1000 || year > 9999)
+        return std::nullopt;
+    const auto two = [](int n, char16_t* at) {
+        at[0] = char16_t(u'0' + n / 10);
+        at[1] = char16_t(u'0' + n % 10);
+    };
+    char16_t text[19] = {u'0', u'0', u'0', u'0', u'-', u'0', u'0', u'-', u'0', u'0',
+                         u' ', u'0', u'0', u':', u'0', u'0', u':', u'0', u'0'};
+    two(year / 100, text);
+    two(year % 100, text + 2);
+    two(tm.tm_mon + 1, text + 5);
+    two(tm.tm_mday, text + 8);
+    two(tm.tm_hour, text + 11);
+    two(tm.tm_min, text + 14);
+    two(std::min(tm.tm_sec, 59), text + 17);
+    return QString::fromUtf16(text, seconds ? 19 : 16);
+}
+} // namespace
+
 QString TimeUtil::format(qint64 ms, const QString& format) {
+    const bool seconds = format == defaultFormat;
+    if (seconds || format == minutesFormat)
+        if (std::optional<QString> text = plainLocalText(ms, seconds))
+            return *std::move(text);
     return QDateTime::fromMSecsSinceEpoch(ms).toString(format);
 }
 
 QString TimeUtil::dateTimeStr(qint64 ms) {
-    return format(ms, QStringLiteral("yyyy-MM-dd HH:mm"));
+    return format(ms, minutesFormat);
 }
 
 QString TimeUtil::dateStr(qint64 ms) {

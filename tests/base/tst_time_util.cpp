@@ -94,6 +94,38 @@ private Q_SLOTS:
         QCOMPARE(TimeUtil::currentFormattedTime(), QStringLiteral("2024-03-05 09:07:03"));
     }
 
+    // The two patterns the clock and the catalogue show are made without QDateTime's pattern
+    // parser: they read as Qt reads them, also around a daylight-saving change, before 1970, at
+    // a second's edge and past the years four digits can show.
+    void plainPatternsReadAsQt_data() { addZones(); }
+    void plainPatternsReadAsQt() {
+        QFETCH(QByteArray, zone);
+        ZoneScope scope(zone);
+        QList<qint64> instants{0,
+                               -1,
+                               -999,
+                               -1000,
+                               -1001,
+                               999,
+                               local(2024, 3, 31, 1, 59, 59, 999),
+                               local(2024, 3, 31, 3, 0, 0, 0),
+                               local(2024, 10, 27, 2, 30, 0, 0),
+                               utc(2024, 10, 27, 0, 30) + 3'600'000,
+                               local(1969, 12, 31, 23, 59, 59, 500),
+                               local(1900, 1, 1, 0, 0),
+                               local(999, 12, 31, 23, 59, 59),
+                               local(10000, 1, 1, 0, 0),
+                               local(9999, 12, 31, 23, 59, 59, 999),
+                               std::numeric_limits<qint64>::max() / 4};
+        for (qint64 ms = local(2026, 12, 31, 23, 0); ms < local(2027, 1, 1, 1, 0); ms += 599'999)
+            instants << ms;
+        for (const qint64 ms : instants) {
+            const QDateTime qt = QDateTime::fromMSecsSinceEpoch(ms);
+            QCOMPARE(TimeUtil::format(ms), qt.toString(TimeUtil::defaultFormat));
+            QCOMPARE(TimeUtil::dateTimeStr(ms), qt.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        }
+    }
+
     void calendarDays_data() { addZones(); }
     void calendarDays() {
         QFETCH(QByteArray, zone);

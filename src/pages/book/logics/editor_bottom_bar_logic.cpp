@@ -196,7 +196,7 @@ void EditorBottomBarLogic::showBookQuickInputDialog() {
 }
 
 void EditorBottomBarLogic::onReady() {
-    currentTime_ = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    currentTime_ = TimeUtil::currentFormattedTime();
     secondTimer_->start();
     Q_EMIT changed({});
 }
