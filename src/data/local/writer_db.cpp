@@ -6,12 +6,16 @@
 #include "data/local/sql_error.h"
 #include "data/local/tb_base.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QStandardPaths>
 
+#include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <string>
 
 namespace {
 std::mutex providerMutex;
@@ -48,15 +52,30 @@ WriterLoginState WriterDB::loginState() {
 
 QString WriterDB::folderPath() {
     // Every statement asks for the current file, and the sandbox's answer costs a folder check
-    // and two path resolutions: it is kept while the application's data folder is the same.
+    // and two path resolutions: it is kept while the application's data folder is the same. That
+    // folder follows from the application's names, the test mode and two variables, which are
+    // compared instead of asking for the folder itself each time.
+    struct Inputs {
+        QString application;
+        QString organization;
+        bool testMode = false;
+        std::string dataHome;
+        std::string home;
+        bool operator==(const Inputs&) const = default;
+    };
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::string(value) : std::string();
+    };
+    const Inputs now{QCoreApplication::applicationName(), QCoreApplication::organizationName(),
+                     QStandardPaths::isTestModeEnabled(), variable("XDG_DATA_HOME"), variable("HOME")};
     static std::mutex mutex;
-    static QString keptFor;
+    static std::optional<Inputs> keptFor;
     static QString kept;
-    const QString root = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     std::lock_guard lock(mutex);
-    if (keptFor.isNull() || root != keptFor) {
+    if (keptFor != now) {
         kept = FileUtil::getAbsolutePathFromSandBox(folderName).path;
-        keptFor = root;
+        keptFor = now;
     }
     return kept;
 }
