@@ -122,13 +122,38 @@ QRect ShapedRuns::inkRect(const Piece& piece, qreal left, int top, int height) {
 
 void ShapedRuns::draw(QPainter& p, const Line& line, qreal left, qreal baseline, const QRegion* only) {
     const QRect bounds = only ? only->boundingRect() : QRect();
+    // The glyphs of neighbouring pieces in one font are drawn as one run: each run drawn costs a
+    // font lookup and a few allocations, and most pieces are a single digit.
+    QGlyphRun batch;
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    const auto drawBatch = [&] {
+        if (indexes.isEmpty())
+            return;
+        batch.setGlyphIndexes(indexes);
+        batch.setPositions(positions);
+        p.drawGlyphRun(QPointF(left, baseline), batch);
+        indexes.clear();
+        positions.clear();
+    };
     for (const Piece& piece : line) {
         if (only) {
             const QRect reach = inkRect(piece, left, bounds.top(), bounds.height());
             if (reach.isEmpty() || reach.left() > bounds.right() || !only->intersects(reach))
                 continue;
         }
-        for (const QGlyphRun& glyphs : piece.run.glyphs)
-            p.drawGlyphRun(QPointF(left + piece.x, baseline), glyphs);
+        for (const QGlyphRun& glyphs : piece.run.glyphs) {
+            if (!indexes.isEmpty() &&
+                (glyphs.rawFont() != batch.rawFont() || glyphs.flags() != batch.flags()))
+                drawBatch();
+            if (indexes.isEmpty()) {
+                batch.setRawFont(glyphs.rawFont());
+                batch.setFlags(glyphs.flags());
+            }
+            indexes.append(glyphs.glyphIndexes());
+            for (const QPointF& place : glyphs.positions())
+                positions.append(place + QPointF(piece.x, 0));
+        }
     }
+    drawBatch();
 }
