@@ -14,6 +14,7 @@
 #include "pages/book/widgets/catalogue_row_parts.h"
 #include "pages/book/widgets/catalogue_rows_view.h"
 #include "pages/book/widgets/catalogue_tabs.h"
+#include "pages/book/widgets/editor_bars_common.h"
 #include "pages/book/widgets/outline_rows_view.h"
 #include "widget/custom_popover_menu.h"
 #include "widget/mouse_hover.h"
@@ -154,6 +155,10 @@ BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, std::shared_ptr<CataloguePr
         statusBar_ = bottom;
         connect(bottom, &BaseLogic::changed, this, &BookMenuWidget::showPendingSaved);
     }
+    // The rows paint the sidebar's ground over a plain page themselves: a new page colour, theme
+    // or sidebar opacity gives them another.
+    if (auto* config = ControllerRegistry::instance().find<EditorConfigLogic>())
+        connect(config, &BaseLogic::changed, this, &BookMenuWidget::refreshRowsGround);
     savedFallback_ = new QTimer(this);
     savedFallback_->setSingleShot(true);
     savedFallback_->setInterval(1500);
@@ -210,6 +215,12 @@ void BookMenuWidget::refresh() {
         shownGround_ = ground;
         update();
     }
+    refreshRowsGround();
+}
+
+void BookMenuWidget::refreshRowsGround() {
+    chapterRows_->setGround(
+        EditorBars::groundOver(ControllerRegistry::instance().find<EditorConfigLogic>(), groundLook().color));
 }
 
 BookMenuWidget::Ground BookMenuWidget::groundLook() const {

@@ -43,6 +43,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void refreshRowsGround();
     void showSaved();
     void showPendingSaved();
     void showAddMenu(QWidget* anchor);

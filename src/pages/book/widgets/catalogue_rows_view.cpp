@@ -101,8 +101,19 @@ QRect CatalogueRowsView::rowRect(int index) const {
     return index >= 0 && index < rows_.size() ? QRect(0, top, width(), rows_.at(index).height()) : QRect();
 }
 
+void CatalogueRowsView::setGround(std::optional<QColor> ground) {
+    setAttribute(Qt::WA_OpaquePaintEvent, ground.has_value());
+    if (ground == ground_)
+        return;
+    ground_ = ground;
+    update();
+}
+
 void CatalogueRowsView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
+    if (ground_)
+        for (const QRect& rect : event->region())
+            p.fillRect(rect, *ground_);
     p.setRenderHint(QPainter::Antialiasing);
     int y = 0;
     const QString active = logic_->activeChapterId().value_or(QString());

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class BookMenuLogic;
 class CataloguePresenter;
@@ -24,6 +25,10 @@ public:
     // rows came, went or moved, else only the rows whose figures, names or marks differ (a save
     // while typing changes one chapter's word count).
     void reload();
+    // The colour under the rows when it is one colour (the sidebar's fill over a plain page): the
+    // view paints it itself, so that a repainted row does not paint the sidebar and the page under
+    // it first. None lets what lies behind show through.
+    void setGround(std::optional<QColor> ground);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,6 +40,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    std::optional<QColor> ground_;
     // What a row shows, kept from the last reload to find the rows to paint again.
     struct RowFace {
         CatalogueRow::Kind kind = CatalogueRow::Kind::chapter;

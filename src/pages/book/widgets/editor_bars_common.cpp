@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <array>
+
 namespace EditorBars {
 EditorBodyTabLogic* activePane() {
     auto* manager = findController<EditorBodyTabManagerLogic>();
@@ -80,29 +82,38 @@ BandLook bandLook(EditorConfigLogic* config) {
             ThemeUtil::titleColor().rgba()};
 }
 
-std::optional<QColor> bandGround(EditorConfigLogic* config) {
+std::optional<QColor> groundOver(EditorConfigLogic* config, const QColor& fill) {
     if (!config)
         return std::nullopt;
     const EditorBackground page = config->currentBackground();
     if (page.kind != EditorBackground::Kind::color || page.color.alpha() != 255)
         return std::nullopt;
-    // Asked on every keystroke; blended again only when a colour changed.
-    static QRgb lastFill = 0;
-    static QRgb lastPage = 0;
-    static QRgb lastGround = 0;
-    const QColor fill = bandFill(config);
-    if (fill.rgba() != lastFill || page.color.rgba() != lastPage || lastGround == 0) {
-        // Blended by the raster engine itself: a colour worked out apart could be a step off.
-        QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
-        pixel.fill(page.color);
-        QPainter p(&pixel);
-        p.fillRect(pixel.rect(), fill);
-        p.end();
-        lastFill = fill.rgba();
-        lastPage = page.color.rgba();
-        lastGround = pixel.pixel(0, 0);
-    }
-    return QColor::fromRgb(lastGround);
+    // Blended again only when a colour changed; the bars and the catalogue ask with their own
+    // fills, so a few are kept.
+    struct Blend {
+        QRgb fill;
+        QRgb page;
+        QRgb ground;
+    };
+    static std::array<std::optional<Blend>, 4> kept;
+    static std::size_t next = 0;
+    for (const std::optional<Blend>& blend : kept)
+        if (blend && blend->fill == fill.rgba() && blend->page == page.color.rgba())
+            return QColor::fromRgb(blend->ground);
+    // Blended by the raster engine itself: a colour worked out apart could be a step off.
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(page.color);
+    QPainter p(&pixel);
+    p.fillRect(pixel.rect(), fill);
+    p.end();
+    const QRgb ground = pixel.pixel(0, 0);
+    kept[next] = Blend{fill.rgba(), page.color.rgba(), ground};
+    next = (next + 1) % kept.size();
+    return QColor::fromRgb(ground);
+}
+
+std::optional<QColor> bandGround(EditorConfigLogic* config) {
+    return groundOver(config, bandFill(config));
 }
 
 void setStyleSheetIfChanged(QWidget* widget, const QString& sheet) {

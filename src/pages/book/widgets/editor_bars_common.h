@@ -35,6 +35,8 @@ BandLook bandLook(EditorConfigLogic* config);
 // What the band shows over a page of one plain colour: its fill laid on that colour, as the
 // painter lays it. None over a picture, whose pixels differ from place to place.
 std::optional<QColor> bandGround(EditorConfigLogic* config);
+// Any `fill` laid on the page's plain colour, the same way; none over a picture.
+std::optional<QColor> groundOver(EditorConfigLogic* config, const QColor& fill);
 // A secondary text colour (a section title, a placeholder) for the bars and side panels: the
 // theme's own colour over the plain page and in the dark theme; over a picture or a coloured page
 // in the light theme, moved toward the title colour until it stands 4.5:1 against the band's

@@ -12,6 +12,7 @@
 #include "pages/book/widgets/book_editor_page.h"
 #include "pages/book/widgets/book_menu_widget.h"
 #include "pages/book/widgets/catalogue_row_parts.h"
+#include "pages/book/widgets/catalogue_rows_view.h"
 #include "pages/book/widgets/editor_background_widget.h"
 #include "pages/book/widgets/editor_body_widget.h"
 #include "pages/book/widgets/editor_bottom_bar_widget.h"
@@ -776,9 +777,9 @@ private Q_SLOTS:
     }
 
     // A key typed on a page of one plain colour is painted by the text field and the status
-    // bar's figures alone: they paint their grounds themselves, and the background and the page
-    // under them are not painted again. Over a picture the field stays transparent, so that the picture shows
-    // through.
+    // bar's figures alone: they paint their grounds themselves, as the catalogue's rows do, and
+    // the background and the page under them are not painted again. Over a picture the field stays
+    // transparent, so that the picture shows through.
     void keyRepaintsStayInTheField_data() {
         QTest::addColumn<int>("bgType");
         QTest::addColumn<int>("bgIndex");
@@ -815,6 +816,28 @@ private Q_SLOTS:
         });
         auto* body = fixture.page()->findChild<EditorBodyWidget*>();
         EditorContentField* field = body->contentField();
+        QWidget* elsewhere = fixture.page()->findChild<EditorTopBarWidget*>();
+        // The catalogue's rows, repainted by each save while the author types, paint the
+        // sidebar's ground themselves too: the same pixels the sidebar and the page give through
+        // them.
+        auto* rows = static_cast<CatalogueRowsView*>(
+            fixture.page()->findChild<BookMenuWidget*>()->findChild<QScrollArea*>()->widget());
+        QCOMPARE(rows->testAttribute(Qt::WA_OpaquePaintEvent), opaque);
+        const auto rowsOnScreen = [rows, elsewhere] {
+            rows->update();
+            paintsSettled(elsewhere);
+            const QRect seen = rows->visibleRegion().boundingRect();
+            const QPoint at = rows->mapTo(rows->window(), seen.topLeft());
+            return rows->screen()
+                ->grabWindow(rows->window()->winId(), at.x(), at.y(), seen.width(), seen.height())
+                .toImage();
+        };
+        const QImage ownGround = rowsOnScreen();
+        QVERIFY(!ownGround.isNull());
+        rows->setGround(std::nullopt);
+        QCOMPARE(ownGround, rowsOnScreen());
+        Q_EMIT config->changed({});
+        QCOMPARE(rows->testAttribute(Qt::WA_OpaquePaintEvent), opaque);
         QCOMPARE(field->ground().has_value(), opaque);
         if (!opaque)
             return;
@@ -824,7 +847,6 @@ private Q_SLOTS:
         // (The paints are marked done by one asked of the toolbar, away from both. The first
         // keys let the bars take up the theme switched above: its font reaches the status line
         // after the switch, and the clock is measured again at the next refresh.)
-        QWidget* elsewhere = fixture.page()->findChild<EditorTopBarWidget*>();
         auto* bar = fixture.page()->findChild<EditorBottomBarWidget*>();
         typeCharacter(field, QStringLiteral("字"));
         QVERIFY(paintsSettled(elsewhere));
