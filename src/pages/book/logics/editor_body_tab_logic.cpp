@@ -3,6 +3,7 @@
 #include "appearance/hud_util.h"
 #include "base/async.h"
 #include "base/log_util.h"
+#include "base/paint_follow_up.h"
 #include "base/string_util.h"
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_chapter_history.h"
@@ -63,15 +64,15 @@ EditorBodyTabLogic::EditorBodyTabLogic(QString tag, EditorPresenter* presenter, 
                                    }},
                                   presenter, this))
     , snapshots_(new ChapterSnapshotKeeper([this] { return chapter_; }, this))
-    , afterEdit_(new QTimer(this))
+    // After the frame, once its text is painted: later edits of the same frame find no growth and
+    // leave the text alone. Posted rather than timed, it costs the event loop no wake-up of its own.
+    , afterEdit_(new PaintFollowUp(
+          [this] {
+              formatInputChar();
+              lastTextLength_ = int(contentController_->text().size());
+          },
+          this))
     , caretCheck_(new QTimer(this)) {
-    // After the frame: later edits of the same frame find no growth and leave the text alone.
-    afterEdit_->setSingleShot(true);
-    afterEdit_->setInterval(0);
-    connect(afterEdit_, &QTimer::timeout, this, [this] {
-        formatInputChar();
-        lastTextLength_ = int(contentController_->text().size());
-    });
     caretCheck_->setSingleShot(true);
     caretCheck_->setTimerType(Qt::PreciseTimer);
     connect(caretCheck_, &QTimer::timeout, this, [this] {
@@ -399,8 +400,7 @@ void EditorBodyTabLogic::contentWillChange(const TextEditingValue& oldValue, con
 
 void EditorBodyTabLogic::contentDidChangeByUser() {
     // Timers kept by the pane: a key no longer makes and destroys two timer objects.
-    if (!afterEdit_->isActive())
-        afterEdit_->start();
+    afterEdit_->request();
     if (caretCheck_->isActive())
         caretChecksDue_.append(QDeadlineTimer(EditorIntervals::caretCheckMs, Qt::PreciseTimer));
     else

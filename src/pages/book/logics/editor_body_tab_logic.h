@@ -16,6 +16,7 @@
 class ChapterSaveQueue;
 class ChapterSnapshotKeeper;
 class EditorPresenter;
+class PaintFollowUp;
 class QTimer;
 class RichTextEditingController;
 struct EditorTextStyle;
@@ -192,7 +193,7 @@ private:
     std::pair<bool, bool> shownUndo_{false, false};
     // The typing aid after the frame of a user edit, and the caret checks due after each edit
     // (the timer runs for the first; the others wait in order).
-    QTimer* afterEdit_;
+    PaintFollowUp* afterEdit_;
     QTimer* caretCheck_;
     QList<QDeadlineTimer> caretChecksDue_;
     // The content last counted and its count.

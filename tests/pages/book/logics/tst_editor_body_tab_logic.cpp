@@ -421,7 +421,12 @@ private Q_SLOTS:
         EditorIntervals::caretCheckMs = 40;
 
         type(p, QStringLiteral("c"));
-        type(p, QStringLiteral("《"));
+        // The typing aid waits for the frame the edit is painted in.
+        const TextEditingValue before = p->contentController()->value();
+        const TextEditingValue typed{before.text + QStringLiteral("《"), TextSelection::collapsed(4), {}};
+        p->contentWillChange(before, typed);
+        p->contentController()->setValue(typed);
+        p->contentDidChangeByUser();
         QCOMPARE(p->contentController()->text(), QStringLiteral("abc《"));
         QTRY_COMPARE(p->contentController()->text(), QStringLiteral("abc《》"));
         QTest::qWait(15);
