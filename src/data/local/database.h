@@ -3,11 +3,32 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <qcoro/qcorotask.h>
 
 #include <atomic>
 #include <memory>
 #include <unordered_map>
+
+struct sqlite3_stmt;
+
+struct SqliteStatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const;
+};
+
+// A statement prepared through SQLite itself and kept for the next run of its text, with the
+// names of its columns as the driver names them, worked out once.
+struct KeptSqliteStatement {
+    std::unique_ptr<sqlite3_stmt, SqliteStatementFinalizer> handle;
+
+    // SQLite prepares a statement again, in a step, after a change of the schema: asked after the
+    // first step, the names are those of the statement that ran.
+    const QStringList& columnNames();
+
+private:
+    QStringList columns_;
+    int prepared_ = -1;
+};
 
 // One open file on the database worker. Only the worker thread touches `db`; `open` may be read
 // from any thread.
@@ -19,6 +40,8 @@ struct DbConnection {
     // Prepared statements handed back after use, by SQL text: the next run of the same text binds
     // and steps them instead of parsing it again. Emptied before the file closes.
     std::unordered_map<QString, QSqlQuery> statements;
+    // The same for the statements run through SQLite itself (SqlExecutor::execKept).
+    std::unordered_map<QString, KeptSqliteStatement> sqliteStatements;
 };
 
 // A handle to one opened database file, safe to copy and to hold on the UI thread. Every

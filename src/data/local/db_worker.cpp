@@ -169,6 +169,7 @@ void DbWorker::close(const std::shared_ptr<DbConnection>& connection) {
     connection->open = false;
     // Statements go before their database: a prepared one would keep the file in use.
     connection->statements.clear();
+    connection->sqliteStatements.clear();
     if (connection->db.isValid()) {
         connection->db.close();
         connection->db = QSqlDatabase();

@@ -5,6 +5,7 @@
 
 #include <QAnyStringView>
 #include <QSqlResult>
+#include <QStringDecoder>
 
 #include <sqlite3.h>
 
@@ -99,7 +100,7 @@ QVariant driverValue(sqlite3_stmt* statement, int column) {
 constexpr qsizetype largeSlack = 64 * 1024;
 
 template <typename Field>
-void readTextColumn(Field& field, sqlite3_stmt* statement, int column, QString& previous) {
+void readTextColumn(Field& field, sqlite3_stmt* statement, int column, QString& previous, TextArena* arena) {
     const int type = sqlite3_column_type(statement, column);
     if (type == SQLITE_NULL)
         return;
@@ -113,7 +114,14 @@ void readTextColumn(Field& field, sqlite3_stmt* statement, int column, QString& 
     // SQLite's conversion, as the driver reads them.
     const QUtf8StringView utf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
                                sqlite3_column_bytes(statement, column));
-    if (utf8.isEmpty() || !QAnyStringView::equal(previous, utf8)) {
+    // A text of n UTF-16 units takes n to 3n bytes of UTF-8: most unequal texts are told apart by
+    // their lengths alone.
+    const bool mayEqual = previous.size() <= utf8.size() && utf8.size() <= 3 * previous.size();
+    if (utf8.isEmpty() || !mayEqual || !QAnyStringView::equal(previous, utf8)) {
+        if (arena && !utf8.isEmpty() && arena->decode(utf8, previous)) {
+            field = previous;
+            return;
+        }
         // Converted without checking first: the conversion puts U+FFFD for every malformed
         // sequence, so a text without one was well-formed, and only one with one (malformed, or
         // holding U+FFFD itself) is checked. A long chapter's text is not walked twice.
@@ -141,15 +149,44 @@ void readTextColumn(Field& field, sqlite3_stmt* statement, int column, QString& 
 
 } // namespace
 
-void read(QString& field, sqlite3_stmt* statement, int column, QString& previous) {
-    readTextColumn(field, statement, column, previous);
+bool TextArena::decode(QUtf8StringView utf8, QString& text) {
+    if (utf8.size() > maxTextBytes)
+        return false;
+    // Stateless, as QString::fromUtf8 decodes: a malformed sequence becomes U+FFFD.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const qsizetype room = decoder.requiredSpace(utf8.size()) + 1;
+    if (buffer_.isNull() || buffer_.size() - used_ < room) {
+        buffer_ = QString(bufferSize, Qt::Uninitialized);
+        used_ = 0;
+    }
+    // Written through the data pointer: the buffer is shared with the texts already handed out,
+    // and the room after them is no text's.
+    QString::DataPointer& data = buffer_.data_ptr();
+    QChar* const start = reinterpret_cast<QChar*>(data.data()) + used_;
+    QChar* const end = decoder.appendToBuffer(start, QByteArrayView(utf8.data(), utf8.size()));
+    const QStringView decoded(start, end);
+    // As the single-row reads check it: only a text holding U+FFFD may be malformed.
+    if (decoded.contains(QChar::ReplacementCharacter) && !utf8.isValidUtf8())
+        return false;
+    *end = QChar(0);
+    QString::DataPointer piece = data;
+    piece.ptr = reinterpret_cast<char16_t*>(start);
+    piece.size = decoded.size();
+    text = QString(std::move(piece));
+    used_ += decoded.size() + 1;
+    return true;
 }
 
-void read(Required<QString>& field, sqlite3_stmt* statement, int column, QString& previous) {
-    readTextColumn(field, statement, column, previous);
+void read(QString& field, sqlite3_stmt* statement, int column, QString& previous, TextArena* arena) {
+    readTextColumn(field, statement, column, previous, arena);
 }
 
-void read(qint64& field, sqlite3_stmt* statement, int column, QString& previous) {
+void read(Required<QString>& field, sqlite3_stmt* statement, int column, QString& previous,
+          TextArena* arena) {
+    readTextColumn(field, statement, column, previous, arena);
+}
+
+void read(qint64& field, sqlite3_stmt* statement, int column, QString& previous, TextArena* /*arena*/) {
     const int type = sqlite3_column_type(statement, column);
     if (type == SQLITE_INTEGER)
         field = sqlite3_column_int64(statement, column);
@@ -210,14 +247,7 @@ QStringList columnNames(const QSqlRecord& columns) {
 }
 
 QStringList columnNames(sqlite3_stmt* statement) {
-    QStringList names;
-    const int count = sqlite3_column_count(statement);
-    names.reserve(count);
-    // As the driver names them (QSQLiteResult): the name SQLite gives, without double quotes.
-    for (int i = 0; i < count; ++i)
-        names.append(QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(statement, i)))
-                         .remove(u'"'));
-    return names;
+    return SqlExecutor::columnNames(statement);
 }
 
 int columnIndex(const QStringList& names, const char* name) {

@@ -12,6 +12,7 @@
 #include <QUtf8StringView>
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <span>
@@ -34,6 +35,27 @@ namespace row_reader {
 // The value the map route keeps for a column: integers stay integers, NULL is null.
 Json jsonOf(const QVariant& value);
 
+// Short texts of many rows written side by side into a few shared buffers instead of one heap
+// block each. A text read through it is an ordinary QString that holds a reference to its buffer
+// (so a buffer lives until the last of its texts is gone); a change to one of them copies it out
+// first, as for any shared text. Texts are '\0'-terminated in the buffer, as QString keeps them.
+class TextArena {
+public:
+    // Texts longer than this (in UTF-8 bytes) get a block of their own: a long one kept alone must
+    // not keep its neighbours alive.
+    static constexpr qsizetype maxTextBytes = 256;
+    // Characters per buffer.
+    static constexpr qsizetype bufferSize = 8 * 1024;
+
+    // Decodes `utf8` (as QString::fromUtf8 does) into the current buffer and sets `text` to it;
+    // false, leaving `text` alone, when the text is too long or not well-formed UTF-8.
+    bool decode(QUtf8StringView utf8, QString& text);
+
+private:
+    QString buffer_;
+    qsizetype used_ = 0;
+};
+
 // `previous` is the column's text in the row before: an equal text shares its storage, so that a
 // statement's rows of one book or volume hold one copy of its id, not one per row.
 void read(QString& field, const QVariant& value, QString& previous);
@@ -43,9 +65,10 @@ void read(qint64& field, const QVariant& value, QString& previous);
 // The same, from column `column` of the row `statement` stands on, without the driver's QVariant:
 // the value is the one the SQLite driver would hand out (an integer as qint64, a real as double,
 // a blob as QByteArray, a text as its UTF-16), so the field comes out as above.
-void read(QString& field, sqlite3_stmt* statement, int column, QString& previous);
-void read(Required<QString>& field, sqlite3_stmt* statement, int column, QString& previous);
-void read(qint64& field, sqlite3_stmt* statement, int column, QString& previous);
+// With an `arena`, a short text is kept in it.
+void read(QString& field, sqlite3_stmt* statement, int column, QString& previous, TextArena* arena);
+void read(Required<QString>& field, sqlite3_stmt* statement, int column, QString& previous, TextArena* arena);
+void read(qint64& field, sqlite3_stmt* statement, int column, QString& previous, TextArena* arena);
 
 // The SQLite statement under `query`, or null when the query runs on another driver.
 sqlite3_stmt* statementOf(const QSqlQuery& query);
@@ -84,7 +107,8 @@ template <typename Record>
 struct RowColumn {
     const char* name;
     void (*read)(Record& record, const QVariant& value, QString& previous);
-    void (*readColumn)(Record& record, sqlite3_stmt* statement, int column, QString& previous);
+    void (*readColumn)(Record& record, sqlite3_stmt* statement, int column, QString& previous,
+                       row_reader::TextArena* arena);
 };
 
 template <auto Member, typename Record>
@@ -93,8 +117,9 @@ RowColumn<Record> rowColumn(const char* name) {
             [](Record& record, const QVariant& value, QString& previous) {
                 row_reader::read(record.*Member, value, previous);
             },
-            [](Record& record, sqlite3_stmt* statement, int column, QString& previous) {
-                row_reader::read(record.*Member, statement, column, previous);
+            [](Record& record, sqlite3_stmt* statement, int column, QString& previous,
+               row_reader::TextArena* arena) {
+                row_reader::read(record.*Member, statement, column, previous, arena);
             }};
 }
 
@@ -135,19 +160,28 @@ public:
     // The record of the row `statement` stands on.
     Record read(sqlite3_stmt* statement) {
         Record record;
-        for (Slot& slot : slots_)
-            slot.readColumn(record, statement, slot.column, slot.previous);
+        readInto(record, statement);
         return record;
     }
+    // The same into `record`, a default one.
+    void readInto(Record& record, sqlite3_stmt* statement) {
+        for (Slot& slot : slots_)
+            slot.readColumn(record, statement, slot.column, slot.previous, arena_);
+    }
+
+    // Short texts of the rows read from statements are kept in `arena` (null: each in its own).
+    void setTextArena(row_reader::TextArena* arena) { arena_ = arena; }
 
 private:
     struct Slot {
         int column;
         void (*read)(Record& record, const QVariant& value, QString& previous);
-        void (*readColumn)(Record& record, sqlite3_stmt* statement, int column, QString& previous);
+        void (*readColumn)(Record& record, sqlite3_stmt* statement, int column, QString& previous,
+                           row_reader::TextArena* arena);
         QString previous;
     };
     std::vector<Slot> slots_;
+    row_reader::TextArena* arena_ = nullptr;
 };
 
 namespace row_reader {
@@ -159,6 +193,9 @@ qint64 runQuery(SqlExecutor& ex, const QString& sql, const QVariantList& argumen
 // Runs `sql` through SqlExecutor::execDirect under the same failure rule, each row to `row`.
 qint64 runDirect(SqlExecutor& ex, const QString& sql, const QVariantList& arguments,
                  const std::function<bool(sqlite3_stmt* statement)>& row);
+// The same through SqlExecutor::execKept.
+qint64 runKept(SqlExecutor& ex, const QString& sql, const QVariantList& arguments,
+               const SqlExecutor::KeptRows& rows);
 
 // Every row of `sql` handed to `each` as a RowView, with the failure rule of TBBase::rawQuery.
 // Answers the number of rows.
@@ -213,6 +250,58 @@ QList<std::shared_ptr<Record>> queryRecordList(SqlExecutor& ex, const QString& s
         out.append(std::make_shared<Record>(std::move(record)));
     });
     return out;
+}
+
+namespace row_reader {
+// Records built side by side, in parts that never move once made, owned together.
+template <typename Record>
+class RecordBlock {
+public:
+    // A default record in the block.
+    Record& next() {
+        if (parts_.empty() || used_ == partSize(parts_.size() - 1)) {
+            parts_.push_back(std::make_unique<Record[]>(std::size_t(partSize(parts_.size()))));
+            used_ = 0;
+        }
+        return parts_.back()[std::size_t(used_++)];
+    }
+
+private:
+    // 16 records, then twice as many each time up to 256: a short list wastes little room, and no
+    // part is so large that the allocator maps it apart.
+    static qsizetype partSize(std::size_t index) { return qsizetype(16) << std::min<std::size_t>(index, 4); }
+
+    std::vector<std::unique_ptr<Record[]>> parts_;
+    qsizetype used_ = 0;
+};
+} // namespace row_reader
+
+// The records of every row of `sql` appended to `out`, as queryRecordList reads them, with the
+// same failure rule; answers the number of rows. For long lists read again and again (a book's
+// catalogue): the statement is kept by the connection (SqlExecutor::execKept) and stepped without
+// the driver's copies, the records are built side by side in one block and their short texts in
+// a few shared buffers (see TextArena), instead of three heap blocks a row. Each record is handed
+// out as a pointer that shares the block's ownership, so a record kept alone keeps its whole list.
+template <typename Record>
+qint64 appendRecordBlock(SqlExecutor& ex, const QString& sql, const QVariantList& arguments,
+                         QList<std::shared_ptr<Record>>& out) {
+    return row_reader::runKept(ex, sql, arguments, [&out, &sql](KeptSqliteStatement& kept) {
+        sqlite3_stmt* const statement = kept.handle.get();
+        qint64 count = 0;
+        if (!SqlExecutor::step(statement, sql))
+            return count;
+        auto block = std::make_shared<row_reader::RecordBlock<Record>>();
+        RowReader<Record> reader(kept.columnNames());
+        row_reader::TextArena arena;
+        reader.setTextArena(&arena);
+        do {
+            Record& record = block->next();
+            reader.readInto(record, statement);
+            out.append(std::shared_ptr<Record>(block, &record));
+            ++count;
+        } while (SqlExecutor::step(statement, sql));
+        return count;
+    });
 }
 
 // The record of the first row, or null, read from a statement of SQLite's own (see

@@ -3,6 +3,7 @@
 #include "data/local/db_worker.h"
 #include "data/local/sql_error.h"
 
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -140,27 +141,40 @@ int bindDirect(sqlite3_stmt* statement, int index, const QVariant& value) {
     }
     }
 }
+
+// The connection's SQLite handle; throws when the file is closed or not an SQLite one.
+sqlite3* sqliteHandle(const DbConnection& connection) {
+    if (!connection.open)
+        throw SqlError(QStringLiteral("database is closed: ") + connection.path);
+    const QVariant handle = connection.db.driver() ? connection.db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw SqlError(QStringLiteral("not an SQLite connection: ") + connection.path);
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+void bindAll(sqlite3_stmt* statement, const QVariantList& arguments, const QString& sql) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (const int bound = bindDirect(statement, int(i + 1), arguments[i]); bound != SQLITE_OK)
+            throw directError(sqlite3_db_handle(statement), bound, sql);
+    }
+}
 } // namespace
+
+void SqliteStatementFinalizer::operator()(sqlite3_stmt* statement) const {
+    sqlite3_finalize(statement);
+}
 
 qint64 SqlExecutor::execDirect(const QString& sql, const QVariantList& arguments,
                                const std::function<bool(sqlite3_stmt* statement)>& row) {
-    if (!connection_->open)
-        throw SqlError(QStringLiteral("database is closed: ") + connection_->path);
+    sqlite3* const db = sqliteHandle(*connection_);
     trace(sql, arguments);
-    const QVariant handle = connection_->db.driver() ? connection_->db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw SqlError(QStringLiteral("not an SQLite connection: ") + connection_->path);
-    sqlite3* const db = *static_cast<sqlite3* const*>(handle.constData());
     sqlite3_stmt* prepared = nullptr;
     const int code =
         sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * qsizetype(sizeof(QChar))), &prepared, nullptr);
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, &sqlite3_finalize);
     if (code != SQLITE_OK)
         throw directError(db, code, sql);
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        if (const int bound = bindDirect(statement.get(), int(i + 1), arguments[i]); bound != SQLITE_OK)
-            throw directError(db, bound, sql);
-    }
+    bindAll(statement.get(), arguments, sql);
     qint64 count = 0;
     for (;;) {
         const int stepped = sqlite3_step(statement.get());
@@ -172,6 +186,69 @@ qint64 SqlExecutor::execDirect(const QString& sql, const QVariantList& arguments
         if (!row(statement.get()))
             return count;
     }
+}
+
+qint64 SqlExecutor::execKept(const QString& sql, const QVariantList& arguments, const KeptRows& rows) {
+    sqlite3* const db = sqliteHandle(*connection_);
+    trace(sql, arguments);
+    KeptSqliteStatement kept;
+    auto& statements = connection_->sqliteStatements;
+    if (const auto it = statements.find(sql); it != statements.end()) {
+        kept = std::move(it->second);
+        statements.erase(it);
+    } else {
+        sqlite3_stmt* prepared = nullptr;
+        const int code = sqlite3_prepare16_v3(db, sql.utf16(), int(sql.size() * qsizetype(sizeof(QChar))),
+                                              SQLITE_PREPARE_PERSISTENT, &prepared, nullptr);
+        kept.handle.reset(prepared);
+        if (code != SQLITE_OK)
+            throw directError(db, code, sql);
+    }
+    sqlite3_stmt* const statement = kept.handle.get();
+    // Reset on every way out, a failure included: a statement left standing on a row keeps a read
+    // open on the file.
+    const auto release = qScopeGuard([statement] {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    });
+    bindAll(statement, arguments, sql);
+    const qint64 answer = rows(kept);
+    if (connection_->open) {
+        // As `recycle` keeps the driver's statements: the set starts over when it is full.
+        if (statements.size() >= maxKeptStatements)
+            statements.clear();
+        statements.insert_or_assign(sql, std::move(kept));
+    }
+    return answer;
+}
+
+const QStringList& KeptSqliteStatement::columnNames() {
+    if (const int prepared = sqlite3_stmt_status(handle.get(), SQLITE_STMTSTATUS_REPREPARE, 0);
+        prepared != prepared_) {
+        columns_ = SqlExecutor::columnNames(handle.get());
+        prepared_ = prepared;
+    }
+    return columns_;
+}
+
+QStringList SqlExecutor::columnNames(sqlite3_stmt* statement) {
+    QStringList names;
+    const int count = sqlite3_column_count(statement);
+    names.reserve(count);
+    // As the driver names them (QSQLiteResult): the name SQLite gives, without double quotes.
+    for (int i = 0; i < count; ++i)
+        names.append(QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(statement, i)))
+                         .remove(u'"'));
+    return names;
+}
+
+bool SqlExecutor::step(sqlite3_stmt* statement, const QString& sql) {
+    const int stepped = sqlite3_step(statement);
+    if (stepped == SQLITE_ROW)
+        return true;
+    if (stepped == SQLITE_DONE)
+        return false;
+    throw directError(sqlite3_db_handle(statement), stepped, sql);
 }
 
 void SqlExecutor::setTraceHook(TraceHook hook) {

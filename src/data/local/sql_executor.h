@@ -37,6 +37,17 @@ public:
     // driver binds them, failures throw SqlError as exec's do.
     qint64 execDirect(const QString& sql, const QVariantList& arguments,
                       const std::function<bool(sqlite3_stmt* statement)>& row);
+    // The same, on a statement this connection keeps by its text: prepared once, reset and its
+    // arguments cleared after every run (so it holds no read open and no value). `rows` gets the
+    // statement, bound, before its first step, and answers what this answers. For reads run again
+    // and again; a text run while its statement is in use prepares its own.
+    using KeptRows = std::function<qint64(KeptSqliteStatement& statement)>;
+    qint64 execKept(const QString& sql, const QVariantList& arguments, const KeptRows& rows);
+    // Steps a statement from execKept to its next row: false past the last; a failure throws
+    // SqlError as exec's do.
+    static bool step(sqlite3_stmt* statement, const QString& sql);
+    // The names the driver gives the columns of `statement`.
+    static QStringList columnNames(sqlite3_stmt* statement);
     // Hands a statement from `exec(sql)` back once its rows are read: it is reset (so it holds no
     // read open) and kept for the next run of the same text on this connection. A statement in use
     // is never shared, so a second run of a text while the first is still read prepares its own.

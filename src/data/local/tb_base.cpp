@@ -106,6 +106,11 @@ qint64 row_reader::runDirect(SqlExecutor& ex, const QString& sql, const QVariant
     return guarded(ex, "rawQuery 失败: ", [&] { return ex.execDirect(sql, arguments, row); });
 }
 
+qint64 row_reader::runKept(SqlExecutor& ex, const QString& sql, const QVariantList& arguments,
+                           const SqlExecutor::KeptRows& rows) {
+    return guarded(ex, "rawQuery 失败: ", [&] { return ex.execKept(sql, arguments, rows); });
+}
+
 qint64 TBBase::rawInsert(SqlExecutor& ex, const QString& sql, const QVariantList& arguments) {
     return guarded(ex, "rawInsert 失败: ", [&]() -> qint64 {
         QSqlQuery q = ex.exec(sql, arguments);

@@ -152,9 +152,16 @@ QList<ChapterPtr> TBChapter::findChapterList(SqlExecutor& ex, const ChapterListF
     for (qint64 page = 1;; ++page) {
         QVariantList args = where.arguments;
         args << (page - 1) * pageSize << pageSize;
-        const qint64 rows = queryRecords<ChapterEntity>(ex, sql, args, [&result](ChapterEntity&& chapter) {
-            result.append(std::make_shared<ChapterEntity>(std::move(chapter)));
-        });
+        // Lists without their texts are the catalogue's, read on every change of the book: their
+        // records share blocks. A record with its text stays apart, so that one kept alone does not
+        // keep every other text of the book.
+        const qint64 rows = f.containsContent
+                                ? queryRecords<ChapterEntity>(
+                                      ex, sql, args,
+                                      [&result](ChapterEntity&& chapter) {
+                                          result.append(std::make_shared<ChapterEntity>(std::move(chapter)));
+                                      })
+                                : appendRecordBlock<ChapterEntity>(ex, sql, args, result);
         if (rows != pageSize)
             break;
     }

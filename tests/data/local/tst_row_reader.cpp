@@ -22,6 +22,8 @@ struct Routes {
     QStringList viaRow;
     // The row reader on SQLite's own statement (SqlExecutor::execDirect), every row as stored.
     QStringList viaDirect;
+    // The records built side by side, their short texts in shared buffers (appendRecordBlock).
+    QStringList viaBlock;
 };
 
 template <typename Record>
@@ -46,7 +48,12 @@ Routes everyRoute(const QStringList& setup, const QString& select) {
             viaDirect << QString::fromStdString(reader->read(statement).toJson().json.dump());
             return true;
         });
-        return Routes{viaMap, viaRow, viaDirect};
+        QList<std::shared_ptr<Record>> block;
+        appendRecordBlock<Record>(ex, select, {}, block);
+        QStringList viaBlock;
+        for (const auto& record : block)
+            viaBlock << QString::fromStdString(record->toJson().json.dump());
+        return Routes{viaMap, viaRow, viaDirect, viaBlock};
     });
     return awaitTask(std::move(task));
 }
@@ -118,6 +125,18 @@ private Q_SLOTS:
                            chapters + "('c', 'b', 'v', NULL, '丙', 3, 0, 3, 0, 0, 1, 0, 1, 1, 0)",
                            chapters + "('d', 'b', 'v', '一', '丁', 4, 0, 4, 0, 0, 1, 0, 1, 1, 0)"}
             << "SELECT " + TBChapter::contentlessColumns + " FROM book_chapter ORDER BY sort";
+        // More rows than a part of the block holds, texts past a shared buffer's end, texts too
+        // long to share, a byte order mark kept or dropped as the single-row reads do.
+        QTest::newRow("chapter: many rows, short and long texts")
+            << "chapter"
+            << QStringList{"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 300) "
+                           "INSERT INTO book_chapter(id, bookId, volumeId, title, wordCount, sort) "
+                           "SELECT 'c' || x, 'b', 'v' || (x / 100), "
+                           "CASE x % 4 WHEN 0 THEN '第' || x || '章 ' || substr(hex(randomblob(8)), 1, x % "
+                           "13) "
+                           "WHEN 1 THEN printf('%.*c', 40 + x, '龍') WHEN 2 THEN CAST(x'efbbbf41' AS TEXT) "
+                           "ELSE printf('%.*c', 250 + x % 10, 'a') END, x, x FROM n"}
+            << "SELECT " + TBChapter::contentlessColumns + " FROM book_chapter ORDER BY sort";
         QTest::newRow("chapter: computed columns, a name given twice, another case")
             << "chapter" << QStringList{}
             << "SELECT 5 AS id, 2.5 AS title, 'x' AS wordCount, 7 AS type, 8 AS type, 'upper' AS BOOKID, "
@@ -143,13 +162,60 @@ private Q_SLOTS:
         QFETCH(QString, record);
         QFETCH(QStringList, setup);
         QFETCH(QString, select);
-        const auto [viaMap, viaRow, viaDirect] =
+        const auto [viaMap, viaRow, viaDirect, viaBlock] =
             record == "chapter"  ? everyRoute<ChapterEntity>(setup, select)
             : record == "volume" ? everyRoute<VolumeEntity>(setup, select)
                                  : everyRoute<BookEntity>(setup, select);
         QVERIFY(!viaMap.isEmpty());
         QCOMPARE(viaRow, viaMap);
         QCOMPARE(viaDirect, viaMap);
+        QCOMPARE(viaBlock, viaMap);
+    }
+
+    // Records read side by side, with texts in shared buffers, behave as records of their own: a
+    // change to one text touches no other, a record kept after its list is dropped keeps its
+    // texts, and every text ends in '\0' as QString keeps it.
+    void blockRecordsStandAlone() {
+        const Database db = awaitTask(WriterDB::instance().db());
+        auto task = DbWorker::run([db] {
+            SqlExecutor ex(db.connection(), false);
+            TBBase::rawInsert(ex,
+                              "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 40) "
+                              "INSERT INTO book_chapter(id, bookId, volumeId, title, sort) "
+                              "SELECT 'c' || x, 'b', 'v', '第' || x || '章', x FROM n");
+            QList<ChapterPtr> list;
+            appendRecordBlock<ChapterEntity>(
+                ex, "SELECT " + TBChapter::contentlessColumns + " FROM book_chapter ORDER BY sort", {}, list);
+            return list;
+        });
+        QList<ChapterPtr> list = awaitTask(std::move(task));
+        QCOMPARE(list.size(), 40);
+        for (const ChapterPtr& chapter : std::as_const(list)) {
+            for (const QString* text : std::initializer_list<const QString*>{
+                     &chapter->id, &chapter->bookId, &chapter->volumeId, &chapter->title})
+                QCOMPARE(text->utf16()[text->size()], u'\0');
+        }
+
+        list[1]->title.append("续");
+        list[2]->title.prepend("新");
+        list[3]->id.data()[0] = u'x';
+        list[4]->bookId.resize(3, u'!');
+        QCOMPARE(list[0]->title.value(), QString("第1章"));
+        QCOMPARE(list[1]->title.value(), QString("第2章续"));
+        QCOMPARE(list[2]->title.value(), QString("新第3章"));
+        QCOMPARE(list[3]->id.value(), QString("x4"));
+        QCOMPARE(list[3]->title.value(), QString("第4章"));
+        QCOMPARE(list[4]->bookId.value(), QString("b!!"));
+        QCOMPARE(list[5]->bookId.value(), QString("b"));
+        QCOMPARE(list[5]->id.value(), QString("c6"));
+
+        // The last holder of a text grows it where it lies; nothing else reads that room.
+        ChapterPtr kept = list[20];
+        QString title = kept->title;
+        list.clear();
+        kept.reset();
+        title += QString(500, u'字');
+        QCOMPARE(title, QString("第21章") + QString(500, u'字'));
     }
 
     // Texts bound from the program (a lone surrogate, a noncharacter, an embedded NUL) read back
@@ -159,9 +225,11 @@ private Q_SLOTS:
                                                           1, QString("题") + QChar(0xD800) + "x", 0);
         chapter.bookId = QString("b");
         QVERIFY(awaitTask(TBChapter().createChapter(chapter)) > 0);
-        const auto [viaMap, viaRow, viaDirect] = everyRoute<ChapterEntity>({}, "SELECT * FROM book_chapter");
+        const auto [viaMap, viaRow, viaDirect, viaBlock] =
+            everyRoute<ChapterEntity>({}, "SELECT * FROM book_chapter");
         QCOMPARE(viaRow, viaMap);
         QCOMPARE(viaDirect, viaMap);
+        QCOMPARE(viaBlock, viaMap);
 
         ChapterEntity plain = ChapterEntity::newChapter("正文", "p", 2, "第二章 🐉", 0);
         plain.bookId = QString("b");

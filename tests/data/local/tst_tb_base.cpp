@@ -11,6 +11,8 @@
 #include "support/log_capture.h"
 #include "support/test_env.h"
 
+#include <sqlite3.h>
+
 using quill_test::awaitTask;
 
 class TestTBBase : public QObject {
@@ -185,6 +187,58 @@ private Q_SLOTS:
             return out;
         });
         QCOMPARE(awaitTask(std::move(task)), (QStringList{"1", "1", "2", "3", "2", "3", "1", "refused"}));
+    }
+
+    // The same for the statements run through SQLite itself: one left half read, or whose reader
+    // failed, holds no read open, a run inside a run of the same text gets its own, and a kept one
+    // whose table was dropped fails like a new one.
+    void keptSqliteStatements() {
+        const Database db = awaitTask(WriterDB::instance().db());
+        auto task = DbWorker::run([db] {
+            SqlExecutor ex(db.connection(), false);
+            QStringList out;
+            ex.exec("CREATE TABLE scratch (x INTEGER)");
+            for (int i = 1; i <= 3; ++i)
+                TBBase::rawInsert(ex, "INSERT INTO scratch(x) VALUES(?)", {i});
+            const QString select = "SELECT x FROM scratch WHERE x >= ? ORDER BY x";
+            const auto rows = [&](KeptSqliteStatement& kept, qint64 stopAfter) {
+                qint64 count = 0;
+                while (count < stopAfter && SqlExecutor::step(kept.handle.get(), select)) {
+                    out << QString::number(sqlite3_column_int64(kept.handle.get(), 0));
+                    ++count;
+                }
+                return count;
+            };
+            ex.execKept(select, {1}, [&](KeptSqliteStatement& outer) {
+                rows(outer, 1);
+                ex.execKept(select, {2}, [&](KeptSqliteStatement& inner) { return rows(inner, 9); });
+                return rows(outer, 9);
+            });
+            ex.execKept(select, {1}, [&](KeptSqliteStatement& kept) { return rows(kept, 1); });
+            try {
+                ex.execKept(select, {1}, [&](KeptSqliteStatement& kept) -> qint64 {
+                    rows(kept, 1);
+                    throw SqlError("reader failed");
+                });
+            } catch (const SqlError&) {
+                out << "failed";
+            }
+            ex.execKept(select, {3}, [&](KeptSqliteStatement& kept) {
+                out << kept.columnNames();
+                return rows(kept, 0);
+            });
+            // A statement left standing on a row would refuse this.
+            ex.exec("DROP TABLE scratch");
+            try {
+                ex.execKept(select, {1}, [&](KeptSqliteStatement& kept) { return rows(kept, 9); });
+                out << "ran";
+            } catch (const SqlError&) {
+                out << "refused";
+            }
+            return out;
+        });
+        QCOMPARE(awaitTask(std::move(task)),
+                 (QStringList{"1", "2", "3", "2", "3", "1", "1", "failed", "x", "refused"}));
     }
 
     // A kept statement holds its bound values and the driver's copy of a row until it runs again,
