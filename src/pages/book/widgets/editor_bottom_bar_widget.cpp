@@ -117,6 +117,9 @@ EditorBottomBarWidget::EditorBottomBarWidget(BookEditorPresenter* presenter, QWi
     status->setContentsMargins(5, 0, 5, 0);
     status->setSpacing(0);
     figures_ = new FiguresLabel;
+    // Its width is read on every key: a desktop window has no safe area, and asking for one walks
+    // up to the window each time.
+    figures_->setAttribute(Qt::WA_ContentsMarginsRespectsSafeArea, false);
     figuresSlot_ = new FiguresSlot(figures_);
     figuresSlot_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status->addWidget(figuresSlot_, 1);
