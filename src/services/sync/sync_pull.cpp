@@ -107,6 +107,8 @@ QCoro::Task<bool> pullCategory(SyncUtil* engine, PullSpec spec, qint64 afterUsn,
         QString message;
     };
     std::optional<Pending> pending;
+    // Every page of the category is read and inflated into the same memory.
+    const auto buffers = std::make_shared<HttpBodyBuffers>();
     // The settled page's outcome: true when there was none or it was applied.
     const auto settled = [&](bool applied) {
         if (!applied) {
@@ -127,6 +129,7 @@ QCoro::Task<bool> pullCategory(SyncUtil* engine, PullSpec spec, qint64 afterUsn,
         query["isFull"] = isFull;
         HttpRequestArgs args;
         args.queryParameters = std::move(query);
+        args.bodyBuffers = buffers;
         auto textPage = std::make_shared<std::optional<std::vector<Record>>>();
         if (readItem)
             args.readBody = pageTextReader(textPage, readItem);
