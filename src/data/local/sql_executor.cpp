@@ -3,9 +3,11 @@
 #include "data/local/db_worker.h"
 #include "data/local/sql_error.h"
 
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
@@ -140,23 +142,35 @@ int bindDirect(sqlite3_stmt* statement, int index, const QVariant& value) {
     }
     }
 }
+
+// The open connection's own SQLite handle.
+sqlite3* sqliteOf(const DbConnection& connection) {
+    if (!connection.open)
+        throw SqlError(QStringLiteral("database is closed: ") + connection.path);
+    const QVariant handle = connection.db.driver() ? connection.db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw SqlError(QStringLiteral("not an SQLite connection: ") + connection.path);
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+sqlite3_stmt* prepareDirect(sqlite3* db, const QString& sql) {
+    sqlite3_stmt* prepared = nullptr;
+    const int code =
+        sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * qsizetype(sizeof(QChar))), &prepared, nullptr);
+    if (code != SQLITE_OK) {
+        sqlite3_finalize(prepared);
+        throw directError(db, code, sql);
+    }
+    return prepared;
+}
 } // namespace
 
 qint64 SqlExecutor::execDirect(const QString& sql, const QVariantList& arguments,
                                const std::function<bool(sqlite3_stmt* statement)>& row) {
-    if (!connection_->open)
-        throw SqlError(QStringLiteral("database is closed: ") + connection_->path);
+    sqlite3* const db = sqliteOf(*connection_);
     trace(sql, arguments);
-    const QVariant handle = connection_->db.driver() ? connection_->db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw SqlError(QStringLiteral("not an SQLite connection: ") + connection_->path);
-    sqlite3* const db = *static_cast<sqlite3* const*>(handle.constData());
-    sqlite3_stmt* prepared = nullptr;
-    const int code =
-        sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * qsizetype(sizeof(QChar))), &prepared, nullptr);
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, &sqlite3_finalize);
-    if (code != SQLITE_OK)
-        throw directError(db, code, sql);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepareDirect(db, sql),
+                                                                          &sqlite3_finalize);
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (const int bound = bindDirect(statement.get(), int(i + 1), arguments[i]); bound != SQLITE_OK)
             throw directError(db, bound, sql);
@@ -172,6 +186,44 @@ qint64 SqlExecutor::execDirect(const QString& sql, const QVariantList& arguments
         if (!row(statement.get()))
             return count;
     }
+}
+
+SqlExecutor::Repeated::Repeated(SqlExecutor& ex, const QString& sql)
+    : connection_(ex.connection_)
+    , sql_(sql)
+    , statement_(prepareDirect(sqliteOf(*connection_), sql)) {}
+
+SqlExecutor::Repeated::~Repeated() {
+    sqlite3_finalize(statement_);
+}
+
+qint64 SqlExecutor::Repeated::run(const QVariantList& arguments) {
+    sqlite3* const db = sqliteOf(*connection_);
+    trace(sql_, arguments);
+    // The texts' bytes stay here until the statement has run, so SQLite reads them in place.
+    QVarLengthArray<QByteArray, 16> texts;
+    texts.reserve(arguments.size());
+    const auto cleared = qScopeGuard([this] {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    });
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QVariant& value = arguments[i];
+        int bound = SQLITE_OK;
+        if (value.typeId() == QMetaType::QString) {
+            texts.append(static_cast<const QString*>(value.constData())->toUtf8());
+            bound = sqlite3_bind_text(statement_, int(i + 1),
+                                      texts.back().isNull() ? "" : texts.back().constData(),
+                                      int(texts.back().size()), SQLITE_STATIC);
+        } else {
+            bound = bindDirect(statement_, int(i + 1), value);
+        }
+        if (bound != SQLITE_OK)
+            throw directError(db, bound, sql_);
+    }
+    if (const int stepped = sqlite3_step(statement_); stepped != SQLITE_DONE && stepped != SQLITE_ROW)
+        throw directError(db, stepped, sql_);
+    return sqlite3_changes64(db);
 }
 
 void SqlExecutor::setTraceHook(TraceHook hook) {
