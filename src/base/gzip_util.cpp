@@ -59,7 +59,7 @@ bool GZipUtil::gzipDecodeInto(const QByteArray& data, qint64 maxSize, QByteArray
     // again as it grows; that size comes from outside, so it is a hint only: never above the limit
     // or what deflate can make of the input (at most 1032 to 1), and a stream that does not match
     // it grows the result (or is refused by zlib's own length check). Memory `out` already holds
-    // is used as well, whatever the hint.
+    // is reused up to its capacity.
     const qint64 ceiling = std::clamp<qint64>(maxSize, 0, std::numeric_limits<qint64>::max() - 1);
     qint64 hint = 4 * qint64(data.size()) + 256;
     if (data.size() >= minGzipSize) {
@@ -68,8 +68,7 @@ bool GZipUtil::gzipDecodeInto(const QByteArray& data, qint64 maxSize, QByteArray
         hint = std::min(hint, maxDeflateRatio * qint64(data.size()));
     }
     // One byte past the limit tells a result of exactly the limit from a larger one.
-    const qint64 held = out.isDetached() ? qint64(out.capacity()) : 0;
-    out.resize(std::clamp<qint64>(std::max(hint, held), 1, ceiling + 1));
+    out.resize(std::clamp<qint64>(hint, 1, ceiling + 1));
     qint64 produced = 0;
     int rc = Z_OK;
     for (;;) {

@@ -256,6 +256,33 @@ private slots:
         awaitTask(TBBase().rawUpdate(QStringLiteral("DROP TRIGGER refuse")));
     }
 
+    // A category's pages are read into the memory the page before it was read into: a short page
+    // after long ones is read whole and nothing more, compressed or not.
+    void shortPageAfterLongOnesIsReadWhole_data() {
+        QTest::addColumn<bool>("gzip");
+        QTest::newRow("gzip") << true;
+        QTest::newRow("plain") << false;
+    }
+    void shortPageAfterLongOnesIsReadWhole() {
+        QFETCH(bool, gzip);
+        fx.server->setGzipReplies(gzip);
+        for (int i = 0; i < 150; ++i) {
+            const QString text = QStringLiteral("第%1章").arg(i).repeated(i < 100 ? 50 : 1);
+            FakeSync::put(
+                *fx.user, QStringLiteral("chapter"),
+                chapter(QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("章"), text, 10)
+                    .toJson()
+                    .json);
+        }
+        auto engine = quietSyncEngine();
+        QVERIFY(awaitTask(engine->_pullChapter(0, true)));
+        QCOMPARE(awaitTask(TBChapter().getTotalRow()), qint64(150));
+        QCOMPARE(awaitTask(TBChapter().findChapter(QStringLiteral("c149")))->content,
+                 QStringLiteral("第149章"));
+        QCOMPARE(awaitTask(TBChapter().findChapter(QStringLiteral("c099")))->content,
+                 QStringLiteral("第99章").repeated(50));
+    }
+
     void badPagesFailTheCategory_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("data is an object")
