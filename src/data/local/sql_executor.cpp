@@ -211,9 +211,9 @@ qint64 SqlExecutor::Repeated::run(const QVariantList& arguments) {
         const QVariant& value = arguments[i];
         int bound = SQLITE_OK;
         if (value.typeId() == QMetaType::QString) {
+            // A null text's bytes are "" as well, bound as the empty text exec binds.
             texts.append(static_cast<const QString*>(value.constData())->toUtf8());
-            bound = sqlite3_bind_text(statement_, int(i + 1),
-                                      texts.back().isNull() ? "" : texts.back().constData(),
+            bound = sqlite3_bind_text(statement_, int(i + 1), texts.back().constData(),
                                       int(texts.back().size()), SQLITE_STATIC);
         } else {
             bound = bindDirect(statement_, int(i + 1), value);

@@ -283,6 +283,31 @@ private slots:
                  QStringLiteral("第99章").repeated(50));
     }
 
+    // A chapter outside any volume is stored with an empty volume, as one written here is,
+    // whether the server names none or leaves the member out: the loose chapters of a book are
+    // the rows whose volume is "".
+    void pulledLooseChapterIsListedAsLoose_data() {
+        QTest::addColumn<bool>("named");
+        QTest::newRow("empty volume") << true;
+        QTest::newRow("no volume member") << false;
+    }
+    void pulledLooseChapterIsListedAsLoose() {
+        QFETCH(bool, named);
+        json record =
+            chapter(QStringLiteral("c1"), QStringLiteral("楔子"), QStringLiteral("文"), 10).toJson().json;
+        if (!named)
+            record.erase("volumeId");
+        FakeSync::put(*fx.user, QStringLiteral("chapter"), record);
+        auto engine = quietSyncEngine();
+        QVERIFY(awaitTask(engine->_pullChapter(0, true)));
+        ChapterListFilter loose;
+        loose.bookId = QStringLiteral("b1");
+        loose.volumeId = QStringLiteral("");
+        const QList<ChapterPtr> listed = awaitTask(TBChapter().findChapterList(loose));
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.first()->id, QStringLiteral("c1"));
+    }
+
     void badPagesFailTheCategory_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("data is an object")
