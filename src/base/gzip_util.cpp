@@ -42,6 +42,13 @@ QByteArray GZipUtil::gzipEncode(const QByteArray& bytes) {
 }
 
 std::optional<QByteArray> GZipUtil::gzipDecode(const QByteArray& data, qint64 maxSize) {
+    QByteArray out;
+    if (!gzipDecodeInto(data, maxSize, out))
+        return std::nullopt;
+    return out;
+}
+
+bool GZipUtil::gzipDecodeInto(const QByteArray& data, qint64 maxSize, QByteArray& out) {
     z_stream stream{};
     if (inflateInit2(&stream, gzipWindowBits) != Z_OK)
         throw std::bad_alloc();
@@ -51,7 +58,8 @@ std::optional<QByteArray> GZipUtil::gzipDecode(const QByteArray& data, qint64 ma
     // (the last four bytes, modulo 2^32), so that a reply of megabytes is not copied again and
     // again as it grows; that size comes from outside, so it is a hint only: never above the limit
     // or what deflate can make of the input (at most 1032 to 1), and a stream that does not match
-    // it grows the result (or is refused by zlib's own length check).
+    // it grows the result (or is refused by zlib's own length check). Memory `out` already holds
+    // is reused up to its capacity.
     const qint64 ceiling = std::clamp<qint64>(maxSize, 0, std::numeric_limits<qint64>::max() - 1);
     qint64 hint = 4 * qint64(data.size()) + 256;
     if (data.size() >= minGzipSize) {
@@ -60,7 +68,7 @@ std::optional<QByteArray> GZipUtil::gzipDecode(const QByteArray& data, qint64 ma
         hint = std::min(hint, maxDeflateRatio * qint64(data.size()));
     }
     // One byte past the limit tells a result of exactly the limit from a larger one.
-    QByteArray out(std::clamp<qint64>(hint, 1, ceiling + 1), Qt::Uninitialized);
+    out.resize(std::clamp<qint64>(hint, 1, ceiling + 1));
     qint64 produced = 0;
     int rc = Z_OK;
     for (;;) {
@@ -79,7 +87,7 @@ std::optional<QByteArray> GZipUtil::gzipDecode(const QByteArray& data, qint64 ma
     }
     inflateEnd(&stream);
     if (rc != Z_STREAM_END || produced > ceiling)
-        return std::nullopt;
+        return false;
     out.truncate(produced);
-    return out;
+    return true;
 }

@@ -19,4 +19,8 @@ public:
     static QByteArray gzipEncode(const QByteArray& bytes);
     // Inflating stops at maxSize bytes: a small hostile body must not expand into gigabytes.
     static std::optional<QByteArray> gzipDecode(const QByteArray& data, qint64 maxSize);
+    // The same into `out`, whose memory is reused when it holds enough (a caller inflating reply
+    // after reply into one buffer touches no fresh pages); false where gzipDecode gives nothing,
+    // and `out` then holds no meaning.
+    static bool gzipDecodeInto(const QByteArray& data, qint64 maxSize, QByteArray& out);
 };

@@ -90,6 +90,29 @@ private Q_SLOTS:
         if (readable)
             QCOMPARE(*out, QByteArray(100000, 'a'));
     }
+
+    // A reader of page after page inflates into one buffer: each result is exactly its own text,
+    // in the memory the buffer already holds when that is enough.
+    void decodeIntoReusesItsBuffer_data() {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::newRow("shorter after longer") << 300000 << 1000;
+        QTest::newRow("longer after shorter") << 1000 << 300000;
+        QTest::newRow("empty after text") << 1000 << 0;
+    }
+    void decodeIntoReusesItsBuffer() {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QByteArray out;
+        QVERIFY(GZipUtil::gzipDecodeInto(GZipUtil::gzipEncode(QByteArray(before, 'a')), 1 << 20, out));
+        const char* memory = out.constData();
+        const QByteArray text(after, 'b');
+        QVERIFY(GZipUtil::gzipDecodeInto(GZipUtil::gzipEncode(text), 1 << 20, out));
+        QCOMPARE(out, text);
+        if (after <= before)
+            QCOMPARE(static_cast<const void*>(out.constData()), static_cast<const void*>(memory));
+        QVERIFY(!GZipUtil::gzipDecodeInto(QByteArray("no gzip"), 1 << 20, out));
+    }
 };
 
 QUILL_TEST_MAIN(TestGZipUtil)

@@ -68,6 +68,14 @@ QUrlQuery toQuery(const json& parameters) {
     return encoded;
 }
 
+// Everything a finished reply holds, into `out`, whose memory is reused when it holds enough.
+void readReply(QNetworkReply& reply, QByteArray& out) {
+    out.resize(std::max<qint64>(reply.bytesAvailable(), 0));
+    out.resize(std::max<qint64>(reply.read(out.data(), out.size()), 0));
+    if (reply.bytesAvailable() > 0)
+        out += reply.readAll();
+}
+
 HttpFailureKind kindOf(QNetworkReply::NetworkError error) {
     switch (error) {
     case QNetworkReply::TimeoutError:
@@ -414,7 +422,15 @@ QCoro::Task<ResponseEntity> Http::exchange(API api, std::shared_ptr<const Reques
     // The error text quotes the whole request address, query parameters (codes, ids) included.
     const QString errorText = AddressMask::withoutQueries(reply->errorString());
     const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    QByteArray raw = forced ? QByteArray() : reply->readAll();
+    HttpBodyBuffers* const buffers = args.bodyBuffers.get();
+    QByteArray ownBytes;
+    if (!forced) {
+        if (buffers)
+            readReply(*reply, buffers->received);
+        else
+            ownBytes = reply->readAll();
+    }
+    const QByteArray& raw = buffers ? buffers->received : ownBytes;
     reply->disconnect();
     reply->deleteLater();
 
@@ -436,12 +452,12 @@ QCoro::Task<ResponseEntity> Http::exchange(API api, std::shared_ptr<const Reques
         co_return failure(api, url, HttpFailureKind::badResponse, QStringLiteral("reply too large"), args);
     }
     if (encoding == "gzip") {
-        auto inflated = GZipUtil::gzipDecode(raw, maxReplyBytes_);
-        if (!inflated) {
+        QByteArray inflated;
+        if (!GZipUtil::gzipDecodeInto(raw, maxReplyBytes_, buffers ? buffers->inflated : inflated)) {
             co_return failure(api, url, HttpFailureKind::badResponse,
                               QStringLiteral("reply is not a readable gzip stream or too large"), args);
         }
-        raw = std::move(*inflated);
+        co_return handleReplyBody(url, buffers ? buffers->inflated : inflated, args);
     }
     co_return handleReplyBody(url, raw, args);
 }

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -28,6 +29,12 @@ QString httpFailureName(HttpFailureKind kind);
 QString httpFailureMessage(HttpFailureKind kind);
 
 using HttpCallback = std::function<void(const ResponseEntity&)>;
+
+// A reply's bytes as they came and once inflated (see HttpRequestArgs::bodyBuffers).
+struct HttpBodyBuffers {
+    QByteArray received;
+    QByteArray inflated;
+};
 
 // What one server call carries besides its endpoint.
 //
@@ -52,6 +59,10 @@ struct HttpRequestArgs {
     // then answered as status 200 without data; nothing leaves the body to the usual reading.
     // Called on the thread that awaits the request.
     std::function<std::optional<QString>(const QByteArray& body)> readBody{};
+    // Where the reply's bytes are read and inflated, kept by a caller that asks for page after
+    // page of megabytes: each reply reuses the memory of the one before instead of touching fresh
+    // pages. The body handed to readBody (or read as usual) lives in it until the next request.
+    std::shared_ptr<HttpBodyBuffers> bodyBuffers{};
 };
 
 // The one client of the server's HTTP JSON API. Every call yields a ResponseEntity, whatever

@@ -7,6 +7,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
@@ -152,6 +153,17 @@ sqlite3* sqliteHandle(const DbConnection& connection) {
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
+sqlite3_stmt* prepareDirect(sqlite3* db, const QString& sql) {
+    sqlite3_stmt* prepared = nullptr;
+    const int code =
+        sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * qsizetype(sizeof(QChar))), &prepared, nullptr);
+    if (code != SQLITE_OK) {
+        sqlite3_finalize(prepared);
+        throw directError(db, code, sql);
+    }
+    return prepared;
+}
+
 void bindAll(sqlite3_stmt* statement, const QVariantList& arguments, const QString& sql) {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (const int bound = bindDirect(statement, int(i + 1), arguments[i]); bound != SQLITE_OK)
@@ -168,12 +180,8 @@ qint64 SqlExecutor::execDirect(const QString& sql, const QVariantList& arguments
                                const std::function<bool(sqlite3_stmt* statement)>& row) {
     sqlite3* const db = sqliteHandle(*connection_);
     trace(sql, arguments);
-    sqlite3_stmt* prepared = nullptr;
-    const int code =
-        sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * qsizetype(sizeof(QChar))), &prepared, nullptr);
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, &sqlite3_finalize);
-    if (code != SQLITE_OK)
-        throw directError(db, code, sql);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepareDirect(db, sql),
+                                                                          &sqlite3_finalize);
     bindAll(statement.get(), arguments, sql);
     qint64 count = 0;
     for (;;) {
@@ -186,6 +194,44 @@ qint64 SqlExecutor::execDirect(const QString& sql, const QVariantList& arguments
         if (!row(statement.get()))
             return count;
     }
+}
+
+SqlExecutor::Repeated::Repeated(SqlExecutor& ex, const QString& sql)
+    : connection_(ex.connection_)
+    , sql_(sql)
+    , statement_(prepareDirect(sqliteHandle(*connection_), sql)) {}
+
+SqlExecutor::Repeated::~Repeated() {
+    sqlite3_finalize(statement_);
+}
+
+qint64 SqlExecutor::Repeated::run(const QVariantList& arguments) {
+    sqlite3* const db = sqliteHandle(*connection_);
+    trace(sql_, arguments);
+    // The texts' bytes stay here until the statement has run, so SQLite reads them in place.
+    QVarLengthArray<QByteArray, 16> texts;
+    texts.reserve(arguments.size());
+    const auto cleared = qScopeGuard([this] {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    });
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QVariant& value = arguments[i];
+        int bound = SQLITE_OK;
+        if (value.typeId() == QMetaType::QString) {
+            // A null text's bytes are "" as well, bound as the empty text exec binds.
+            texts.append(static_cast<const QString*>(value.constData())->toUtf8());
+            bound = sqlite3_bind_text(statement_, int(i + 1), texts.back().constData(),
+                                      int(texts.back().size()), SQLITE_STATIC);
+        } else {
+            bound = bindDirect(statement_, int(i + 1), value);
+        }
+        if (bound != SQLITE_OK)
+            throw directError(db, bound, sql_);
+    }
+    if (const int stepped = sqlite3_step(statement_); stepped != SQLITE_DONE && stepped != SQLITE_ROW)
+        throw directError(db, stepped, sql_);
+    return sqlite3_changes64(db);
 }
 
 qint64 SqlExecutor::execKept(const QString& sql, const QVariantList& arguments, const KeptRows& rows) {

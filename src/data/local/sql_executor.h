@@ -48,6 +48,25 @@ public:
     static bool step(sqlite3_stmt* statement, const QString& sql);
     // The names the driver gives the columns of `statement`.
     static QStringList columnNames(sqlite3_stmt* statement);
+    // A statement of SQLite's own on this connection, prepared once and run again and again with
+    // new arguments (the many rows one transaction writes), without the driver's copies of every
+    // value; texts go as the UTF-8 the file stores. It must not outlive the executor's job.
+    class Repeated {
+    public:
+        Repeated(SqlExecutor& ex, const QString& sql);
+        Repeated(const Repeated&) = delete;
+        Repeated& operator=(const Repeated&) = delete;
+        ~Repeated();
+        // Binds as exec binds (a null text as "") and runs the statement to its end; answers the
+        // rows it changed. Failures throw SqlError as exec's do.
+        qint64 run(const QVariantList& arguments);
+
+    private:
+        std::shared_ptr<DbConnection> connection_;
+        QString sql_;
+        sqlite3_stmt* statement_ = nullptr;
+    };
+
     // Hands a statement from `exec(sql)` back once its rows are read: it is reset (so it holds no
     // read open) and kept for the next run of the same text on this connection. A statement in use
     // is never shared, so a second run of a text while the first is still read prepares its own.

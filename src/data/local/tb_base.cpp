@@ -122,6 +122,10 @@ qint64 TBBase::rawInsert(SqlExecutor& ex, const QString& sql, const QVariantList
     });
 }
 
+qint64 TBBase::rawInsert(SqlExecutor& ex, SqlExecutor::Repeated& statement, const QVariantList& arguments) {
+    return guarded(ex, "rawInsert 失败: ", [&] { return statement.run(arguments); });
+}
+
 namespace {
 qint64 changedRows(SqlExecutor& ex, const QString& sql, const QVariantList& arguments) {
     QSqlQuery q = ex.exec(sql, arguments);

@@ -90,6 +90,8 @@ public:
     static qint64 rawQueryEach(SqlExecutor& ex, const QString& sql, const QVariantList& arguments,
                                const QString& textColumn, const RowVisitor& each);
     static qint64 rawInsert(SqlExecutor& ex, const QString& sql, const QVariantList& arguments = {});
+    // The same on a statement prepared once for many rows; answers the rows inserted.
+    static qint64 rawInsert(SqlExecutor& ex, SqlExecutor::Repeated& statement, const QVariantList& arguments);
     static qint64 rawUpdate(SqlExecutor& ex, const QString& sql, const QVariantList& arguments = {});
     static qint64 rawDelete(SqlExecutor& ex, const QString& sql, const QVariantList& arguments = {});
 

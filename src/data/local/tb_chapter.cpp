@@ -18,20 +18,35 @@ const QString& TBChapter::createIndexSQL() {
 
 // --- worker bodies ---
 
+QString TBChapter::insertSql() const {
+    return QStringLiteral("INSERT INTO ") + table_ +
+           QStringLiteral("(id, bookId, volumeId, title, content, wordCount, type, sort, usn, conflict, "
+                          "dirty, expunged, createdAt, updatedAt, deletedAt) "
+                          "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+}
+
+QVariantList TBChapter::insertArguments(const ChapterEntity& r) {
+    return {r.id.value(), r.bookId.value(), r.volumeId,  r.title.value(), r.content,
+            r.wordCount,  r.type,           r.sort,      r.usn,           r.conflict,
+            r.dirty,      r.expunged,       r.createdAt, r.updatedAt,     r.deletedAt};
+}
+
 qint64 TBChapter::insertChapter(SqlExecutor& ex, const ChapterEntity& r) const {
-    return rawInsert(
-        ex,
-        QStringLiteral("INSERT INTO ") + table_ +
-            QStringLiteral("(id, bookId, volumeId, title, content, wordCount, type, sort, usn, conflict, "
-                           "dirty, expunged, createdAt, updatedAt, deletedAt) "
-                           "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {r.id.value(), r.bookId.value(), r.volumeId, r.title.value(), r.content, r.wordCount, r.type, r.sort,
-         r.usn, r.conflict, r.dirty, r.expunged, r.createdAt, r.updatedAt, r.deletedAt});
+    return rawInsert(ex, insertSql(), insertArguments(r));
 }
 
 qint64 TBChapter::createChapter(SqlExecutor& ex, ChapterEntity& record, CreateOptions options) const {
     applyCreateRule(record, options, Clock::nowMs());
     return insertChapter(ex, record);
+}
+
+TBChapter::Creator::Creator(const TBChapter& table, SqlExecutor& ex)
+    : ex_(ex)
+    , insert_(ex, table.insertSql()) {}
+
+void TBChapter::Creator::create(ChapterEntity& record, CreateOptions options) {
+    applyCreateRule(record, options, Clock::nowMs());
+    rawInsert(ex_, insert_, insertArguments(record));
 }
 
 ChapterPtr TBChapter::findChapter(SqlExecutor& ex, const QString& id, bool containsContent) const {

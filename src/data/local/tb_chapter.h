@@ -76,6 +76,17 @@ public:
 
     // The same operations on the worker, for a transaction's action.
     qint64 createChapter(SqlExecutor& ex, ChapterEntity& record, CreateOptions options = {}) const;
+    // Creates chapters as createChapter does, one after another in one transaction on one
+    // statement prepared for them all (a pulled page of new chapters). Lives within the action.
+    class Creator {
+    public:
+        Creator(const TBChapter& table, SqlExecutor& ex);
+        void create(ChapterEntity& record, CreateOptions options = {});
+
+    private:
+        SqlExecutor& ex_;
+        SqlExecutor::Repeated insert_;
+    };
     bool updateChapter(SqlExecutor& ex, ChapterEntity& record, ChapterUpdateOptions options = {}) const;
     bool updateChapterText(SqlExecutor& ex, ChapterEntity& record) const;
     // Without its text (content "") when `containsContent` is false.
@@ -102,6 +113,8 @@ protected:
 
 private:
     qint64 insertChapter(SqlExecutor& ex, const ChapterEntity& record) const;
+    QString insertSql() const;
+    static QVariantList insertArguments(const ChapterEntity& record);
     bool updateChapterAt(SqlExecutor& ex, ChapterEntity& record, ChapterUpdateOptions options,
                          qint64 now) const;
     bool updateChapterTextAt(SqlExecutor& ex, ChapterEntity& record, qint64 now) const;

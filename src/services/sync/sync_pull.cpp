@@ -107,6 +107,8 @@ QCoro::Task<bool> pullCategory(SyncUtil* engine, PullSpec spec, qint64 afterUsn,
         QString message;
     };
     std::optional<Pending> pending;
+    // Every page of the category is read and inflated into the same memory.
+    const auto buffers = std::make_shared<HttpBodyBuffers>();
     // The settled page's outcome: true when there was none or it was applied.
     const auto settled = [&](bool applied) {
         if (!applied) {
@@ -127,6 +129,7 @@ QCoro::Task<bool> pullCategory(SyncUtil* engine, PullSpec spec, qint64 afterUsn,
         query["isFull"] = isFull;
         HttpRequestArgs args;
         args.queryParameters = std::move(query);
+        args.bodyBuffers = buffers;
         auto textPage = std::make_shared<std::optional<std::vector<Record>>>();
         if (readItem)
             args.readBody = pageTextReader(textPage, readItem);
@@ -256,12 +259,12 @@ void parkServerCopy(SqlExecutor& ex, ChapterEntity r) {
 }
 
 // `local` is the stored row without its text (the text matters only against local edits, and
-// most rows are looked up without it).
-void applyChapter(SqlExecutor& ex, ChapterEntity& r, const ChapterPtr& local) {
+// most rows are looked up without it). New chapters are written by the page's `creator`.
+void applyChapter(SqlExecutor& ex, ChapterEntity& r, const ChapterPtr& local, TBChapter::Creator& creator) {
     const TBChapter table;
     if (!local) {
         if (r.expunged != 1)
-            table.createChapter(ex, r, {.isSyncData = true});
+            creator.create(r, {.isSyncData = true});
         return;
     }
     ChapterEntity& l = *local;
@@ -305,12 +308,13 @@ void applyChapterPage(SqlExecutor& ex, std::vector<ChapterEntity>& page) {
     for (ChapterPtr& row : table.findChapters(ex, ids, false))
         stored.insert(row->id, std::move(row));
     QSet<QString> applied;
+    TBChapter::Creator creator(table, ex);
     for (ChapterEntity& r : page) {
         if (applied.contains(r.id)) {
-            applyChapter(ex, r, table.findChapter(ex, r.id, false));
+            applyChapter(ex, r, table.findChapter(ex, r.id, false), creator);
         } else {
             applied.insert(r.id);
-            applyChapter(ex, r, stored.value(r.id));
+            applyChapter(ex, r, stored.value(r.id), creator);
         }
     }
 }

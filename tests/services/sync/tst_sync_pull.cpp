@@ -256,6 +256,58 @@ private slots:
         awaitTask(TBBase().rawUpdate(QStringLiteral("DROP TRIGGER refuse")));
     }
 
+    // A category's pages are read into the memory the page before it was read into: a short page
+    // after long ones is read whole and nothing more, compressed or not.
+    void shortPageAfterLongOnesIsReadWhole_data() {
+        QTest::addColumn<bool>("gzip");
+        QTest::newRow("gzip") << true;
+        QTest::newRow("plain") << false;
+    }
+    void shortPageAfterLongOnesIsReadWhole() {
+        QFETCH(bool, gzip);
+        fx.server->setGzipReplies(gzip);
+        for (int i = 0; i < 150; ++i) {
+            const QString text = QStringLiteral("第%1章").arg(i).repeated(i < 100 ? 50 : 1);
+            FakeSync::put(
+                *fx.user, QStringLiteral("chapter"),
+                chapter(QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("章"), text, 10)
+                    .toJson()
+                    .json);
+        }
+        auto engine = quietSyncEngine();
+        QVERIFY(awaitTask(engine->_pullChapter(0, true)));
+        QCOMPARE(awaitTask(TBChapter().getTotalRow()), qint64(150));
+        QCOMPARE(awaitTask(TBChapter().findChapter(QStringLiteral("c149")))->content,
+                 QStringLiteral("第149章"));
+        QCOMPARE(awaitTask(TBChapter().findChapter(QStringLiteral("c099")))->content,
+                 QStringLiteral("第99章").repeated(50));
+    }
+
+    // A chapter outside any volume is stored with an empty volume, as one written here is,
+    // whether the server names none or leaves the member out: the loose chapters of a book are
+    // the rows whose volume is "".
+    void pulledLooseChapterIsListedAsLoose_data() {
+        QTest::addColumn<bool>("named");
+        QTest::newRow("empty volume") << true;
+        QTest::newRow("no volume member") << false;
+    }
+    void pulledLooseChapterIsListedAsLoose() {
+        QFETCH(bool, named);
+        json record =
+            chapter(QStringLiteral("c1"), QStringLiteral("楔子"), QStringLiteral("文"), 10).toJson().json;
+        if (!named)
+            record.erase("volumeId");
+        FakeSync::put(*fx.user, QStringLiteral("chapter"), record);
+        auto engine = quietSyncEngine();
+        QVERIFY(awaitTask(engine->_pullChapter(0, true)));
+        ChapterListFilter loose;
+        loose.bookId = QStringLiteral("b1");
+        loose.volumeId = QStringLiteral("");
+        const QList<ChapterPtr> listed = awaitTask(TBChapter().findChapterList(loose));
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.first()->id, QStringLiteral("c1"));
+    }
+
     void badPagesFailTheCategory_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("data is an object")

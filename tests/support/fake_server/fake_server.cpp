@@ -323,4 +323,7 @@ void FakeServer::write(QTcpSocket* socket, const FakeRequest& request, const Fak
         head += "\r\nContent-Encoding: gzip";
     head += "\r\nConnection: keep-alive\r\n\r\n";
     socket->write(head + body);
+    // Handed to the kernel now, within the time counted as the server's: left to the socket's
+    // notifier, sending the reply would be counted as the client's share of the CPU time.
+    socket->flush();
 }
