@@ -159,6 +159,7 @@ BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, std::shared_ptr<CataloguePr
     // or sidebar opacity gives them another.
     if (auto* config = ControllerRegistry::instance().find<EditorConfigLogic>())
         connect(config, &BaseLogic::changed, this, &BookMenuWidget::refreshRowsGround);
+    refreshRowsGround();
     savedFallback_ = new QTimer(this);
     savedFallback_->setSingleShot(true);
     savedFallback_->setInterval(1500);
@@ -215,7 +216,6 @@ void BookMenuWidget::refresh() {
         shownGround_ = ground;
         update();
     }
-    refreshRowsGround();
 }
 
 void BookMenuWidget::refreshRowsGround() {
