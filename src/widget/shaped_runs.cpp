@@ -1,6 +1,7 @@
 #include "widget/shaped_runs.h"
 
 #include <QPainter>
+#include <QRawFont>
 #include <QRegion>
 #include <QTextLayout>
 
@@ -40,6 +41,15 @@ const ShapedRuns::Run& ShapedRuns::shaped(const QString& text) {
             place.ry() -= run.ascent;
         glyphs.setPositions(positions);
         run.ink |= glyphs.boundingRect();
+        const QRawFont font = glyphs.rawFont();
+        const QList<quint32> indexes = glyphs.glyphIndexes();
+        for (qsizetype i = 0; i < indexes.size(); ++i) {
+            const QRectF ink = font.boundingRect(indexes[i]);
+            if (ink.isEmpty())
+                run.glyphInk.append({0, 0});
+            else
+                run.glyphInk.append({positions[i].x() + ink.left(), positions[i].x() + ink.right()});
+        }
     }
     return *runs_.insert(text, run);
 }
@@ -136,13 +146,36 @@ void ShapedRuns::draw(QPainter& p, const Line& line, qreal left, qreal baseline,
         indexes.clear();
         positions.clear();
     };
+    // A glyph is drawn when its ink, a pixel wider for antialiasing, reaches into `only`: the
+    // words beside a changed digit are mostly drawn in part, their other glyphs lying outside.
+    const auto reaches = [&](qreal x, const std::pair<qreal, qreal>& ink) {
+        if (ink.second <= ink.first)
+            return false;
+        const int from = int(std::floor(x + ink.first)) - overhang;
+        const int to = int(std::ceil(x + ink.second)) + overhang;
+        return from <= bounds.right() &&
+               only->intersects(QRect(from, bounds.top(), to - from, bounds.height()));
+    };
     for (const Piece& piece : line) {
         if (only) {
             const QRect reach = inkRect(piece, left, bounds.top(), bounds.height());
             if (reach.isEmpty() || reach.left() > bounds.right() || !only->intersects(reach))
                 continue;
         }
+        qsizetype inkAt = 0;
         for (const QGlyphRun& glyphs : piece.run.glyphs) {
+            const QList<quint32> glyphIndexes = glyphs.glyphIndexes();
+            const QList<QPointF> places = glyphs.positions();
+            const qsizetype first = inkAt;
+            inkAt += glyphIndexes.size();
+            const auto drawn = [&](qsizetype i) {
+                return !only || reaches(left + piece.x, piece.run.glyphInk.at(first + i));
+            };
+            qsizetype i = 0;
+            while (i < glyphIndexes.size() && !drawn(i))
+                ++i;
+            if (i == glyphIndexes.size())
+                continue;
             if (!indexes.isEmpty() &&
                 (glyphs.rawFont() != batch.rawFont() || glyphs.flags() != batch.flags()))
                 drawBatch();
@@ -150,9 +183,12 @@ void ShapedRuns::draw(QPainter& p, const Line& line, qreal left, qreal baseline,
                 batch.setRawFont(glyphs.rawFont());
                 batch.setFlags(glyphs.flags());
             }
-            indexes.append(glyphs.glyphIndexes());
-            for (const QPointF& place : glyphs.positions())
-                positions.append(place + QPointF(piece.x, 0));
+            for (; i < glyphIndexes.size(); ++i) {
+                if (!drawn(i))
+                    continue;
+                indexes.append(glyphIndexes[i]);
+                positions.append(places[i] + QPointF(piece.x, 0));
+            }
         }
     }
     drawBatch();

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 class QPainter;
 class QRegion;
@@ -25,6 +26,9 @@ public:
         QList<QGlyphRun> glyphs;
         // The glyphs' ink, in the same places.
         QRectF ink;
+        // Each glyph's ink from left to right, in the order of `glyphs` and their glyphs; empty
+        // (right not past left) for a glyph without ink.
+        QList<std::pair<qreal, qreal>> glyphInk;
         qreal advance = 0;
         qreal ascent = 0;
         qreal descent = 0;
@@ -43,8 +47,8 @@ public:
     static qreal descent(const Line& line);
     // The baseline of the line centred in a box from `top`, `height` high, as drawText centres it.
     static qreal centredBaseline(const Line& line, qreal top, qreal height);
-    // The pieces with their start at `left` and the baseline at `baseline`; with `only`, those
-    // whose ink lies in it.
+    // The pieces with their start at `left` and the baseline at `baseline`; with `only`, the
+    // glyphs whose ink reaches into it.
     static void draw(QPainter& p, const Line& line, qreal left, qreal baseline,
                      const QRegion* only = nullptr);
     // Where a piece's ink lies (from `left`), a pixel wider for antialiasing; empty for spaces.
