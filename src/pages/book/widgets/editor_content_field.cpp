@@ -23,6 +23,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -420,6 +421,25 @@ const QList<QRect>& EditorContentField::measuredBoxes(Shade& shade) const {
     return shade.boxes;
 }
 
+bool EditorContentField::mayReach(const Shade& shade, const QRect& exposed) const {
+    // From the heights of the lines it lies on, which the layout keeps: no text is shaped.
+    const int last = std::max(shade.start, shade.end - 1);
+    const QTextBlock top = document()->findBlock(shade.start);
+    const QTextBlock bottom = document()->findBlock(last);
+    const QTextLayout* topLayout = top.isValid() ? top.layout() : nullptr;
+    const QTextLayout* bottomLayout = bottom.isValid() ? bottom.layout() : nullptr;
+    if (!topLayout || !bottomLayout || topLayout->lineCount() == 0 || bottomLayout->lineCount() == 0)
+        return true;
+    const QTextLine first = topLayout->lineForTextPosition(shade.start - top.position());
+    const QTextLine end = bottomLayout->lineForTextPosition(last - bottom.position());
+    if (!first.isValid() || !end.isValid())
+        return true;
+    const qreal scrolled = verticalScrollBar()->value();
+    const qreal from = topLayout->position().y() - scrolled + first.y();
+    const qreal to = bottomLayout->position().y() - scrolled + end.y() + end.height();
+    return std::floor(from) - 1 <= exposed.bottom() && std::ceil(to) + 1 >= exposed.top();
+}
+
 void EditorContentField::shiftShades(int position, int removed, int added) {
     if (shades_.isEmpty())
         return;
@@ -472,11 +492,19 @@ void EditorContentField::paintEvent(QPaintEvent* event) {
             groundLines_.paint(p, height(), QRectF(exposed.translated(at)));
             p.translate(at);
         }
-        // Under the text, as a selection's background is.
-        for (Shade& shade : shades_)
+        // Under the text, as a selection's background is: the shades of the paragraphs painted.
+        // One moved by an edit is measured again only when its lines are painted: a key repaints
+        // its own line, and measuring the other hits of its paragraph would lay out their lines'
+        // text again.
+        const auto [first, last] = shownStretch(exposed.translated(viewport()->pos()));
+        for (Shade& shade : shades_) {
+            if (shade.end <= first || shade.start > last ||
+                (shade.boxes.isEmpty() && !mayReach(shade, exposed)))
+                continue;
             for (const QRect& box : measuredBoxes(shade))
                 if (box.intersects(exposed))
                     p.fillRect(box, shade.color);
+        }
     }
     QTextEdit::paintEvent(event);
 }

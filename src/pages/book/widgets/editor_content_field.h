@@ -117,6 +117,7 @@ private:
     // would fill them.
     QList<QRect> shadeBoxes(const Shade& shade) const;
     const QList<QRect>& measuredBoxes(Shade& shade) const;
+    bool mayReach(const Shade& shade, const QRect& exposed) const;
     // Shades follow an edit of the document until the highlights are drawn again.
     void shiftShades(int position, int removed, int added);
     // The text was laid out anew (width, font): every shade is measured again.

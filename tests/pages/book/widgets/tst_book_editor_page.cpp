@@ -628,6 +628,18 @@ private Q_SLOTS:
         for (const EditorContentField::Shade& shade : field->shades())
             QCOMPARE(shown.mid(shade.start, shade.end - shade.start), QStringLiteral("敏感词"));
         QCOMPARE(picture(false), picture(true));
+        // Another key moves every hit again; a paint of a few lines alone shows theirs in place.
+        field->setFocus();
+        QCoreApplication::sendEvent(field, &typed);
+        body->setFocus();
+        const QImage whole = picture(true);
+        for (const int top : {0, 37, 90, 161}) {
+            const QRect band(0, top, field->viewport()->width(), 30);
+            QImage part(field->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+            part.fill(Qt::white);
+            field->viewport()->render(&part, band.topLeft(), QRegion(band), QWidget::DrawChildren);
+            QCOMPARE(part.copy(band), whole.copy(band));
+        }
     }
 
     // Keys typed before the chapter's first history snapshot is stored ask for it once: the
