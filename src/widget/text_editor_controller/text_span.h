@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QString>
 #include <QStringView>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 // Where two versions of a field's text differ, found a block at a time: a keystroke in a long
 // chapter changes a character or two, and every listener that asks would otherwise walk the
@@ -44,11 +46,58 @@ struct Change {
     qsizetype suffix = 0;
 };
 
-inline Change change(QStringView before, QStringView after) {
+inline Change compare(QStringView before, QStringView after) {
     if (before.utf16() == after.utf16() && before.size() == after.size())
         return {before.size(), 0};
     const qsizetype prefix = commonPrefix(before, after);
     return {prefix, commonSuffix(before, after, std::min(before.size(), after.size()) - prefix)};
+}
+
+// An edit being handed to its listeners: while it lives, every listener that asks how these two
+// texts differ gets the answer worked out once. It holds both texts, so neither can change or go
+// while it lives, and an answer is given only for these very two.
+class Remembered {
+public:
+    Remembered(const QString& before, const QString& after)
+        : before_(before)
+        , after_(after)
+        , outer_(std::exchange(innermost(), this)) {}
+    ~Remembered() { innermost() = outer_; }
+    Remembered(const Remembered&) = delete;
+    Remembered& operator=(const Remembered&) = delete;
+
+    static const Remembered* find(QStringView before, QStringView after) {
+        const Remembered* r = innermost();
+        if (r && QStringView(r->before_).utf16() == before.utf16() && r->before_.size() == before.size() &&
+            QStringView(r->after_).utf16() == after.utf16() && r->after_.size() == after.size())
+            return r;
+        return nullptr;
+    }
+    Change change() const {
+        if (!known_) {
+            change_ = compare(before_, after_);
+            known_ = true;
+        }
+        return change_;
+    }
+
+private:
+    static Remembered*& innermost() {
+        static thread_local Remembered* current = nullptr;
+        return current;
+    }
+
+    const QString before_;
+    const QString after_;
+    Remembered* const outer_;
+    mutable Change change_;
+    mutable bool known_ = false;
+};
+
+inline Change change(QStringView before, QStringView after) {
+    if (const Remembered* edit = Remembered::find(before, after))
+        return edit->change();
+    return compare(before, after);
 }
 
 } // namespace TextSpan

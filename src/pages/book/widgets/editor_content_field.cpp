@@ -205,6 +205,9 @@ void EditorContentField::onContentsChange(int position, int removed, int added) 
 }
 
 void EditorContentField::storeUserEdit(const TextEditingValue& oldValue, TextEditingValue newValue) {
+    // The undo step, the counts, the highlights and the saved chapter each ask where the texts
+    // differ: in a long chapter that is a walk over all of it, made once here.
+    const TextSpan::Remembered edit(oldValue.text, newValue.text);
     if (formatter_)
         formatter_(oldValue, newValue, inputMethodCommit_);
     guard_ = true;
