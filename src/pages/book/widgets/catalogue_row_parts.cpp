@@ -13,6 +13,7 @@
 #include "widget/shaped_runs.h"
 
 #include <QPainter>
+#include <QRegion>
 
 namespace CatalogueRowParts {
 
@@ -43,18 +44,55 @@ QRect chapterFiguresRect(const QRect& r) {
     return {r.left(), r.top() + secondLineTop, r.width(), secondLineHeight};
 }
 
+namespace {
+int chapterInset(bool inVolume, qint64 type) {
+    return inVolume ? 45 : (type > ChapterEntity::chapterType ? 15 : 30);
+}
+
+QRect figuresBox(const QRect& r, int left) {
+    return {r.left() + left, r.top() + secondLineTop, r.right() - r.left() - left, secondLineHeight};
+}
+
+// One text of the figures line, laid where it is drawn.
+struct FigureText {
+    ShapedRuns::Line line;
+    qreal x = 0;
+    qreal baseline = 0;
+};
+
+QList<FigureText> layFigures(const QRect& box, qint64 wordCount, qint64 updatedAt, qint64 dirty,
+                             const QFont& font) {
+    QStringList figures{QString::number(wordCount) + u'字', TimeUtil::dateTimeStr(updatedAt)};
+    if (dirty == 1)
+        figures << QStringLiteral("尚未同步");
+    // Drawn from shaped runs: a save changes the count and repaints this line while the author
+    // types, and the words around the numbers stay the same.
+    static ShapedRuns shapes;
+    QList<FigureText> laid;
+    int x = box.left();
+    for (const QString& text : figures) {
+        FigureText figure{shapes.lay(text, font), qreal(x), 0};
+        figure.baseline = ShapedRuns::centredBaseline(figure.line, box.top(), box.height());
+        x += qRound(ShapedRuns::width(figure.line)) + 15;
+        laid.append(std::move(figure));
+    }
+    return laid;
+}
+} // namespace
+
 void paintChapter(QPainter& p, const QRect& r, const ChapterEntity& chapter, bool active, bool hovered,
-                  const QRect& exposed) {
+                  const QRegion* area) {
     if (active)
         p.fillRect(r, accent(26));
     else if (hovered)
         p.fillRect(r, hoverColor());
     const bool outline = chapter.type > ChapterEntity::chapterType;
-    const int left = !chapter.volumeId.isEmpty() ? 45 : (outline ? 15 : 30);
+    const int left = chapterInset(!chapter.volumeId.isEmpty(), chapter.type);
     const QColor titleColor = active ? accent() : ThemeUtil::titleColor();
+    const QFont figuresFont = pixelFont(p.font(), 10);
     QRect first(r.left() + left, r.top() + firstLineTop, r.width() - left - 15, firstLineHeight);
     // A save repaints the figures alone: the title is not shaped again for them.
-    const bool titleShown = exposed.isNull() || exposed.intersects(first.adjusted(-left, 0, 15, 0));
+    const bool titleShown = !area || area->intersects(first.adjusted(-left, 0, 15, 0));
     if (outline && titleShown) {
         p.setFont(pixelFont(p.font(), 10));
         p.setPen(titleColor);
@@ -68,26 +106,47 @@ void paintChapter(QPainter& p, const QRect& r, const ChapterEntity& chapter, boo
         p.drawText(first, Qt::AlignVCenter | Qt::AlignLeft,
                    TextUtil::elided(chapter.title.trimmed(), p.font(), first.width()));
     }
-    QStringList figures{QStringLiteral("%1字").arg(chapter.wordCount),
-                        TimeUtil::dateTimeStr(chapter.updatedAt)};
-    if (chapter.dirty == 1)
-        figures << QStringLiteral("尚未同步");
-    p.setFont(pixelFont(p.font(), 10));
+    p.setFont(figuresFont);
     p.setPen(active ? accent(140) : ThemeUtil::subtitleColor());
-    // Drawn from shaped runs: a save changes the count and repaints this line while the author
-    // types, and the words around the numbers stay the same. Cut at the row's end as text
-    // drawn into the line's box is.
-    static ShapedRuns shapes;
-    const QRect box(r.left() + left, r.top() + secondLineTop, r.right() - r.left() - left, secondLineHeight);
+    // Cut at the row's end as text drawn into the line's box is.
+    const QRect box = figuresBox(r, left);
     p.save();
     p.setClipRect(box, Qt::IntersectClip);
-    int x = box.left();
-    for (const auto& text : figures) {
-        const ShapedRuns::Line line = shapes.lay(text, p.font());
-        ShapedRuns::draw(p, line, x, ShapedRuns::centredBaseline(line, box.top(), box.height()));
-        x += qRound(ShapedRuns::width(line)) + 15;
-    }
+    for (const FigureText& figure :
+         layFigures(box, chapter.wordCount, chapter.updatedAt, chapter.dirty, figuresFont))
+        ShapedRuns::draw(p, figure.line, figure.x, figure.baseline, area);
     p.restore();
+}
+
+QRegion changedFigures(const QRect& r, const ChapterFace& before, const ChapterFace& now, const QFont& font) {
+    const QRect box = figuresBox(r, chapterInset(now.inVolume, now.type));
+    const QFont figuresFont = pixelFont(font, 10);
+    const QList<FigureText> was =
+        layFigures(box, before.wordCount, before.updatedAt, before.dirty, figuresFont);
+    const QList<FigureText> is = layFigures(box, now.wordCount, now.updatedAt, now.dirty, figuresFont);
+    if (was.size() != is.size())
+        return chapterFiguresRect(r);
+    // As the status line does it: a piece in the same place with the same text stays.
+    QRegion changed;
+    for (qsizetype i = 0; i < is.size(); ++i) {
+        const FigureText& a = was.at(i);
+        const FigureText& b = is.at(i);
+        if (a.baseline != b.baseline) {
+            changed += chapterFiguresRect(r);
+            continue;
+        }
+        for (qsizetype j = 0; j < std::max(a.line.size(), b.line.size()); ++j) {
+            const ShapedRuns::Piece* old = j < a.line.size() ? &a.line[j] : nullptr;
+            const ShapedRuns::Piece* fresh = j < b.line.size() ? &b.line[j] : nullptr;
+            if (old && fresh && old->text == fresh->text && a.x + old->x == b.x + fresh->x)
+                continue;
+            if (old)
+                changed += ShapedRuns::inkRect(*old, a.x, box.top(), box.height());
+            if (fresh)
+                changed += ShapedRuns::inkRect(*fresh, b.x, box.top(), box.height());
+        }
+    }
+    return changed & chapterFiguresRect(r);
 }
 
 void showChapterMenu(BookMenuLogic* logic, const std::shared_ptr<CataloguePresenter>& presenter,

@@ -9,8 +9,10 @@
 
 class BookMenuLogic;
 class CataloguePresenter;
+class QFont;
 class QPainter;
 class QRect;
+class QRegion;
 
 // What the chapter tab's and the outline tab's rows share: the two lines of a 50-px row, the
 // painting of a chapter or outline row and its right-click menu.
@@ -50,11 +52,15 @@ QColor hoverColor();
 
 // Chapter and outline rows: inset 45 inside a volume, else 30 for a chapter and 15 for an outline
 // entry; the accent marks the active row.
-// `exposed`, when given, is the part being painted: a line of the row outside it is not drawn.
+// `area`, when given, is the part being painted: a line of the row outside it is not drawn, nor
+// a glyph of the figures.
 void paintChapter(QPainter& p, const QRect& r, const ChapterEntity& chapter, bool active, bool hovered,
-                  const QRect& exposed = {});
+                  const QRegion* area = nullptr);
 // Where a chapter row of `r` shows its figures (count, time, sync state).
 QRect chapterFiguresRect(const QRect& r);
+// Where the figures of a row of `r` drawn in `font` (the row widget's) differ between two faces
+// with the same title line: a save changes a digit or two of the count.
+QRegion changedFigures(const QRect& r, const ChapterFace& before, const ChapterFace& now, const QFont& font);
 
 // The menu of a chapter or outline row at that point of the window.
 void showChapterMenu(BookMenuLogic* logic, const std::shared_ptr<CataloguePresenter>& presenter,

@@ -79,8 +79,9 @@ void CatalogueRowsView::reload() {
             const bool figuresOnly = now.kind == CatalogueRow::Kind::chapter && before.kind == now.kind &&
                                      now.chapter.sameTitleLine(before.chapter);
             // A save changes a row's count and time: only that line is painted again.
-            changed += figuresOnly ? CatalogueRowParts::chapterFiguresRect(QRect(0, top, width(), h))
-                                   : QRect(0, top, width(), h);
+            changed += figuresOnly ? CatalogueRowParts::changedFigures(QRect(0, top, width(), h),
+                                                                       before.chapter, now.chapter, font())
+                                   : QRegion(0, top, width(), h);
             renamed = renamed || faces.at(i).kind != faces_.at(i).kind ||
                       faces.at(i).title != faces_.at(i).title ||
                       faces.at(i).chapter.title != faces_.at(i).chapter.title;
@@ -134,7 +135,8 @@ void CatalogueRowsView::paintEvent(QPaintEvent* event) {
             paintVolume(p, r, *row.volume, hovered);
             break;
         case CatalogueRow::Kind::chapter:
-            CatalogueRowParts::paintChapter(p, r, *row.chapter, row.chapter->id == active, hovered, exposed);
+            CatalogueRowParts::paintChapter(p, r, *row.chapter, row.chapter->id == active, hovered,
+                                            &event->region());
             break;
         case CatalogueRow::Kind::newChapter: {
             const int left = row.volume ? 46 : 30;

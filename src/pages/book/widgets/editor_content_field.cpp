@@ -320,6 +320,8 @@ void EditorContentField::refreshHighlights() {
 void EditorContentField::applyHighlights() {
     QList<QTextEdit::ExtraSelection> selections;
     QList<Shade> shades;
+    // Mostly the ones shown now, moved along.
+    shades.reserve(shades_.size() + 8);
     // Only what can be seen: a long chapter holds thousands of hits, and every highlight costs on
     // each keystroke. The layers are merged for that stretch alone; scrolling asks again.
     // In the field's coordinates; taken from the viewport, which hides the field itself where it

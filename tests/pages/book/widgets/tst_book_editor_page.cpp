@@ -731,8 +731,18 @@ private Q_SLOTS:
         QVERIFY(offset);
         const QRect row(0, int(*offset), rows->width(), CatalogueRow::rowHeight);
         const QRegion rowPaint = rowsPainted.take();
-        // Of the row, the line with its count: the title stays as it was.
-        QCOMPARE(rowPaint, QRegion(CatalogueRowParts::chapterFiguresRect(row)));
+        // Of the row, the digits of its count that changed: the title and the time stay as they
+        // were, and the row reads as it would painted whole.
+        QVERIFY(!rowPaint.isEmpty());
+        QCOMPARE(rowPaint - CatalogueRowParts::chapterFiguresRect(row), QRegion());
+        QVERIFY(rowPaint.boundingRect().width() < row.width() / 4);
+        const QPoint at = rows->mapTo(rows->window(), row.topLeft());
+        const QImage onScreen =
+            rows->screen()
+                ->grabWindow(rows->window()->winId(), at.x(), at.y(), row.width(), row.height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(onScreen, rows->grab(row).toImage().convertToFormat(QImage::Format_RGB32));
         const QRegion menuPaint = menuPainted.take();
         QCOMPARE(menuPaint - QRect(rows->mapTo(menu, row.topLeft()), row.size()), QRegion());
     }

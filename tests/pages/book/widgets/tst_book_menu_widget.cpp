@@ -19,6 +19,7 @@
 #include "widget/overlay/overlay_settings.h"
 #include "widget/pixel_font.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -94,6 +95,56 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(drawn, expected);
+    }
+
+    // A save changes a row's figures: painted again only where they changed, the row reads as
+    // it would painted whole.
+    void changedFiguresRepaintedInPlace_data() {
+        QTest::addColumn<qint64>("words");
+        QTest::addColumn<qint64>("minutes");
+        QTest::addColumn<qint64>("dirty");
+        QTest::newRow("last digit") << qint64(50'013) << qint64(0) << qint64(0);
+        QTest::newRow("one digit more") << qint64(100'000) << qint64(0) << qint64(0);
+        QTest::newRow("next minute") << qint64(50'013) << qint64(1) << qint64(0);
+        QTest::newRow("not synced any more") << qint64(50'013) << qint64(0) << qint64(1);
+    }
+    void changedFiguresRepaintedInPlace() {
+        QFETCH(qint64, words);
+        QFETCH(qint64, minutes);
+        QFETCH(qint64, dirty);
+        ChapterEntity chapter;
+        chapter.id = QStringLiteral("c");
+        chapter.title = QStringLiteral("第一章");
+        chapter.wordCount = 99'999;
+        chapter.updatedAt = QDateTime(QDate(2026, 12, 16), QTime(7, 33)).toMSecsSinceEpoch();
+        const QRect row(0, 50, 247, CatalogueRow::rowHeight);
+        const QFont font;
+        const auto painted = [&](QImage& image, const ChapterEntity& shown, const QRegion* area) {
+            QPainter p(&image);
+            p.setFont(font);
+            if (area) {
+                p.setClipRegion(*area);
+                for (const QRect& rect : *area)
+                    p.fillRect(rect, Qt::white);
+            }
+            CatalogueRowParts::paintChapter(p, row, shown, true, false, area);
+        };
+        QImage image(247, 150, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        painted(image, chapter, nullptr);
+        const CatalogueRowParts::ChapterFace before = CatalogueRowParts::chapterFace(chapter, true);
+        chapter.wordCount = words;
+        chapter.updatedAt += minutes * 60'000;
+        chapter.dirty = dirty;
+        const QRegion changed = CatalogueRowParts::changedFigures(
+            row, before, CatalogueRowParts::chapterFace(chapter, true), font);
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(changed - CatalogueRowParts::chapterFiguresRect(row), QRegion());
+        painted(image, chapter, &changed);
+        QImage whole(image.size(), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::white);
+        painted(whole, chapter, nullptr);
+        QCOMPARE(image, whole);
     }
 
     // A click lands on the row the controller's offsets name, in both orders and with the volume
