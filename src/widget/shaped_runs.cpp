@@ -13,14 +13,30 @@ namespace {
 constexpr int overhang = 1;
 // Runs kept shaped: the digits and the words between them are a few dozen.
 constexpr qsizetype maxRuns = 256;
+constexpr qsizetype maxFonts = 8;
 } // namespace
 
+std::shared_ptr<ShapedRuns::Shapes> ShapedRuns::shapesFor(const QFont& font) {
+    // A few fonts at most: the status line's, the catalogue's.
+    static QList<std::shared_ptr<Shapes>> kept;
+    for (const auto& shapes : std::as_const(kept))
+        if (shapes->font == font)
+            return shapes;
+    if (kept.size() >= maxFonts)
+        kept.removeFirst();
+    auto shapes = std::make_shared<Shapes>();
+    shapes->font = font;
+    kept.append(shapes);
+    return shapes;
+}
+
 const ShapedRuns::Run& ShapedRuns::shaped(const QString& text) {
-    auto at = runs_.find(text);
-    if (at != runs_.end())
+    QHash<QString, Run>& runs = shapes_->runs;
+    auto at = runs.find(text);
+    if (at != runs.end())
         return *at;
-    if (runs_.size() >= maxRuns)
-        runs_.clear();
+    if (runs.size() >= maxRuns)
+        runs.clear();
     QTextLayout layout(text, font_);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -51,14 +67,13 @@ const ShapedRuns::Run& ShapedRuns::shaped(const QString& text) {
                 run.glyphInk.append({positions[i].x() + ink.left(), positions[i].x() + ink.right()});
         }
     }
-    return *runs_.insert(text, run);
+    return *runs.insert(text, run);
 }
 
 ShapedRuns::Line ShapedRuns::lay(const QString& text, const QFont& font) {
-    if (font != font_) {
+    if (!shapes_ || font != font_) {
         font_ = font;
-        runs_.clear();
-        digits_ = {};
+        shapes_ = shapesFor(font);
         last_.clear();
     }
     Line pieces;
@@ -73,7 +88,7 @@ ShapedRuns::Line ShapedRuns::lay(const QString& text, const QFont& font) {
         Piece piece;
         if (c >= u'0' && c <= u'9') {
             // Most runs are single digits: each is made and looked up once.
-            Digit& digit = digits_[c - u'0'];
+            Digit& digit = shapes_->digits[c - u'0'];
             if (!digit.run) {
                 digit.text = QString(QChar(c));
                 digit.run = shaped(digit.text);

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -57,13 +58,21 @@ public:
 private:
     const Run& shaped(const QString& text);
 
-    QFont font_;
-    QHash<QString, Run> runs_;
     struct Digit {
         QString text;
         std::optional<Run> run;
     };
-    std::array<Digit, 10> digits_;
+    // The runs shaped in one font, shared by every line laid in it: a page opened again, or a
+    // second label, shapes nothing its digits and words were shaped for before.
+    struct Shapes {
+        QFont font;
+        QHash<QString, Run> runs;
+        std::array<Digit, 10> digits;
+    };
+    static std::shared_ptr<Shapes> shapesFor(const QFont& font);
+
+    QFont font_;
+    std::shared_ptr<Shapes> shapes_;
     // The line laid last, in the same font.
     Line last_;
 };
