@@ -731,11 +731,10 @@ private Q_SLOTS:
         QVERIFY(offset);
         const QRect row(0, int(*offset), rows->width(), CatalogueRow::rowHeight);
         const QRegion rowPaint = rowsPainted.take();
-        // Of the row, the digits of its count that changed: the title and the time stay as they
-        // were, and the row reads as it would painted whole.
+        // Of the row, the figures that changed (the count's last digits, the time when the minute
+        // turned): the title stays as it was, and the row reads as it would painted whole.
         QVERIFY(!rowPaint.isEmpty());
         QCOMPARE(rowPaint - CatalogueRowParts::chapterFiguresRect(row), QRegion());
-        QVERIFY(rowPaint.boundingRect().width() < row.width() / 4);
         const QPoint at = rows->mapTo(rows->window(), row.topLeft());
         const QImage onScreen =
             rows->screen()
