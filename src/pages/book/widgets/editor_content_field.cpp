@@ -501,7 +501,8 @@ void EditorContentField::paintEvent(QPaintEvent* event) {
         // One moved by an edit is measured again only when its lines are painted: a key repaints
         // its own line, and measuring the other hits of its paragraph would lay out their lines'
         // text again.
-        const auto [first, last] = shownStretch(exposed.translated(viewport()->pos()));
+        const auto [first, last] =
+            shades_.isEmpty() ? std::pair(0, -1) : shownStretch(exposed.translated(viewport()->pos()));
         for (Shade& shade : shades_) {
             if (shade.end <= first || shade.start > last ||
                 (shade.boxes.isEmpty() && !mayReach(shade, exposed)))
