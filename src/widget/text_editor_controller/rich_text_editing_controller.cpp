@@ -266,6 +266,67 @@ RichTextDisplay RichTextEditingController::buildDisplay(int from, int to) const 
     from = std::clamp(from, 0, int(value_.text.size()));
     to = std::clamp(to, from, int(value_.text.size()));
     const int length = to - from;
+    // The strong background of the current hit of its layer.
+    const auto markCurrent = [this](TextRun& run, AnnotationType type, int index) {
+        std::optional<QColor> current;
+        if (type == AnnotationType::sensitive && index == sensitive_.current)
+            current = sensitiveColor();
+        else if (type == AnnotationType::searchResult && index == search_.current)
+            current = searchColor();
+        else if (type == AnnotationType::correction && index == correction_.current)
+            current = correctionColor();
+        if (current) {
+            current->setAlpha(currentAlpha);
+            if (!run.style)
+                run.style = HighlightStyle{};
+            run.style->background = current;
+        }
+    };
+
+    // One layer with ranges, in order (the sensitive words while the author types): its ranges
+    // are the runs, with plain text between them, as the merge below would find them.
+    const Layer* only = nullptr;
+    int withRanges = 0;
+    for (const Layer* layer : {&correction_, &sensitive_, &search_}) {
+        if (layer->enabled && layer->list && !layer->list->isEmpty()) {
+            only = layer;
+            ++withRanges;
+        }
+    }
+    if (withRanges == 0 || (withRanges == 1 && only->disjoint)) {
+        int at = from;
+        // The range the last run came from, while that run ends where the next may begin.
+        const RichTextAnnotation* previous = nullptr;
+        if (only) {
+            const auto first =
+                std::partition_point(only->list->cbegin(), only->list->cend(),
+                                     [from](const RichTextAnnotation& a) { return a.range.end <= from; });
+            for (auto a = first; a != only->list->cend() && a->range.start < to; ++a) {
+                const int start = std::max(a->range.start, from);
+                const int end = std::min(a->range.end, to);
+                if (start >= end)
+                    continue;
+                if (at < start) {
+                    display.runs.push_back({at, start - at, std::nullopt});
+                    previous = nullptr;
+                }
+                if (previous && previous->index == a->index && previous->style == a->style) {
+                    // One run in the merge too: the same hit in the same look goes on.
+                    display.runs.back().length += end - start;
+                } else {
+                    TextRun run{start, end - start, a->style};
+                    markCurrent(run, a->type, a->index);
+                    display.runs.push_back(std::move(run));
+                }
+                previous = &*a;
+                at = end;
+            }
+        }
+        if (at < to)
+            display.runs.push_back({at, to - at, std::nullopt});
+        return display;
+    }
+
     std::vector<Cell> cells(static_cast<size_t>(length));
     StyleTable table;
     auto lay = [&](const Layer& layer) {
@@ -314,19 +375,7 @@ RichTextDisplay RichTextEditingController::buildDisplay(int from, int to) const 
         if (first.set) {
             if (first.styleId >= 0)
                 run.style = table.styles[size_t(first.styleId)];
-            std::optional<QColor> current;
-            if (first.type == AnnotationType::sensitive && first.index == sensitive_.current)
-                current = sensitiveColor();
-            else if (first.type == AnnotationType::searchResult && first.index == search_.current)
-                current = searchColor();
-            else if (first.type == AnnotationType::correction && first.index == correction_.current)
-                current = correctionColor();
-            if (current) {
-                current->setAlpha(currentAlpha);
-                if (!run.style)
-                    run.style = HighlightStyle{};
-                run.style->background = current;
-            }
+            markCurrent(run, first.type, first.index);
         }
         display.runs.push_back(std::move(run));
         start = end;

@@ -351,6 +351,43 @@ private Q_SLOTS:
             QCOMPARE(describe(part.runs), describe(cut));
         }
     }
+
+    // One layer with ranges in order (the sensitive words while the author types) gives the runs
+    // the merge of all layers gives: checked against the same layer beside a search layer whose
+    // only range is empty, which goes through the merge and adds nothing.
+    void oneLayerGivesTheMergesRuns() {
+        QRandomGenerator rng(11);
+        const QString text = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
+        const int length = int(text.size());
+        for (int round = 0; round < 300; ++round) {
+            Annotations list;
+            // Some ranges empty, some touching, now and then one continuing the same hit or
+            // without a look of its own.
+            for (int start = int(rng.bounded(4)); start < length - 1; start += int(rng.bounded(4))) {
+                const int end = std::min(length, start + int(rng.bounded(6)));
+                const int index =
+                    !list.isEmpty() && rng.bounded(5) == 0 ? list.last().index : int(list.size());
+                RichTextAnnotation a = ann(AnnotationType::sensitive, start, end, sensitiveStyle, index);
+                if (rng.bounded(6) == 0)
+                    a.style.reset();
+                list << a;
+                start = end;
+            }
+            const int current = int(rng.bounded(int(list.size()) + 1)) - 1;
+            const int from = int(rng.bounded(length));
+            const int to = from + int(rng.bounded(length - from + 1));
+            RichTextEditingController alone(text);
+            alone.changeSensitiveAnnotations(current, true, list);
+            RichTextEditingController merged(text);
+            merged.changeSensitiveAnnotations(current, true, list);
+            merged.changeSearchAnnotations(
+                true, -1, Annotations{ann(AnnotationType::searchResult, 0, 0, searchStyle, 0)});
+            const RichTextDisplay expected = merged.buildDisplay(from, to);
+            const RichTextDisplay shown = alone.buildDisplay(from, to);
+            QCOMPARE(shown.highlighted, expected.highlighted);
+            QCOMPARE(describe(shown.runs), describe(expected.runs));
+        }
+    }
 };
 
 QUILL_TEST_MAIN(TestRichTextEditingController)
