@@ -301,7 +301,11 @@ RichTextDisplay RichTextEditingController::buildDisplay(int from, int to) const 
             const auto first =
                 std::partition_point(only->list->cbegin(), only->list->cend(),
                                      [from](const RichTextAnnotation& a) { return a.range.end <= from; });
-            for (auto a = first; a != only->list->cend() && a->range.start < to; ++a) {
+            const auto last = std::partition_point(
+                first, only->list->cend(), [to](const RichTextAnnotation& a) { return a.range.start < to; });
+            // Each range and the plain text before it, and the plain text after the last.
+            display.runs.reserve(size_t(2 * (last - first) + 1));
+            for (auto a = first; a != last; ++a) {
                 const int start = std::max(a->range.start, from);
                 const int end = std::min(a->range.end, to);
                 if (start >= end)
