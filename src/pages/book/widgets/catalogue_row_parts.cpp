@@ -65,6 +65,18 @@ QList<FigureText> layFigures(const QRect& box, qint64 wordCount, qint64 updatedA
     QStringList figures{QString::number(wordCount) + u'字', TimeUtil::dateTimeStr(updatedAt)};
     if (dirty == 1)
         figures << QStringLiteral("尚未同步");
+    // A save lays its row's figures before and after, and the paint lays the new ones again:
+    // the last few lines laid are kept.
+    struct Laid {
+        QRect box;
+        QFont font;
+        QStringList figures;
+        QList<FigureText> texts;
+    };
+    static QList<Laid> kept;
+    for (const Laid& done : std::as_const(kept))
+        if (done.box == box && done.figures == figures && done.font == font)
+            return done.texts;
     // Drawn from shaped runs: a save changes the count and repaints this line while the author
     // types, and the words around the numbers stay the same.
     static ShapedRuns shapes;
@@ -76,6 +88,9 @@ QList<FigureText> layFigures(const QRect& box, qint64 wordCount, qint64 updatedA
         x += qRound(ShapedRuns::width(figure.line)) + 15;
         laid.append(std::move(figure));
     }
+    if (kept.size() >= 4)
+        kept.removeFirst();
+    kept.append({box, font, figures, laid});
     return laid;
 }
 } // namespace
