@@ -32,6 +32,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -170,6 +171,9 @@ public:
     ~StudioEditor() {
         delete page_;
         ControllerRegistry::instance().reset();
+        // The page's work on the pool's threads (a long chapter's sensitive-word scan) ends here:
+        // left running, it would count as the CPU time of whatever is measured next.
+        QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         HiveUtil::close();
     }
