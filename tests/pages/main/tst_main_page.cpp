@@ -265,9 +265,10 @@ private Q_SLOTS:
     // for it; the daily backup runs only when switched on. The server's announcement and a newer
     // version are shown through the page's presenter.
     void startUpChecks() {
-        // The checks of controllers built by earlier tests are not cancelled with them: they are
-        // due by now and run out before the server has anything to offer.
-        QCoreApplication::processEvents();
+        // The checks of controllers built by earlier tests are not cancelled with them: once due
+        // (10 ms after each start), they run out before the server has anything to offer. A fast
+        // earlier test ends before its checks are due, and they would take the popup below.
+        QTest::qWait(50);
         QVERIFY(quill_test::awaitRequestsAtRest());
         auto& info = server->addModule<FakeAppInfo>();
         info.popup.data = {{"id", 5}, {"title", "公告"}, {"content", "新功能上线"}};
