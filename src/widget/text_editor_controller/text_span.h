@@ -80,6 +80,14 @@ public:
         }
         return change_;
     }
+    // The edit being handed out that starts from this very `before`: the text it leads to.
+    static const Remembered* from(QStringView before) {
+        const Remembered* r = innermost();
+        if (r && QStringView(r->before_).utf16() == before.utf16() && r->before_.size() == before.size())
+            return r;
+        return nullptr;
+    }
+    const QString& after() const { return after_; }
 
 private:
     static Remembered*& innermost() {

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 
+TextUndoStack::Splice TextUndoStack::splice(const TextEditingValue& from, const TextEditingValue& to,
+                                            TextSpan::Change change) {
+    const auto [prefix, suffix] = change;
+    return {int(prefix), int(from.text.size() - prefix - suffix),
+            to.text.mid(prefix, to.text.size() - prefix - suffix), to.selection, to.composing};
+}
+
 TextUndoStack::Splice TextUndoStack::diff(const TextEditingValue& from, const TextEditingValue& to) {
-    const QString& a = from.text;
-    const QString& b = to.text;
-    const auto [prefix, suffix] = TextSpan::change(a, b);
-    return {int(prefix), int(a.size() - prefix - suffix), b.mid(prefix, b.size() - prefix - suffix),
-            to.selection, to.composing};
+    return splice(from, to, TextSpan::change(from.text, to.text));
 }
 
 TextEditingValue TextUndoStack::apply(const TextEditingValue& base, const Splice& splice) {
@@ -24,13 +27,21 @@ TextEditingValue TextUndoStack::apply(const TextEditingValue& base, const Splice
 }
 
 void TextUndoStack::push(const TextEditingValue& value) {
-    if (top_)
-        below_.push_back(diff(value, *top_));
+    if (top_) {
+        // Where two texts differ is the same whichever is taken first.
+        const bool followsTop = next_ && next_->text.constData() == value.text.constData() &&
+                                next_->text.size() == value.text.size();
+        below_.push_back(followsTop ? splice(value, *top_, next_->change) : diff(value, *top_));
+    }
     top_ = value;
+    next_.reset();
+    if (const TextSpan::Remembered* edit = TextSpan::Remembered::from(value.text))
+        next_ = Next{edit->after(), edit->change()};
 }
 
 TextEditingValue TextUndoStack::pop() {
     TextEditingValue value = std::move(*top_);
+    next_.reset();
     if (below_.empty()) {
         top_.reset();
     } else {
@@ -42,6 +53,7 @@ TextEditingValue TextUndoStack::pop() {
 
 void TextUndoStack::clear() {
     top_.reset();
+    next_.reset();
     below_.clear();
 }
 

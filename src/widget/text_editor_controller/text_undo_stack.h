@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
+#include "widget/text_editor_controller/text_span.h"
 
 #include <optional>
 #include <vector>
@@ -35,6 +36,16 @@ public:
     qsizetype splicedUnits() const;
 
 private:
+    static Splice splice(const TextEditingValue& from, const TextEditingValue& to, TextSpan::Change change);
+
     std::optional<TextEditingValue> top_;
     std::vector<Splice> below_;
+    // The text the top was edited into, and where the two differ, when the top was pushed while
+    // that edit was handed out: the next push is then that text, and a long chapter is not
+    // compared again to find the step.
+    struct Next {
+        QString text;
+        TextSpan::Change change;
+    };
+    std::optional<Next> next_;
 };

@@ -1,5 +1,7 @@
 #include "support/test_env.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
+#include "widget/text_editor_controller/text_span.h"
+#include "widget/text_editor_controller/text_undo_stack.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -387,6 +389,46 @@ private Q_SLOTS:
             QCOMPARE(shown.highlighted, expected.highlighted);
             QCOMPARE(describe(shown.runs), describe(expected.runs));
         }
+    }
+
+    // The undo stack takes a step from the edit being handed out when the next value pushed is
+    // the text that edit led to, and compares the texts otherwise: a program edit in between, a
+    // copy of the same text, a push outside any edit. Popping gives every value back.
+    void undoStepsFromEditsHandedOut() {
+        QRandomGenerator rng(7);
+        TextUndoStack stack;
+        QList<QString> pushed;
+        QString text = QStringLiteral("aaaa bbbb aaaa");
+        for (int step = 0; step < 400; ++step) {
+            QString next = text;
+            const int at = int(rng.bounded(int(next.size()) + 1));
+            if (rng.bounded(3) == 0 && !next.isEmpty())
+                next.remove(std::min(at, int(next.size()) - 1), 1 + int(rng.bounded(3)));
+            else
+                next.insert(at, QString(1 + int(rng.bounded(3)), QChar(u'a' + int(rng.bounded(2)))));
+            switch (rng.bounded(6)) {
+            case 0: // a push outside any edit
+                stack.push({text, {}, {}});
+                break;
+            case 1: // the same text, but not the one the last edit led to
+                text = QString(text.constData(), text.size());
+                [[fallthrough]];
+            default: {
+                const TextSpan::Remembered edit(text, next);
+                if (rng.bounded(2) == 0)
+                    edit.change();
+                stack.push({text, {}, {}});
+                if (rng.bounded(8) == 0 && !next.isEmpty())
+                    next[0] = u'z'; // a program edit of the same length: not what the edit led to
+                break;
+            }
+            }
+            pushed << text;
+            text = next;
+        }
+        for (qsizetype i = pushed.size() - 1; i >= 0; --i)
+            QCOMPARE(stack.pop().text, pushed.at(i));
+        QVERIFY(stack.isEmpty());
     }
 };
 
