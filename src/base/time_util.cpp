@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <limits>
 
@@ -28,8 +30,17 @@ std::optional<QString> plainLocalText(qint64 ms, bool seconds) {
     const std::time_t t = std::time_t(epochSeconds);
     if (qint64(t) != epochSeconds)
         return std::nullopt;
-    // A zone changed since the last call is taken, as Qt takes it.
-    tzset();
+    // A zone changed since the last call is taken, as Qt takes it, within a second: without TZ
+    // set, the C library looks at the zone file on every tzset().
+    static std::atomic<qint64> zoneReadAtMs{-1};
+    const qint64 nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+    const qint64 readAt = zoneReadAtMs.load(std::memory_order_relaxed);
+    if (readAt < 0 || nowMs - readAt >= 1000) {
+        tzset();
+        zoneReadAtMs.store(nowMs, std::memory_order_relaxed);
+    }
     std::tm tm{};
     if (!localtime_r(&t, &tm))
         return std::nullopt;
