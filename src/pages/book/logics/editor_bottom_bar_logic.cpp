@@ -151,7 +151,9 @@ void EditorBottomBarLogic::tick() {
         lastStoreMs_ = Clock::monotonicMs();
         fireAndForget(storeSession(), QStringLiteral("store writing session"));
     }
-    Q_EMIT changed({});
+    // Shown after a paint that is due: a second that turns between a key and its paint does not
+    // hold the key's text back.
+    refreshSoon();
 }
 
 QCoro::Task<> EditorBottomBarLogic::storeSession() {

@@ -1,4 +1,5 @@
 #include "appearance/theme_util.h"
+#include "base/clock.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "event/events.h"
@@ -351,6 +352,16 @@ private Q_SLOTS:
         session->bottomBar()->refresh();
         QVERIFY(bar.hasFigures());
         QVERIFY2(bar.figuresText().endsWith(QStringLiteral("本章字数: 5")), qPrintable(bar.figuresText()));
+        // A second's step is shown once the event loop comes back, after a paint that is due.
+        {
+            ManualClock clock(QDateTime(QDate(2026, 3, 1), QTime(8, 59, 59)));
+            session->bottomBar()->tick();
+            QVERIFY(!bar.clockText().contains(QStringLiteral("08:59:59")));
+            QTRY_VERIFY2(bar.clockText().endsWith(QStringLiteral("08:59:59")), qPrintable(bar.clockText()));
+            clock.advance(1000);
+            session->bottomBar()->tick();
+            QTRY_VERIFY2(bar.clockText().endsWith(QStringLiteral("09:00:00")), qPrintable(bar.clockText()));
+        }
         auto* config = registry.find<EditorConfigLogic>();
         config->setIsHideBottomToolBar(true);
         QVERIFY(bar.isHidden());
