@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // What an author waits for in the editor, measured on the editor page as the studio composes it
@@ -128,20 +129,50 @@ private:
     int paints_ = 0;
 };
 
-// Runs the event loop until the field has painted since `paintsBefore` with its caret on screen,
-// or `limitMs` passed. False when it never did.
-bool untilCaretPainted(QTextEdit* field, const PaintCounter& painted, int paintsBefore,
-                       const QElapsedTimer& clock, int limitMs = 2000) {
-    int seen = paintsBefore;
-    while (clock.elapsed() < limitMs) {
-        QCoreApplication::processEvents();
-        if (painted.paints() != seen) {
-            seen = painted.paints();
-            if (caretOnScreen(field))
-                return true;
+// Runs `keys`, then the event loop until a paint of the field with its caret on screen, and the
+// window's flush, have ended, or `limitMs` passed: how long that took, or none. The paint's end
+// is when the event loop takes up its next event, or returns: the work the page queued to follow
+// its paints runs right after it, in the same turn, and is no part of the wait for the pixels.
+std::optional<qint64> timeToCaretPainted(QTextEdit* field, const std::function<void()>& keys,
+                                         int limitMs = 2000) {
+    class PaintEnd : public QObject {
+    public:
+        PaintEnd(QTextEdit* field, const QElapsedTimer& clock)
+            : field_(field)
+            , clock_(clock) {
+            qApp->installEventFilter(this);
         }
+        ~PaintEnd() override { qApp->removeEventFilter(this); }
+        // After a paint with the caret on screen: the paint's end, taken now if not yet.
+        void ended() {
+            if (painted_ && !end_)
+                end_ = clock_.nsecsElapsed();
+        }
+        const std::optional<qint64>& end() const { return end_; }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            ended();
+            if (!painted_ && watched == field_->viewport() && event->type() == QEvent::Paint)
+                painted_ = caretOnScreen(field_);
+            return false;
+        }
+
+    private:
+        QTextEdit* field_;
+        const QElapsedTimer& clock_;
+        bool painted_ = false;
+        std::optional<qint64> end_;
+    };
+    QElapsedTimer clock;
+    PaintEnd paint(field, clock);
+    clock.start();
+    keys();
+    while (!paint.end() && clock.elapsed() < limitMs) {
+        QCoreApplication::processEvents();
+        paint.ended();
     }
-    return false;
+    return paint.end();
 }
 
 // What the pane shows its text with, taken from the composed page.
@@ -374,19 +405,16 @@ void keysAtHumanPace(benchmark::State& state, QTextEdit* field) {
 // event loop runs to the next key. The time column is the mean; "median_us" and "p90_us" the
 // spread.
 void keysToPixels(benchmark::State& state, QTextEdit* field) {
-    PaintCounter painted(field->viewport());
     std::vector<qint64> nanos;
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        const int before = painted.paints();
-        typeKey(field);
-        if (!untilCaretPainted(field, painted, before, clock))
+        const std::optional<qint64> elapsed = timeToCaretPainted(field, [field] { typeKey(field); });
+        if (!elapsed) {
             state.SkipWithError("the key was never painted on screen");
-        const qint64 elapsed = clock.nsecsElapsed();
-        nanos.push_back(elapsed);
-        state.SetIterationTime(double(elapsed) / 1e9);
-        idle(pixelsPaceMs - int(clock.elapsed()));
+            break;
+        }
+        nanos.push_back(*elapsed);
+        state.SetIterationTime(double(*elapsed) / 1e9);
+        idle(pixelsPaceMs - int(*elapsed / 1'000'000));
     }
     if (nanos.empty())
         return;
@@ -397,18 +425,19 @@ void keysToPixels(benchmark::State& state, QTextEdit* field) {
 
 // 200 keys arriving faster than the editor answers, until the last one is painted on screen.
 void keyBurst(benchmark::State& state, QTextEdit* field) {
-    PaintCounter painted(field->viewport());
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        const int before = painted.paints();
-        for (int i = 0; i < 200; ++i)
-            typeKey(field);
-        if (!untilCaretPainted(field, painted, before, clock, 5000)) {
+        const std::optional<qint64> elapsed = timeToCaretPainted(
+            field,
+            [field] {
+                for (int i = 0; i < 200; ++i)
+                    typeKey(field);
+            },
+            5000);
+        if (!elapsed) {
             state.SkipWithError("the last key was never painted on screen");
             break;
         }
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(double(*elapsed) / 1e9);
         state.PauseTiming();
         idle(3 * paceMs);
         state.ResumeTiming();
