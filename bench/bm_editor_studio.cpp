@@ -131,8 +131,9 @@ private:
 
 // Runs `keys`, then the event loop until a paint of the field with its caret on screen, and the
 // window's flush, have ended, or `limitMs` passed: how long that took, or none. The paint's end
-// is when the event loop takes up its next event, or returns: the work the page queued to follow
-// its paints runs right after it, in the same turn, and is no part of the wait for the pixels.
+// is when the event loop takes up its next event other than a paint, or returns: the work the
+// page queued to follow its paints runs right after it, in the same turn, and is no part of the
+// wait for the pixels.
 std::optional<qint64> timeToCaretPainted(QTextEdit* field, const std::function<void()>& keys,
                                          int limitMs = 2000) {
     class PaintEnd : public QObject {
@@ -152,8 +153,10 @@ std::optional<qint64> timeToCaretPainted(QTextEdit* field, const std::function<v
 
     protected:
         bool eventFilter(QObject* watched, QEvent* event) override {
-            ended();
-            if (!painted_ && watched == field_->viewport() && event->type() == QEvent::Paint)
+            // The other widgets of the same window are painted before the flush.
+            if (event->type() != QEvent::Paint)
+                ended();
+            else if (!painted_ && watched == field_->viewport())
                 painted_ = caretOnScreen(field_);
             return false;
         }
