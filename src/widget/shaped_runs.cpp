@@ -145,6 +145,22 @@ QRect ShapedRuns::inkRect(const Piece& piece, qreal left, int top, int height) {
     return {from, top, to - from, height};
 }
 
+QRegion ShapedRuns::changedInk(const Line& before, qreal beforeLeft, const Line& now, qreal nowLeft, int top,
+                               int height) {
+    QRegion changed;
+    for (qsizetype i = 0; i < std::max(before.size(), now.size()); ++i) {
+        const Piece* old = i < before.size() ? &before[i] : nullptr;
+        const Piece* fresh = i < now.size() ? &now[i] : nullptr;
+        if (old && fresh && old->text == fresh->text && beforeLeft + old->x == nowLeft + fresh->x)
+            continue;
+        if (old)
+            changed += inkRect(*old, beforeLeft, top, height);
+        if (fresh)
+            changed += inkRect(*fresh, nowLeft, top, height);
+    }
+    return changed;
+}
+
 void ShapedRuns::draw(QPainter& p, const Line& line, qreal left, qreal baseline, const QRegion* only) {
     const QRect bounds = only ? only->boundingRect() : QRect();
     // The glyphs of neighbouring pieces in one font are drawn as one run: each run drawn costs a

@@ -54,6 +54,11 @@ public:
                      const QRegion* only = nullptr);
     // Where a piece's ink lies (from `left`), a pixel wider for antialiasing; empty for spaces.
     static QRect inkRect(const Piece& piece, qreal left, int top, int height);
+    // Where `now` (starting at `nowLeft`) must be painted over `before` (at `beforeLeft`): the ink
+    // of each piece that moved or changed, old and new; a piece in the same place with the same
+    // text stays.
+    static QRegion changedInk(const Line& before, qreal beforeLeft, const Line& now, qreal nowLeft, int top,
+                              int height);
 
 private:
     const Run& shaped(const QString& text);

@@ -150,16 +150,7 @@ QRegion changedFigures(const QRect& r, const ChapterFace& before, const ChapterF
             changed += chapterFiguresRect(r);
             continue;
         }
-        for (qsizetype j = 0; j < std::max(a.line.size(), b.line.size()); ++j) {
-            const ShapedRuns::Piece* old = j < a.line.size() ? &a.line[j] : nullptr;
-            const ShapedRuns::Piece* fresh = j < b.line.size() ? &b.line[j] : nullptr;
-            if (old && fresh && old->text == fresh->text && a.x + old->x == b.x + fresh->x)
-                continue;
-            if (old)
-                changed += ShapedRuns::inkRect(*old, a.x, box.top(), box.height());
-            if (fresh)
-                changed += ShapedRuns::inkRect(*fresh, b.x, box.top(), box.height());
-        }
+        changed += ShapedRuns::changedInk(a.line, a.x, b.line, b.x, box.top(), box.height());
     }
     return changed & chapterFiguresRect(r);
 }

@@ -17,12 +17,6 @@ EditorBandLabel::EditorBandLabel(QWidget* parent)
 
 EditorBandLabel::~EditorBandLabel() = default;
 
-QRect EditorBandLabel::pieceRect(const ShapedRuns::Piece& piece) const {
-    // Across the whole height: a run drawn again takes in its neighbours only where their ink
-    // comes that close.
-    return ShapedRuns::inkRect(piece, 0, 0, height());
-}
-
 void EditorBandLabel::setText(const QString& text) {
     if (text == text_)
         return;
@@ -40,18 +34,9 @@ void EditorBandLabel::setText(const QString& text) {
         update();
         return;
     }
-    // What moved or changed is painted again; a run in the same place with the same text is not.
-    QRegion changed;
-    for (qsizetype i = 0; i < std::max(pieces.size(), pieces_.size()); ++i) {
-        const ShapedRuns::Piece* before = i < pieces_.size() ? &pieces_[i] : nullptr;
-        const ShapedRuns::Piece* now = i < pieces.size() ? &pieces[i] : nullptr;
-        if (before && now && before->text == now->text && before->x == now->x)
-            continue;
-        if (before)
-            changed += pieceRect(*before);
-        if (now)
-            changed += pieceRect(*now);
-    }
+    // What moved or changed is painted again, across the whole height: a run drawn again takes in
+    // its neighbours only where their ink comes that close.
+    const QRegion changed = ShapedRuns::changedInk(pieces_, 0, pieces, 0, 0, height());
     pieces_ = std::move(pieces);
     update(changed);
 }

@@ -32,8 +32,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QRect pieceRect(const ShapedRuns::Piece& piece) const;
-
     QString text_;
     QColor color_;
     std::optional<QColor> ground_;
