@@ -28,7 +28,8 @@ class PaneViewport {
 public:
     virtual ~PaneViewport() = default;
     virtual void requestContentFocus() = 0;
-    // The box of the content's characters start..end in the content's own layout, or none.
+    // The box of the lines that hold the content's characters start..end in the content's own
+    // layout, or none. Its top and bottom are what the pane needs of it.
     virtual std::optional<QRectF> contentRangeRect(int start, int end) = 0;
     virtual double scrollOffset() const = 0;
     virtual double maxScrollOffset() const = 0;

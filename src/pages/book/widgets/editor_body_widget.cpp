@@ -109,6 +109,14 @@ protected:
 private:
     QString tag_;
 };
+
+// The animated scroll of `bar` under way, if any. A stopped one is deleted only later.
+QPropertyAnimation* runningScroll(QScrollBar* bar) {
+    for (auto* animation : bar->findChildren<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly))
+        if (animation->state() == QAbstractAnimation::Running)
+            return animation;
+    return nullptr;
+}
 } // namespace
 
 EditorBodyWidget::EditorBodyWidget(const QString& tag, QWidget* parent)
@@ -420,7 +428,7 @@ void EditorBodyWidget::keepCaretShown() {
     if (bottom <= bar->value() + viewHeight)
         return;
     // A scroll still under way would take the page back up.
-    if (auto* running = bar->findChild<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly))
+    if (QPropertyAnimation* running = runningScroll(bar))
         running->stop();
     // The field grew by the new line into the visible bottom space: that strip is painted first,
     // because the window moves what it shows by a scroll only while none of it waits to be
@@ -441,11 +449,9 @@ std::optional<QRectF> EditorBodyWidget::contentRangeRect(int start, int end) {
     const int length = int(logic_->contentController()->text().size());
     if (start < 0 || end > length || end < start)
         return std::nullopt;
-    QTextCursor a(contentField_->document());
-    a.setPosition(contentField_->toDocument(start));
-    QTextCursor b(contentField_->document());
-    b.setPosition(contentField_->toDocument(end));
-    return QRectF(contentField_->cursorRect(a)).united(QRectF(contentField_->cursorRect(b)));
+    const QRect a = contentField_->lineRectAt(contentField_->toDocument(start));
+    const QRect b = start == end ? a : contentField_->lineRectAt(contentField_->toDocument(end));
+    return QRectF(a).united(QRectF(b));
 }
 
 double EditorBodyWidget::scrollOffset() const {
@@ -461,14 +467,19 @@ void EditorBodyWidget::scrollTo(double offset, int animationMs) {
         return;
     QScrollBar* bar = scroll_->verticalScrollBar();
     const int target = int(std::clamp(offset, 0.0, double(bar->maximum())));
-    // Already there, and no earlier scroll under way that would move it elsewhere: nothing to
-    // animate (the caret check asks after every key).
-    if (target == bar->value() && !bar->findChild<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly))
+    // The caret check asks after every key. A scroll on its way there goes on: started again
+    // from where the page stands, it would set off slowly at each key and, while the author types,
+    // never arrive (a last pixel never at all).
+    QPropertyAnimation* running = runningScroll(bar);
+    if (running ? running->endValue().toInt() == target : target == bar->value())
         return;
     if (animationMs <= 0) {
+        if (running)
+            running->stop();
         bar->setValue(target);
         return;
     }
+    // A new scroll stops the one under way itself.
     auto* animation = new QPropertyAnimation(bar, "value", bar);
     animation->setDuration(animationMs);
     animation->setEasingCurve(QEasingCurve::InOutCubic);

@@ -146,6 +146,28 @@ int EditorContentField::toModel(int documentPosition) const {
     return i;
 }
 
+QRect EditorContentField::lineRectAt(int documentPosition) const {
+    const QTextBlock block = document()->findBlock(documentPosition);
+    if (!block.isValid())
+        return {};
+    const QTextLayout* layout = block.layout();
+    if (!layout || !layout->preeditAreaText().isEmpty()) {
+        // An input method's text in the block shifts the caret: the field's own measure knows how.
+        QTextCursor at(document());
+        at.setPosition(documentPosition);
+        return cursorRect(at);
+    }
+    const QPointF origin = document()->documentLayout()->blockBoundingRect(block).topLeft();
+    const QTextLine line = layout->lineForTextPosition(documentPosition - block.position());
+    // A block not laid out has no line: its caret is 10 pixels high.
+    const QRectF box = line.isValid()
+                           ? QRectF(origin.x() + line.x(), origin.y() + line.y(), line.width(), line.height())
+                           : QRectF(origin.x(), origin.y(), 1, 10);
+    const QScrollBar* across = horizontalScrollBar();
+    const int scrolledAcross = isRightToLeft() ? across->maximum() - across->value() : across->value();
+    return box.toRect().translated(-scrolledAcross, -verticalScrollBar()->value());
+}
+
 int EditorContentField::toDocument(int modelOffset) const {
     if (!hasCarriageReturn_ || modelOffset <= 0)
         return modelOffset;

@@ -38,6 +38,10 @@ public:
     // Document position <-> model offset (they differ only where the model holds "\r\n").
     int toModel(int documentPosition) const;
     int toDocument(int modelOffset) const;
+    // The line a caret at a document position stands on, across its width: its top and
+    // bottom are the caret's. Measured without a cursor: each cursor measures its place on the
+    // line when put, and the caret check asks after every key.
+    QRect lineRectAt(int documentPosition) const;
     // Height of the text. While a long text is still being laid out in the background, the part
     // not laid out yet is estimated from the part that is, so asking never lays out the whole text.
     int contentHeight() const;

@@ -390,6 +390,51 @@ private Q_SLOTS:
         body->scrollTo(0, 250);
         QVERIFY(animated());
         QTRY_COMPARE(bar->value(), 0);
+
+        // Asked again on its way, as the caret check does after each key, the scroll goes on: a
+        // new one from where the page stands would never arrive while keys keep coming.
+        const int target = bar->maximum() / 3;
+        QElapsedTimer asking;
+        asking.start();
+        while (asking.elapsed() < 600) {
+            body->scrollTo(target, 250);
+            QTest::qWait(60);
+        }
+        QCOMPARE(bar->value(), target);
+        // Another place takes the place of the one under way.
+        body->scrollTo(0, 250);
+        QTest::qWait(50);
+        body->scrollTo(target / 2, 250);
+        QTRY_COMPARE(bar->value(), target / 2);
+    }
+
+    // The caret check measures the caret's line on every key without making a cursor: its top
+    // and bottom are those of the caret the field shows there, wherever the page is scrolled.
+    void caretLinesAsTheFieldMeasuresThem() {
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
+        EditorContentField* field = body->contentField();
+        QString text;
+        for (int line = 0; line < 120; ++line)
+            text += QStringLiteral("　　第%1行").arg(line) + QString(90, u'字') + u'\n';
+        QScrollBar* bar = showFocused(fixture, text);
+        QVERIFY(bar);
+        bar->setValue(bar->maximum() / 2);
+        const QTextBlock block = field->document()->findBlockByNumber(60);
+        QVERIFY(block.layout()->lineCount() > 1);
+        const int wrapped = block.position() + block.layout()->lineAt(1).textStart();
+        for (const int at :
+             {0, 1, block.position(), wrapped - 1, wrapped, wrapped + 1,
+              block.position() + block.length() - 1, field->document()->characterCount() - 1}) {
+            QTextCursor c(field->document());
+            c.setPosition(at);
+            const QRect line = field->lineRectAt(at);
+            const QRect caret = field->cursorRect(c);
+            QCOMPARE(line.top(), caret.top());
+            QCOMPARE(line.bottom(), caret.bottom());
+            QVERIFY(line.left() <= caret.left() && caret.left() <= line.right() + 1);
+        }
     }
 
     // The sensitive words are drawn over every line the page shows wherever it is scrolled, and
