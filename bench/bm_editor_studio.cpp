@@ -62,6 +62,19 @@ void drain() {
     QCoreApplication::processEvents();
 }
 
+// As the author's window is: active, so that the field has the keyboard focus and draws its
+// caret. Without a window manager the window asks the X server for the focus itself.
+bool activate(QWidget* window, QWidget* field) {
+    window->activateWindow();
+    QElapsedTimer waited;
+    waited.start();
+    while (!window->isActiveWindow() && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    field->setFocus();
+    drain();
+    return field->hasFocus();
+}
+
 // The CPU time of the calling thread: the UI thread's own work, whatever the other threads do.
 qint64 threadCpuNs() {
     timespec now{};
@@ -296,7 +309,8 @@ public:
     QWidget* scrollViewport() const { return field_->parentWidget()->parentWidget(); }
     // As an author does: Ctrl+End in the text, then the view settles.
     bool caretAtEnd() {
-        field_->setFocus();
+        if (!activate(&host_, field_))
+            return false;
         press(field_, Qt::Key_End, Qt::ControlModifier);
         idle(3 * paceMs);
         return caretOnScreen(field_);
@@ -340,7 +354,6 @@ public:
         edit_.document()->setDocumentMargin(look.documentMargin);
         edit_.resize(look.textWidth, look.visibleHeight);
         edit_.show();
-        edit_.setFocus();
         setText(text);
         drain();
     }
@@ -355,6 +368,8 @@ public:
         c.endEditBlock();
     }
     bool caretAtEnd() {
+        if (!activate(&edit_, &edit_))
+            return false;
         press(&edit_, Qt::Key_End, Qt::ControlModifier);
         idle(3 * paceMs);
         return caretOnScreen(&edit_);
@@ -453,7 +468,7 @@ void keyBurst(benchmark::State& state, QTextEdit* field) {
 static void BM_KeyAtHumanPaceInView(benchmark::State& state) {
     StudioEditor studio(50'000);
     if (!studio.caretAtEnd()) {
-        state.SkipWithError("Ctrl+End did not bring the caret on screen");
+        state.SkipWithError("the field took no focus, or Ctrl+End did not bring the caret on screen");
         return;
     }
     keysAtHumanPace(state, studio.field());
@@ -463,7 +478,7 @@ BENCHMARK(BM_KeyAtHumanPaceInView)->Unit(benchmark::kMillisecond)->Iterations(pa
 static void BM_KeyAtHumanPaceBareTextEdit(benchmark::State& state) {
     BareEditor bare(chapterText(50'000));
     if (!bare.caretAtEnd()) {
-        state.SkipWithError("Ctrl+End did not bring the caret on screen");
+        state.SkipWithError("the field took no focus, or Ctrl+End did not bring the caret on screen");
         return;
     }
     keysAtHumanPace(state, bare.field());
@@ -476,7 +491,7 @@ BENCHMARK(BM_KeyAtHumanPaceBareTextEdit)
 static void BM_KeyToPixelsInView(benchmark::State& state) {
     StudioEditor studio(50'000);
     if (!studio.caretAtEnd()) {
-        state.SkipWithError("Ctrl+End did not bring the caret on screen");
+        state.SkipWithError("the field took no focus, or Ctrl+End did not bring the caret on screen");
         return;
     }
     keysToPixels(state, studio.field());
@@ -486,7 +501,7 @@ BENCHMARK(BM_KeyToPixelsInView)->Unit(benchmark::kMicrosecond)->Iterations(paceK
 static void BM_KeyToPixelsBareTextEdit(benchmark::State& state) {
     BareEditor bare(chapterText(50'000));
     if (!bare.caretAtEnd()) {
-        state.SkipWithError("Ctrl+End did not bring the caret on screen");
+        state.SkipWithError("the field took no focus, or Ctrl+End did not bring the caret on screen");
         return;
     }
     keysToPixels(state, bare.field());
@@ -496,7 +511,7 @@ BENCHMARK(BM_KeyToPixelsBareTextEdit)->Unit(benchmark::kMicrosecond)->Iterations
 static void BM_KeyBurstInView(benchmark::State& state) {
     StudioEditor studio(50'000);
     if (!studio.caretAtEnd()) {
-        state.SkipWithError("Ctrl+End did not bring the caret on screen");
+        state.SkipWithError("the field took no focus, or Ctrl+End did not bring the caret on screen");
         return;
     }
     keyBurst(state, studio.field());
@@ -506,7 +521,7 @@ BENCHMARK(BM_KeyBurstInView)->Unit(benchmark::kMillisecond)->Iterations(5)->UseM
 static void BM_KeyBurstBareTextEdit(benchmark::State& state) {
     BareEditor bare(chapterText(50'000));
     if (!bare.caretAtEnd()) {
-        state.SkipWithError("Ctrl+End did not bring the caret on screen");
+        state.SkipWithError("the field took no focus, or Ctrl+End did not bring the caret on screen");
         return;
     }
     keyBurst(state, bare.field());
