@@ -401,7 +401,7 @@ private Q_SLOTS:
             QTest::qWait(60);
         }
         QCOMPARE(bar->value(), target);
-        // Another place takes the place of the one under way.
+        // A scroll elsewhere replaces the one under way.
         body->scrollTo(0, 250);
         QTest::qWait(50);
         body->scrollTo(target / 2, 250);
