@@ -110,6 +110,14 @@ private:
     QString tag_;
 };
 
+// The room the caret check keeps under the caret's line while the author types, when the page
+// follows the caret; none otherwise.
+double typingBottomRoom(const EditorConfigLogic* config, int viewHeight) {
+    if (!config || !config->isAdaptiveEditorScroll())
+        return 0;
+    return 20 + viewHeight * config->bottomMarginPercent() / 100.0;
+}
+
 // The animated scroll of `bar` under way, if any. A stopped one is deleted only later.
 QPropertyAnimation* runningScroll(QScrollBar* bar) {
     for (auto* animation : bar->findChildren<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly))
@@ -405,9 +413,7 @@ void EditorBodyWidget::showContentCaret() {
     const int top = contentField_->viewport()->mapTo(page_, caret.topLeft()).y();
     const int bottom = top + caret.height();
     const int viewHeight = scroll_->viewport()->height();
-    double bottomRoom = room;
-    if (config_ && config_->isAdaptiveEditorScroll())
-        bottomRoom = std::max<double>(room, 20 + viewHeight * config_->bottomMarginPercent() / 100.0);
+    const double bottomRoom = std::max<double>(room, typingBottomRoom(config_, viewHeight));
     QScrollBar* bar = scroll_->verticalScrollBar();
     int offset = bar->value();
     if (bottom > offset + viewHeight - bottomRoom)
@@ -419,9 +425,12 @@ void EditorBodyWidget::showContentCaret() {
 
 void EditorBodyWidget::keepCaretShown() {
     // Typing never leaves the caret below the page: a line that starts under its bottom edge is
-    // shown at once; the caret check that follows each edit then brings it over the bottom
-    // margin, animated.
-    const QRect caret = contentField_->cursorRect();
+    // shown at once, over the bottom margin the caret check keeps it above. The check that
+    // follows then has nothing to move: a scroll to the edge and a glide over the margin after it
+    // would move the page twice for one line. A line that comes to rest within the margin is
+    // brought over it by the check, animated.
+    // Asked after every key: the caret's line gives its top and bottom without measuring its x.
+    const QRect caret = contentField_->lineRectAt(contentField_->textCursor().position());
     const int bottom = contentField_->viewport()->mapTo(page_, caret.topLeft()).y() + caret.height();
     QScrollBar* bar = scroll_->verticalScrollBar();
     const int viewHeight = scroll_->viewport()->height();
@@ -435,7 +444,8 @@ void EditorBodyWidget::keepCaretShown() {
     // painted, and would otherwise paint the whole page again.
     QEvent paintNow(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(window(), &paintNow);
-    bar->setValue(std::min(bar->maximum(), bottom - viewHeight));
+    const int over = int(std::ceil(typingBottomRoom(config_, viewHeight)));
+    bar->setValue(std::min(bar->maximum(), bottom - viewHeight + over));
 }
 
 void EditorBodyWidget::requestContentFocus() {

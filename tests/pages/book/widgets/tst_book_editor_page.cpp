@@ -346,8 +346,8 @@ private Q_SLOTS:
         }
     }
 
-    // A key that starts a line under the bottom of the page shows it at once, before the caret
-    // check brings it over the bottom margin.
+    // A key that starts a line under the bottom of the page shows it at once, over the bottom
+    // margin.
     void typingAtTheBottomKeepsTheCaretShown() {
         EditorPageFixture fixture;
         QVERIFY(fixture.open());
@@ -368,6 +368,11 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i) {
             QTest::keyClick(field, Qt::Key_Return);
             QVERIFY(caretOnScreen(field));
+            // Shown over the bottom margin at once: the caret check after the key moves nothing,
+            // where a scroll to the edge and a glide over the margin would move the page twice.
+            const int shown = bar->value();
+            QTest::qWait(EditorIntervals::caretCheckMs + 100);
+            QCOMPARE(bar->value(), shown);
         }
     }
 
