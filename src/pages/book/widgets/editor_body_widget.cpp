@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -400,9 +401,44 @@ void EditorBodyWidget::resizeEvent(QResizeEvent* event) {
 bool EditorBodyWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched == page_ && event->type() == QEvent::MouseButtonPress)
         requestContentFocus();
-    if (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Resize)
+    if (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Resize) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        const int before = resize->oldSize().height();
+        const int offset = scroll_->verticalScrollBar()->value();
         relayoutPage();
+        // Once the scroll area has given its bar the range of the new height.
+        if (before > resize->size().height())
+            QMetaObject::invokeMethod(
+                this, [this, offset, before] { keepCaretOnShorterPage(offset, before); },
+                Qt::QueuedConnection);
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void EditorBodyWidget::keepCaretOnShorterPage(int offset, int heightBefore) {
+    // A row opened under the page (the phrases) or a lower window takes the page's bottom away:
+    // the line the author is typing on, shown there before, stays shown, over the bottom margin
+    // as typing keeps it.
+    if (!contentField_ || !contentField_->hasFocus())
+        return;
+    const QRect caret = contentField_->lineRectAt(contentField_->textCursor().position());
+    const int top = contentField_->viewport()->mapTo(page_, caret.topLeft()).y();
+    const int bottom = top + caret.height();
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const int viewHeight = scroll_->viewport()->height();
+    if (top < offset || bottom > offset + heightBefore || bottom <= bar->value() + viewHeight)
+        return;
+    showLineOverMargin(bottom);
+}
+
+void EditorBodyWidget::showLineOverMargin(int bottom) {
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    // A scroll still under way would take the page back up.
+    if (QPropertyAnimation* running = runningScroll(bar))
+        running->stop();
+    const int viewHeight = scroll_->viewport()->height();
+    const int over = int(std::ceil(typingBottomRoom(config_, viewHeight)));
+    bar->setValue(std::min(bar->maximum(), bottom - viewHeight + over));
 }
 
 void EditorBodyWidget::showContentCaret() {
@@ -436,16 +472,12 @@ void EditorBodyWidget::keepCaretShown() {
     const int viewHeight = scroll_->viewport()->height();
     if (bottom <= bar->value() + viewHeight)
         return;
-    // A scroll still under way would take the page back up.
-    if (QPropertyAnimation* running = runningScroll(bar))
-        running->stop();
     // The field grew by the new line into the visible bottom space: that strip is painted first,
     // because the window moves what it shows by a scroll only while none of it waits to be
     // painted, and would otherwise paint the whole page again.
     QEvent paintNow(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(window(), &paintNow);
-    const int over = int(std::ceil(typingBottomRoom(config_, viewHeight)));
-    bar->setValue(std::min(bar->maximum(), bottom - viewHeight + over));
+    showLineOverMargin(bottom);
 }
 
 void EditorBodyWidget::requestContentFocus() {

@@ -64,6 +64,11 @@ private:
     void showContentCaret();
     // After an edit: the page follows at once by what it takes to show the caret's line.
     void keepCaretShown();
+    // After the page got shorter: `offset` and `heightBefore` are what it showed before.
+    void keepCaretOnShorterPage(int offset, int heightBefore);
+    // Scrolls the page so that a line ending at `bottom` (on the page) stands over the bottom
+    // margin typing keeps the caret above.
+    void showLineOverMargin(int bottom);
     void refreshHeaderTitle();
     // Gives the page and its fields the backdrop's colour, or leaves them transparent.
     void applyGround();

@@ -118,8 +118,14 @@ QScrollBar* showFocused(EditorPageFixture& fixture, const QString& text) {
     fixture.leftPane()->contentController()->setText(text);
     body->contentField()->setFocus();
     QScrollBar* bar = body->findChild<QScrollArea*>()->verticalScrollBar();
+    // The page settled: the split-screen header of a single pane is gone, so the page's height no
+    // longer changes under the test.
     const bool ready = QTest::qWaitFor(
-        [&] { return body->contentField()->hasFocus() && bar->maximum() > 10 * bar->pageStep(); }, 20000);
+        [&] {
+            return body->contentField()->hasFocus() && bar->maximum() > 10 * bar->pageStep() &&
+                   body->scrollArea()->height() == body->height();
+        },
+        20000);
     return ready ? bar : nullptr;
 }
 // Makes `word` the author's own sensitive word and highlights it until the returned guard ends.
@@ -374,6 +380,46 @@ private Q_SLOTS:
             QTest::qWait(EditorIntervals::caretCheckMs + 100);
             QCOMPARE(bar->value(), shown);
         }
+    }
+
+    // The phrase row opening under the page takes its bottom away: the line the author types on,
+    // at the bottom before, stays shown, as it does when the window is made lower. A line that
+    // was not shown brings no scroll.
+    void aShorterPageKeepsTheCaretShown() {
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
+        EditorContentField* field = body->contentField();
+        const QString text = numberedLines(200);
+        QScrollBar* bar = showFocused(fixture, text);
+        QVERIFY(bar);
+        // Typing at the end of the chapter, the page scrolled as far as it goes: it has to go further
+        // than it could before the row opened.
+        QTextCursor c(field->document());
+        c.movePosition(QTextCursor::End);
+        field->setTextCursor(c);
+        bar->setValue(bar->maximum());
+        QVERIFY(caretOnScreen(field));
+        auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+        const auto rowOff = qScopeGuard([config] { config->setIsShowQuickInput(false); });
+        QWidget* view = body->scrollArea()->viewport();
+        const int heightBefore = view->height();
+        config->setIsShowQuickInput(true);
+        QTRY_VERIFY(view->height() < heightBefore);
+        const int shorter = view->height();
+        QTRY_VERIFY(caretOnScreen(field));
+
+        // The caret far above the page: opening the row moves nothing.
+        config->setIsShowQuickInput(false);
+        QTRY_VERIFY(view->height() > shorter);
+        c.setPosition(0);
+        field->setTextCursor(c);
+        bar->setValue(bar->maximum() / 2);
+        const int shown = bar->value();
+        config->setIsShowQuickInput(true);
+        QTRY_COMPARE(view->height(), shorter);
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), shown);
     }
 
     // A scroll to where the page already is starts no animation (the caret check asks after every
