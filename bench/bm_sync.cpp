@@ -228,9 +228,10 @@ struct FloorFile {
         ready = true;
     }
 
-    // Every chapter, in one transaction, as dirty rows of a first write or clean ones of a pull
-    // (each looked up first with `find`).
-    bool insertAll(floor_sql::Statement* find, std::int64_t dirty) {
+    // Every chapter, as dirty rows of a first write or clean ones of a pull (each looked up first
+    // with `find`), in transactions of `perTransaction` rows: a pull stores each page of 100 in
+    // a transaction of its own, as the studio must.
+    bool insertAll(floor_sql::Statement* find, std::int64_t dirty, std::size_t perTransaction) {
         floor_sql::Statement insert(
             db, "INSERT INTO book_chapter(id, bookId, volumeId, title, content, "
                 "wordCount, type, sort, usn, conflict, dirty, expunged, createdAt, "
@@ -238,6 +239,8 @@ struct FloorFile {
         db.exec("BEGIN");
         std::int64_t n = 0;
         for (const auto& row : rows) {
+            if (n > 0 && std::size_t(n) % perTransaction == 0 && !(db.exec("COMMIT") && db.exec("BEGIN")))
+                return false;
             ++n;
             if (find) {
                 auto found = floor_sql::readAll(find->bind(1, row[0]));
@@ -261,14 +264,14 @@ struct FloorFile {
     }
     // The pull's storage: each chapter looked up and inserted, then the new sync number kept.
     bool pullStorage(floor_sql::Statement& find) {
-        return insertAll(&find, 0) &&
+        return insertAll(&find, 0, 100) &&
                db.exec("UPDATE book_sync SET lastSyncUsn = 3000, updatedAt = 1700000000000");
     }
 
     // Untimed: every chapter stored dirty, as a first push finds it.
     bool resetForPush() {
         db.exec("DELETE FROM book_chapter");
-        return insertAll(nullptr, 1);
+        return insertAll(nullptr, 1, rows.size());
     }
     // The push's storage: every dirty row read with its text (the tombstones first, none here),
     // then each one's number written and its flag cleared.

@@ -59,6 +59,27 @@ ChapterPtr TBChapter::findChapter(SqlExecutor& ex, const QString& id, bool conta
         {id});
 }
 
+std::optional<bool> TBChapter::holdsText(SqlExecutor& ex, const QString& id,
+                                         const QList<std::pair<QString, QString>>& texts) const {
+    QStringList alternatives;
+    QVariantList arguments;
+    for (const auto& [title, content] : texts) {
+        alternatives << QStringLiteral(
+            "(COALESCE(title, '')=COALESCE(?, '') AND COALESCE(content, '')=COALESCE(?, ''))");
+        arguments << title << content;
+    }
+    arguments << id;
+    const Rows rows =
+        rawQuery(ex,
+                 QStringLiteral("SELECT ") +
+                     (texts.isEmpty() ? QStringLiteral("0") : alternatives.join(QStringLiteral(" OR "))) +
+                     QStringLiteral(" AS held FROM ") + table_ + QStringLiteral(" WHERE id=?"),
+                 arguments);
+    if (rows.empty())
+        return std::nullopt;
+    return firstInt(rows) != 0;
+}
+
 QList<ChapterPtr> TBChapter::findChapters(SqlExecutor& ex, const QStringList& ids,
                                           bool containsContent) const {
     // A statement binds a bounded number of values: long lists are asked for in parts.

@@ -147,6 +147,39 @@ private Q_SLOTS:
         QVERIFY(awaitTask(TBChapter().findChapter("c1"))->content.isEmpty());
     }
 
+    // The editor's save asks whether the row still holds a text it wrote: compared in the
+    // database, with NULL (stored or given) as the empty text, as the text read out compared.
+    void holdsTextComparesInTheDatabase() {
+        ChapterEntity text = makeChapter("c1", "", 1, 0, "正文 text");
+        awaitTask(TBChapter().createChapter(text));
+        ChapterEntity empty = makeChapter("c2", "", 2, 0, "");
+        awaitTask(TBChapter().createChapter(empty));
+        awaitTask(TBBase().rawUpdate("UPDATE book_chapter SET title=NULL, content=NULL WHERE id='c2'"));
+        using Texts = QList<std::pair<QString, QString>>;
+        const struct {
+            QString id;
+            Texts texts;
+            std::optional<bool> held;
+        } cases[] = {
+            {"c1", Texts{{"title c1", "正文 text"}}, true},
+            {"c1", Texts{{"title c1", "正文 text!"}}, false},
+            {"c1", Texts{{"title c2", "正文 text"}}, false},
+            // A save still on its way, then the text the pane started from.
+            {"c1", Texts{{"title c1", "older"}, {"title c1", "正文 text"}}, true},
+            {"c1", Texts{}, false},
+            {"c2", Texts{{QString(), QString()}}, true},
+            {"c2", Texts{{"", ""}}, true},
+            {"c2", Texts{{"", " "}}, false},
+            {"gone", Texts{{"", ""}}, std::nullopt},
+        };
+        for (const auto& c : cases) {
+            std::optional<bool> held = false;
+            QVERIFY(awaitTask(TBBase::runTransaction(
+                [&](SqlExecutor& ex) { held = TBChapter().holdsText(ex, c.id, c.texts); })));
+            QVERIFY2(held == c.held, qPrintable(c.id + " " + QString::number(c.texts.size())));
+        }
+    }
+
     void paging_data() {
         QTest::addColumn<int>("rows");
         QTest::newRow("exactly one page") << 10000;

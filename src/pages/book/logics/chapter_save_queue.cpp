@@ -103,15 +103,11 @@ QCoro::Task<> ChapterSaveQueue::save() {
     // last stored or what one of its saves still on the way writes. The transaction is posted
     // before the first suspension: a save started by a closing pane is written even when the pane
     // is gone by the time it completes.
-    struct Texts {
-        QString title;
-        QString content;
-    };
-    QList<Texts> expected;
+    QList<std::pair<QString, QString>> expected;
     for (const Pending& s : std::as_const(inFlight_))
         if (s.chapterId == copy.id)
-            expected.append(Texts{s.title, s.content});
-    expected.append(Texts{baseTitle_, baseContent_});
+            expected.append({s.title, s.content});
+    expected.append({baseTitle_, baseContent_});
     const quint64 serial = ++saveSerial_;
     inFlight_.append(Pending{serial, copy.id, copy.title, copy.content});
     QPointer<BookEditorLogic> editor(findController<BookEditorLogic>());
@@ -122,17 +118,16 @@ QCoro::Task<> ChapterSaveQueue::save() {
     TBBase::TransactionAction action = [copy, expected, bookId, recordRecent,
                                         outcome](SqlExecutor& ex) mutable {
         TBChapter chapters;
-        ChapterPtr stored = chapters.findChapter(ex, copy.id);
-        if (!stored) {
+        // A pull (or another writer) replaced the text this pane started from: never write over it.
+        // The row is read out only then; the texts are compared in the database.
+        const std::optional<bool> ours = chapters.holdsText(ex, copy.id, expected);
+        if (!ours) {
             outcome->missing = true;
             return;
         }
-        // A pull (or another writer) replaced the text this pane started from: never write over it.
-        const bool ours = std::any_of(expected.begin(), expected.end(), [&](const Texts& t) {
-            return stored->title == t.title && stored->content == t.content;
-        });
-        if (!ours) {
-            outcome->newer = stored;
+        if (!*ours) {
+            outcome->newer = chapters.findChapter(ex, copy.id);
+            outcome->missing = !outcome->newer;
             return;
         }
         outcome->saved = chapters.updateChapterText(ex, copy);
