@@ -128,6 +128,25 @@ QScrollBar* showFocused(EditorPageFixture& fixture, const QString& text) {
         20000);
     return ready ? bar : nullptr;
 }
+
+// The page opened on `lines` numbered lines, its content field focused (see showFocused).
+struct FocusedPage {
+    EditorPageFixture fixture;
+    QString text;
+    EditorBodyWidget* body = nullptr;
+    EditorContentField* field = nullptr;
+    QScrollBar* bar = nullptr;
+
+    bool open(int lines) {
+        text = numberedLines(lines);
+        if (!fixture.open())
+            return false;
+        body = fixture.page()->findChild<EditorBodyWidget*>();
+        field = body->contentField();
+        bar = showFocused(fixture, text);
+        return bar != nullptr;
+    }
+};
 // Makes `word` the author's own sensitive word and highlights it until the returned guard ends.
 [[nodiscard]] auto highlightOwnWord(const QString& word) {
     auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
@@ -355,30 +374,26 @@ private Q_SLOTS:
     // A key that starts a line under the bottom of the page shows it at once, over the bottom
     // margin.
     void typingAtTheBottomKeepsTheCaretShown() {
-        EditorPageFixture fixture;
-        QVERIFY(fixture.open());
-        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
-        EditorContentField* field = body->contentField();
-        const QString text = numberedLines(200);
-        QScrollBar* bar = showFocused(fixture, text);
-        QVERIFY(bar);
+        FocusedPage page;
+        QVERIFY(page.open(200));
         // The caret on the last line the page shows.
-        QTextCursor c(field->document());
-        c.setPosition(text.size() / 2);
-        field->setTextCursor(c);
-        const QRect caret = field->cursorRect();
+        QTextCursor c(page.field->document());
+        c.setPosition(page.text.size() / 2);
+        page.field->setTextCursor(c);
+        const QRect caret = page.field->cursorRect();
         const int caretBottom =
-            field->viewport()->mapTo(body->scrollArea()->widget(), caret.topLeft()).y() + caret.height();
-        bar->setValue(caretBottom - bar->pageStep() + 2);
-        QVERIFY(caretOnScreen(field));
+            page.field->viewport()->mapTo(page.body->scrollArea()->widget(), caret.topLeft()).y() +
+            caret.height();
+        page.bar->setValue(caretBottom - page.bar->pageStep() + 2);
+        QVERIFY(caretOnScreen(page.field));
         for (int i = 0; i < 3; ++i) {
-            QTest::keyClick(field, Qt::Key_Return);
-            QVERIFY(caretOnScreen(field));
+            QTest::keyClick(page.field, Qt::Key_Return);
+            QVERIFY(caretOnScreen(page.field));
             // Shown over the bottom margin at once: the caret check after the key moves nothing,
             // where a scroll to the edge and a glide over the margin would move the page twice.
-            const int shown = bar->value();
+            const int shown = page.bar->value();
             QTest::qWait(EditorIntervals::caretCheckMs + 100);
-            QCOMPARE(bar->value(), shown);
+            QCOMPARE(page.bar->value(), shown);
         }
     }
 
@@ -386,40 +401,35 @@ private Q_SLOTS:
     // at the bottom before, stays shown, as it does when the window is made lower. A line that
     // was not shown brings no scroll.
     void aShorterPageKeepsTheCaretShown() {
-        EditorPageFixture fixture;
-        QVERIFY(fixture.open());
-        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
-        EditorContentField* field = body->contentField();
-        const QString text = numberedLines(200);
-        QScrollBar* bar = showFocused(fixture, text);
-        QVERIFY(bar);
+        FocusedPage page;
+        QVERIFY(page.open(200));
         // Typing at the end of the chapter, the page scrolled as far as it goes: it has to go further
         // than it could before the row opened.
-        QTextCursor c(field->document());
+        QTextCursor c(page.field->document());
         c.movePosition(QTextCursor::End);
-        field->setTextCursor(c);
-        bar->setValue(bar->maximum());
-        QVERIFY(caretOnScreen(field));
+        page.field->setTextCursor(c);
+        page.bar->setValue(page.bar->maximum());
+        QVERIFY(caretOnScreen(page.field));
         auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
         const auto rowOff = qScopeGuard([config] { config->setIsShowQuickInput(false); });
-        QWidget* view = body->scrollArea()->viewport();
+        QWidget* view = page.body->scrollArea()->viewport();
         const int heightBefore = view->height();
         config->setIsShowQuickInput(true);
         QTRY_VERIFY(view->height() < heightBefore);
         const int shorter = view->height();
-        QTRY_VERIFY(caretOnScreen(field));
+        QTRY_VERIFY(caretOnScreen(page.field));
 
         // The caret far above the page: opening the row moves nothing.
         config->setIsShowQuickInput(false);
         QTRY_VERIFY(view->height() > shorter);
         c.setPosition(0);
-        field->setTextCursor(c);
-        bar->setValue(bar->maximum() / 2);
-        const int shown = bar->value();
+        page.field->setTextCursor(c);
+        page.bar->setValue(page.bar->maximum() / 2);
+        const int shown = page.bar->value();
         config->setIsShowQuickInput(true);
         QTRY_COMPARE(view->height(), shorter);
         QCoreApplication::processEvents();
-        QCOMPARE(bar->value(), shown);
+        QCOMPARE(page.bar->value(), shown);
     }
 
     // A scroll to where the page already is starts no animation (the caret check asks after every
