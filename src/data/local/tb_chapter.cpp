@@ -64,8 +64,7 @@ std::optional<bool> TBChapter::holdsText(SqlExecutor& ex, const QString& id,
     QStringList alternatives;
     QVariantList arguments;
     for (const auto& [title, content] : texts) {
-        alternatives << QStringLiteral(
-            "(COALESCE(title, '')=COALESCE(?, '') AND COALESCE(content, '')=COALESCE(?, ''))");
+        alternatives << QStringLiteral("(COALESCE(title, '')=? AND COALESCE(content, '')=?)");
         arguments << title << content;
     }
     arguments << id;

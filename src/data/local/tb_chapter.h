@@ -91,9 +91,9 @@ public:
     bool updateChapterText(SqlExecutor& ex, ChapterEntity& record) const;
     // Without its text (content "") when `containsContent` is false.
     ChapterPtr findChapter(SqlExecutor& ex, const QString& id, bool containsContent = true) const;
-    // Whether the row of `id` holds one of `texts` (title, content; NULL, stored or given,
-    // compares as the empty text), compared in the database: a long chapter's text is not read
-    // out. None when there is no such row.
+    // Whether the row of `id` holds one of `texts` (title, content; a NULL column compares as the
+    // empty text it reads as, and a null text is bound as empty), compared in the database: a long
+    // chapter's text is not read out. None when there is no such row.
     std::optional<bool> holdsText(SqlExecutor& ex, const QString& id,
                                   const QList<std::pair<QString, QString>>& texts) const;
     // The rows of `ids` as findChapter reads each, in no particular order; an id without a row

@@ -421,14 +421,18 @@ void EditorBodyWidget::keepCaretOnShorterPage(int offset, int heightBefore) {
     // as typing keeps it.
     if (!contentField_ || !contentField_->hasFocus())
         return;
+    const LineSpan line = caretLineOnPage();
+    const int shownTo = scroll_->verticalScrollBar()->value() + scroll_->viewport()->height();
+    if (line.top < offset || line.bottom > offset + heightBefore || line.bottom <= shownTo)
+        return;
+    showLineOverMargin(line.bottom);
+}
+
+EditorBodyWidget::LineSpan EditorBodyWidget::caretLineOnPage() const {
+    // The caret's line gives its top and bottom without measuring its x.
     const QRect caret = contentField_->lineRectAt(contentField_->textCursor().position());
     const int top = contentField_->viewport()->mapTo(page_, caret.topLeft()).y();
-    const int bottom = top + caret.height();
-    QScrollBar* bar = scroll_->verticalScrollBar();
-    const int viewHeight = scroll_->viewport()->height();
-    if (top < offset || bottom > offset + heightBefore || bottom <= bar->value() + viewHeight)
-        return;
-    showLineOverMargin(bottom);
+    return {top, top + caret.height()};
 }
 
 void EditorBodyWidget::showLineOverMargin(int bottom) {
@@ -465,9 +469,8 @@ void EditorBodyWidget::keepCaretShown() {
     // follows then has nothing to move: a scroll to the edge and a glide over the margin after it
     // would move the page twice for one line. A line that comes to rest within the margin is
     // brought over it by the check, animated.
-    // Asked after every key: the caret's line gives its top and bottom without measuring its x.
-    const QRect caret = contentField_->lineRectAt(contentField_->textCursor().position());
-    const int bottom = contentField_->viewport()->mapTo(page_, caret.topLeft()).y() + caret.height();
+    // Asked after every key.
+    const int bottom = caretLineOnPage().bottom;
     QScrollBar* bar = scroll_->verticalScrollBar();
     const int viewHeight = scroll_->viewport()->height();
     if (bottom <= bar->value() + viewHeight)

@@ -64,6 +64,12 @@ private:
     void showContentCaret();
     // After an edit: the page follows at once by what it takes to show the caret's line.
     void keepCaretShown();
+    // Where the content field's caret line lies on the page, from its top to under it.
+    struct LineSpan {
+        int top = 0;
+        int bottom = 0;
+    };
+    LineSpan caretLineOnPage() const;
     // After the page got shorter: `offset` and `heightBefore` are what it showed before.
     void keepCaretOnShorterPage(int offset, int heightBefore);
     // Scrolls the page so that a line ending at `bottom` (on the page) stands over the bottom
