@@ -350,8 +350,13 @@ void EditorBodyTabLogic::onContentChanged() {
         if (auto* search = findController<EditorSearchBoxLogic>())
             search->onCursorChangedUpdateIndex(selection);
     }
-    if (auto* bottom = findController<EditorBottomBarLogic>())
-        bottom->refreshSoon();
+    // A caret move or a new selection shows its count at once; an edit's counts follow the clock.
+    if (auto* bottom = findController<EditorBottomBarLogic>()) {
+        if (textChanged)
+            bottom->refreshWithNextSecond();
+        else
+            bottom->refreshSoon();
+    }
 }
 
 qint64 EditorBodyTabLogic::countWords(const QString& text) {

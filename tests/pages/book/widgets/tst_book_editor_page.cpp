@@ -5,6 +5,7 @@
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
+#include "pages/book/logics/editor_bottom_bar_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_intervals.h"
 #include "pages/book/logics/right_sidebar_logic.h"
@@ -44,6 +45,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <utility>
 
@@ -581,13 +583,15 @@ private Q_SLOTS:
         QTRY_COMPARE(field->shades().size(), 2);
     }
 
-    // A key's text reaches the screen before the counts it changes: the status bar shows them
-    // right after, in a paint of its own.
-    void keyIsPaintedBeforeItsCounts() {
+    // A key's text reaches the screen before the counts it changes, and while the author types
+    // the counts change with the clock's second, not with every key; a selection shows its length
+    // at once.
+    void typedCountsFollowTheClock() {
         EditorPageFixture fixture;
         QVERIFY(fixture.open());
         auto* body = fixture.page()->findChild<EditorBodyWidget*>();
         auto* bar = fixture.page()->findChild<EditorBottomBarWidget*>();
+        auto* bottom = ControllerRegistry::instance().find<EditorBottomBarLogic>();
         EditorContentField* field = body->contentField();
         fixture.leftPane()->contentController()->setText(QStringLiteral("　　开头"));
         field->setFocus();
@@ -598,56 +602,54 @@ private Q_SLOTS:
         const QString before = count();
         QTRY_VERIFY2(bar->shownFiguresText().contains(before), qPrintable(bar->shownFiguresText()));
         QVERIFY(paintsSettled(bar));
-        // The figures the bar shows when the field is first painted after the key.
-        struct AtFirstPaint : QObject {
-            EditorBottomBarWidget* bar = nullptr;
-            QString shown;
-            bool eventFilter(QObject*, QEvent* event) override {
-                if (event->type() == QEvent::Paint && shown.isNull())
-                    shown = bar->shownFiguresText();
-                return false;
-            }
-        } atFirstPaint;
-        atFirstPaint.bar = bar;
-        field->viewport()->installEventFilter(&atFirstPaint);
-        typeCharacter(field, QStringLiteral("字"));
+        // The second is stepped by hand from here.
+        auto* second = bottom->findChild<QTimer*>();
+        QVERIFY(second && second->isActive() && second->interval() == 1000);
+        second->stop();
+        for (int key = 0; key < 3; ++key) {
+            typeCharacter(field, QStringLiteral("字"));
+            QVERIFY(paintsSettled(bar));
+        }
         const QString after = count();
         QVERIFY(after != before);
-        QTRY_VERIFY(!atFirstPaint.shown.isNull());
-        field->viewport()->removeEventFilter(&atFirstPaint);
-        QVERIFY2(atFirstPaint.shown.contains(before), qPrintable(atFirstPaint.shown));
+        QVERIFY2(bar->shownFiguresText().contains(before), qPrintable(bar->shownFiguresText()));
+        bottom->tick();
         QTRY_VERIFY2(bar->shownFiguresText().contains(after), qPrintable(bar->shownFiguresText()));
+        QVERIFY(paintsSettled(bar));
+        // Two characters selected: no second needed.
+        QTextCursor selected = field->textCursor();
+        selected.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 2);
+        field->setTextCursor(selected);
+        const QString selection =
+            QStringLiteral("本章字数: 2/%1").arg(fixture.leftPane()->chapter()->wordCount);
+        QTRY_VERIFY2(bar->shownFiguresText().contains(selection), qPrintable(bar->shownFiguresText()));
     }
 
     // The first key of a chapter makes "撤销" available: the text is painted first, then the
-    // top bar's button and the status bar's counts, together in one paint.
+    // top bar's button.
     void firstKeyPaintsItsTextBeforeTheBars() {
         EditorPageFixture fixture;
         QVERIFY(fixture.open());
         auto* field = fixture.page()->findChild<EditorBodyWidget*>()->contentField();
         auto* bar = fixture.page()->findChild<EditorBottomBarWidget*>();
         QWidget* undo = nullptr;
-        QWidget* figures = nullptr;
-        for (QWidget* child : fixture.page()->findChildren<QWidget*>()) {
+        for (QWidget* child : fixture.page()->findChildren<QWidget*>())
             if (child->accessibleName() == QStringLiteral("撤销"))
                 undo = child;
-            if (child->accessibleName().contains(QStringLiteral("本章字数")))
-                figures = child;
-        }
-        QVERIFY(undo && figures);
+        QVERIFY(undo);
         field->setFocus();
         field->moveCursor(QTextCursor::End);
         QVERIFY(!fixture.leftPane()->isCanUndo());
         QVERIFY(paintsSettled(bar));
         struct Passes : QObject {
-            QObject* watched[3] = {};
+            QObject* watched[2] = {};
             int pass = 0;
-            QList<int> paints[3];
+            QList<int> paints[2];
             bool eventFilter(QObject* object, QEvent* event) override {
                 if (event->type() == QEvent::UpdateRequest)
                     ++pass;
                 else if (event->type() == QEvent::Paint)
-                    for (int i = 0; i < 3; ++i)
+                    for (int i = 0; i < 2; ++i)
                         if (object == watched[i])
                             paints[i] << pass;
                 return false;
@@ -655,21 +657,17 @@ private Q_SLOTS:
         } passes;
         passes.watched[0] = field->viewport();
         passes.watched[1] = undo;
-        passes.watched[2] = figures;
         fixture.window()->installEventFilter(&passes);
         for (QObject* watched : passes.watched)
             watched->installEventFilter(&passes);
         typeCharacter(field, QStringLiteral("字"));
         QVERIFY(fixture.leftPane()->isCanUndo());
-        QTRY_VERIFY(!passes.paints[1].isEmpty() && !passes.paints[2].isEmpty());
+        QTRY_VERIFY(!passes.paints[1].isEmpty());
         QVERIFY(!passes.paints[0].isEmpty());
-        const int text = passes.paints[0].first();
-        QVERIFY2(passes.paints[1].first() > text && passes.paints[2].first() > text,
-                 qPrintable(QStringLiteral("text %1, undo %2, counts %3")
-                                .arg(text)
-                                .arg(passes.paints[1].first())
-                                .arg(passes.paints[2].first())));
-        QCOMPARE(passes.paints[1].first(), passes.paints[2].first());
+        QVERIFY2(passes.paints[1].first() > passes.paints[0].first(),
+                 qPrintable(QStringLiteral("text %1, undo %2")
+                                .arg(passes.paints[0].first())
+                                .arg(passes.paints[1].first())));
         QVERIFY(undo->isEnabled());
     }
 
@@ -984,6 +982,8 @@ private Q_SLOTS:
         PaintedRegions fieldPainted(field->viewport());
         const QString figures = bar->shownFiguresText();
         typeCharacter(field, QStringLiteral("字"));
+        // The counts it changed come with the clock's next second.
+        ControllerRegistry::instance().find<EditorBottomBarLogic>()->tick();
         QTRY_VERIFY(!fieldPainted.painted().isEmpty());
         QVERIFY(paintsSettled(elsewhere));
         QVERIFY(bar->shownFiguresText() != figures);
