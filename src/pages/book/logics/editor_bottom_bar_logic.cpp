@@ -52,7 +52,7 @@ constexpr int lastDropRank = 5;
 QList<StatusFigure> statusFigureItems(const StatusFigureInput& in) {
     QList<StatusFigure> items;
     if (in.showSpeed) {
-        // Put together, not formatted: the line is made again on every key.
+        // Put together, not formatted: the line is made again on every refresh.
         items.append({QStringLiteral("码字: ") + QString::number(in.typed) + u'字', 3});
         items.append({QStringLiteral("速度: ") +
                           QString::number(EditorBottomBarLogic::speed(in.typed, in.writeSeconds)) +

@@ -7,12 +7,12 @@
 
 #include <optional>
 
-// A line of the editor's status bar: a short text of which a few places change many times a
-// second (the counts on every keystroke, the times every second). It draws its text as a label
-// with the same font and colour would, from runs shaped once (see ShapedRuns). A new text
-// repaints only where the runs that changed or moved have their ink, and over a page of one plain
-// colour the line paints the band's colour under them itself, so that nothing behind it is
-// painted again.
+// A line of the editor's status bar: a short text of which a few places change often (the
+// counts with each move of the caret and each second of typing, the times every second). It
+// draws its text as a label with the same font and colour would, from runs shaped once (see
+// ShapedRuns). A new text repaints only where the runs that changed or moved have their ink, and
+// over a page of one plain colour the line paints the band's colour under them itself, so that
+// nothing behind it is painted again.
 class EditorBandLabel : public QWidget {
     Q_OBJECT
 public:

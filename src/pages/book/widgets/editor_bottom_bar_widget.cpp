@@ -26,7 +26,8 @@ using EditorBars::activePane;
 
 namespace {
 // The figures line: as wide as the bar gives it, one line high. Its size never depends on its
-// text, so a new count (every keystroke) repaints it without measuring the text for the layout.
+// text, so a new count (each second while the author types) repaints it without measuring the
+// text for the layout.
 class FiguresLabel : public EditorBandLabel {
 public:
     using EditorBandLabel::EditorBandLabel;
@@ -39,7 +40,7 @@ public:
 
 // The place the bar's layout gives the figures line, which fills it at a fixed size: a label
 // whose size may change asks the layout again on every new text, and with it every layout up
-// to the window's, on each keystroke.
+// to the window's, on each new count.
 class FiguresSlot : public QWidget {
 public:
     explicit FiguresSlot(QWidget* figures)
@@ -117,8 +118,8 @@ EditorBottomBarWidget::EditorBottomBarWidget(BookEditorPresenter* presenter, QWi
     status->setContentsMargins(5, 0, 5, 0);
     status->setSpacing(0);
     figures_ = new FiguresLabel;
-    // Its width is read on every key: a desktop window has no safe area, and asking for one walks
-    // up to the window each time.
+    // Its width is read on every refresh: a desktop window has no safe area, and asking for one
+    // walks up to the window each time.
     figures_->setAttribute(Qt::WA_ContentsMarginsRespectsSafeArea, false);
     figuresSlot_ = new FiguresSlot(figures_);
     figuresSlot_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -258,7 +259,7 @@ void EditorBottomBarWidget::refreshFigures() {
             in, width,
             [this, &metrics, &fits, width](const QString& text) {
                 // A line well inside the bar by its characters' widths fits: measured whole, its
-                // Chinese characters are looked up in the fallback fonts on every keystroke.
+                // Chinese characters are looked up in the fallback fonts on every refresh.
                 const qreal summed = summedAdvance(metrics, text);
                 if (summed >= 0 && summed * 1.05 + 4 <= width) {
                     fits = true;
@@ -278,7 +279,7 @@ void EditorBottomBarWidget::refreshFigures() {
     clock_->setVisible(clockOn);
     clockGap_->setVisible(clockOn);
     if (clockOn) {
-        // The time changes once a second, the bar refreshes on every keystroke.
+        // The time changes once a second, the bar refreshes also with each move of the caret.
         if (clock_->text() != bottom->currentTime()) {
             clock_->setText(bottom->currentTime());
             fitClock();
