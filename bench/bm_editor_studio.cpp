@@ -56,6 +56,10 @@ constexpr int windowHeight = 728;
 constexpr int paceMs = 200;
 constexpr int pixelsPaceMs = 150;
 constexpr int paceKeys = 40;
+// Untimed keys before the timed ones, on both sides: the first second of typing brings work done
+// once (the status line's and the catalogue's first figures, the first save, shaping their
+// words), which is not what each key costs.
+constexpr int warmUpKeys = 5;
 
 void drain() {
     QCoreApplication::sendPostedEvents();
@@ -383,12 +387,20 @@ QString chapterText(int length) {
     return Corpus::text(length, Corpus::defaultSeed);
 }
 
+void warmUp(QWidget* field) {
+    for (int i = 0; i < warmUpKeys; ++i) {
+        typeKey(field);
+        idle(paceMs);
+    }
+}
+
 // Keys typed at the end of the text one every `paceMs`, the event loop running between them. The
 // time of a key is the UI thread's CPU time from the key to the next key: its handling and first
 // paint ("keyMs"), then the work it leaves behind (the typing aid, the caret check, scrolling,
 // the save and history paths, the highlights: "afterMs"). "offScreen" counts keys whose caret the
 // view did not show before the next key.
 void keysAtHumanPace(benchmark::State& state, QTextEdit* field) {
+    warmUp(field);
     PaintCounter painted(field->viewport());
     double keyNs = 0;
     double afterNs = 0;
@@ -423,6 +435,7 @@ void keysAtHumanPace(benchmark::State& state, QTextEdit* field) {
 // event loop runs to the next key. The time column is the mean; "median_us" and "p90_us" the
 // spread.
 void keysToPixels(benchmark::State& state, QTextEdit* field) {
+    warmUp(field);
     std::vector<qint64> nanos;
     for (auto _ : state) {
         const std::optional<qint64> elapsed = timeToCaretPainted(field, [field] { typeKey(field); });

@@ -154,6 +154,7 @@ void RichTextEditingController::changeCorrectionAnnotations(
     correction_.enabled = enabled;
     correction_.current = currentIndex;
     correction_.setList(annotations);
+    ++layersRevision_;
     Q_EMIT valueChanged();
 }
 
@@ -164,6 +165,7 @@ void RichTextEditingController::changeSearchAnnotations(
     search_.enabled = enabled;
     search_.current = currentIndex;
     search_.setList(annotations);
+    ++layersRevision_;
     Q_EMIT valueChanged();
 }
 
@@ -183,8 +185,18 @@ void RichTextEditingController::changeSensitiveAnnotations(
         sensitive_.current = currentIndex;
         changed = true;
     }
-    if (changed)
+    if (changed) {
+        ++layersRevision_;
         Q_EMIT valueChanged();
+    }
+}
+
+int RichTextEditingController::layersEnd() const {
+    int end = 0;
+    for (const Layer* layer : {&correction_, &search_, &sensitive_})
+        if (layer->enabled && layer->list)
+            end = std::max(end, layer->maxEnd);
+    return end;
 }
 
 void RichTextEditingController::Layer::setList(const std::optional<QList<RichTextAnnotation>>& annotations) {

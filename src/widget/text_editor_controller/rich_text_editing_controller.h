@@ -160,6 +160,12 @@ public:
     // grows with the stretch instead of the whole text.
     RichTextDisplay buildDisplay(int from, int to) const;
 
+    // Counts the changes of the layers (a list, its current item, a layer switched on or off);
+    // an edit of the text alone leaves it.
+    quint64 layersRevision() const { return layersRevision_; }
+    // Where the last range of the enabled layers ends: an edit at or after it moves none of them.
+    int layersEnd() const;
+
 Q_SIGNALS:
     void textChange(const TextChange& change);
     void valueChanged();
@@ -186,4 +192,5 @@ private:
     Layer correction_;
     Layer search_;
     Layer sensitive_;
+    quint64 layersRevision_ = 0;
 };

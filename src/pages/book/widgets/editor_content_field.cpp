@@ -182,6 +182,7 @@ int EditorContentField::toDocument(int modelOffset) const {
 }
 
 void EditorContentField::onContentsChange(int position, int removed, int added) {
+    editedSinceDrawn_ = std::min(editedSinceDrawn_, position);
     shiftShades(position, removed, added);
     if (guard_)
         return;
@@ -253,8 +254,8 @@ void EditorContentField::onCursorMoved() {
 
 void EditorContentField::syncFromModel() {
     // One keystroke notifies several times (text, layers, caret): the highlights are drawn once,
-    // when the event loop comes back.
-    refreshHighlights();
+    // when the event loop comes back, and only when the layers or the text under them changed.
+    highlightRefresh_->request();
     if (!guard_) {
         guard_ = true;
         const QString& text = model_->text();
@@ -336,19 +337,34 @@ QString EditorContentField::toPlainTextExact() const {
 void EditorContentField::refreshHighlights() {
     // A key's text reaches the screen first, the highlights that came or went with it are painted
     // right after. The shades and underlines already shown have moved along with the edit.
+    highlightsStale_ = true;
     highlightRefresh_->request();
 }
 
+bool EditorContentField::highlightsStand(const QRect& visible) const {
+    // Typing after the last range (the end of a chapter, mostly) leaves every range where it was
+    // and the blocks above the edit in place: the same ranges are in view.
+    return !highlightsStale_ && !hasCarriageReturn_ && model_->layersRevision() == drawnLayers_ &&
+           visible == drawnVisible_ && editedSinceDrawn_ >= model_->layersEnd();
+}
+
 void EditorContentField::applyHighlights() {
-    QList<QTextEdit::ExtraSelection> selections;
-    QList<Shade> shades;
-    // Mostly the ones shown now, moved along.
-    shades.reserve(shades_.size() + 8);
     // Only what can be seen: a long chapter holds thousands of hits, and every highlight costs on
     // each keystroke. The layers are merged for that stretch alone; scrolling asks again.
     // In the field's coordinates; taken from the viewport, which hides the field itself where it
     // paints its own ground.
     const QRect visible = viewport()->visibleRegion().boundingRect().translated(viewport()->pos());
+    const bool stand = highlightsStand(visible);
+    highlightsStale_ = false;
+    drawnLayers_ = model_->layersRevision();
+    drawnVisible_ = visible;
+    editedSinceDrawn_ = INT_MAX;
+    if (stand)
+        return;
+    QList<QTextEdit::ExtraSelection> selections;
+    QList<Shade> shades;
+    // Mostly the ones shown now, moved along.
+    shades.reserve(shades_.size() + 8);
     if (!visible.isEmpty()) {
         const auto [top, bottom] = shownStretch(visible);
         const int from = toModel(top);

@@ -8,6 +8,7 @@
 
 #include "widget/line_painter.h"
 
+#include <climits>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -117,6 +118,9 @@ private:
     // text); false when it shows none.
     bool movePage(bool down, bool select);
     void applyHighlights();
+    // Whether the highlights drawn still stand: only text after every range was edited since,
+    // with the layers, the view and the field as they were.
+    bool highlightsStand(const QRect& visible) const;
     // The boxes a shade covers, in the viewport's coordinates, as a selection of its characters
     // would fill them.
     QList<QRect> shadeBoxes(const Shade& shade) const;
@@ -152,6 +156,13 @@ private:
     bool hasCarriageReturn_ = false;
     // The highlights drawn again after the paint that is due.
     PaintFollowUp* highlightRefresh_;
+    // What the highlights were last drawn for: the layers, the part of the field in view, and the
+    // first document position edited since (none: INT_MAX). Stale when the field was resized,
+    // shown or scrolled, or an edit moved a shade.
+    quint64 drawnLayers_ = 0;
+    QRect drawnVisible_;
+    int editedSinceDrawn_ = INT_MAX;
+    bool highlightsStale_ = true;
     // A long text was shown whole and Qt is still laying it out in the background.
     bool awaitingLayout_ = false;
     // A long text was shown whole and the field has not painted since.
