@@ -61,6 +61,12 @@ bool ChapterJsonText::readFlat(json_text::FlatObjectReader& in, ChapterEntity& c
     return readFlatRecord(fields, in, chapter);
 }
 
+bool ChapterJsonText::readFlatKeepingContent(json_text::FlatObjectReader& in, ChapterEntity& chapter,
+                                             std::optional<QByteArray>& contentBytes) {
+    return readFlatRecord(fields, in, chapter, "content",
+                          [&contentBytes](QByteArray&& bytes) { contentBytes = std::move(bytes); });
+}
+
 bool ChapterEntity::isEqualTo(const ChapterEntity* other) const {
     if (!other)
         return false;

@@ -3,6 +3,9 @@
 #include "entity/chapter_entity.h"
 #include "entity/json_text.h"
 
+#include <QByteArray>
+
+#include <optional>
 #include <string_view>
 
 // A chapter's JSON text, written and read without the map in between: the form the upload
@@ -18,4 +21,8 @@ public:
     // way `read` reads a flat text. False wherever `read` would leave the text to the library:
     // `chapter` and the reader's place are then undefined.
     static bool readFlat(json_text::FlatObjectReader& in, ChapterEntity& chapter);
+    // The same, but a text `content` is kept in `contentBytes` as UTF-8
+    // (json_text::FlatObjectReader::utf8Text), and `chapter.content` is left as it was.
+    static bool readFlatKeepingContent(json_text::FlatObjectReader& in, ChapterEntity& chapter,
+                                       std::optional<QByteArray>& contentBytes);
 };

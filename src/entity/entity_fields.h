@@ -349,8 +349,11 @@ private:
 // up to its closing brace; false wherever the map could read otherwise or the library's parser
 // should decide: a field given twice, a text where a field of another kind is, and everything
 // json_text::FlatObjectReader gives up on.
-template <typename R, std::size_t N>
-bool readFlatRecord(const FieldDesc<R> (&fields)[N], json_text::FlatObjectReader& in, R& record) {
+// With `rawKey`, that member's text is handed to `takeRaw` as UTF-8 bytes, never decoded into a
+// QString (json_text::FlatObjectReader::utf8Text), and left out of the record.
+template <typename R, std::size_t N, typename TakeRaw = std::nullptr_t>
+bool readFlatRecord(const FieldDesc<R> (&fields)[N], json_text::FlatObjectReader& in, R& record,
+                    std::string_view rawKey = {}, TakeRaw takeRaw = nullptr) {
     if (!in.open())
         return false;
     std::bitset<N> seen;
@@ -378,6 +381,13 @@ bool readFlatRecord(const FieldDesc<R> (&fields)[N], json_text::FlatObjectReader
             return false;
         seen.set(at);
         next = at + 1;
+        if constexpr (!std::is_same_v<TakeRaw, std::nullptr_t>) {
+            QByteArray bytes;
+            if (key == rawKey && in.utf8Text(bytes)) {
+                takeRaw(std::move(bytes));
+                continue;
+            }
+        }
         const FieldDesc<R>& f = fields[at];
         if (!in.value(value, f.takeText ? &decoded : nullptr))
             return false;

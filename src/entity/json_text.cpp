@@ -381,6 +381,90 @@ bool FlatObjectReader::value(FlatValue& value, QString* text) {
     }
 }
 
+bool FlatObjectReader::utf8Text(QByteArray& bytes) {
+    skipWhitespace();
+    if (at_ == end_ || *at_ != '"')
+        return false;
+    const char* const begin = at_ + 1;
+    char16_t* none = nullptr;
+    const char* const after = scanText<false>(begin, end_, none);
+    if (!after)
+        return false;
+    // Checked whole above: the runs between escapes are well-formed UTF-8 and every escape is
+    // complete. An escape never takes fewer bytes than what it stands for.
+    const char* const close = after - 1;
+    bytes.resize(close - begin);
+    char* w = bytes.data();
+    const auto put = [&w](char32_t point) {
+        if (point < 0x80) {
+            *w++ = char(point);
+        } else if (point < 0x800) {
+            *w++ = char(0xC0 | point >> 6);
+            *w++ = char(0x80 | (point & 0x3F));
+        } else if (point < 0x10000) {
+            *w++ = char(0xE0 | point >> 12);
+            *w++ = char(0x80 | (point >> 6 & 0x3F));
+            *w++ = char(0x80 | (point & 0x3F));
+        } else {
+            *w++ = char(0xF0 | point >> 18);
+            *w++ = char(0x80 | (point >> 12 & 0x3F));
+            *w++ = char(0x80 | (point >> 6 & 0x3F));
+            *w++ = char(0x80 | (point & 0x3F));
+        }
+    };
+    for (const char* p = begin; p < close;) {
+        const auto* slash = static_cast<const char*>(std::memchr(p, '\\', std::size_t(close - p)));
+        const char* const run = slash ? slash : close;
+        std::memcpy(w, p, std::size_t(run - p));
+        w += run - p;
+        p = run;
+        if (!slash)
+            break;
+        const char letter = p[1];
+        if (letter == 'u') {
+            char16_t unit = 0;
+            readHex4(p + 2, unit);
+            if (isHighSurrogate(unit)) {
+                char16_t low = 0;
+                readHex4(p + 8, low);
+                put(0x10000 + (char32_t(unit - 0xD800) << 10) + char32_t(low - 0xDC00));
+                p += 12;
+            } else {
+                put(unit);
+                p += 6;
+            }
+            continue;
+        }
+        switch (letter) {
+        case 'b':
+            *w++ = '\b';
+            break;
+        case 'f':
+            *w++ = '\f';
+            break;
+        case 'n':
+            *w++ = '\n';
+            break;
+        case 'r':
+            *w++ = '\r';
+            break;
+        case 't':
+            *w++ = '\t';
+            break;
+        default: // the quote, the backslash and the slash stand for themselves
+            *w++ = letter;
+            break;
+        }
+        p += 2;
+    }
+    bytes.truncate(w - bytes.data());
+    // As `value` does: a byte order mark at the start is left to the map's conversion.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return false;
+    at_ = after;
+    return true;
+}
+
 bool FlatObjectReader::finished() {
     skipWhitespace();
     return at_ == end_;

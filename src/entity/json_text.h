@@ -2,6 +2,7 @@
 
 #include "entity/json_convert.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -68,6 +69,10 @@ public:
     // The member's value. A text is decoded into `text` when one is given, and only checked
     // otherwise.
     bool value(FlatValue& value, QString* text);
+    // The member's value when it is a text, as UTF-8 in `bytes`: the text `value` decodes, in the
+    // bytes QString::toUtf8 gives for it, without the text in between. False, with nothing read,
+    // for any other value and wherever `value` gives up.
+    bool utf8Text(QByteArray& bytes);
     // After the end of the object: nothing but whitespace is left.
     bool finished();
     // The text not read yet: where a reader of a larger text goes on after a value or an object.

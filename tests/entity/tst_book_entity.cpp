@@ -37,8 +37,9 @@ class TestBookEntity : public QObject {
     }
 
     // The members the fast reader reads from `bytes`, put into a map as the parser puts them (a
-    // later value of a key replaces the earlier); nothing when it gives up.
-    static std::optional<Json> readFlat(const std::string& bytes) {
+    // later value of a key replaces the earlier); nothing when it gives up. `asUtf8` reads each
+    // text as UTF-8 bytes (utf8Text), which must take every text the decoding read takes.
+    static std::optional<Json> readFlat(const std::string& bytes, bool asUtf8 = false) {
         json_text::FlatObjectReader in(bytes);
         if (!in.open())
             return std::nullopt;
@@ -52,12 +53,17 @@ class TestBookEntity : public QObject {
                 return std::nullopt;
             if (step == json_text::FlatObjectReader::Step::end)
                 return in.finished() ? std::optional<Json>(std::move(map)) : std::nullopt;
+            QByteArray utf8;
+            if (asUtf8 && in.utf8Text(utf8)) {
+                map[std::string(key)] = utf8.toStdString();
+                continue;
+            }
             if (!in.value(value, &text))
                 return std::nullopt;
             Json& slot = map[std::string(key)];
             switch (value.kind) {
             case json_text::FlatValue::Kind::text:
-                slot = text.toStdString();
+                slot = asUtf8 ? std::string("a text utf8Text did not take") : text.toStdString();
                 break;
             case json_text::FlatValue::Kind::integer:
                 slot = value.integer;
@@ -490,10 +496,12 @@ private Q_SLOTS:
         const Json map = Json::parse(bytes);
         const ChapterEntity read = readExact(bytes);
         QCOMPARE(dump(read.toJson().json), dump(ChapterEntity::fromJson(map).toJson().json));
-        const std::optional<Json> members = readFlat(bytes);
-        QCOMPARE(members.has_value(), flat);
-        if (members)
-            QCOMPARE(dump(*members), dump(map));
+        for (const bool asUtf8 : {false, true}) {
+            const std::optional<Json> members = readFlat(bytes, asUtf8);
+            QCOMPARE(members.has_value(), flat);
+            if (members)
+                QCOMPARE(dump(*members), dump(map));
+        }
     }
 
     // Malformed text raises the parser's own error, as parsing it into a map does.
@@ -566,6 +574,8 @@ private Q_SLOTS:
         } catch (const Json::exception& e) {
             QCOMPARE(std::string(e.what()), expected);
         }
+        for (const bool asUtf8 : {false, true})
+            QVERIFY(!readFlat(bytes, asUtf8));
     }
 
     // The tree shares chapter objects; the copy handed to the database worker shares none.

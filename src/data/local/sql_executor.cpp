@@ -223,6 +223,10 @@ qint64 SqlExecutor::Repeated::run(const QVariantList& arguments) {
             texts.append(static_cast<const QString*>(value.constData())->toUtf8());
             bound = sqlite3_bind_text(statement_, int(i + 1), texts.back().constData(),
                                       int(texts.back().size()), SQLITE_STATIC);
+        } else if (value.typeId() == qMetaTypeId<SqlUtf8Text>()) {
+            const QByteArray& bytes = static_cast<const SqlUtf8Text*>(value.constData())->bytes;
+            bound = sqlite3_bind_text(statement_, int(i + 1), bytes.constData(), int(bytes.size()),
+                                      SQLITE_STATIC);
         } else {
             bound = bindDirect(statement_, int(i + 1), value);
         }

@@ -11,6 +11,12 @@
 
 struct sqlite3_stmt;
 
+// A text argument already in UTF-8, the form the file stores: Repeated binds its bytes as they are.
+struct SqlUtf8Text {
+    QByteArray bytes;
+};
+Q_DECLARE_METATYPE(SqlUtf8Text)
+
 // Where a statement runs, on the worker thread: an open database, or a transaction open on one.
 // Mapper bodies take it by reference; inside a transaction's action every statement goes through
 // the transaction's executor.
@@ -57,8 +63,9 @@ public:
         Repeated(const Repeated&) = delete;
         Repeated& operator=(const Repeated&) = delete;
         ~Repeated();
-        // Binds as exec binds (a null text as "") and runs the statement to its end; answers the
-        // rows it changed. Failures throw SqlError as exec's do.
+        // Binds as exec binds (a null text as ""; an SqlUtf8Text as the text of its bytes) and
+        // runs the statement to its end; answers the rows it changed. Failures throw SqlError as
+        // exec's do.
         qint64 run(const QVariantList& arguments);
 
     private:

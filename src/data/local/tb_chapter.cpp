@@ -26,7 +26,11 @@ QString TBChapter::insertSql() const {
 }
 
 QVariantList TBChapter::insertArguments(const ChapterEntity& r) {
-    return {r.id.value(), r.bookId.value(), r.volumeId,  r.title.value(), r.content,
+    return insertArguments(r, r.content);
+}
+
+QVariantList TBChapter::insertArguments(const ChapterEntity& r, const QVariant& content) {
+    return {r.id.value(), r.bookId.value(), r.volumeId,  r.title.value(), content,
             r.wordCount,  r.type,           r.sort,      r.usn,           r.conflict,
             r.dirty,      r.expunged,       r.createdAt, r.updatedAt,     r.deletedAt};
 }
@@ -47,6 +51,11 @@ TBChapter::Creator::Creator(const TBChapter& table, SqlExecutor& ex)
 void TBChapter::Creator::create(ChapterEntity& record, CreateOptions options) {
     applyCreateRule(record, options, Clock::nowMs());
     rawInsert(ex_, insert_, insertArguments(record));
+}
+
+void TBChapter::Creator::create(ChapterEntity& record, CreateOptions options, const QByteArray& contentUtf8) {
+    applyCreateRule(record, options, Clock::nowMs());
+    rawInsert(ex_, insert_, insertArguments(record, QVariant::fromValue(SqlUtf8Text{contentUtf8})));
 }
 
 ChapterPtr TBChapter::findChapter(SqlExecutor& ex, const QString& id, bool containsContent) const {

@@ -82,6 +82,8 @@ public:
     public:
         Creator(const TBChapter& table, SqlExecutor& ex);
         void create(ChapterEntity& record, CreateOptions options = {});
+        // With the text as the UTF-8 bytes it came in (well-formed), in place of `record.content`.
+        void create(ChapterEntity& record, CreateOptions options, const QByteArray& contentUtf8);
 
     private:
         SqlExecutor& ex_;
@@ -120,6 +122,7 @@ private:
     qint64 insertChapter(SqlExecutor& ex, const ChapterEntity& record) const;
     QString insertSql() const;
     static QVariantList insertArguments(const ChapterEntity& record);
+    static QVariantList insertArguments(const ChapterEntity& record, const QVariant& content);
     bool updateChapterAt(SqlExecutor& ex, ChapterEntity& record, ChapterUpdateOptions options,
                          qint64 now) const;
     bool updateChapterTextAt(SqlExecutor& ex, ChapterEntity& record, qint64 now) const;

@@ -62,7 +62,7 @@ bool allObjects(const json& page) {
 // Writes a page of server records inside the page's transaction.
 template <typename Record>
 using PageApply = void (*)(SqlExecutor&, std::vector<Record>&);
-// Reads one record of a page's text (ChapterJsonText::readFlat).
+// Reads one record of a page's text (PulledChapter::readFlat).
 template <typename Record>
 using ItemRead = bool (*)(json_text::FlatObjectReader&, Record&);
 
@@ -296,9 +296,31 @@ void applyChapter(SqlExecutor& ex, ChapterEntity& r, const ChapterPtr& local, TB
     table.updateChapter(ex, r, {.containsContent = true, .isSyncData = true});
 }
 
+// A chapter of a pulled page keeps its text in the UTF-8 the reply carried it in, unescaped: a new
+// row stores those bytes as they are, and the text is decoded only for a chapter stored here
+// already.
+struct PulledChapter : ChapterEntity {
+    std::optional<QByteArray> contentBytes;
+
+    static PulledChapter fromJson(const json& item) {
+        PulledChapter chapter;
+        static_cast<ChapterEntity&>(chapter) = ChapterEntity::fromJson(item);
+        return chapter;
+    }
+    static bool readFlat(json_text::FlatObjectReader& in, PulledChapter& chapter) {
+        return ChapterJsonText::readFlatKeepingContent(in, chapter, chapter.contentBytes);
+    }
+    void decodeContent() {
+        if (!contentBytes)
+            return;
+        content = QString::fromUtf8(*contentBytes);
+        contentBytes.reset();
+    }
+};
+
 // The rows a page names are looked up in one go before it is applied. Applying a record writes
 // its own row only, so only a chapter the page names a second time is looked up again.
-void applyChapterPage(SqlExecutor& ex, std::vector<ChapterEntity>& page) {
+void applyChapterPage(SqlExecutor& ex, std::vector<PulledChapter>& page) {
     const TBChapter table;
     QStringList ids;
     ids.reserve(qsizetype(page.size()));
@@ -309,13 +331,20 @@ void applyChapterPage(SqlExecutor& ex, std::vector<ChapterEntity>& page) {
         stored.insert(row->id, std::move(row));
     QSet<QString> applied;
     TBChapter::Creator creator(table, ex);
-    for (ChapterEntity& r : page) {
+    for (PulledChapter& r : page) {
+        ChapterPtr local;
         if (applied.contains(r.id)) {
-            applyChapter(ex, r, table.findChapter(ex, r.id, false), creator);
+            local = table.findChapter(ex, r.id, false);
         } else {
             applied.insert(r.id);
-            applyChapter(ex, r, stored.value(r.id), creator);
+            local = stored.value(r.id);
         }
+        if (!local && r.expunged != 1 && r.contentBytes) {
+            creator.create(r, {.isSyncData = true}, *r.contentBytes);
+            continue;
+        }
+        r.decodeContent();
+        applyChapter(ex, r, local, creator);
     }
 }
 
@@ -346,9 +375,9 @@ QCoro::Task<bool> SyncUtil::_pullVolume(qint64 afterUsn, bool isFull) {
 }
 
 QCoro::Task<bool> SyncUtil::_pullChapter(qint64 afterUsn, bool isFull) {
-    return pullCategory<ChapterEntity>(
+    return pullCategory<PulledChapter>(
         this, {&API::pullChapter, QStringLiteral("章节"), SyncDataCategory::chapter, true}, afterUsn, isFull,
-        &applyChapterPage, &ChapterJsonText::readFlat);
+        &applyChapterPage, &PulledChapter::readFlat);
 }
 
 QCoro::Task<bool> SyncUtil::_pullStatistic(qint64 afterUsn, bool isFull) {

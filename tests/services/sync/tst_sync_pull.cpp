@@ -366,6 +366,33 @@ private slots:
         QCOMPARE(awaitTask(TBChapter().getTotalRow()), qint64(2));
     }
 
+    // A new chapter's text is stored as the server sent it, whatever its characters; one stored
+    // here already is compared and replaced as before (the text then read into the record).
+    void pulledTextsAreStoredAsSent() {
+        const QString texts[] = {
+            QStringLiteral("　　第一段\n\n　　第二段：\"引号\"、反斜杠\\、制表\t、回车\r。"),
+            QString::fromUtf8("笑 \xF0\x9F\x98\x80 与 \xE2\x82\xAC 及 \xC3\xA9"),
+            QStringLiteral("控制字符 \x01 与 \x1f 和 \x7f"),
+            QString(QChar(0)) + QStringLiteral("在开头"),
+            QStringLiteral("中间的\uFEFF标记"),
+            QString(),
+        };
+        qint64 usn = 0;
+        for (const QString& text : texts) {
+            const QString id = QStringLiteral("c%1").arg(usn);
+            serverChapter(chapter(id, QStringLiteral("章"), text, 10), ++usn);
+        }
+        ChapterEntity local = chapter(QStringLiteral("c0"), QStringLiteral("章"), QStringLiteral("旧稿"), 1);
+        awaitTask(TBChapter().createChapter(local, {.isSyncData = true}));
+        auto engine = quietSyncEngine();
+        QVERIFY(awaitTask(engine->_pullChapter(0, false)));
+        for (qint64 at = 0; at < usn; ++at) {
+            const ChapterPtr stored = awaitTask(TBChapter().findChapter(QStringLiteral("c%1").arg(at)));
+            QVERIFY(stored);
+            QCOMPARE(stored->content, texts[at]);
+        }
+    }
+
     // A server that ignores the page size sends more chapters than one lookup asks for: every
     // stored one is still found and updated, none inserted twice.
     void pageLongerThanAskedFor() {
