@@ -2,7 +2,6 @@
 #include "platform/linux_hardware_id_source.h"
 #include "support/test_env.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -54,10 +53,8 @@ private Q_SLOTS:
         CommandHardwareIdSource source(
             QStringLiteral("/bin/sh"),
             {QStringLiteral("-c"), QStringLiteral("printf 'UUID\\nAB\\n'; exec sleep 30")}, 50);
-        QElapsedTimer timer;
-        timer.start();
+        // Waiting for the command to end would read "AB" after its sleep: giving up reads nothing.
         QCOMPARE(QCoro::waitFor(source.readHardwareId()), QString());
-        QVERIFY(timer.elapsed() < 5000);
     }
 
     void derivedIdIsStableAndHidesTheMachineId() {
