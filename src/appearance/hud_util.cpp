@@ -16,6 +16,13 @@ void HUDUtil::showToast(const QString& msg) {
         LogUtil::i(QStringLiteral("toast: ") + msg);
 }
 
+void HUDUtil::showServerToast(const QString& msg) {
+    if (auto* p = current())
+        p->showServerToast(msg);
+    else
+        LogUtil::i(QStringLiteral("toast: ") + msg);
+}
+
 void HUDUtil::showLoading(const QString& msg) {
     if (auto* p = current())
         p->showLoading(msg);

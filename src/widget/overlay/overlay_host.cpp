@@ -190,7 +190,11 @@ struct OverlayHost::Impl {
         e->raise();
         if (toastView)
             toastView->raise();
-        e->setFocus(Qt::OtherFocusReason);
+        QWidget* focus = QApplication::focusWidget();
+        const bool keyboardHeld =
+            focus && focus->window() == q->window() && focus != e && !e->isAncestorOf(focus);
+        if (e->options.takeFocus || !keyboardHeld)
+            e->setFocus(Qt::OtherFocusReason);
         const int ms = OverlaySettings::current().animationMs;
         if (ms <= 0)
             return;
@@ -519,16 +523,29 @@ QString OverlayHost::visibleToast() const {
     return d->toastView->isVisible() ? d->toastView->text() : QString();
 }
 
+QStringList OverlayHost::pendingToasts() const {
+    return d->toasts->pending();
+}
+
 void OverlayHost::showToast(const QString& msg) {
+    enqueueToast(msg, false);
+}
+
+void OverlayHost::showServerToast(const QString& msg) {
+    enqueueToast(msg, true);
+}
+
+void OverlayHost::enqueueToast(const QString& msg, bool fromServer) {
+    const auto from = fromServer ? ToastQueue::Origin::server : ToastQueue::Origin::author;
     if (auto* e = d->loading()) {
         QPointer<OverlayHost> self(this);
-        closeEntry(e->id, [self, msg] {
+        closeEntry(e->id, [self, msg, from] {
             if (self)
-                self->d->toasts->enqueue(msg);
+                self->d->toasts->enqueue(msg, from);
         });
         return;
     }
-    d->toasts->enqueue(msg);
+    d->toasts->enqueue(msg, from);
 }
 
 void OverlayHost::showLoading(const QString& msg) {

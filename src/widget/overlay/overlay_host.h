@@ -26,6 +26,9 @@ struct DialogOptions {
     bool permanent = false;       // closed only with its tag; survives page changes
     bool usePenetrate = false;    // pointer events pass through the mask to the page
     bool useSystem = false;       // behaves like a page of its own: not bound to the page below
+    // False for a dialog that opens by itself while the user may be typing: the keyboard stays with
+    // the widget of the window that holds it, and the dialog takes it only when none does.
+    bool takeFocus = true;
     QString tag;
     OverlayAnimation animation = OverlayAnimation::standard;
 };
@@ -92,8 +95,11 @@ public:
     QString loadingText() const;
     // The toast on screen ("" when none).
     QString visibleToast() const;
+    // The toasts waiting their turn, next first.
+    QStringList pendingToasts() const;
 
     void showToast(const QString& msg) override;
+    void showServerToast(const QString& msg) override;
     void showLoading(const QString& msg) override;
     void dismiss() override;
 
@@ -107,6 +113,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void enqueueToast(const QString& msg, bool fromServer);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

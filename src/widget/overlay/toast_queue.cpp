@@ -1,8 +1,11 @@
 #include "widget/overlay/toast_queue.h"
 
+#include "base/clock.h"
 #include "widget/overlay/overlay_settings.h"
 
 #include <QTimer>
+
+#include <algorithm>
 
 ToastQueue::ToastQueue(QObject* parent)
     : QObject(parent)
@@ -13,8 +16,51 @@ ToastQueue::ToastQueue(QObject* parent)
     connect(timer_, &QTimer::timeout, this, &ToastQueue::advance);
 }
 
-void ToastQueue::enqueue(const QString& msg) {
-    pending_.append(msg);
+QStringList ToastQueue::pending() const {
+    QStringList texts;
+    for (const Waiting& w : pending_)
+        texts << w.text;
+    return texts;
+}
+
+bool ToastQueue::admitFromServer(const QString& msg) {
+    const qint64 now = Clock::monotonicMs();
+    for (auto it = fromServer_.begin(); it != fromServer_.end();)
+        it = now - it.value() >= serverRepeatMs ? fromServer_.erase(it) : std::next(it);
+    if (msg == current_ || fromServer_.contains(msg))
+        return false;
+    const auto waiting = std::count_if(pending_.cbegin(), pending_.cend(),
+                                       [](const Waiting& w) { return w.origin == Origin::server; });
+    if (waiting >= maxPendingFromServer)
+        return false;
+    fromServer_.insert(msg, now);
+    return true;
+}
+
+void ToastQueue::enqueue(const QString& msg, Origin origin) {
+    const auto same =
+        std::find_if(pending_.begin(), pending_.end(), [&](const Waiting& w) { return w.text == msg; });
+    if (origin == Origin::server) {
+        if (same != pending_.end() || pending_.size() >= maxPending || !admitFromServer(msg))
+            return;
+        pending_.append(Waiting{msg, origin});
+    } else {
+        if (same != pending_.end()) {
+            if (same->origin == Origin::author)
+                return;
+            // Asked for by the author too: it takes the author's place in the line.
+            pending_.erase(same);
+        }
+        if (pending_.size() >= maxPending) {
+            // The oldest the server sent goes first; only then the author's own oldest.
+            auto drop = std::find_if(pending_.begin(), pending_.end(),
+                                     [](const Waiting& w) { return w.origin == Origin::server; });
+            pending_.erase(drop != pending_.end() ? drop : pending_.begin());
+        }
+        const auto firstFromServer = std::find_if(
+            pending_.begin(), pending_.end(), [](const Waiting& w) { return w.origin == Origin::server; });
+        pending_.insert(firstFromServer, Waiting{msg, origin});
+    }
     if (phase_ == Phase::idle)
         startNext();
 }
@@ -25,7 +71,7 @@ void ToastQueue::startNext() {
         current_.clear();
         return;
     }
-    current_ = pending_.takeFirst();
+    current_ = pending_.takeFirst().text;
     const int fade = OverlaySettings::current().animationMs;
     // Announced before the timer starts, so that the time the view takes to appear never
     // shortens the toast (the phase is set first: a toast queued from a slot waits its turn).

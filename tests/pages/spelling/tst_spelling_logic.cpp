@@ -462,6 +462,27 @@ private Q_SLOTS:
         QCOMPARE(f.hud->toasts.last(), QStringLiteral("当前不在拼字中"));
     }
 
+    // A peer cycling through more refusals than are remembered is not toasted for each one: what
+    // is remembered stays until it has been quiet, and further texts meanwhile are not toasted.
+    void cyclingRefusalsToastedOnce() {
+        ManualClock clock;
+        clearRecords();
+        const auto refusal = [](int i) {
+            return json{{"success", false}, {"failMessage", QStringLiteral("拒绝%1").arg(i).toStdString()}};
+        };
+        for (int i = 0; i < 340; ++i)
+            f.realtime->push(1009, refusal(i % 17));
+        // Packets are handled in order: once the list notice is seen, so were the refusals.
+        f.realtime->push(2006, json::object());
+        QTRY_COMPARE(f.listUpdates, 1);
+        QCOMPARE(f.hud->toasts.size(), 16);
+        QCOMPARE(f.hud->toasts.first(), QStringLiteral("拒绝0"));
+        clock.advance(SpellingLogic::refusalQuietMs);
+        f.realtime->push(1009, refusal(16));
+        QTRY_COMPARE(f.hud->toasts.size(), 17);
+        QCOMPARE(f.hud->toasts.last(), QStringLiteral("拒绝16"));
+    }
+
     void getNotOverRoom_data() {
         QTest::addColumn<QString>("seat"); // where my seat is
         QTest::addColumn<bool>("joinedHere");

@@ -1,6 +1,8 @@
+#include "base/clock.h"
 #include "support/test_env.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/overlay/overlay_settings.h"
+#include "widget/overlay/toast_queue.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -75,6 +77,64 @@ private Q_SLOTS:
                 QVERIFY2(shown[i].second - gone[i - 1].second >= 40, "gap after the previous one");
         }
         QCOMPARE(host->visibleToast(), QString());
+    }
+
+    // What the server pushes cannot bury the author's toasts: a flood leaves a few waiting at most,
+    // a text already waiting is not queued again, the same pushed text waits out its interval, and
+    // a toast the author caused goes ahead of all the pushed ones.
+    void toastFloodStaysBounded_data() {
+        QTest::addColumn<QStringList>("pushed");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QStringList>("waiting"); // after the author's "刷新成功"
+        const QString urge = QStringLiteral("有人提醒您开始拼字");
+        QStringList urges;
+        for (int i = 0; i < 10'000; ++i)
+            urges << urge;
+        QTest::newRow("ten thousand urges") << urges << urge << QStringList{"刷新成功"};
+        QStringList refusals;
+        for (int i = 0; i < 340; ++i)
+            refusals << QStringLiteral("拒绝%1").arg(i % 17);
+        QTest::newRow("refusals cycling through seventeen texts")
+            << refusals << "拒绝0" << QStringList{"刷新成功", "拒绝1", "拒绝2", "拒绝3"};
+        QTest::newRow("a pushed text the author then causes")
+            << QStringList{"甲", "乙", "刷新成功"} << "甲" << QStringList{"刷新成功", "乙"};
+    }
+    void toastFloodStaysBounded() {
+        QFETCH(QStringList, pushed);
+        QFETCH(QString, current);
+        QFETCH(QStringList, waiting);
+        OverlaySettings::current().toastDisplayMs = 60'000;
+        HUDUtil::setPresenter(host.get());
+        for (const QString& text : pushed)
+            HUDUtil::showServerToast(text);
+        HUDUtil::showToast(QStringLiteral("刷新成功"));
+        HUDUtil::showToast(QStringLiteral("刷新成功"));
+        QCOMPARE(host->visibleToast(), current);
+        QCOMPARE(host->pendingToasts(), waiting);
+    }
+
+    // A pushed text (the urge to start) is toasted once in its interval, however often it comes.
+    void pushedTextOnceInItsInterval() {
+        ManualClock clock;
+        auto& s = OverlaySettings::current();
+        s.toastDisplayMs = 20;
+        s.toastGapMs = 10;
+        QStringList shown;
+        int gone = 0;
+        connect(host.get(), &OverlayHost::toastShown, this, [&](const QString& m) { shown << m; });
+        connect(host.get(), &OverlayHost::toastGone, this, [&] { ++gone; });
+        const QString urge = QStringLiteral("有人提醒您开始拼字");
+        host->showServerToast(urge);
+        QTRY_COMPARE(gone, 1);
+        host->showServerToast(urge);
+        QCOMPARE(host->pendingToasts(), QStringList{});
+        QCOMPARE(host->visibleToast(), QString());
+        clock.advance(ToastQueue::serverRepeatMs - 1);
+        host->showServerToast(urge);
+        QCOMPARE(host->visibleToast(), QString());
+        clock.advance(1);
+        host->showServerToast(urge);
+        QTRY_COMPARE(shown, (QStringList{urge, urge}));
     }
 
     void toastClosesLoadingFirst() {

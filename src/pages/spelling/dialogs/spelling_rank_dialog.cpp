@@ -165,5 +165,7 @@ quint64 SpellingRankDialog::show(OverlayHost& host) const {
     options.keepSingle = true;
     options.tag = tag;
     options.animation = OverlayAnimation::fade;
+    // It opens by itself when a contest ends, as the last words are typed: they go to the chapter.
+    options.takeFocus = false;
     return host.showDialog(frame, options);
 }

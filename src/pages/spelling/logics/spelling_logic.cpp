@@ -329,7 +329,7 @@ void SpellingLogic::onPacket(int command, const Json& data) {
         break;
     }
     case urged:
-        HUDUtil::showToast(QStringLiteral("有人提醒您开始拼字"));
+        HUDUtil::showServerToast(QStringLiteral("有人提醒您开始拼字"));
         break;
     case contestStart: {
         auto room = roomFrom(data, "2002");
@@ -403,13 +403,16 @@ void SpellingLogic::showRefusal(const QString& message) {
         it = now - it.value() >= refusalQuietMs ? refusalsShown_.erase(it) : std::next(it);
     if (refusalsShown_.contains(shown))
         return;
+    // A refusal is forgotten only once it has been quiet: forgetting the oldest to make room would
+    // let a peer cycling through more texts than are remembered have every one of them toasted.
+    // More different refusals than that within the quiet time are not toasted.
     constexpr qsizetype remembered = 16;
     if (refusalsShown_.size() >= remembered) {
-        auto oldest = std::min_element(refusalsShown_.begin(), refusalsShown_.end());
-        refusalsShown_.erase(oldest);
+        LogUtil::d(QStringLiteral("refusal not toasted: ") + shown);
+        return;
     }
     refusalsShown_.insert(shown, now);
-    HUDUtil::showToast(shown);
+    HUDUtil::showServerToast(shown);
 }
 
 void SpellingLogic::showRoomExit(const QString& reason) {
