@@ -14,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
@@ -52,7 +53,28 @@ QNetworkAccessManager* network() {
 struct Decoded {
     QImage image;
     QString error;
+    // The picture itself was refused (too many pixels, not a picture, too many bytes): asking again
+    // brings the same answer.
+    bool refused = false;
 };
+
+// The addresses whose picture was refused, oldest first: they are not fetched again (a room update
+// redraws every member's avatar). Bounded; the oldest goes first.
+constexpr qsizetype maxRefused = 512;
+QStringList& refusedAddresses() {
+    static QStringList addresses;
+    return addresses;
+}
+
+void rememberRefused(const QUrl& url) {
+    QStringList& list = refusedAddresses();
+    const QString address = url.toString();
+    if (list.contains(address))
+        return;
+    if (list.size() >= maxRefused)
+        list.removeFirst();
+    list.append(address);
+}
 
 struct Waiter {
     QPointer<QObject> context;
@@ -69,6 +91,8 @@ void finish(const QString& key, const QUrl& url, const Decoded& decoded) {
     const QList<Waiter> list = waiting().take(key);
     if (decoded.image.isNull()) {
         LogUtil::d(QStringLiteral("image not loaded: %1: %2").arg(AddressMask::address(url), decoded.error));
+        if (decoded.refused)
+            rememberRefused(url);
     } else {
         cache().insert(key, new QImage(decoded.image), std::max<qsizetype>(1, decoded.image.sizeInBytes()));
     }
@@ -86,6 +110,7 @@ void decode(const QString& key, const QUrl& url, QByteArray bytes, QSize box, Qt
     watcher->setFuture(QtConcurrent::run(ImageDecodeWorker::pool(), [bytes = std::move(bytes), box, mode] {
         Decoded out;
         out.image = ImageUtil::decodeAtSize(bytes, box, mode, RemoteImageLoader::maxPixels, &out.error);
+        out.refused = out.image.isNull();
         return out;
     }));
 }
@@ -117,6 +142,20 @@ QImage RemoteImageLoader::cached(const QUrl& url, QSize box) {
 void RemoteImageLoader::load(const QUrl& url, QSize box, Qt::AspectRatioMode mode, QObject* context,
                              std::function<void(const QImage&)> done) {
     const QString key = keyOf(url, box);
+    if (refusedAddresses().contains(url.toString())) {
+        if (!context)
+            return;
+        // Later, as a load would answer: the caller may still be setting itself up. Nothing runs
+        // once `context` is gone.
+        QMetaObject::invokeMethod(
+            context,
+            [done = std::move(done)] {
+                if (done)
+                    done(QImage());
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     QList<Waiter>& list = waiting()[key];
     list.append({context, std::move(done)});
     if (list.size() > 1)
@@ -126,16 +165,25 @@ void RemoteImageLoader::load(const QUrl& url, QSize box, Qt::AspectRatioMode mod
     QNetworkReply* reply = network()->get(request);
     const std::shared_ptr<QString> limited = limitReply(reply, imageLimits);
     const auto answered = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, limited, answered, key, url, box, mode] {
-        *answered = true;
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
-            finish(key, url,
-                   {{}, limited->isEmpty() ? AddressMask::withoutQueries(reply->errorString()) : *limited});
-            return;
-        }
-        decode(key, url, reply->readAll(), box, mode);
-    });
+    const auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [tooLarge](qint64 received, qint64 total) {
+                         if (received > imageLimits.maxBytes || total > imageLimits.maxBytes)
+                             *tooLarge = true;
+                     });
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply, [reply, limited, answered, tooLarge, key, url, box, mode] {
+            *answered = true;
+            reply->deleteLater();
+            if (reply->error() != QNetworkReply::NoError) {
+                finish(key, url,
+                       {{},
+                        limited->isEmpty() ? AddressMask::withoutQueries(reply->errorString()) : *limited,
+                        *tooLarge});
+                return;
+            }
+            decode(key, url, reply->readAll(), box, mode);
+        });
     // A reply that goes with its network manager never finishes; the images waiting for it must not
     // wait for good.
     QObject::connect(reply, &QObject::destroyed, [answered, key, url] {
@@ -146,6 +194,7 @@ void RemoteImageLoader::load(const QUrl& url, QSize box, Qt::AspectRatioMode mod
 
 void RemoteImageLoader::clearCache() {
     cache().clear();
+    refusedAddresses().clear();
 }
 
 qint64 RemoteImageLoader::cachedBytes() {

@@ -13,8 +13,10 @@ class QNetworkAccessManager;
 // Pictures from the image host by a path relative to it (covers, avatars). A picture is fetched
 // with bounded bytes and time, decoded off the UI thread at the size it is shown (one at a time,
 // so a page of huge pictures queues up instead of holding all their buffers at once), and one of
-// more than maxPixels pixels is refused. Decoded pictures are kept for reuse up to cacheBytes,
-// the least used going first. Requests for the same address and size share one load.
+// more than maxPixels pixels is refused; so is one that is no picture or larger than
+// maxDownloadBytes, and an address whose picture was refused is not fetched again. Decoded pictures are kept
+// for reuse up to cacheBytes, the least used going first. Requests for the same address and size share one
+// load.
 class RemoteImageLoader {
 public:
     RemoteImageLoader() = delete;
@@ -37,6 +39,7 @@ public:
     static void load(const QUrl& url, QSize box, Qt::AspectRatioMode mode, QObject* context,
                      std::function<void(const QImage&)> done);
 
+    // Forgets the kept pictures and the refused addresses.
     static void clearCache();
     // Bytes of the decoded pictures kept for reuse now.
     static qint64 cachedBytes();

@@ -1,6 +1,8 @@
 #include "appearance/theme_util.h"
 #include "pages/spelling/dialogs/spelling_room_dialog.h"
+#include "pages/spelling/logics/spelling_room_form.h"
 #include "pages/spelling/logics/spelling_room_logic.h"
+#include "services/images/remote_image_loader.h"
 #include "support/dialog_host.h"
 #include "support/room_fixture.h"
 #include "support/test_env.h"
@@ -8,12 +10,19 @@
 #include "widget/mouse_hover.h"
 
 #include <QAccessible>
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHttpServer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <QSignalSpy>
+#include <algorithm>
+#include <memory>
 
 using quill_test::awaitTask;
 using quill_test::RoomFixture;
@@ -511,6 +520,83 @@ private Q_SLOTS:
         QVERIFY(cells[2].name.size() <= 33);
         QVERIFY(cells[2].name.startsWith(QString(10, QChar(0x5B57))));
         QVERIFY(tapTarget(content, cells[2].name));
+    }
+
+    // A room record with a silly seat count (the room form allows at most 100) and members whose
+    // avatar the image host serves as a picture too large to show: the panel has no more seats
+    // than the form allows, each join or ready change redraws the seats that changed and builds no
+    // other, and the refused avatar is fetched once, not again at every update.
+    void bigRoomUpdatesOnlyWhatChanged() {
+        QImage bomb(4200, 4200, QImage::Format_Mono);
+        bomb.fill(0);
+        QByteArray huge;
+        QBuffer buffer(&huge);
+        buffer.open(QIODevice::WriteOnly);
+        bomb.save(&buffer, "PNG");
+        QHttpServer images;
+        int downloads = 0;
+        images.route(QStringLiteral("/avatars/<arg>"), [&](const QString&) {
+            ++downloads;
+            return QHttpServerResponse("image/png", huge);
+        });
+        const quint16 port = images.listen(QHostAddress::LocalHost);
+        QVERIFY(port != 0);
+        RemoteImageLoader::clearCache();
+        RemoteImageLoader::setBaseUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+        const auto restore = qScopeGuard([] {
+            RemoteImageLoader::setBaseUrl({});
+            RemoteImageLoader::clearCache();
+        });
+        // Each avatar shown from now on, with whether it has given up.
+        QList<QPointer<CachedImage>> avatars;
+        QList<std::shared_ptr<QSignalSpy>> failed;
+        const auto watchNewAvatars = [&](QWidget* root) {
+            for (CachedImage* image : root->findChildren<CachedImage*>())
+                if (!avatars.contains(image)) {
+                    avatars << image;
+                    failed << std::make_shared<QSignalSpy>(image, &CachedImage::imageFailed);
+                }
+        };
+        const auto allFailed = [&] {
+            return std::all_of(failed.begin(), failed.end(), [](const auto& spy) { return spy->size() > 0; });
+        };
+
+        Members members;
+        for (qint64 i = 1; i <= 5; ++i)
+            members << std::make_tuple(i, QStringLiteral("1"), i);
+        RoomEntity room = roomOf("1", 1, 100'000, members);
+        for (RoomUserEntity& m : room.roomUserList)
+            m.userAvatar = QStringLiteral("avatars/huge.png");
+        f.logic->updateRoomInfo(room);
+        auto* content = openOverlay();
+        QVERIFY(content);
+        watchNewAvatars(content);
+        QCOMPARE(avatars.size(), 5);
+        QCOMPARE(content->logic()->cells().size(), qsizetype(SpellingRoomForm::maxUserCountLimit));
+        const int built = content->memberCellsBuilt();
+        QCOMPARE(built, SpellingRoomForm::maxUserCountLimit);
+        QTRY_VERIFY(allFailed());
+        QCOMPARE(downloads, 1);
+
+        // A dozen ready changes, then a member joins with the same avatar.
+        for (int update = 0; update < 12; ++update) {
+            QString& status = *room.roomUserList[1 + update % 4].status;
+            status = status == QStringLiteral("1") ? QStringLiteral("2") : QStringLiteral("1");
+            f.logic->updateRoomInfo(room);
+        }
+        RoomUserEntity joined = room.roomUserList.first();
+        joined.userId = 6;
+        joined.userNick = QStringLiteral("u6");
+        joined.joinIndex = 6;
+        room.roomUserList << joined;
+        f.logic->updateRoomInfo(room);
+        watchNewAvatars(content);
+        QCOMPARE(avatars.size(), 6);
+        QTRY_VERIFY(allFailed());
+        QCOMPARE(content->memberCellsBuilt(), built);
+        QCOMPARE(content->logic()->cells()[5].name, QStringLiteral("u6"));
+        QVERIFY(tapTarget(content, QStringLiteral("u6")));
+        QCOMPARE(downloads, 1);
     }
 
     void invitation() {

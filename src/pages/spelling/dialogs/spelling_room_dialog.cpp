@@ -76,24 +76,45 @@ private:
 class MemberCell : public MouseHover {
 public:
     MemberCell(const SpellingRoomLogic::Cell& cell, QWidget* parent = nullptr)
-        : MouseHover(parent)
-        , cell_(cell) {
+        : MouseHover(parent) {
         setFixedHeight(int(SpellingRoomLogic::rowHeight));
+        setCell(cell);
+    }
+    const SpellingRoomLogic::Cell& cell() const { return cell_; }
+
+    // Shows another seat in place; an avatar it already shows is not loaded again.
+    void setCell(const SpellingRoomLogic::Cell& cell) {
+        cell_ = cell;
         setAccessibleName(cell.member ? cell.name : QStringLiteral("邀请"));
         if (cell.member) {
-            avatar_ = new CachedImage(cell.member->userAvatar.value_or(QString()), this);
-            avatar_->setImageSize(40, 40);
-            avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
+            const QString path = cell.member->userAvatar.value_or(QString());
+            if (!avatar_) {
+                avatar_ = new CachedImage(path, this);
+                avatar_->setImageSize(40, 40);
+                avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
+                placeAvatar();
+                avatar_->show();
+            } else if (avatar_->path() != path) {
+                avatar_->setPath(path);
+            }
+        } else if (avatar_) {
+            delete avatar_;
+            avatar_ = nullptr;
         }
         if (cell.kickable || !cell.member)
             setCursor(Qt::PointingHandCursor);
+        else
+            unsetCursor();
+        update();
     }
-    const SpellingRoomLogic::Cell& cell() const { return cell_; }
 
 protected:
     QRectF circle() const { return {width() / 2.0 - 20, 14, 40, 40}; }
     void resizeEvent(QResizeEvent* e) override {
         MouseHover::resizeEvent(e);
+        placeAvatar();
+    }
+    void placeAvatar() {
         if (avatar_) {
             avatar_->setGeometry(circle().toRect());
             avatar_->setMask(QRegion(0, 0, 40, 40, QRegion::Ellipse));
@@ -303,14 +324,22 @@ void SpellingRoomContent::refresh() {
 }
 
 void SpellingRoomContent::rebuildMembers() {
-    ContentDialogFrame::clear(cells_);
+    // A room update (a join, a ready) changes a seat or two: only those are drawn again, and the
+    // others keep their widgets and their avatars.
     const auto cells = logic_->cells();
-    for (int i = 0; i < cells.size(); ++i) {
+    const qsizetype n = cells.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i < memberCells_.size()) {
+            auto* shown = static_cast<MemberCell*>(memberCells_[i]);
+            if (!shown->cell().showsSameAs(cells[i]))
+                shown->setCell(cells[i]);
+            continue;
+        }
         auto* cell = new MemberCell(cells[i]);
-        const SpellingRoomLogic::Cell data = cells[i];
-        cell->setOnTap([this, data](QWidget*, QPoint) {
+        cell->setOnTap([this, cell](QWidget*, QPoint) {
             if (!session_)
                 return;
+            const SpellingRoomLogic::Cell& data = cell->cell();
             if (!data.member) {
                 if (!session_->isRunning())
                     copyInvitation();
@@ -318,7 +347,16 @@ void SpellingRoomContent::rebuildMembers() {
                 askKick(data.member->userId.value_or(0));
             }
         });
-        cells_->addWidget(cell, i / SpellingRoomLogic::cellsPerRow, i % SpellingRoomLogic::cellsPerRow);
+        cells_->addWidget(cell, int(i / SpellingRoomLogic::cellsPerRow),
+                          int(i % SpellingRoomLogic::cellsPerRow));
+        memberCells_ << cell;
+        ++memberCellsBuilt_;
+    }
+    while (memberCells_.size() > n) {
+        QWidget* extra = memberCells_.takeLast();
+        cells_->removeWidget(extra);
+        extra->hide();
+        extra->deleteLater();
     }
     for (int c = 0; c < SpellingRoomLogic::cellsPerRow; ++c)
         cells_->setColumnStretch(c, 1);

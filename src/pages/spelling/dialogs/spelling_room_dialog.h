@@ -44,6 +44,8 @@ public:
     QScrollArea* chatArea() const { return chatArea_; }
     QScrollArea* membersPanel() const { return membersScroll_; }
     SpellingChatList* chatList() const { return chatList_; }
+    // How many seat cells were built since it opened (a room update rebuilds only changed ones).
+    int memberCellsBuilt() const { return memberCellsBuilt_; }
     // The chat rows as drawn: sender ("" for a notice), content, own.
     using MessageView = SpellingChatLine;
     QList<MessageView> messageViews() const;
@@ -72,6 +74,8 @@ private:
     QScrollArea* membersScroll_ = nullptr;
     QWidget* membersGrid_ = nullptr;
     QGridLayout* cells_ = nullptr;
+    QList<QWidget*> memberCells_;
+    int memberCellsBuilt_ = 0;
     QHBoxLayout* summary_ = nullptr;
     QScrollArea* chatArea_ = nullptr;
     SpellingChatList* chatList_ = nullptr;

@@ -11,6 +11,7 @@
 #include "data/socket/packet.h"
 #include "data/socket/socket.h"
 #include "pages/spelling/logics/spelling_logic.h"
+#include "pages/spelling/logics/spelling_room_form.h"
 #include "pages/spelling/logics/spelling_text.h"
 
 #include <algorithm>
@@ -87,9 +88,10 @@ QList<SpellingRoomLogic::Cell> SpellingRoomLogic::cells() const {
         out << cell;
     }
     if (!running) {
-        const qint64 seats = room.maxUserCount.value_or(0);
-        // A room record with a silly seat count must not build thousands of cells.
-        const qint64 free = std::clamp<qint64>(seats - out.size(), 0, 1000);
+        // No room has more seats than its form allows; a record saying more gets no more cells.
+        const qint64 seats =
+            std::min<qint64>(room.maxUserCount.value_or(0), SpellingRoomForm::maxUserCountLimit);
+        const qint64 free = std::max<qint64>(seats - out.size(), 0);
         for (qint64 i = 0; i < free; ++i) {
             Cell cell;
             cell.name = QStringLiteral("邀请");
@@ -97,6 +99,14 @@ QList<SpellingRoomLogic::Cell> SpellingRoomLogic::cells() const {
         }
     }
     return out;
+}
+
+bool SpellingRoomLogic::Cell::showsSameAs(const Cell& other) const {
+    if (badge != other.badge || name != other.name || kickable != other.kickable ||
+        member.has_value() != other.member.has_value())
+        return false;
+    return !member ||
+           (member->userId == other.member->userId && member->userAvatar == other.member->userAvatar);
 }
 
 int SpellingRoomLogic::rowCount() const {

@@ -27,6 +27,9 @@ public:
         QString badge; // "房主", "已准备", "拼字中", "已弃权" or ""
         QString name;  // the member's nick, or "邀请" for a free seat
         bool kickable = false;
+
+        // Whether the two draw and act alike (the seat's member by id and avatar, the texts).
+        bool showsSameAs(const Cell& other) const;
     };
 
     // The summary line under the members; `time` is drawn in the title colour between the parts.
