@@ -92,3 +92,7 @@ QString TextUtil::cutToFit(const QString& text, const QFont& font, qreal width, 
 QString TextUtil::elided(const QString& text, const QFont& font, qreal width) {
     return QFontMetricsF(font).elidedText(cutToFit(text, font, width), Qt::ElideRight, width);
 }
+
+int TextUtil::fullWidth(const QString& text, const QFont& font) {
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}

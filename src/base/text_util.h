@@ -31,4 +31,9 @@ public:
     static QString cutToFit(const QString& text, const QFont& font, qreal width, int lines = 1);
     // One line of such a text elided on the right to `width`.
     static QString elided(const QString& text, const QFont& font, qreal width);
+
+    // The whole pixels one line of `text` takes in `font`: a box this wide shows it uncut. (The
+    // advance QFontMetrics gives is rounded and can be a fraction short, and eliding to it cuts a
+    // text that fits.)
+    static int fullWidth(const QString& text, const QFont& font);
 };

@@ -8,7 +8,10 @@
 #include "platform/device_util.h"
 #include "support/account_flow_fixture.h"
 #include "support/dialog_host.h"
+#include "widget/pixel_font.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 
@@ -265,6 +268,35 @@ private Q_SLOTS:
         // Two long texts share their line.
         const QList<QRect> second = records->rowTextBoxes(1);
         QVERIFY(second[1].width() > 60 && second[3].width() > 60);
+    }
+
+    // Texts with room to spare are drawn whole, whatever fraction of a pixel their glyphs end on
+    // (measured in whole pixels rounded down, the box came out a fraction short and cut them).
+    void recordsFittingTextsDrawnWhole() {
+        const QFont small = pixelFont(QApplication::font(), 12);
+        QStringList progress;
+        for (int written = 1000; written < 1100 && progress.size() < 3; ++written) {
+            const QString text = QStringLiteral("%1字 / 目标100").arg(written);
+            if (QFontMetricsF(small).horizontalAdvance(text) > QFontMetrics(small).horizontalAdvance(text))
+                progress << text;
+        }
+        if (progress.isEmpty())
+            QSKIP("this font's advances are whole pixels here");
+        json list = json::array();
+        for (const QString& text : progress)
+            list.push_back({{"roomMode", "1"},
+                            {"status", "1"},
+                            {"createdAt", "2026-03-01 10:00:00"},
+                            {"progress", text.toStdString()},
+                            {"participate", "5人参与"}});
+        next = FakeReply::ok({{"list", list}});
+        SpellingRecordDialog().show(*host);
+        auto* records = host->topDialogContent()->findChild<SpellingRecordList*>();
+        QTRY_COMPARE(records->rowTexts().size(), progress.size());
+        QTRY_VERIFY(records->isVisible() && records->width() > 300);
+        for (int row = 0; row < progress.size(); ++row)
+            QCOMPARE(records->rowDrawnTexts(row),
+                     (QStringList{"2026-03-01 10:00:00", progress[row], "5人参与"}));
     }
 
     // Closed before the server answers: the late reply finds nothing to draw into.

@@ -3,6 +3,7 @@
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "base/string_util.h"
+#include "base/text_util.h"
 #include "pages/spelling/logics/spelling_record_logic.h"
 #include "pages/spelling/logics/spelling_text.h"
 #include "platform/pc_screen_util.h"
@@ -52,35 +53,39 @@ public:
         const QRect box = rect().adjusted(0, rowPadding, 0, -rowPadding);
         const QRect top(box.left(), box.top(), box.width(), 20);
         const QRect bottom(box.left(), top.bottom() + 1 + 5, box.width(), 17);
-        const QFontMetrics small(smallFont());
-        const int label =
-            QFontMetrics(modeFont()).horizontalAdvance(SpellingRecordLogic::modeText(record_)) +
-            QFontMetrics(resultFont()).horizontalAdvance(SpellingRecordLogic::resultText(record_));
-        const int progress = rightShare(box.width(), label, small.horizontalAdvance(progress_), true, gap);
-        const int participate = rightShare(box.width(), small.horizontalAdvance(createdAt_),
-                                           small.horizontalAdvance(participate_), false, gap);
+        const QFont small = smallFont();
+        const int label = TextUtil::fullWidth(SpellingRecordLogic::modeText(record_), modeFont()) +
+                          TextUtil::fullWidth(SpellingRecordLogic::resultText(record_), resultFont());
+        const int createdAt = TextUtil::fullWidth(createdAt_, small);
+        const int progress = rightShare(box.width(), label, TextUtil::fullWidth(progress_, small), true, gap);
+        const int participate =
+            rightShare(box.width(), createdAt, TextUtil::fullWidth(participate_, small), false, gap);
         const int time = std::max(0, box.width() - (participate > 0 ? participate + gap : 0));
         return {QRect(top.left(), top.top(), std::min(label, box.width()), top.height()),
-                QRect(bottom.left(), bottom.top(), std::min(time, small.horizontalAdvance(createdAt_)),
-                      bottom.height()),
+                QRect(bottom.left(), bottom.top(), std::min(time, createdAt), bottom.height()),
                 QRect(top.right() + 1 - progress, top.top(), progress, top.height()),
                 QRect(bottom.right() + 1 - participate, bottom.top(), participate, bottom.height())};
+    }
+
+    // The time, the progress and the participants as drawn in their boxes, cut where they do not fit.
+    QStringList drawnTexts() const {
+        const QList<QRect> b = boxes();
+        const QFontMetrics small(smallFont());
+        return {small.elidedText(createdAt_, Qt::ElideRight, b[1].width()),
+                small.elidedText(progress_, Qt::ElideRight, b[2].width()),
+                small.elidedText(participate_, Qt::ElideRight, b[3].width())};
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const QList<QRect> b = boxes();
-        const QFont small = smallFont();
-        p.setFont(small);
-        const QFontMetrics smallMetrics(small);
+        const QStringList drawn = drawnTexts();
+        p.setFont(smallFont());
         p.setPen(ThemeUtil::subtitleColor());
-        p.drawText(b[2], Qt::AlignRight | Qt::AlignVCenter,
-                   smallMetrics.elidedText(progress_, Qt::ElideRight, b[2].width()));
-        p.drawText(b[3], Qt::AlignRight | Qt::AlignVCenter,
-                   smallMetrics.elidedText(participate_, Qt::ElideRight, b[3].width()));
-        p.drawText(b[1], Qt::AlignLeft | Qt::AlignVCenter,
-                   smallMetrics.elidedText(createdAt_, Qt::ElideRight, b[1].width()));
+        p.drawText(b[2], Qt::AlignRight | Qt::AlignVCenter, drawn[1]);
+        p.drawText(b[3], Qt::AlignRight | Qt::AlignVCenter, drawn[2]);
+        p.drawText(b[1], Qt::AlignLeft | Qt::AlignVCenter, drawn[0]);
 
         p.setFont(modeFont());
         p.setPen(ThemeUtil::titleColor());
@@ -129,6 +134,12 @@ QList<QRect> SpellingRecordList::rowTextBoxes(int row) const {
     if (row < 0 || row >= rows_.size())
         return {};
     return static_cast<const RecordRow*>(rows_[row])->boxes();
+}
+
+QStringList SpellingRecordList::rowDrawnTexts(int row) const {
+    if (row < 0 || row >= rows_.size())
+        return {};
+    return static_cast<const RecordRow*>(rows_[row])->drawnTexts();
 }
 
 void SpellingRecordList::redraw() {

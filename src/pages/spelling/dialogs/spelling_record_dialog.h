@@ -24,6 +24,8 @@ public:
     QStringList rowTexts() const;
     // Where a row draws its four texts, in the order of rowTexts(), in the row's coordinates.
     QList<QRect> rowTextBoxes(int row) const;
+    // A row's time, progress and participants as drawn, cut where they do not fit.
+    QStringList rowDrawnTexts(int row) const;
 
 private:
     void redraw();

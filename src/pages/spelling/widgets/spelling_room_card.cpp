@@ -2,6 +2,7 @@
 
 #include "appearance/theme_util.h"
 #include "base/string_util.h"
+#include "base/text_util.h"
 #include "pages/spelling/logics/spelling_page_logic.h"
 #include "pages/spelling/logics/spelling_text.h"
 #include "widget/cached_image.h"
@@ -95,23 +96,24 @@ QRect SpellingRoomHead::textColumn() const {
 
 SpellingRoomHead::InfoLine SpellingRoomHead::infoLine() const {
     const QStringList t = texts();
-    const QFontMetrics fm(infoFont(font()));
+    const QFont info = infoFont(font());
+    const QFontMetrics fm(info);
     const QRect column = textColumn();
     InfoLine line;
     line.status = t[5];
-    const int statusWidth = std::min(column.width(), fm.horizontalAdvance(line.status));
+    const int statusWidth = std::min(column.width(), TextUtil::fullWidth(line.status, info));
     line.statusBox =
         QRect(column.right() + 1 - statusWidth, infoLineBox.top(), statusWidth, infoLineBox.height());
     // What is left of the status, less the gap before it.
     const int room = std::max(0, column.width() - (statusWidth > 0 ? statusWidth + infoGap : 0));
     line.number = fm.elidedText(t[3], Qt::ElideRight, room);
-    const int numberWidth = std::min(room, fm.horizontalAdvance(line.number));
+    const int numberWidth = std::min(room, TextUtil::fullWidth(line.number, info));
     line.numberBox = QRect(column.left(), infoLineBox.top(), numberWidth, infoLineBox.height());
     const int targetRoom = std::max(0, room - numberWidth - infoGap);
     line.target = fm.elidedText(t[4], Qt::ElideRight, targetRoom);
     if (line.target == QStringLiteral("…"))
         line.target.clear();
-    const int targetWidth = std::min(targetRoom, fm.horizontalAdvance(line.target));
+    const int targetWidth = std::min(targetRoom, TextUtil::fullWidth(line.target, info));
     line.targetBox =
         QRect(column.left() + numberWidth + infoGap, infoLineBox.top(), targetWidth, infoLineBox.height());
     return line;
