@@ -34,7 +34,8 @@
 namespace {
 // A text of at most 40 characters, asked on `host` (nothing without one).
 void askShortText(OverlayHost* host, const QString& title, const QString& hint,
-                  std::function<void(const QString&)> entered) {
+                  std::function<void(const QString&)> entered,
+                  std::function<std::optional<QString>(const QString&)> refuse = {}) {
     if (!host)
         return;
     SingleFieldDialog dialog;
@@ -42,6 +43,7 @@ void askShortText(OverlayHost* host, const QString& title, const QString& hint,
     dialog.hint = hint;
     dialog.maxLength = 40;
     dialog.callback = std::move(entered);
+    dialog.refuse = std::move(refuse);
     dialog.show(*host);
 }
 } // namespace
@@ -179,8 +181,9 @@ void BookEditorPresenter::askMergedTitle(std::function<void(const QString&)> ent
 }
 
 void BookEditorPresenter::askQuickInputPhrase(std::function<void(const QString&)> entered) {
+    // The same rule as the phrase manager's: the stored list is joined with ";".
     askShortText(host_, QStringLiteral("添加快捷输入"), QStringLiteral("请输入快捷短语内容"),
-                 std::move(entered));
+                 std::move(entered), [](const QString& text) { return BookQuickInputDialog::refusal(text); });
 }
 
 void BookEditorPresenter::pickFontColor(EditorConfigLogic* config, QColor initial,

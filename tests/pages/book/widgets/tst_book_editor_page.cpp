@@ -1,5 +1,6 @@
 #include "appearance/theme_util.h"
 #include "base/color_util.h"
+#include "data/local/tb_book.h"
 #include "data/local/tb_chapter_history.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
@@ -28,6 +29,7 @@
 #include "support/await_rest.h"
 #include "support/editor_page_fixture.h"
 #include "support/held_worker.h"
+#include "support/recording_hud.h"
 #include "support/test_env.h"
 #include "widget/overlay/overlay_host.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
@@ -35,6 +37,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -284,6 +287,57 @@ private Q_SLOTS:
         QVERIFY(titled);
         QTest::keyClick(fixture.window(), Qt::Key_Escape);
         QTRY_COMPARE(fixture.window()->dialogCount(), 0);
+    }
+
+    // The status bar's add takes a phrase by the phrase manager's rule: one holding the ";" that
+    // joins the stored list is refused there too (it would come back as two phrases), and the
+    // question stays open.
+    void quickInputAddKeepsThePhraseRule_data() {
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("separator") << "a;b"
+                                   << "快捷短语不能包含“;”" << QStringList{};
+        QTest::newRow("separator alone") << ";"
+                                         << "快捷短语不能包含“;”" << QStringList{};
+        QTest::newRow("plain") << " a b "
+                               << "" << QStringList{"a b"};
+    }
+    void quickInputAddKeepsThePhraseRule() {
+        QFETCH(QString, entered);
+        QFETCH(QString, toast);
+        QFETCH(QStringList, stored);
+        HiveUtil::setBool(QStringLiteral("isShowQuickInput"), true);
+        auto restore = qScopeGuard([] { HiveUtil::setBool(QStringLiteral("isShowQuickInput"), false); });
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        RecordingHud hud;
+        QWidget* add = nullptr;
+        for (QWidget* w : fixture.page()->findChild<EditorBottomBarWidget*>()->findChildren<QWidget*>())
+            if (w->accessibleName() == QStringLiteral("添加快捷输入"))
+                add = w;
+        QVERIFY(add && add->isVisible());
+        QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+        QTRY_COMPARE(fixture.window()->dialogCount(), 1);
+        auto* field = fixture.window()->topDialogContent()->findChild<QLineEdit*>();
+        QVERIFY(field);
+        field->setText(entered);
+        QWidget* confirm = nullptr;
+        for (QWidget* w : fixture.window()->topDialogContent()->findChildren<QWidget*>())
+            if (w->accessibleName() == QStringLiteral("确定"))
+                confirm = w;
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
+        if (toast.isEmpty()) {
+            QTRY_COMPARE(fixture.editor()->quickInputList(), stored);
+            QTRY_COMPARE(fixture.window()->dialogCount(), 0);
+            QCOMPARE(hud.toasts, QStringList{});
+        } else {
+            QTRY_COMPARE(hud.toasts, QStringList{toast});
+            QCOMPARE(fixture.window()->dialogCount(), 1);
+            // The store works in order on one thread: whatever was written is read back here.
+            QCOMPARE(awaitTask(TBBook().findBookQuickInputList(fixture.editor()->book().id)), stored);
+        }
     }
 
     // A stored "on" counts after a start: each key typed into a pane's field reaches the sound
