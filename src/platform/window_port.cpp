@@ -1,5 +1,6 @@
 #include "platform/window_port.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QWindow>
@@ -12,15 +13,41 @@ bool windowFocused = true;
 // The connections that watch the main window; replaced with it.
 QList<QMetaObject::Connection> watching;
 
+// Minimised as the screen shows it. Qt takes the state it asks for at once; on X the window
+// manager carries it out by unmapping the window. With no window manager running, nothing does,
+// and the window stays on the screen and keeps the keyboard: it is not minimised.
+bool shownMinimized(const QWindow* w) {
+    if (!(w->windowStates() & Qt::WindowMinimized))
+        return false;
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return !w->isExposed();
+    return true;
+}
+
 // Focused means the main window itself holds the keyboard and is not minimised: a window of ours
 // on top of it (a system dialog) counts as a blur, as another program does.
 void checkWindowFocus() {
     QWindow* w = mainWindow;
     if (!w)
         return;
-    WindowPort::reportWindowFocus(QGuiApplication::focusWindow() == w &&
-                                  !(w->windowStates() & Qt::WindowMinimized));
+    WindowPort::reportWindowFocus(QGuiApplication::focusWindow() == w && !shownMinimized(w));
 }
+
+// Looks again when the window is shown or hidden: the window manager minimises and restores a
+// window by unmapping and mapping it.
+class ExposureWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && watched == mainWindow)
+            QMetaObject::invokeMethod(
+                this, [] { checkWindowFocus(); }, Qt::QueuedConnection);
+        return false;
+    }
+};
+QPointer<ExposureWatch> exposureWatch;
 } // namespace
 
 WindowPort& WindowPort::instance() {
@@ -65,13 +92,15 @@ void QtWindowPort::setWindow(QWindow* window) {
     for (const auto& connection : std::as_const(watching))
         QObject::disconnect(connection);
     watching.clear();
+    delete exposureWatch;
     mainWindow = window;
     if (!window) {
         windowFocused = true;
         return;
     }
-    windowFocused =
-        QGuiApplication::focusWindow() == window && !(window->windowStates() & Qt::WindowMinimized);
+    windowFocused = QGuiApplication::focusWindow() == window && !shownMinimized(window);
+    exposureWatch = new ExposureWatch(window);
+    window->installEventFilter(exposureWatch);
     watching << QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, window, &checkWindowFocus)
              << QObject::connect(window, &QWindow::windowStateChanged, window, &checkWindowFocus);
 }
@@ -87,7 +116,7 @@ QWindow* QtWindowPort::window() {
 
 bool QtWindowPort::isMinimized() const {
     QWindow* w = window();
-    return w && (w->windowStates() & Qt::WindowMinimized);
+    return w && shownMinimized(w);
 }
 
 void QtWindowPort::minimize() {

@@ -13,6 +13,7 @@
 #include "pages/spelling/dialogs/spelling_record_dialog.h"
 #include "pages/spelling/logics/spelling_logic.h"
 #include "pages/statistic/widgets/statistic_calendar_widget.h"
+#include "platform/window_port.h"
 #include "services/hotkeys/hot_key_util.h"
 #include "services/sounds/keyboard_sound_manager.h"
 #include "services/sounds/keyboard_sound_output.h"
@@ -1120,6 +1121,11 @@ private Q_SLOTS:
         QTest::keyClick(content, Qt::Key_End, Qt::ControlModifier);
         commitInputMethod(QString(raceTarget, QChar(u'夜')));
         QVERIFY(named(QStringLiteral("拼字排行")));
+        // The author goes on typing while the ranking opens: every letter reaches the chapter.
+        const QString after = QStringLiteral("the last words");
+        type(after);
+        QTRY_VERIFY2(written(content->toPlainText()).endsWith(after),
+                     qPrintable(written(content->toPlainText()).right(after.size())));
         QVERIFY(toastShows(QStringLiteral("拼字房拼字结束")));
         QVERIFY(rankingShows({{authorNick, typed + raceTarget}, {guestNick, guestTyped}}));
         QVERIFY(contestInRecords(typed + raceTarget));
@@ -1284,6 +1290,22 @@ private Q_SLOTS:
             QTRY_COMPARE(content->toPlainText(), texts.at(i));
         }
 
+        // The boss key under Xvfb, which runs no window manager to carry out the minimising: Qt
+        // takes the state it asked for, but the window stays on the screen with the keyboard, and
+        // the studio goes on as a shown window: its editor keys keep working.
+        const auto askedMinimised = [] {
+            return bool(window()->windowHandle()->windowStates() & Qt::WindowMinimized);
+        };
+        press(QStringLiteral("ctrl+b"));
+        QTRY_VERIFY(askedMinimised());
+        QVERIFY(window()->windowHandle()->isExposed());
+        QVERIFY(!WindowPort::instance().isMinimized());
+        for (int i = 1; i <= 2; ++i) {
+            press(QStringLiteral("ctrl+k"));
+            QTRY_VERIFY2(immersive() == (i % 2 == 1),
+                         qPrintable(QStringLiteral("Ctrl+K press %1 after the boss key").arg(i)));
+        }
+
         X11TestClient other;
         QVERIFY(other.isConnected());
         other.focus();
@@ -1294,17 +1316,12 @@ private Q_SLOTS:
                                      QStringLiteral("ctrl+y")};
         X11TestClient::type(editorKeys);
         QTRY_COMPARE(other.pressCount(), int(editorKeys.size()));
-        // The boss key minimises the studio and restores it; the other program never sees it. The
-        // studio handles its keys in order, so once it has minimised it has seen everything before.
-        const auto minimised = [] {
-            // Xvfb runs no window manager to confirm the change: the state is what the studio asked for.
-            return bool(window()->windowHandle()->windowStates() & Qt::WindowMinimized);
-        };
-        for (int i = 1; i <= 4; ++i) {
-            press(QStringLiteral("ctrl+b"));
-            QTRY_VERIFY2(minimised() == (i % 2 == 1), qPrintable(QStringLiteral("boss key press %1").arg(i)));
-        }
-        QCOMPARE(other.pressCount(), int(editorKeys.size()));
+        // The boss key stays the studio's: the other program never sees it, only the key typed after
+        // it (the X server keeps the order of the keys). With no window manager the studio stays
+        // on the screen, and does not count itself minimised.
+        X11TestClient::type({QStringLiteral("ctrl+b"), QStringLiteral("ctrl+b"), QStringLiteral("x")});
+        QTRY_COMPARE(other.pressCount(), int(editorKeys.size()) + 1);
+        QVERIFY(!WindowPort::instance().isMinimized());
         QCOMPARE(content->toPlainText(), before);
         QVERIFY(!findOpen());
         QVERIFY(!immersive());
