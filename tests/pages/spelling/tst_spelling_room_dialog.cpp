@@ -578,6 +578,12 @@ private Q_SLOTS:
         QTRY_VERIFY(allFailed());
         QCOMPARE(downloads, 1);
 
+        // The overlay redraws when the room's notice is delivered; right after, before an avatar it
+        // made has had a turn of the loop to load, each new one is watched.
+        const auto watching = eventBus().on<RoomEvent>([&](const RoomEvent& event) {
+            if (event.type == RoomEventType::updateRoomInfo)
+                watchNewAvatars(content);
+        });
         // A dozen ready changes, then a member joins with the same avatar.
         for (int update = 0; update < 12; ++update) {
             QString& status = *room.roomUserList[1 + update % 4].status;
@@ -590,8 +596,7 @@ private Q_SLOTS:
         joined.joinIndex = 6;
         room.roomUserList << joined;
         f.logic->updateRoomInfo(room);
-        watchNewAvatars(content);
-        QCOMPARE(avatars.size(), 6);
+        QTRY_COMPARE(avatars.size(), 6);
         QTRY_VERIFY(allFailed());
         QCOMPARE(content->memberCellsBuilt(), built);
         QCOMPARE(content->logic()->cells()[5].name, QStringLiteral("u6"));
