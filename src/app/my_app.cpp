@@ -8,6 +8,8 @@
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
+#include "data/local/writer_db.h"
+#include "event/events.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/widgets/book_editor_page.h"
@@ -30,6 +32,7 @@
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QTranslator>
 
@@ -164,6 +167,17 @@ void installWindowPrompts(OverlayHost& host) {
     });
 }
 
+// A library the author can read but not write: told once for each file, when it opens.
+QCoro::Task<> tellIfLibraryIsReadOnly() {
+    static QSet<QString> told;
+    auto opening = WriterDB::instance().db();
+    const Database db = co_await std::move(opening);
+    if (!db.isReadOnly() || told.contains(db.path()))
+        co_return;
+    told.insert(db.path());
+    HUDUtil::showToast(QStringLiteral("数据库文件只读：书籍只能查看，修改无法保存"));
+}
+
 // Views read their colours when they paint: after a switch every widget repaints once.
 void repaintEverything() {
     for (QWidget* w : QApplication::allWidgets())
@@ -215,6 +229,15 @@ MyApp::MyApp(QWidget* parent)
     navigator_->push(QStringLiteral("/"));
     installEditorWindowPort();
     installWindowPrompts(*overlay_);
+    tellWhenLibraryIsReadOnly();
+}
+
+void MyApp::tellWhenLibraryIsReadOnly() {
+    const auto tell = [] { fireAndForget(tellIfLibraryIsReadOnly(), QStringLiteral("read-only library")); };
+    // Every login and logout changes the writing file.
+    loginSub_ = eventBus().on<LoginSuccessEvent>([tell](const LoginSuccessEvent&) { tell(); });
+    logoutSub_ = eventBus().on<LogoutSuccessEvent>([tell](const LogoutSuccessEvent&) { tell(); });
+    tell();
 }
 
 void MyApp::installEditorWindowPort() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "event/event_bus.h"
+
 #include <QWidget>
 
 class Navigator;
@@ -27,7 +29,12 @@ private:
     // What the editor's controllers need of the window: its route, closing, sync and toasts.
     void installEditorWindowPort();
 
+    // The author learns once of each writing file that cannot be written, as the shelf shows it.
+    void tellWhenLibraryIsReadOnly();
+
     QWidget* scaleBox_;
     OverlayHost* overlay_;
     Navigator* navigator_;
+    EventBus::Subscription loginSub_;
+    EventBus::Subscription logoutSub_;
 };

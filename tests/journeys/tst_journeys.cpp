@@ -53,6 +53,11 @@
 #include <csignal>
 #include <cstdio>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace journeys;
 using quill_test::X11TestClient;
 
@@ -78,6 +83,14 @@ const QString typedKeys = QStringLiteral("The night was deep");
 // Long enough that the day's bar on the statistics chart stands clear of its axis.
 const QString committed = QStringLiteral("，他走得很慢。").repeated(300);
 const QString secondLine = QStringLiteral("Dawn came.");
+
+// What the studio tells an author whose library it cannot write, and what the editor shows when a
+// save fails for that reason.
+const QString readOnlyNotice = QStringLiteral("数据库文件只读：书籍只能查看，修改无法保存");
+const QString readOnlySaveFailed =
+    QStringLiteral("保存失败：数据库文件只读。未保存的文字仍在编辑器中，正在自动重试");
+// The exit code of a studio run that could not make its library read-only.
+constexpr int cannotMakeReadOnly = 77;
 
 QTextEdit* contentField() {
     return qobject_cast<QTextEdit*>(control(QStringLiteral("正文")));
@@ -753,6 +766,31 @@ private Q_SLOTS:
         QVERIFY(content);
         QTRY_COMPARE(content->toPlainText(), qEnvironmentVariable("QUILL_JOURNEY_TEXT"));
         quitStudio();
+    }
+
+    // A library the studio may read but not write (QUILL_JOURNEY_READ_ONLY), whose one chapter
+    // holds QUILL_JOURNEY_TEXT.
+    void readOnlyLibrary() {
+        QTRY_VERIFY2(hasControl(bookName), qPrintable(describeScreen()));
+        QVERIFY(toastShows(readOnlyNotice));
+        QVERIFY(click(bookName));
+        QTextEdit* content = contentField();
+        QVERIFY(content);
+        QTRY_COMPARE(written(content->toPlainText()), qEnvironmentVariable("QUILL_JOURNEY_TEXT"));
+        QVERIFY(clickWidget(content));
+        QTest::keyClick(content, Qt::Key_End, Qt::ControlModifier);
+        type(QStringLiteral(" More."));
+        // The editor says that the text is not stored, and keeps it.
+        QVERIFY(named(readOnlySaveFailed));
+        QVERIFY(written(content->toPlainText()).endsWith(QStringLiteral(" More.")));
+        // Leaving, the author is asked what becomes of it, and lets it go.
+        QVERIFY(click(QStringLiteral("返回")));
+        QVERIFY(click(QStringLiteral("导出或放弃")));
+        QVERIFY(click(QStringLiteral("放弃修改")));
+        QTRY_VERIFY(!visible<QTextEdit>(QStringLiteral("正文")));
+        QTRY_VERIFY(hasControl(bookName));
+        QVERIFY(!takeTold().toasts.contains(readOnlyNotice));
+        closeWindow();
     }
 
     // The pane's text stays readable across theme switches with the chapter open.
@@ -1738,6 +1776,42 @@ private Q_SLOTS:
         QCOMPARE(runStudio(home, QStringLiteral("reopenAfterKill"), kept), 0);
     }
 
+    // A library an older build left (NULL in its state columns) that the studio may not write: its
+    // whole folder, as on a read-only file system, or the file alone. The author finds the book,
+    // is told once, and nothing typed into it passes for saved.
+    void readOnlyLibrary() {
+        const Home home = makeHome(QStringLiteral("read-only"));
+        QCOMPARE(runStudio(home, QStringLiteral("writeFirstChapter")), 0);
+        const QString db = home.database();
+        queryRows(db, QStringLiteral("UPDATE book SET groupId = NULL, expunged = NULL, deletedAt = NULL"));
+        queryRows(db, QStringLiteral("UPDATE book_chapter SET type = NULL, volumeId = NULL WHERE type = 0"));
+        const auto nulls = [&db] {
+            return queryOne(db, QStringLiteral("SELECT (SELECT count(*) FROM book WHERE deletedAt IS NULL) + "
+                                               "(SELECT count(*) FROM book_chapter WHERE type IS NULL)"))
+                .toInt();
+        };
+        const auto text = [&db] {
+            return queryOne(db, QStringLiteral("SELECT content FROM book_chapter WHERE type IS NULL"))
+                .toString();
+        };
+        QCOMPARE(nulls(), 2);
+        const QString stored = text();
+        // The folder first, while the file has no -shm beside it (the last studio took it away).
+        for (const QString& readOnly : {QFileInfo(db).absolutePath(), db}) {
+            const QFile::Permissions mode = QFile::permissions(readOnly);
+            QProcessEnvironment env;
+            env.insert(QStringLiteral("QUILL_JOURNEY_READ_ONLY"), readOnly);
+            env.insert(QStringLiteral("QUILL_JOURNEY_TEXT"), written(stored));
+            const int code = runStudio(home, QStringLiteral("readOnlyLibrary"), env);
+            QFile::setPermissions(readOnly, mode);
+            if (code == cannotMakeReadOnly)
+                QSKIP("no read-only mount can be made here");
+            QCOMPARE(code, 0);
+            QCOMPARE(nulls(), 2);
+            QCOMPARE(text(), stored);
+        }
+    }
+
     void themeSwitchWithChapterOpen() {
         const Home home = makeHome(QStringLiteral("theme"));
         QCOMPARE(runStudio(home, QStringLiteral("switchThemeWithChapterOpen")), 0);
@@ -1994,8 +2068,25 @@ private Q_SLOTS:
 };
 
 namespace {
+// Makes a file or a folder read-only for this process alone, as a read-only file system would:
+// root writes whatever the mode says, so it binds the path read-only over itself in a mount
+// namespace of its own. Another user takes the mode.
+bool makeReadOnly(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (::geteuid() != 0)
+        return ::chmod(name.constData(), QFileInfo(path).isDir() ? 0500 : 0400) == 0;
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(name.constData(), name.constData(), nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount(nullptr, name.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
 // The studio process: start-up exactly as `main` runs it, then the named run's checks.
 int studioMain(int argc, char** argv, const QString& run) {
+    if (const QString readOnly = qEnvironmentVariable("QUILL_JOURNEY_READ_ONLY");
+        !readOnly.isEmpty() && !makeReadOnly(readOnly)) {
+        std::perror("read-only library");
+        return cannotMakeReadOnly;
+    }
     QStandardPaths::setTestModeEnabled(true);
     LogUtil::installPrintHook();
     captureLog();

@@ -37,6 +37,9 @@ struct DbConnection {
     QString name; // the Qt SQL connection name
     QSqlDatabase db;
     std::atomic<bool> open{false};
+    // The file cannot be written (its permissions, a read-only file system): reads work and every
+    // write fails. Set on the worker before the connection is handed out.
+    bool readOnly = false;
     // Prepared statements handed back after use, by SQL text: the next run of the same text binds
     // and steps them instead of parsing it again. Emptied before the file closes.
     std::unordered_map<QString, QSqlQuery> statements;
@@ -55,6 +58,7 @@ public:
 
     bool isValid() const { return connection_ != nullptr; }
     bool isOpen() const { return connection_ && connection_->open.load(); }
+    bool isReadOnly() const { return connection_ && connection_->readOnly; }
     QString path() const { return connection_ ? connection_->path : QString(); }
     const std::shared_ptr<DbConnection>& connection() const { return connection_; }
 

@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -26,6 +27,20 @@ void stopAtExit() {
 int queryInt(SqlExecutor& ex, const QString& sql) {
     QSqlQuery q = ex.exec(sql);
     return q.next() ? q.value(0).toInt() : 0;
+}
+
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// Whether SQLite opened the file for reading only: asked to, or because the file could not be
+// opened for writing.
+bool openedReadOnly(const QSqlDatabase& db) {
+    sqlite3* const handle = sqliteHandle(db);
+    return handle && sqlite3_db_readonly(handle, "main") == 1;
 }
 } // namespace
 
@@ -84,26 +99,34 @@ std::shared_ptr<DbConnection> DbWorker::acquire(const QString& path, const DbOpe
         for (const char* suffix : {"-wal", "-shm", "-journal"})
             FileUtil::makePrivateFile(path + QLatin1String(suffix), false);
     }
-    auto conn = std::make_shared<DbConnection>();
-    conn->path = path;
-    conn->name = QStringLiteral("quill_db_%1").arg(++nextName_);
-    conn->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn->name);
-    conn->db.setDatabaseName(path);
-    conn->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!conn->db.open()) {
-        const QString error =
-            QStringLiteral("cannot open database %1: %2").arg(path, conn->db.lastError().text());
-        close(conn);
-        LogUtil::e(error);
-        throw SqlError(error);
-    }
-    conn->open = true;
+    const QString connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+    const QString readOnlyOptions = connectOptions + QStringLiteral(";QSQLITE_OPEN_READONLY");
+    std::shared_ptr<DbConnection> conn =
+        openConnection(path, path, options.readOnly ? readOnlyOptions : connectOptions);
 
     try {
+        if (conn->readOnly) {
+            LogUtil::w(QStringLiteral("数据库文件只读，只能读取: ") + path);
+            try {
+                SqlExecutor probe(conn, false);
+                queryInt(probe, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            } catch (const SqlError& e) {
+                // A WAL file is read through its -shm file, which a read-only folder cannot hold:
+                // nothing can write such a file, so it is read as it stands.
+                LogUtil::w(QStringLiteral("只读数据库按不可变文件读取: ") + e.message());
+                close(conn);
+                conn = openConnection(path,
+                                      QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
+                                          QStringLiteral("?immutable=1"),
+                                      readOnlyOptions + QStringLiteral(";QSQLITE_OPEN_URI"));
+                conn->readOnly = true;
+            }
+        }
         SqlExecutor ex(conn, false);
         // WAL with synchronous=NORMAL: a crash of the program loses no committed transaction,
-        // and a save does not wait for an fsync.
-        ex.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        // and a save does not wait for an fsync. A read-only file keeps its journal mode.
+        if (!conn->readOnly)
+            ex.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         ex.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         // A chapter row carries its text before the columns a catalogue read needs, so such reads
         // walk the text's overflow pages: keep them in memory instead of re-reading the file.
@@ -131,12 +154,35 @@ std::shared_ptr<DbConnection> DbWorker::acquire(const QString& path, const DbOpe
         }
         if (options.onOpen)
             options.onOpen(ex);
+        // A step that closed the connection leaves nothing to hand out.
+        if (!conn->open)
+            throw SqlError(QStringLiteral("database is closed: ") + path);
     } catch (const SqlError& e) {
         LogUtil::e(e.message());
         close(conn);
         throw;
     }
     connections_.insert(path, conn);
+    return conn;
+}
+
+std::shared_ptr<DbConnection> DbWorker::openConnection(const QString& path, const QString& fileName,
+                                                       const QString& connectOptions) {
+    auto conn = std::make_shared<DbConnection>();
+    conn->path = path;
+    conn->name = QStringLiteral("quill_db_%1").arg(++nextName_);
+    conn->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn->name);
+    conn->db.setDatabaseName(fileName);
+    conn->db.setConnectOptions(connectOptions);
+    if (!conn->db.open()) {
+        const QString error =
+            QStringLiteral("cannot open database %1: %2").arg(path, conn->db.lastError().text());
+        close(conn);
+        LogUtil::e(error);
+        throw SqlError(error);
+    }
+    conn->open = true;
+    conn->readOnly = openedReadOnly(conn->db);
     return conn;
 }
 
@@ -187,10 +233,7 @@ void DbWorker::closePath(const QString& path) {
 }
 
 qint64 DbWorker::cachedBytes(const DbConnection& connection) {
-    const QVariant handle = connection.db.driver() ? connection.db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return 0;
-    sqlite3* const db = *static_cast<sqlite3* const*>(handle.constData());
+    sqlite3* const db = sqliteHandle(connection.db);
     int used = 0;
     int highest = 0;
     if (!db || sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) != SQLITE_OK)

@@ -31,6 +31,8 @@ struct DbOpenOptions {
     // Runs on every open, after the version steps, outside their transaction: additions that
     // need no version of their own because older builds open the file unchanged with them.
     std::function<void(SqlExecutor&)> onOpen;
+    // Opens the file for reading only, as happens by itself to a file that cannot be written.
+    bool readOnly = false;
 };
 
 // The one thread that runs SQL. It owns every connection (one per file path) and runs posted jobs
@@ -50,7 +52,9 @@ public:
     // --- worker thread only ---
 
     // The open connection of `path`, opening the file (and bringing it to its version) when there
-    // is none. Open failures throw SqlError.
+    // is none. Open failures throw SqlError. A file that cannot be written opens for reading (its
+    // connection says so): it is neither switched to WAL nor given its -shm file, which a
+    // read-only folder cannot hold.
     std::shared_ptr<DbConnection> acquire(const QString& path, const DbOpenOptions& options);
     // The open connection of `path`, or null.
     std::shared_ptr<DbConnection> find(const QString& path) const;
@@ -81,6 +85,9 @@ public:
 private:
     DbWorker();
     bool post(std::function<void()> fn);
+    // A new connection of `path` with the driver's `connectOptions`, open, or a thrown SqlError.
+    std::shared_ptr<DbConnection> openConnection(const QString& path, const QString& fileName,
+                                                 const QString& connectOptions);
 
     // Restarts the idle release after a job (worker thread).
     void scheduleIdleRelease();

@@ -4,11 +4,11 @@
 #include "base/log_util.h"
 #include "data/local/schema_sql.h"
 #include "data/local/sql_error.h"
-#include "data/local/tb_base.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSqlQuery>
 #include <QStandardPaths>
 
@@ -223,9 +223,70 @@ void WriterDB::optimizeIndex(SqlExecutor& ex) {
 }
 
 void WriterDB::onOpenFile(SqlExecutor& ex) {
-    ensureChapterOrderIndexes(ex);
+    // A file that cannot be written keeps the indexes it has.
+    if (!ex.database().isReadOnly())
+        ensureChapterOrderIndexes(ex);
     fillMissingStates(ex);
 }
+
+namespace {
+// A value of ours (0 or a text) as it stands in a statement.
+QString sqlLiteral(const QVariant& value) {
+    if (value.typeId() != QMetaType::QString)
+        return QString::number(value.toLongLong());
+    QString text = value.toString();
+    text.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+// The affinity SQLite gives a column of the declared type, as the type to cast to; empty for none.
+// A column of a view keeps the comparisons of its table's column (the text '0' of a TEXT column
+// equals 0) only as a cast to that affinity.
+QString affinityOf(const QString& declared) {
+    const QString type = declared.toUpper();
+    if (type.contains(QLatin1String("INT")))
+        return QStringLiteral("INTEGER");
+    if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB")) ||
+        type.contains(QLatin1String("TEXT")))
+        return QStringLiteral("TEXT");
+    if (type.isEmpty() || type.contains(QLatin1String("BLOB")))
+        return {};
+    if (type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("FLOA")) ||
+        type.contains(QLatin1String("DOUB")))
+        return QStringLiteral("REAL");
+    return QStringLiteral("NUMERIC");
+}
+
+// For a file that cannot be written: a view of this connection in front of `table` reads each
+// NULL in `defaults` as its value, and refuses every write as the file itself does.
+void readNullsAsDefaults(SqlExecutor& ex, const QString& table, const QHash<QString, QVariant>& defaults) {
+    const QString name = quoteIdentifier(table);
+    QStringList columns;
+    {
+        QSqlQuery info = ex.exec(QStringLiteral("PRAGMA main.table_info(%1)").arg(name));
+        while (info.next()) {
+            const QString column = info.value(1).toString();
+            const QString quoted = quoteIdentifier(column);
+            const auto fill = defaults.constFind(column);
+            if (fill == defaults.cend()) {
+                columns << quoted;
+                continue;
+            }
+            QString value = QStringLiteral("COALESCE(%1, %2)").arg(quoted, sqlLiteral(*fill));
+            if (const QString affinity = affinityOf(info.value(2).toString()); !affinity.isEmpty())
+                value = QStringLiteral("CAST(%1 AS %2)").arg(value, affinity);
+            columns << value + QStringLiteral(" AS ") + quoted;
+        }
+    }
+    ex.exec(QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS %1 AS SELECT %2 FROM main.%1")
+                .arg(name, columns.join(QStringLiteral(", "))));
+    for (const char* write : {"INSERT", "UPDATE", "DELETE"})
+        ex.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 INSTEAD OF %2 ON %3 BEGIN "
+                               "SELECT RAISE(ABORT, 'attempt to write a readonly database'); END")
+                    .arg(quoteIdentifier(table + QLatin1Char('_') + QString::fromLatin1(write).toLower()),
+                         QLatin1String(write), name));
+}
+} // namespace
 
 void WriterDB::fillMissingStates(SqlExecutor& ex) {
     struct Column {
@@ -252,6 +313,7 @@ void WriterDB::fillMissingStates(SqlExecutor& ex) {
         {"book_statistic", {{"dirty", zero}}},
     };
     QStringList fixed;
+    QStringList readAsDefaults;
     for (const Table& table : tables) {
         try {
             // Looked up first, so that a file opened read-only, as after a failed save, is not
@@ -266,15 +328,34 @@ void WriterDB::fillMissingStates(SqlExecutor& ex) {
             found.finish();
             if (!any)
                 continue;
-            for (const Column& c : table.columns) {
-                const qint64 n = TBBase::rawUpdate(ex,
-                                                   QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 IS NULL")
-                                                       .arg(QLatin1String(table.name), QLatin1String(c.name)),
-                                                   {c.value});
-                if (n > 0)
-                    fixed << QStringLiteral("%1.%2 %3 行")
-                                 .arg(QLatin1String(table.name), QLatin1String(c.name))
-                                 .arg(n);
+            bool readOnly = ex.database().isReadOnly();
+            if (!readOnly) {
+                try {
+                    // Not through the mappers' failure rule, which would close the file being opened.
+                    for (const Column& c : table.columns) {
+                        const qint64 n = ex.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 IS NULL")
+                                                     .arg(QLatin1String(table.name), QLatin1String(c.name)),
+                                                 {c.value})
+                                             .numRowsAffected();
+                        if (n > 0)
+                            fixed << QStringLiteral("%1.%2 %3 行")
+                                         .arg(QLatin1String(table.name), QLatin1String(c.name))
+                                         .arg(n);
+                    }
+                } catch (const SqlError& e) {
+                    if (!e.message().contains(QLatin1String("readonly")))
+                        throw;
+                    // The file cannot be written after all: SQLite learnt it only from the write.
+                    LogUtil::e(QStringLiteral("补全空值失败: ") + e.message());
+                    ex.database().connection()->readOnly = readOnly = true;
+                }
+            }
+            if (readOnly) {
+                QHash<QString, QVariant> defaults;
+                for (const Column& c : table.columns)
+                    defaults.insert(QLatin1String(c.name), c.value);
+                readNullsAsDefaults(ex, QLatin1String(table.name), defaults);
+                readAsDefaults << QLatin1String(table.name);
             }
         } catch (const SqlError& e) {
             // A damaged file still opens; its reads report what is wrong with it.
@@ -284,6 +365,9 @@ void WriterDB::fillMissingStates(SqlExecutor& ex) {
     if (!fixed.isEmpty())
         LogUtil::w(QStringLiteral("空值按默认值补全（未删除、根书架、无分卷、章节）: ") +
                    fixed.join(QStringLiteral(", ")));
+    if (!readAsDefaults.isEmpty())
+        LogUtil::w(QStringLiteral("数据库只读，空值读作默认值: ") +
+                   readAsDefaults.join(QStringLiteral(", ")));
 }
 
 void WriterDB::ensureChapterOrderIndexes(SqlExecutor& ex) {

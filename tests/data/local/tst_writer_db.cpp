@@ -122,6 +122,16 @@ void writeOldFile(const QString& path, int version) {
     QSqlDatabase::removeDatabase(name);
 }
 
+// Opens the file as the program does one it cannot write.
+QCoro::Task<Database> openReadOnly(QString path) {
+    auto task = DbWorker::run([path] {
+        DbOpenOptions options = WriterDB::openOptions();
+        options.readOnly = true;
+        return Database(DbWorker::instance().acquire(path, options));
+    });
+    co_return co_await std::move(task);
+}
+
 struct LoginScope {
     explicit LoginScope(WriterLoginState state) { set(state); }
     ~LoginScope() { WriterDB::setLoginStateProvider({}); }
@@ -206,31 +216,24 @@ private Q_SLOTS:
     // A NULL in any other column the reads compare hides a row as well: a book on neither the shelf
     // nor the trash, a chapter missing from the catalogue, the search and the push. The next open
     // stores the value the row reads as, with one warning line, and every read finds the rows again.
+    // A file that cannot be written keeps its NULLs, and its rows read as if repaired.
     void nullStatesAreRepairedOnOpen_data() {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("columnName");
-        QTest::newRow("book group") << "book"
-                                    << "groupId";
-        QTest::newRow("book expunged") << "book"
-                                       << "expunged";
-        QTest::newRow("group expunged") << "book_group"
-                                        << "expunged";
-        QTest::newRow("volume expunged") << "book_volume"
-                                         << "expunged";
-        QTest::newRow("volume deletion time") << "book_volume"
-                                              << "deletedAt";
-        QTest::newRow("chapter type") << "book_chapter"
-                                      << "type";
-        QTest::newRow("chapter volume") << "book_chapter"
-                                        << "volumeId";
-        QTest::newRow("chapter expunged") << "book_chapter"
-                                          << "expunged";
-        QTest::newRow("chapter conflict") << "book_chapter"
-                                          << "conflict";
+        QTest::addColumn<bool>("readOnly");
+        const QList<std::pair<const char*, const char*>> columns = {
+            {"book", "groupId"},          {"book", "expunged"},         {"book_group", "expunged"},
+            {"book_volume", "expunged"},  {"book_volume", "deletedAt"}, {"book_chapter", "type"},
+            {"book_chapter", "volumeId"}, {"book_chapter", "expunged"}, {"book_chapter", "conflict"}};
+        for (const auto& [table, columnName] : columns) {
+            QTest::addRow("%s.%s", table, columnName) << table << columnName << false;
+            QTest::addRow("%s.%s read-only", table, columnName) << table << columnName << true;
+        }
     }
     void nullStatesAreRepairedOnOpen() {
         QFETCH(QString, table);
         QFETCH(QString, columnName);
+        QFETCH(bool, readOnly);
         const QString path = QDir::tempPath() + QStringLiteral("/null_%1_%2.db").arg(table, columnName);
         QFile::remove(path);
         Database db = awaitTask(WriterDB::openFile(path));
@@ -251,16 +254,21 @@ private Q_SLOTS:
         awaitTask(
             raw.rawInsert(chapter + "('d', 'b', 'v', '卷中章', '卷中的正文', 5, 0, 2, 0, 0, 1, 0, 1, 1, 0)"));
         // Every row but the chapter in the volume, whose repaired volume would move it.
+        const QString nulls =
+            QStringLiteral("SELECT count(*) AS n FROM main.%1 WHERE %2 IS NULL").arg(table, columnName);
         awaitTask(
             raw.rawUpdate(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE id <> 'd'").arg(table, columnName)));
+        const QStringList nullRows = column(query(db, nulls), "n");
         awaitTask(db.close());
 
         LogCapture log;
         LogUtil::enabled = true;
         LogUtil::level = 4;
-        db = awaitTask(WriterDB::openFile(path));
-        QCOMPARE(log.count(QStringLiteral("空值按默认值补全")), 1);
-        QCOMPARE(log.count(QStringLiteral("%1.%2 ").arg(table, columnName)), 1);
+        db = awaitTask(readOnly ? openReadOnly(path) : WriterDB::openFile(path));
+        QCOMPARE(db.isReadOnly(), readOnly);
+        QCOMPARE(log.count(QStringLiteral("空值按默认值补全")), readOnly ? 0 : 1);
+        QCOMPARE(log.count(QStringLiteral("%1.%2 ").arg(table, columnName)), readOnly ? 0 : 1);
+        QCOMPARE(log.count(QStringLiteral("空值读作默认值: ") + table), readOnly ? 1 : 0);
         LogUtil::enabled = false;
 
         const auto shelf = awaitTask(TBBook(db).findBookList(
@@ -278,6 +286,25 @@ private Q_SLOTS:
         const auto toPush =
             awaitTask(TBChapter(db).findChapterList(ChapterListFilter{.isConflict = false, .isDirty = true}));
         QCOMPARE(toPush.size(), 2);
+        QVERIFY(db.isOpen());
+
+        if (readOnly) {
+            // Untouched, and every write fails with the file's reason, the repaired table's too.
+            QCOMPARE(column(query(db, nulls), "n"), nullRows);
+            for (const QString& write : {QStringLiteral("UPDATE %1 SET %2 = %2").arg(table, columnName),
+                                         QStringLiteral("DELETE FROM %1").arg(table),
+                                         QStringLiteral("UPDATE book SET name = '新'")}) {
+                db = awaitTask(openReadOnly(path));
+                try {
+                    awaitTask(TBBase(db).rawUpdate(write));
+                    QFAIL(qPrintable(write + QStringLiteral(" succeeded")));
+                } catch (const SqlError& e) {
+                    QVERIFY2(e.message().contains(QLatin1String("attempt to write a readonly database")),
+                             qPrintable(e.message()));
+                }
+            }
+            return;
+        }
 
         // Repaired once: the next open finds nothing to do.
         awaitTask(db.close());
