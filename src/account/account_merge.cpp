@@ -1,4 +1,5 @@
 #include "account/account.h"
+#include "account/offline_merge.h"
 
 #include "base/log_util.h"
 #include "data/local/tb_book.h"
@@ -11,6 +12,11 @@
 #include "event/events.h"
 
 #include <QPointer>
+#include <QScopeGuard>
+
+#include <coroutine>
+#include <utility>
+#include <vector>
 
 namespace {
 // What was written while logged out, as plain copies: they go to the database worker.
@@ -98,11 +104,40 @@ void mergeInto(SqlExecutor& ex, OfflineData data) {
         if (!held(ex, "book_statistic", statistic.id))
             statistics.createStatistic(ex, statistic, merge);
 }
+
+// The merges running now (a login, a logout and the next login may overlap), and the writers
+// waiting for them to end.
+int mergesRunning = 0;
+std::vector<std::coroutine_handle<>> mergeWaiters;
+
+void endMerge() {
+    if (--mergesRunning > 0)
+        return;
+    const auto waiters = std::exchange(mergeWaiters, {});
+    for (const std::coroutine_handle<> waiter : waiters)
+        waiter.resume();
+}
 } // namespace
+
+bool OfflineMerge::isRunning() {
+    return mergesRunning > 0;
+}
+
+QCoro::Task<> OfflineMerge::awaitEnd() {
+    struct Turn {
+        bool await_ready() const noexcept { return !isRunning(); }
+        void await_suspend(std::coroutine_handle<> waiter) { mergeWaiters.push_back(waiter); }
+        void await_resume() const noexcept {}
+    };
+    Turn turn;
+    co_await turn;
+}
 
 QCoro::Task<void> Account::mergeData() {
     if (!isLogin())
         co_return;
+    ++mergesRunning;
+    const auto ended = qScopeGuard(&endMerge);
     QPointer<Account> self(this);
     try {
         const Database offline = co_await WriterDB::instance().offlineDB();

@@ -1,3 +1,4 @@
+#include "account/account.h"
 #include "app/app_startup_environment.h"
 #include "app/app_window.h"
 #include "app/error_hooks.h"
@@ -6,6 +7,9 @@
 #include "base/log_util.h"
 #include "data/local/writer_db.h"
 #include "journeys/studio_driver.h"
+#include "logic/controller_registry.h"
+#include "pages/book/logics/editor_body_tab_logic.h"
+#include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_intervals.h"
 #include "pages/book/widgets/book_full_search_widget.h"
 #include "pages/book/widgets/editor_search_box_widget.h"
@@ -24,6 +28,7 @@
 #include "support/fake_server/fake_server.h"
 #include "support/fake_server/fake_socket_server.h"
 #include "support/fake_server/fake_sync.h"
+#include "support/held_worker.h"
 #include "support/test_env.h"
 #include "support/x11_test_client.h"
 #include "widget/overlay/overlay_host.h"
@@ -1214,6 +1219,48 @@ private Q_SLOTS:
         quitStudio();
     }
 
+    // Offline with a chapter open, the author logs in from the editor's sync button and types on
+    // at once. The merge of the offline books waits behind a slow disk (a held database worker,
+    // as a large library keeps it busy) until a save of those keys has started: the keys stay in
+    // the chapter, and no toast speaks of another device.
+    void logInFromTheEditor() {
+        QTextEdit* content = openNewChapter();
+        QVERIFY(content);
+        type(typedKeys);
+        QTRY_COMPARE(written(content->toPlainText()), typedKeys);
+        QVERIFY(clickWidget(syncButton()));
+        QVERIFY(click(QStringLiteral("登录")));
+        QVERIFY(click(QStringLiteral("密码登录")));
+        QVERIFY(fill(QStringLiteral("请输入手机号码"), authorMobile));
+        QVERIFY(fill(QStringLiteral("请输入密码"), authorPassword));
+        QVERIFY(click(QStringLiteral("同意协议")));
+        takeTold();
+        {
+            HeldWorker slowDisk;
+            QVERIFY(click(QStringLiteral("确定")));
+            QTRY_VERIFY(Account::_getInstance().isLogin());
+            // The dialog has gone from over the page.
+            QVERIFY(clickWidget(contentField()));
+            const qsizetype savesBefore = capturedLog().count(QStringLiteral("保存章节内容"));
+            type(QStringLiteral(" after login"));
+            QTRY_VERIFY(capturedLog().count(QStringLiteral("保存章节内容")) > savesBefore);
+        }
+        // Once the merge has ended, one more key: its save meets the merged row.
+        QTRY_VERIFY(!QFile::exists(WriterDB::offlinePath()));
+        type(QStringLiteral(" and on"));
+        const QString all = typedKeys + QStringLiteral(" after login and on");
+        auto* pane =
+            ControllerRegistry::instance().find<EditorBodyTabLogic>(EditorBodyTabManagerLogic::leftTag);
+        QVERIFY(pane);
+        QTRY_VERIFY(!pane->hasUnsavedText());
+        QCOMPARE(written(content->toPlainText()), all);
+        const QStringList toasts = takeTold().toasts;
+        QVERIFY2(
+            !toasts.contains(QStringLiteral("本章已在其他设备修改，已显示最新内容，您的内容已存入历史版本")),
+            qPrintable(toasts.join(u", ")));
+        quitStudio();
+    }
+
     // Logs in by SMS and leaves.
     void logInOnly() {
         QVERIFY(logInBySms());
@@ -1953,6 +2000,21 @@ private Q_SLOTS:
             written(
                 queryOne(db, QStringLiteral("SELECT content FROM book_chapter WHERE type = 0")).toString()),
             typedKeys + QStringLiteral(" after"));
+    }
+
+    // A login from the editor while the author types on: every key is in the account's file.
+    void logInFromTheEditorWhileTyping() {
+        OnlineWorld world;
+        QVERIFY(world.start());
+        const Home home = makeHome(QStringLiteral("editor-login"));
+        QProcessEnvironment env = world.env;
+        env.insert(QStringLiteral("QUILL_JOURNEY_DEBUG_LOG"), QStringLiteral("1"));
+        QCOMPARE(runStudio(home, QStringLiteral("logInFromTheEditor"), env), 0);
+        const QString db = home.database(QStringLiteral("writer_database_%1.db").arg(world.author->id));
+        QCOMPARE(
+            written(
+                queryOne(db, QStringLiteral("SELECT content FROM book_chapter WHERE type = 0")).toString()),
+            typedKeys + QStringLiteral(" after login and on"));
     }
 
     // The window's close button with the editor open and typing not yet saved: the text is stored

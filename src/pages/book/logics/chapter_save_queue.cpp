@@ -1,11 +1,14 @@
 #include "pages/book/logics/chapter_save_queue.h"
 
+#include "account/offline_merge.h"
 #include "base/async.h"
 #include "base/log_util.h"
 #include "base/paint_follow_up.h"
+#include "base/string_util.h"
 #include "base/timing_util.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
+#include "data/local/tb_chapter_history.h"
 #include "data/local/tb_transaction.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
@@ -14,6 +17,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 
@@ -101,13 +105,10 @@ QCoro::Task<> ChapterSaveQueue::save() {
     ChapterEntity copy = *shown;
     // Saves of a pane reach the worker in the order they start, so the row holds what the pane
     // last stored or what one of its saves still on the way writes. The transaction is posted
-    // before the first suspension: a save started by a closing pane is written even when the pane
-    // is gone by the time it completes.
-    QList<std::pair<QString, QString>> expected;
-    for (const Pending& s : std::as_const(inFlight_))
-        if (s.chapterId == copy.id)
-            expected.append({s.title, s.content});
-    expected.append({baseTitle_, baseContent_});
+    // before the first suspension (while a login's merge runs, as soon as it ends) and uses no
+    // member: a save started by a closing pane is written even when the pane is gone by the time
+    // it completes.
+    const QList<std::pair<QString, QString>> expected = expectedTexts(copy.id);
     const quint64 serial = ++saveSerial_;
     inFlight_.append(Pending{serial, copy.id, copy.title, copy.content});
     QPointer<BookEditorLogic> editor(findController<BookEditorLogic>());
@@ -139,6 +140,11 @@ QCoro::Task<> ChapterSaveQueue::save() {
     auto failure = std::make_shared<QString>();
     bool committed = false;
     try {
+        if (OfflineMerge::isRunning()) {
+            // Logged in a moment ago: the chapter's row reaches the account's file with the merge.
+            auto merged = OfflineMerge::awaitEnd();
+            co_await std::move(merged);
+        }
         auto transaction = TBTransaction::run(std::move(action), failure);
         committed = co_await std::move(transaction);
     } catch (const std::exception& e) {
@@ -160,7 +166,8 @@ QCoro::Task<> ChapterSaveQueue::save() {
         }
     }
     const ChapterPtr now = pane_.chapter();
-    if (!now || now->id != copy.id)
+    // A closed pane's text is in the hands of the store that `stop` started.
+    if (stopped_ || !now || now->id != copy.id)
         co_return;
     if (!committed) {
         // The author may have let that text go meanwhile (exported or discarded).
@@ -245,7 +252,7 @@ void ChapterSaveQueue::resetRetries() {
 }
 
 void ChapterSaveQueue::retry() {
-    if (hasUnsavedText())
+    if (!stopped_ && hasUnsavedText())
         fireAndForget(save(), QStringLiteral("retry chapter save"));
 }
 
@@ -255,8 +262,71 @@ void ChapterSaveQueue::forgetFailure() {
 }
 
 void ChapterSaveQueue::stop() {
-    flush();
+    stopped_ = true;
+    cancelPending();
     retryTimer_->stop();
+    // What the closing pane has not stored outlives it: pending typing, a save still on its way
+    // that may fail, a failed one waiting for its retry.
+    const ChapterPtr shown = pane_.chapter();
+    if (!shown || !hasUnsavedText())
+        return;
+    fireAndForget(storeTextOfClosedPane(*shown, expectedTexts(shown->id)),
+                  QStringLiteral("store the text of a closed pane"));
+}
+
+QList<std::pair<QString, QString>> ChapterSaveQueue::expectedTexts(const QString& chapterId) const {
+    QList<std::pair<QString, QString>> expected;
+    for (const Pending& s : std::as_const(inFlight_))
+        if (s.chapterId == chapterId)
+            expected.append({s.title, s.content});
+    expected.append({baseTitle_, baseContent_});
+    return expected;
+}
+
+QCoro::Task<> ChapterSaveQueue::storeTextOfClosedPane(ChapterEntity text,
+                                                      QList<std::pair<QString, QString>> expected) {
+    int pauseMs = EditorIntervals::saveRetryMs;
+    for (;;) {
+        if (OfflineMerge::isRunning()) {
+            auto merged = OfflineMerge::awaitEnd();
+            co_await std::move(merged);
+        }
+        // Posted behind the pane's saves still on their way: the text is already stored when the
+        // last of them wrote it. A text stored meanwhile by another writer is never written over:
+        // the pane's goes into the chapter's history instead.
+        TBBase::TransactionAction action = [text, expected](SqlExecutor& ex) mutable {
+            const TBChapter chapters;
+            const std::optional<bool> stored =
+                chapters.holdsText(ex, text.id, {{QString(text.title), text.content}});
+            if (!stored || *stored)
+                return; // gone, or stored
+            if (chapters.holdsText(ex, text.id, expected).value_or(false)) {
+                chapters.updateChapterText(ex, text);
+                return;
+            }
+            HistoryEntity kept;
+            kept.chapterId = QString(text.id);
+            kept.title = QString(text.title);
+            kept.content = text.content;
+            kept.wordCount = StringUtil::getTextContentCount(text.content);
+            TBChapterHistory().createHistory(ex, kept);
+        };
+        auto failure = std::make_shared<QString>();
+        bool committed = false;
+        try {
+            auto transaction = TBTransaction::run(std::move(action), failure);
+            committed = co_await std::move(transaction);
+        } catch (const std::exception& e) {
+            *failure = QString::fromUtf8(e.what());
+        }
+        if (committed)
+            co_return;
+        // Retried with a growing pause for as long as the studio runs, as the pane would have.
+        LogUtil::w(QStringLiteral("关闭的编辑区未能保存章节内容，稍后重试: ") + *failure);
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(pauseMs));
+        co_await std::move(pause);
+        pauseMs = std::min(pauseMs * 2, EditorIntervals::saveRetryMaxMs);
+    }
 }
 
 QCoro::Task<bool> ChapterSaveQueue::storeBeforeLeaving() {

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <utility>
 
 class PaintFollowUp;
 class EditorPresenter;
@@ -62,7 +63,8 @@ public:
     const QString& failure() const { return failure_; }
     // The pane shows another chapter: whatever failed to store belonged to the one it left.
     void forgetFailure();
-    // The pane closes: pending typing is saved, no retry follows.
+    // The pane closes: text not known to be stored (pending typing, a save on its way, a failed
+    // one) is stored once more, with retries that outlive the queue until the database takes it.
     void stop();
 
     // Before the pane leaves its chapter: stores what is unsaved, waiting for the saves on their
@@ -75,6 +77,10 @@ Q_SIGNALS:
 private:
     // A save of other texts than the shown ones is still on its way to the chapter's row.
     bool isOlderSaveOnItsWay(const ChapterEntity& shown) const;
+    // The texts a save of the chapter may write over: those of the saves on their way, the base.
+    QList<std::pair<QString, QString>> expectedTexts(const QString& chapterId) const;
+    static QCoro::Task<> storeTextOfClosedPane(ChapterEntity text,
+                                               QList<std::pair<QString, QString>> expected);
     void setFailure(const QString& notice);
     void retry();
     void scheduleRetry(const QString& dbError);
@@ -102,5 +108,6 @@ private:
     QString failure_;
     QTimer* retryTimer_;
     int retryDelayMs_ = 0;
+    bool stopped_ = false;
     PaintFollowUp* saveAfterPaint_;
 };

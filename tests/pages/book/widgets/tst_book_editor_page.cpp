@@ -1,6 +1,7 @@
 #include "appearance/theme_util.h"
 #include "base/color_util.h"
 #include "data/local/tb_book.h"
+#include "data/local/tb_chapter.h"
 #include "data/local/tb_chapter_history.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
@@ -823,6 +824,56 @@ private Q_SLOTS:
         quill_test::settleDatabase(8);
         QCOMPARE(snapshots().size(), 1);
         QVERIFY(QString(snapshots().first().content).contains(QString(20, u'a')));
+    }
+
+    // The page torn down while the database refuses the chapter's text (disk full), with the
+    // refused save waiting for its retry or still on its way: the text outlives the page and is
+    // stored once the database takes it again.
+    void teardownKeepsRefusedText_data() {
+        QTest::addColumn<bool>("onItsWay");
+        QTest::newRow("refused, waiting for the retry") << false;
+        QTest::newRow("save on its way") << true;
+    }
+    void teardownKeepsRefusedText() {
+        QFETCH(bool, onItsWay);
+        EditorIntervals::saveRetryMs = 10;
+        EditorIntervals::saveRetryMaxMs = 40;
+        const auto refuse = [](bool on) {
+            awaitTask(TBBase().rawUpdate(
+                on ? QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON book_chapter BEGIN "
+                                    "SELECT RAISE(ABORT, 'database or disk is full'); END")
+                   : QStringLiteral("DROP TRIGGER IF EXISTS refuse")));
+        };
+        const auto restore = qScopeGuard([&refuse] {
+            refuse(false);
+            EditorIntervals::reset();
+        });
+        auto fixture = std::make_unique<EditorPageFixture>();
+        QVERIFY(fixture->open());
+        const QString id = fixture->leftPane()->chapter()->id;
+        auto* field = fixture->page()->findChild<EditorBodyWidget*>()->contentField();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        refuse(true);
+        const auto typeKeys = [&fixture] {
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(fixture->window()->windowHandle(), Qt::Key_Z);
+        };
+        if (onItsWay) {
+            HeldWorker slowDisk;
+            typeKeys();
+            fixture->leftPane()->flushSave();
+            fixture.reset();
+        } else {
+            typeKeys();
+            QTRY_VERIFY(!fixture->leftPane()->saveFailure().isEmpty());
+            fixture.reset();
+        }
+        const auto storedText = [&id] { return QString(awaitTask(TBChapter().findChapter(id))->content); };
+        quill_test::settleDatabase(2);
+        QVERIFY(!storedText().contains(QStringLiteral("zzz")));
+        refuse(false);
+        QTRY_VERIFY(storedText().contains(QStringLiteral("zzz")));
     }
 
     // Opening a book scrolls the catalogue to the recent chapter only while the setting is on; the
