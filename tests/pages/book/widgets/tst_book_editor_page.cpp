@@ -831,11 +831,14 @@ private Q_SLOTS:
     // stored once the database takes it again.
     void teardownKeepsRefusedText_data() {
         QTest::addColumn<bool>("onItsWay");
-        QTest::newRow("refused, waiting for the retry") << false;
-        QTest::newRow("save on its way") << true;
+        QTest::addColumn<int>("key"); // each row's text of its own
+        QTest::newRow("refused, waiting for the retry") << false << int(Qt::Key_Z);
+        QTest::newRow("save on its way") << true << int(Qt::Key_X);
     }
     void teardownKeepsRefusedText() {
         QFETCH(bool, onItsWay);
+        QFETCH(int, key);
+        const QString typed = QString(3, QChar(key).toLower());
         EditorIntervals::saveRetryMs = 10;
         EditorIntervals::saveRetryMaxMs = 40;
         const auto refuse = [](bool on) {
@@ -855,9 +858,9 @@ private Q_SLOTS:
         field->setFocus();
         QTRY_VERIFY(field->hasFocus());
         refuse(true);
-        const auto typeKeys = [&fixture] {
+        const auto typeKeys = [&fixture, key] {
             for (int i = 0; i < 3; ++i)
-                QTest::keyClick(fixture->window()->windowHandle(), Qt::Key_Z);
+                QTest::keyClick(fixture->window()->windowHandle(), Qt::Key(key));
         };
         if (onItsWay) {
             HeldWorker slowDisk;
@@ -871,9 +874,9 @@ private Q_SLOTS:
         }
         const auto storedText = [&id] { return QString(awaitTask(TBChapter().findChapter(id))->content); };
         quill_test::settleDatabase(2);
-        QVERIFY(!storedText().contains(QStringLiteral("zzz")));
+        QVERIFY(!storedText().contains(typed));
         refuse(false);
-        QTRY_VERIFY(storedText().contains(QStringLiteral("zzz")));
+        QTRY_VERIFY(storedText().contains(typed));
     }
 
     // Opening a book scrolls the catalogue to the recent chapter only while the setting is on; the
