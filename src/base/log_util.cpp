@@ -30,8 +30,34 @@ bool& hookInstalled() {
     return installed;
 }
 
+QString dailyLimitNote() {
+    return LogUtil::getLogFormat(QStringLiteral("今日日志已达 %1 字节，不再写入").arg(LogUtil::maxDailyBytes),
+                                 QStringLiteral("warn"));
+}
+
+// The console copy of the log keeps to the same daily limit as the file: whatever collects the
+// standard error (a journal, a redirected file) must not fill the disk either.
 void printToConsole(const QString& text) {
-    const QByteArray bytes = text.toUtf8() + '\n';
+    static std::mutex mutex;
+    static QString day;
+    static qint64 printed = 0;
+    static bool stopped = false;
+    QByteArray bytes = text.toUtf8() + '\n';
+    std::lock_guard lock(mutex);
+    const QString today = Clock::now().toString(QStringLiteral("yyyy-MM-dd"));
+    if (today != day) {
+        day = today;
+        printed = 0;
+        stopped = false;
+    }
+    if (stopped)
+        return;
+    if (printed + bytes.size() > LogUtil::maxDailyBytes) {
+        // One line says why the console falls silent until the next day.
+        stopped = true;
+        bytes = dailyLimitNote().toUtf8() + '\n';
+    }
+    printed += bytes.size();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
 }
@@ -119,10 +145,7 @@ void LogUtil::saveLog(const QString& line) {
         static QString stoppedFile;
         if (stoppedFile != QFile::decodeName(path)) {
             stoppedFile = QFile::decodeName(path);
-            file.write(getLogFormat(QStringLiteral("今日日志已达 %1 字节，不再写入").arg(maxDailyBytes),
-                                    QStringLiteral("warn"))
-                           .toUtf8() +
-                       '\n');
+            file.write(dailyLimitNote().toUtf8() + '\n');
         }
         return;
     }

@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -196,6 +199,41 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(logFile(QStringLiteral("2024-03-05"))).size() < 4096 + 200);
         QVERIFY(lines.last().contains(QStringLiteral("不再写入")));
         QCOMPARE(lines.filter(QStringLiteral("不再写入")).size(), 1);
+    }
+
+    // The console copy of a flood keeps to the same daily limit, with one line saying so, and
+    // prints again on the next day.
+    void consoleCopyIsBounded() {
+        ManualClock clock(QDateTime(QDate(2024, 3, 7), QTime(12, 0)));
+        QTemporaryFile console;
+        QVERIFY(console.open());
+        std::fflush(stderr);
+        const int savedStderr = ::dup(STDERR_FILENO);
+        QVERIFY(savedStderr >= 0);
+        QVERIFY(::dup2(console.handle(), STDERR_FILENO) >= 0);
+        const qint64 limit = LogUtil::maxDailyBytes;
+        const auto restore = qScopeGuard([&] {
+            LogUtil::maxDailyBytes = limit;
+            std::fflush(stderr);
+            ::dup2(savedStderr, STDERR_FILENO);
+            ::close(savedStderr);
+        });
+        LogUtil::maxDailyBytes = 4096;
+        LogUtil::installPrintHook();
+        for (int i = 0; i < 100; ++i)
+            LogUtil::i(QString(100, u'x'));
+        clock.advance(24 * 3600 * 1000);
+        LogUtil::i(QStringLiteral("next day"));
+        std::fflush(stderr);
+
+        QFile captured(console.fileName());
+        QVERIFY(captured.open(QIODevice::ReadOnly));
+        const QStringList lines =
+            QString::fromUtf8(captured.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(captured.size() < 4096 + 200);
+        QCOMPARE(lines.filter(QStringLiteral("不再写入")).size(), 1);
+        QVERIFY(lines.last().endsWith(QStringLiteral(" next day")));
+        QVERIFY(lines.at(lines.size() - 2).contains(QStringLiteral("不再写入")));
     }
 };
 
