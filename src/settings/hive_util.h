@@ -51,8 +51,10 @@ public:
     static bool containsKey(const QString& key);
 
     // Keys whose replaced or removed values are compacted out of the file at once: the login
-    // token (kept here while no keyring answers) and the app lock's pattern hash.
-    static inline const QStringList secretKeys = {QStringLiteral("token"), QStringLiteral("gesturePassword")};
+    // token (kept here while no keyring answers), the signed-in user's record (mobile number, id),
+    // which a logout drops with the token, and the app lock's pattern hash.
+    static inline const QStringList secretKeys = {QStringLiteral("token"), QStringLiteral("user"),
+                                                  QStringLiteral("gesturePassword")};
 
 private:
     static const HiveValue* lookup(const QString& key, HiveType expected);

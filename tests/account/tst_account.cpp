@@ -120,6 +120,7 @@ private slots:
 
     // Without a keyring the token rests in the settings store: a logged-out token, which the server
     // may still accept, leaves the file with the logout, and a replaced one with the next login.
+    // The user's record (mobile number, id) leaves with it.
     void loggedOutTokensLeaveTheStore() {
         const auto stored = [] {
             QFile file(HiveUtil::box()->dataPath());
@@ -128,8 +129,10 @@ private slots:
         logIn();
         const QByteArray first = account().token->toUtf8();
         QVERIFY(stored().contains(first));
+        QVERIFY(stored().contains("13900000001"));
         QCoro::waitFor(account().clear());
         QVERIFY(!stored().contains(first));
+        QVERIFY(!stored().contains("13900000001"));
 
         FakeAccount& user = *server->accounts().byMobile(QStringLiteral("13900000001"));
         const QString second = server->accounts().login(user, Http::_getInstance().identity().deviceUuid);

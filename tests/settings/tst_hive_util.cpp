@@ -412,6 +412,7 @@ private Q_SLOTS:
     void secretsLeaveNoOldValue_data() {
         QTest::addColumn<QString>("key");
         QTest::newRow("login token") << "token";
+        QTest::newRow("user record") << "user";
         QTest::newRow("app lock") << "gesturePassword";
     }
     void secretsLeaveNoOldValue() {
