@@ -9,10 +9,12 @@
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <ctime>
+#include <limits>
 
 namespace {
 using json = nlohmann::ordered_json;
@@ -37,6 +39,48 @@ qint64 bodyCost(const FakeRequest& request) {
     if (request.json)
         cost += 4 * request.body.size();
     return cost;
+}
+
+// What the server keeps of one connection beside the HTTP parser: how much of the request under
+// way has come, its head up to the blank line, and the time it has been idle. A child of the socket.
+class ConnectionWatch : public QObject {
+public:
+    explicit ConnectionWatch(QTcpSocket* socket)
+        : QObject(socket)
+        , idle(new QTimer(this)) {
+        setObjectName(name());
+        idle->setSingleShot(true);
+    }
+    static QString name() { return QStringLiteral("fake-server-connection"); }
+    static ConnectionWatch* of(const QTcpSocket* socket) {
+        return static_cast<ConnectionWatch*>(socket->findChild<QObject*>(name(), Qt::FindDirectChildrenOnly));
+    }
+    void nextRequest() {
+        received = 0;
+        head.clear();
+        headDone = false;
+    }
+
+    QTimer* idle;
+    qint64 received = 0; // bytes of the request under way
+    QByteArray head;     // its first bytes, until the blank line or headBytes
+    bool headDone = false;
+    bool refused = false;
+    bool held = false; // by a stall fault
+};
+
+// The declared body length of a request head (the bytes up to its blank line): -1 when it declares
+// none, and past any bound when it declares something that is no length.
+qint64 declaredLength(const QByteArray& head) {
+    for (const QByteArray& line : head.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0 || line.left(colon).trimmed().compare("content-length", Qt::CaseInsensitive) != 0)
+            continue;
+        bool ok = false;
+        const qint64 length = line.mid(colon + 1).trimmed().toLongLong(&ok);
+        return ok && length >= 0 ? length : std::numeric_limits<qint64>::max();
+    }
+    return -1;
 }
 
 QByteArray reasonPhrase(int status) {
@@ -114,9 +158,89 @@ FakeServer::~FakeServer() {
     }
 }
 
+// Hands every connection to the server's watch before the HTTP parser connects to it, so that the
+// watch sees each chunk of bytes first.
+class FakeTcpServer : public QTcpServer {
+public:
+    explicit FakeTcpServer(FakeServer* server)
+        : QTcpServer(server)
+        , server_(server) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        server_->watch(socket);
+        addPendingConnection(socket);
+    }
+
+private:
+    FakeServer* server_;
+};
+
 quint16 FakeServer::start(quint16 port) {
-    port_ = listen(QHostAddress::LocalHost, port);
+    auto* tcp = new FakeTcpServer(this);
+    if (!tcp->listen(QHostAddress::LocalHost, port)) {
+        delete tcp;
+        return 0;
+    }
+    bind(tcp);
+    port_ = tcp->serverPort();
     return port_;
+}
+
+void FakeServer::watch(QTcpSocket* socket) {
+    auto* watch = new ConnectionWatch(socket);
+    // The parser keeps a request's bytes until it is whole: past what a request may take the
+    // socket stops reading (a connection the parser has given up on is closed when idle).
+    socket->setReadBufferSize(bounds_.bodyBytes + 2 * bounds_.headBytes);
+    connect(socket, &QTcpSocket::readyRead, watch, [this, socket] { onBytes(socket); });
+    connect(watch->idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    watch->idle->start(bounds_.idleMs);
+}
+
+void FakeServer::onBytes(QTcpSocket* socket) {
+    ConnectionWatch* watch = ConnectionWatch::of(socket);
+    if (!watch || watch->refused)
+        return;
+    if (!watch->held)
+        watch->idle->start(bounds_.idleMs);
+    // The parser reads everything each time, so what is available now is what has just come.
+    const qint64 fresh = socket->bytesAvailable();
+    watch->received += fresh;
+    if (!watch->headDone) {
+        const qsizetype from = std::max<qsizetype>(0, watch->head.size() - 3);
+        watch->head += socket->peek(std::min(fresh, bounds_.headBytes - watch->head.size()));
+        const qsizetype end = watch->head.indexOf("\r\n\r\n", from);
+        if (end >= 0) {
+            watch->head.truncate(end);
+            watch->headDone = true;
+            if (declaredLength(watch->head) > bounds_.bodyBytes) {
+                refuse(socket);
+                return;
+            }
+        } else if (watch->head.size() >= bounds_.headBytes) {
+            watch->headDone = true; // the parser refuses a head this long itself
+        }
+        if (watch->headDone)
+            watch->head.clear();
+    }
+    if (watch->received > bounds_.bodyBytes + bounds_.headBytes)
+        refuse(socket);
+}
+
+void FakeServer::refuse(QTcpSocket* socket) {
+    ConnectionWatch* watch = ConnectionWatch::of(socket);
+    watch->refused = true;
+    watch->idle->stop();
+    // The parser reads no more of it (it is the receiver of the socket's other readyRead
+    // connection), and the rest of the body is never read: the connection closes after the answer.
+    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    write(socket, FakeRequest{}, FakeReply::fail(400, parameterError), true);
+    QTimer::singleShot(0, socket, [socket] { socket->abort(); });
 }
 
 QString FakeServer::baseUrl() const {
@@ -151,6 +275,7 @@ void FakeServer::injectFault(const QString& path, FakeFault fault) {
 
 void FakeServer::clearRequests() {
     requests_.clear();
+    routed_.clear();
     loggedBytes_ = 0;
 }
 
@@ -252,6 +377,10 @@ bool FakeServer::applyFault(const QString& path, const FakeRequest& request, QTc
         break;
     case FakeFault::Kind::stall:
         stalled_.append(socket);
+        if (ConnectionWatch* watch = ConnectionWatch::of(socket)) {
+            watch->held = true;
+            watch->idle->stop();
+        }
         break;
     case FakeFault::Kind::drop:
         // After the server has finished with this request: closing inside the handler would pull
@@ -278,6 +407,11 @@ bool FakeServer::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocket
         handlingNs_ += timer.nsecsElapsed();
         handlingCpuNs_ += threadCpuNs() - cpuStart;
     });
+    if (ConnectionWatch* watch = ConnectionWatch::of(socket)) {
+        if (watch->refused)
+            return true;
+        watch->nextRequest();
+    }
     FakeRequest request = parse(httpRequest);
     log(request);
     if (applyFault(request.path, request, socket))
@@ -288,6 +422,7 @@ bool FakeServer::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocket
         write(socket, request, FakeReply::raw(404, "no such endpoint"));
         return true;
     }
+    ++routed_[request.path];
     if (it->needSign && checkSignature_ && !request.signatureValid) {
         write(socket, request, FakeReply::fail(403, signatureMismatch));
         return true;
@@ -310,7 +445,9 @@ void FakeServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* s
     write(socket, parse(request), FakeReply::raw(404, "no such endpoint"));
 }
 
-void FakeServer::write(QTcpSocket* socket, const FakeRequest& request, const FakeReply& reply) {
+void FakeServer::write(QTcpSocket* socket, const FakeRequest& request, const FakeReply& reply, bool close) {
+    if (ConnectionWatch* watch = ConnectionWatch::of(socket); watch && !watch->held && !watch->refused)
+        watch->idle->start(bounds_.idleMs);
     QByteArray body = reply.body;
     const bool gzip =
         gzipReplies_ && !body.isEmpty() && request.header("Accept-Encoding").toLower().contains("gzip");
@@ -321,7 +458,7 @@ void FakeServer::write(QTcpSocket* socket, const FakeRequest& request, const Fak
                       "\r\nContent-Length: " + QByteArray::number(body.size());
     if (gzip)
         head += "\r\nContent-Encoding: gzip";
-    head += "\r\nConnection: keep-alive\r\n\r\n";
+    head += close ? "\r\nConnection: close\r\n\r\n" : "\r\nConnection: keep-alive\r\n\r\n";
     socket->write(head + body);
     // Handed to the kernel now, within the time counted as the server's: left to the socket's
     // notifier, sending the reply would be counted as the client's share of the CPU time.

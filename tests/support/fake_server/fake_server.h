@@ -138,14 +138,22 @@ public:
     void clearRequests();
     // What the log's bodies take, estimated (a parsed body counts several times its text).
     qint64 loggedBytes() const { return loggedBytes_; }
+    // How many requests have reached the route of `path`, however many of them the log let go.
+    qint64 routedCount(const QString& path) const { return routed_.value(path); }
 
     struct Bounds {
         int loggedRequests = 5000;
         // A push of 100 chapters of 45 KB, as the sync tests read it back, costs some 23 MB.
         qint64 loggedBytes = 128LL * 1024 * 1024;
         qint64 requestBytes = 32LL * 1024 * 1024;
-        // Bodies are inflated and parsed up to this size; a larger one is a parameter error.
+        // Bodies are inflated and parsed up to this size; a larger one is a parameter error. A
+        // request that declares a larger body is refused as soon as its head has come, and one
+        // whose bytes pass this and headBytes is refused there: its connection is closed unread.
         qint64 bodyBytes = 64LL * 1024 * 1024;
+        qint64 headBytes = 64LL * 1024;
+        // A connection that sends nothing and is sent nothing for this long is closed (not one
+        // held by a stall fault).
+        int idleMs = 60'000;
     };
     // Tests shrink them, so that a few small requests cross them.
     void setBounds(const Bounds& bounds) { bounds_ = bounds; }
@@ -176,8 +184,13 @@ private:
         Access access = Access::user;
         bool needSign = false;
     };
+    friend class FakeTcpServer;
+    // Watches a new connection before the HTTP parser reads it: its request's size and its idle time.
+    void watch(QTcpSocket* socket);
+    void onBytes(QTcpSocket* socket);
+    void refuse(QTcpSocket* socket);
     FakeRequest parse(const QHttpServerRequest& request) const;
-    void write(QTcpSocket* socket, const FakeRequest& request, const FakeReply& reply);
+    void write(QTcpSocket* socket, const FakeRequest& request, const FakeReply& reply, bool close = false);
     bool applyFault(const QString& path, const FakeRequest& request, QTcpSocket* socket);
     void log(const FakeRequest& request);
 
@@ -185,6 +198,7 @@ private:
     QHash<QString, Route> routes_; // key "METHOD path"
     QHash<QString, QList<FakeFault>> faults_;
     QList<FakeRequest> requests_;
+    QHash<QString, qint64> routed_; // path -> requests that found its route
     qint64 loggedBytes_ = 0;
     Bounds bounds_;
     QList<QPointer<QTcpSocket>> stalled_;

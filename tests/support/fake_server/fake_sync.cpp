@@ -158,9 +158,11 @@ FakeReply FakeSync::pullTrash(FakeRequest& request) const {
 FakeReply FakeSync::push(FakeRequest& request, const QString& category, bool reduce) const {
     if (!request.json || !request.json->is_array())
         return FakeReply::fail(400, FakeServer::parameterError);
-    // Whole or not at all: a bad row anywhere stores none of them.
+    // Whole or not at all: a bad row anywhere stores none of them. An id is a text or a whole
+    // number; an object, a list, a flag or null is no id.
     for (const json& row : *request.json) {
-        if (!row.is_object() || idOf(row).isEmpty())
+        const auto id = row.is_object() ? row.find("id") : row.end();
+        if (id == row.end() || !(id->is_string() || id->is_number_integer()) || idOf(row).isEmpty())
             return FakeReply::fail(400, FakeServer::parameterError);
     }
     json answer = json::object();

@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QTcpSocket>
 
 using json = nlohmann::ordered_json;
 
@@ -83,9 +84,18 @@ private Q_SLOTS:
     }
 
     // A push whose second row is bad stores none of its rows.
+    void pushIsWholeOrNothing_data() {
+        QTest::addColumn<QByteArray>("badRow");
+        QTest::newRow("no id") << QByteArray(R"({"name":"no id"})");
+        QTest::newRow("id an object") << QByteArray(R"({"id":{"a":1},"name":"乙"})");
+        QTest::newRow("id a list") << QByteArray(R"({"id":["b"],"name":"乙"})");
+        QTest::newRow("id null") << QByteArray(R"({"id":null,"name":"乙"})");
+        QTest::newRow("id a flag") << QByteArray(R"({"id":true,"name":"乙"})");
+    }
     void pushIsWholeOrNothing() {
+        QFETCH(QByteArray, badRow);
         const Answer bad =
-            post(QStringLiteral("/app/sync/push/book"), R"([{"id":"a","name":"甲"},{"name":"no id"}])");
+            post(QStringLiteral("/app/sync/push/book"), R"([{"id":"a","name":"甲"},)" + badRow + "]");
         QCOMPARE(messageOf(bad), FakeServer::parameterError);
         QVERIFY(FakeSync::state(*account).rows["book"].empty());
         QCOMPARE(FakeSync::state(*account).usn, 0);
@@ -132,6 +142,70 @@ private Q_SLOTS:
         QVERIFY(server->loggedBytes() <= server->bounds().loggedBytes);
         QVERIFY(server->requests().size() < 30);
         QCOMPARE(server->requests().last().body, rows);
+    }
+
+    // A body declared past the bound is refused on the head alone, before a byte of it is read,
+    // and its connection closed; the server goes on answering.
+    void declaredBodyPastTheBoundIsRefusedOnItsHead() {
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, server->port());
+        QTRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
+        client.write(
+            "POST /app/sync/push/book HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+            "Authorization: Bearer " +
+            token.toUtf8() + "\r\nContent-Length: 8589934592\r\n\r\n[");
+        QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
+        const QByteArray answer = client.readAll();
+        QVERIFY2(answer.contains("Connection: close"), answer.constData());
+        QVERIFY(answer.contains(FakeServer::parameterError.toUtf8()));
+        QVERIFY(server->requests().isEmpty());
+        QCOMPARE(statusOf(post(QStringLiteral("/app/sync/push/book"), R"([{"id":"a"}])")), 200);
+    }
+
+    // A body that runs past the bound without declaring its length is not read on: the connection
+    // closes long before the client is done streaming it.
+    void streamedBodyPastTheBoundIsNotReadOn() {
+        server->setBounds({.bodyBytes = 64 * 1024, .headBytes = 16 * 1024});
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, server->port());
+        QTRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
+        client.write(
+            "POST /app/sync/push/book HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+            "Transfer-Encoding: chunked\r\n\r\n");
+        const QByteArray chunk = "4000\r\n" + QByteArray(0x4000, ' ') + "\r\n";
+        const qint64 streamed = 16LL * 1024 * 1024;
+        qint64 sent = 0;
+        while (client.state() == QAbstractSocket::ConnectedState && sent < streamed) {
+            client.write(chunk);
+            sent += chunk.size();
+            QVERIFY(QTest::qWaitFor([&] {
+                return client.bytesToWrite() == 0 || client.state() != QAbstractSocket::ConnectedState;
+            }));
+        }
+        QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
+        QVERIFY2(sent < streamed, qPrintable(QString::number(sent)));
+        QVERIFY(server->requests().isEmpty());
+    }
+
+    // A connection that goes quiet, before its first request or after an answer, is closed.
+    void idleConnectionsAreClosed_data() {
+        QTest::addColumn<bool>("afterAnswer");
+        QTest::newRow("never a request") << false;
+        QTest::newRow("after an answer") << true;
+    }
+    void idleConnectionsAreClosed() {
+        QFETCH(bool, afterAnswer);
+        server->setBounds({.idleMs = 200});
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, server->port());
+        QTRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
+        if (afterAnswer) {
+            client.write("GET /app/sync/state HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                         token.toUtf8() + "\r\n\r\n");
+            QTRY_VERIFY(client.bytesAvailable() > 0);
+            QVERIFY(client.readAll().contains("keep-alive"));
+        }
+        QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
     }
 };
 
