@@ -7,7 +7,14 @@
 #   - 110 lines of 100,000 characters at once;
 #   - 2,000 short lines, 100 a second;
 #   - 50,000 room-list notices within 5 s;
-#   - 1,000,000 WebSocket pings at once.
+#   - 1,000,000 WebSocket pings at once;
+#   - 20,000 device checks (2005) within 5 s, and how many checks the studio sent the server;
+#   - 5,000 urges to start (2001) within 5 s;
+#   - 5,000 refusals (1009) within 5 s, cycling through 17 texts;
+#   - the room's seats raised to 100,000, 300 members joining one by one and then changing between
+#     ready and not: 1,500 room updates within 15 s (the room is as it was after);
+#   - 300,000 unsolicited WebSocket pongs, 30,000 a second.
+# Every flood is bounded in count and time; the whole run takes some five minutes.
 # The fake server with the room is quill_room_flood (bench/room_flood/room_flood.cpp); the studio
 # signs in with a login stored in its sandbox home and takes its seat back quietly at start.
 #   bench/room_flood/measure.sh [build folder, default build/release]
@@ -104,7 +111,13 @@ flood() {
     "$build/bench/quill_ui_probe" "$seconds" >"$work/ping.txt" 2>&1 &
     local ping=$!
     echo "$command" >&"${SERVER[1]}"
-    answer "done " >/dev/null
+    local reply
+    reply=$(answer "")
+    if [ "${reply#done }" = "$reply" ]; then
+        wait "$ping" || true
+        echo "$name: not run ($reply)"
+        return
+    fi
     for _ in $(seq "$seconds"); do
         now=$(rss)
         [ "$now" -gt "$peak" ] && peak=$now
@@ -125,6 +138,15 @@ flood "50,000 room-list notices in 5 s" 30 "notices 50000 5000"
 echo "count /app/room/activeRoom" >&"${SERVER[1]}"
 echo "lobby loads (unfinished-room queries) for the 50,000 notices: $(($(answer "count ") - loads))"
 flood "1,000,000 WebSocket pings at once" 30 "pings 1000000"
+echo "count /app/device/check" >&"${SERVER[1]}"
+checks=$(answer "count ")
+flood "20,000 device checks in 5 s" 20 "checks 20000 5000"
+echo "count /app/device/check" >&"${SERVER[1]}"
+echo "device checks sent to the server for the 20,000: $(($(answer "count ") - checks))"
+flood "5,000 urges in 5 s" 20 "urges 5000 5000"
+flood "5,000 refusals (17 texts) in 5 s" 20 "refusals 5000 5000"
+flood "100,000 seats, 300 members joining, 1,500 updates in 15 s" 25 "seats 100000 300 1500 15000"
+flood "300,000 pongs at 30,000/s" 20 "pongs 300000 30000"
 kill -0 "$studio_pid" 2>/dev/null || echo "the studio has gone" >&2
 # What the studio's realtime line went through (lost lines, time-outs, a ping flood left).
 echo "realtime line: $(grep -o 'websocket\.[^,:，0-9]*' "$work/studio.log" | sort | uniq -c | sed 's/^ *//' | paste -sd ';')"

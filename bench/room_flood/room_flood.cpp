@@ -13,6 +13,15 @@
 //                                 EVERY_MS milliseconds (0: all at once) ("done chats")
 //         notices N WITHIN_MS     N room-list notices spread over WITHIN_MS ("done notices")
 //         pings N                 N WebSocket pings at once ("done pings")
+//         checks N WITHIN_MS      N device checks (2005) spread over WITHIN_MS ("done checks")
+//         urges N WITHIN_MS       N urges to start (2001) ("done urges")
+//         refusals N WITHIN_MS    N refusals (1009), their texts cycling through 17 ("done refusals")
+//         seats SEATS MEMBERS N WITHIN_MS
+//                                 N room updates (2000) of the room, its seats raised to SEATS:
+//                                 MEMBERS more members join one by one, then they change between
+//                                 ready and not; the room is as it was after ("done seats")
+//         pongs N PER_SECOND      N unsolicited WebSocket pongs, PER_SECOND of them a second
+//                                 ("done pongs")
 //         start                   both get ready and the contest starts ("done start")
 //         count PATH              how many requests PATH has had ("count N")
 #include "account/account.h"
@@ -26,9 +35,13 @@
 #include "support/fake_server/fake_socket_server.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QTcpSocket>
 #include <QTimer>
+#include <QWebSocket>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -59,6 +72,33 @@ void spread(int n, int perTick, int tickMs, std::function<void(int)> step, std::
     timer->start(tickMs);
 }
 
+// Runs `step(i)` for i in [0, n), spread evenly over `withinMs` in ticks of 10 ms, then `done`.
+void spreadOver(int n, int withinMs, std::function<void(int)> step, std::function<void()> done) {
+    const int ticks = std::max(1, withinMs / 10);
+    spread(n, std::max(1, (n + ticks - 1) / ticks), 10, std::move(step), std::move(done));
+}
+
+// Refusals a room member's packets may meet, one after another.
+const QStringList refusalTexts = {
+    QStringLiteral("您不在该房间内"),
+    QStringLiteral("您已在其他拼字房间内"),
+    QStringLiteral("您已在其他设备进入拼字房间"),
+    QStringLiteral("您已在拼字房间内"),
+    QStringLiteral("房主无需准备"),
+    QStringLiteral("房间人数已满"),
+    QStringLiteral("房间模式错误"),
+    QStringLiteral("暂无可匹配的房间"),
+    QStringLiteral("正在拼字中"),
+    QStringLiteral("当前不在拼字中"),
+    QStringLiteral("该用户不在房间内"),
+    QStringLiteral("还有用户未准备"),
+    QStringLiteral("已结束拼字"),
+    QStringLiteral("只有房主可以开始拼字"),
+    QStringLiteral("只有房主可以踢人"),
+    QStringLiteral("只能踢出未准备的用户"),
+    QStringLiteral("只有房主可以修改房间"),
+};
+
 int serve(quint16 port, quint16 socketPort) {
     FakeServer server;
     if (server.start(port) == 0) {
@@ -83,11 +123,21 @@ int serve(quint16 port, quint16 socketPort) {
     const QString flooderDevice = QStringLiteral("flooder-device");
     server.accounts().login(flooder, flooderDevice, QStringLiteral("房主的电脑"));
     qint64 roomId = 0;
+    QString authorDevice;
+    // The studio's realtime connections (those that logged in), for the pongs, which no WebSocket
+    // call sends unasked: they are written as frames of their own between the others.
+    QList<QPointer<QWebSocket>> studios;
+    socket.setPacketHandler([&studios](QWebSocket* client, const Packet& packet) {
+        if (packet.command == 1002 && !studios.contains(client))
+            studios.append(client);
+    });
+    QList<FakeAccount*> guests; // the members who join the room of many seats
     say(QStringLiteral("ready %1 %2").arg(server.baseUrl(), socket.url().toString()));
 
     auto handle = [&](const QStringList& words) {
         const QString verb = words.value(0);
         if (verb == QLatin1String("login") && words.size() == 2) {
+            authorDevice = words[1];
             say(QStringLiteral("token ") +
                 server.accounts().login(author, words[1], QStringLiteral("本机电脑")));
             FakeRooms::Room fields;
@@ -120,13 +170,107 @@ int serve(quint16 port, quint16 socketPort) {
             for (int i = 0; i < n; ++i)
                 socket.pingAll(QByteArray::number(i));
             say(QStringLiteral("done pings"));
+        } else if (verb == QLatin1String("checks") && words.size() == 3) {
+            spreadOver(
+                words[1].toInt(), words[2].toInt(), [&socket](int) { socket.push(2005); },
+                [] { say(QStringLiteral("done checks")); });
+        } else if (verb == QLatin1String("urges") && words.size() == 3) {
+            spreadOver(
+                words[1].toInt(), words[2].toInt(), [&socket](int) { socket.push(2001); },
+                [] { say(QStringLiteral("done urges")); });
+        } else if (verb == QLatin1String("refusals") && words.size() == 3) {
+            spreadOver(
+                words[1].toInt(), words[2].toInt(),
+                [&socket](int i) {
+                    socket.push(1009, {{"success", false},
+                                       {"failMessage", refusalTexts[i % refusalTexts.size()].toStdString()}});
+                },
+                [] { say(QStringLiteral("done refusals")); });
+        } else if (verb == QLatin1String("seats") && words.size() == 5) {
+            FakeRooms::Room* room = rooms.room(roomId);
+            if (!room) {
+                say(QStringLiteral("refused no room"));
+                return;
+            }
+            const qint64 seats = words[1].toLongLong();
+            const int members = std::clamp(words[2].toInt(), 1, 9999);
+            const int n = words[3].toInt();
+            while (guests.size() < members) {
+                const int k = int(guests.size()) + 1;
+                guests.append(&server.accounts().addAccount(
+                    QStringLiteral("1370000%1").arg(k, 4, 10, QLatin1Char('0')), QStringLiteral("quill123"),
+                    QStringLiteral("路过的成员%1").arg(k)));
+            }
+            const FakeRooms::Room before = *room;
+            room->maxUserCount = seats;
+            const qint64 viewer = author.id;
+            const auto toStudio = [&socket, &authorDevice](const nlohmann::ordered_json& data) {
+                socket.sendWhere(
+                    [&authorDevice](const QString&, const QString& device) { return device == authorDevice; },
+                    2000, data);
+            };
+            const auto update = [&rooms, &guests, toStudio, roomId, members, viewer](int i) {
+                FakeRooms::Room* r = rooms.room(roomId);
+                if (!r)
+                    return;
+                QString reason;
+                if (i < members) {
+                    FakeRooms::Member m;
+                    m.seatId = 1'000'000 + i;
+                    m.userId = guests[i]->id;
+                    m.deviceUuid = QStringLiteral("guest-device-%1").arg(i);
+                    m.deviceName = QStringLiteral("成员的电脑");
+                    m.joinIndex = r->nextJoinIndex++;
+                    m.createdAt = r->createdAt;
+                    r->members.append(m);
+                    reason = guests[i]->nick + QStringLiteral("加入了房间");
+                } else {
+                    FakeRooms::Member& m = r->members[r->members.size() - members + (i % members)];
+                    m.status = m.status == QLatin1String("2") ? QStringLiteral("1") : QStringLiteral("2");
+                }
+                nlohmann::ordered_json data = rooms.reply(*r, viewer);
+                if (!reason.isEmpty())
+                    data["reason"] = reason.toStdString();
+                toStudio(data);
+            };
+            spreadOver(n, words[4].toInt(), update, [&rooms, toStudio, before, roomId, viewer] {
+                if (FakeRooms::Room* r = rooms.room(roomId)) {
+                    *r = before;
+                    toStudio(rooms.reply(*r, viewer));
+                }
+                say(QStringLiteral("done seats"));
+            });
+        } else if (verb == QLatin1String("pongs") && words.size() == 3) {
+            const int n = words[1].toInt();
+            const int perTick = std::max(1, words[2].toInt() / 100);
+            const QByteArray pong("\x8a\x00", 2); // a final pong frame, no payload, unmasked
+            QList<QPointer<QTcpSocket>> wires;
+            for (const auto& studio : studios) {
+                if (studio && studio->isValid())
+                    if (auto* wire = studio->findChild<QTcpSocket*>())
+                        wires.append(wire);
+            }
+            if (wires.isEmpty()) {
+                say(QStringLiteral("refused no realtime connection to write to"));
+                return;
+            }
+            auto sent = std::make_shared<int>(0);
+            spread((n + perTick - 1) / perTick, 1, 10,
+                   [wires, pong, perTick, n, sent](int) {
+                       const int now = std::min(perTick, n - *sent);
+                       *sent += now;
+                       for (const auto& wire : wires)
+                           if (wire)
+                               wire->write(pong.repeated(now));
+                   },
+                   [] { say(QStringLiteral("done pongs")); });
         } else if (verb == QLatin1String("start")) {
             rooms.prepare(roomId, flooder.id, true);
             rooms.prepare(roomId, author.id, true);
             const QString refusal = rooms.start(roomId, flooder.id);
             say(refusal.isEmpty() ? QStringLiteral("done start") : QStringLiteral("refused ") + refusal);
         } else if (verb == QLatin1String("count") && words.size() == 2) {
-            say(QStringLiteral("count %1").arg(server.requestsTo(words[1]).size()));
+            say(QStringLiteral("count %1").arg(server.routedCount(words[1])));
         } else if (!verb.isEmpty()) {
             say(QStringLiteral("unknown ") + words.join(QLatin1Char(' ')));
         }

@@ -76,6 +76,8 @@ public:
     void endContest(qint64 roomId);
 
     Room* room(qint64 id);
+    // The room record as `viewerId` gets it in a reply or a room update: {room, roomUserList}.
+    nlohmann::ordered_json reply(const Room& room, qint64 viewerId) const;
     const std::map<qint64, Room>& rooms() const { return rooms_; }
     // The user's contest records, newest first.
     nlohmann::ordered_json records(qint64 userId) const {
@@ -89,7 +91,6 @@ public:
 
 private:
     nlohmann::ordered_json roomJson(const Room& room, qint64 viewerId) const;
-    nlohmann::ordered_json reply(const Room& room, qint64 viewerId) const;
     nlohmann::ordered_json memberJson(const Member& member) const;
     Member* member(Room& room, qint64 userId);
     Room* activeRoomOf(qint64 userId);
