@@ -245,9 +245,17 @@ int serve(quint16 port, quint16 socketPort) {
             const int perTick = std::max(1, words[2].toInt() / 100);
             const QByteArray pong("\x8a\x00", 2); // a final pong frame, no payload, unmasked
             QList<QPointer<QTcpSocket>> wires;
+            // The TCP connection under a studio's WebSocket, wherever the WebSocket layer keeps it.
+            QList<QTcpSocket*> candidates = socket.findChildren<QTcpSocket*>();
+            for (const auto& studio : studios)
+                if (studio)
+                    candidates += studio->findChildren<QTcpSocket*>();
             for (const auto& studio : studios) {
-                if (studio && studio->isValid())
-                    if (auto* wire = studio->findChild<QTcpSocket*>())
+                if (!studio || !studio->isValid())
+                    continue;
+                for (QTcpSocket* wire : candidates)
+                    if (wire->peerPort() == studio->peerPort() && wire->localPort() == studio->localPort() &&
+                        !wires.contains(wire))
                         wires.append(wire);
             }
             if (wires.isEmpty()) {
