@@ -22,8 +22,15 @@
 //                                 ready and not; the room is as it was after ("done seats")
 //         pongs N PER_SECOND      N unsolicited WebSocket pongs, PER_SECOND of them a second
 //                                 ("done pongs")
+//         packets N COMMAND       N packets of COMMAND at once, 2005 device checks among them
+//                                 ("done packets")
+//         silent on|off           the realtime side reads and swallows every frame, or answers
+//                                 again ("done silent")
+//         member LENGTH           a third member whose nickname runs to LENGTH characters joins
+//                                 the waiting room ("done member")
 //         start                   both get ready and the contest starts ("done start")
 //         count PATH              how many requests PATH has had ("count N")
+//         written                 the author's count in the contest ("written N")
 #include "account/account.h"
 #include "account/token_store.h"
 #include "platform/device_util.h"
@@ -272,6 +279,30 @@ int serve(quint16 port, quint16 socketPort) {
                                wire->write(pong.repeated(now));
                    },
                    [] { say(QStringLiteral("done pongs")); });
+        } else if (verb == QLatin1String("packets") && words.size() == 3) {
+            const int n = words[1].toInt();
+            const int command = words[2].toInt();
+            for (int i = 0; i < n; ++i)
+                socket.push(command);
+            say(QStringLiteral("done packets"));
+        } else if (verb == QLatin1String("silent") && words.size() == 2) {
+            socket.setSilent(words[1] == QLatin1String("on"));
+            say(QStringLiteral("done silent"));
+        } else if (verb == QLatin1String("member") && words.size() == 2) {
+            FakeAccount& late =
+                server.accounts().addAccount(QStringLiteral("13900000010"), QStringLiteral("quill123"),
+                                             QString(words[1].toInt(), QChar(0x957F)));
+            const QString device = QStringLiteral("late-device");
+            server.accounts().login(late, device, QStringLiteral("迟到者的电脑"));
+            const QString refusal = rooms.join(roomId, late, device);
+            say(refusal.isEmpty() ? QStringLiteral("done member") : QStringLiteral("refused ") + refusal);
+        } else if (verb == QLatin1String("written")) {
+            qint64 count = -1;
+            if (const FakeRooms::Room* room = rooms.room(roomId)) {
+                for (const FakeRooms::Member& m : room->members)
+                    count = m.userId == author.id ? m.wordCount : count;
+            }
+            say(QStringLiteral("written %1").arg(count));
         } else if (verb == QLatin1String("start")) {
             rooms.prepare(roomId, flooder.id, true);
             rooms.prepare(roomId, author.id, true);

@@ -11,6 +11,8 @@
 #include "event/events.h"
 #include "settings/hive_util.h"
 
+#include <QScopeGuard>
+
 namespace {
 using json = nlohmann::ordered_json;
 
@@ -41,10 +43,7 @@ Account::Account(QObject* parent)
     session.isLogin = [] { return Account::_getInstance().isLogin(); };
     session.token = [] { return Account::_getInstance().token.value_or(QString()); };
     session.deviceUuid = [] { return Http::_getInstance().identity().deviceUuid; };
-    session.checkDeviceStatus = [] {
-        fireAndForget(Account::_getInstance().checkDeviceStatus(),
-                      QStringLiteral("Account.checkDeviceStatus"));
-    };
+    session.checkDeviceStatus = [] { Account::_getInstance().requestDeviceCheck(); };
     Socket::_getInstance().setSession(std::move(session));
     WriterDB::setLoginStateProvider([] {
         const Account& account = Account::_getInstance();
@@ -157,6 +156,28 @@ QCoro::Task<std::optional<QString>> Account::checkDeviceStatus() {
     if (reply.status == 200)
         co_return std::nullopt;
     co_return reply.message;
+}
+
+void Account::requestDeviceCheck() {
+    if (deviceChecking_) {
+        deviceCheckQueued_ = true;
+        return;
+    }
+    fireAndForget(checkDeviceWhileAsked(), QStringLiteral("Account.checkDeviceStatus"));
+}
+
+QCoro::Task<void> Account::checkDeviceWhileAsked() {
+    QPointer<Account> self(this);
+    deviceChecking_ = true;
+    auto done = qScopeGuard([self] {
+        if (self)
+            self->deviceChecking_ = false;
+    });
+    do {
+        self->deviceCheckQueued_ = false;
+        auto check = self->checkDeviceStatus();
+        co_await std::move(check);
+    } while (self && self->deviceCheckQueued_);
 }
 
 QCoro::Task<void> Account::clear() {

@@ -35,6 +35,9 @@ public:
     QCoro::Task<std::optional<QString>> updateUserInfo(bool isLogin = false);
     // Asks the server whether this device's login still stands. Absent when it does.
     QCoro::Task<std::optional<QString>> checkDeviceStatus();
+    // A device check the server asked for, not awaited: while one runs, at most one more is queued
+    // behind it, however often it is asked.
+    void requestDeviceCheck();
     // Moves what was written while logged out into the user's store, then posts LoginSuccessEvent.
     QCoro::Task<void> mergeData();
     // Logout: closes the socket and forgets token and profile, stored copies included.
@@ -63,7 +66,10 @@ private:
     void _saveUser(const UserEntity& newUser);
     void connectSocket();
     void closeSocket();
+    QCoro::Task<void> checkDeviceWhileAsked();
 
     SocketActions socketActions_;
+    bool deviceChecking_ = false;
+    bool deviceCheckQueued_ = false;
     QList<std::pair<QPointer<QObject>, SessionWork>> sessionWork_;
 };

@@ -248,7 +248,12 @@ void Socket::onAttemptConnected() {
         if (ws == channel_)
             onWritten(bytes);
     });
-    written_ = ownWrites_ = 0;
+    connect(ws, &QWebSocket::pong, this, [this, ws](quint64, const QByteArray& payload) {
+        if (ws == channel_)
+            onPong(payload);
+    });
+    written_ = ownWrites_ = unaskedReads_ = 0;
+    heard_.invalidate();
 
     json data = json::object();
     data["token"] = (session_.token ? session_.token() : QString()).toStdString();
@@ -269,7 +274,7 @@ void Socket::onHeartbeatTick() {
         connectSocket();
         return;
     }
-    written_ = ownWrites_ = 0;
+    written_ = ownWrites_ = unaskedReads_ = 0;
     sendPacket(Packet::createPacket(json::object(), heartbeat));
     awaitAnswer();
 }
@@ -284,13 +289,22 @@ void Socket::awaitAnswer() {
 void Socket::onAnswerTimeout() {
     if (connectionState_ != ConnectionState::connected)
         return;
+    // What counts is the peer's silence, not the time this side takes over what the peer sent: an
+    // answer may wait behind a burst of frames still to be handled, so nothing is judged before
+    // they are.
+    if (!inbox_.empty()) {
+        answerOverdue_ = true;
+        return;
+    }
+    if (heard_.isValid() && heard_.elapsed() < timing_.answerTimeoutMs) {
+        answerTimeout_.start(int(std::max<qint64>(1, timing_.answerTimeoutMs - heard_.elapsed())));
+        return;
+    }
     // A peer that stopped reading swallows whatever is sent to it, race counts included. Lost like
-    // a dropped line: what is typed from now on is held until the next login answers.
+    // a dropped line.
     LogUtil::w(loginPending_ ? QStringLiteral("websocket.登录应答超时，重新连接")
                              : QStringLiteral("websocket.心跳应答超时，重新连接"));
-    dropChannel();
-    isLoginSuccess_ = false;
-    connectionState_ = ConnectionState::disconnected;
+    loseLine(Drop::close);
     connectSocket();
 }
 
@@ -305,6 +319,11 @@ void Socket::sendPacket(const Packet& packet) {
     // one per fragment of the message.
     const qint64 frames = 1 + frame.size() / std::max<qint64>(1, channel_->outgoingFrameSize());
     ownWrites_ += channel_->sendBinaryMessage(frame) + 14 * frames;
+    ++sentSerial_;
+    if (packet.command == heartbeat && questions_.size() < maxQuestions) {
+        questions_.push_back(sentSerial_);
+        askedSerial_ = sentSerial_;
+    }
     if (packet.command != heartbeat)
         LogUtil::d(QStringLiteral("websocket.发送消息:") + summary(packet, frame.size()));
 }
@@ -321,6 +340,7 @@ void Socket::onData(const QByteArray& frame) {
 }
 
 void Socket::onText(const QString& frame) {
+    heard_.start();
     constexpr qsizetype shown = 64;
     const QString head = frame.size() > shown ? frame.left(shown) + QStringLiteral("…") : frame;
     LogUtil::e(QStringLiteral("websocket.onData:数据类型异常:") + head +
@@ -330,12 +350,26 @@ void Socket::onText(const QString& frame) {
 void Socket::handlePacket(const Packet& packet) {
     switch (packet.command) {
     case heartbeatAnswer:
-        if (!loginPending_)
+        // Answers come in the order of their heartbeats; one without a heartbeat vouches for
+        // nothing.
+        if (!questions_.empty()) {
+            answeredSerial_ = std::max(answeredSerial_, questions_.front());
+            questions_.pop_front();
+        }
+        if (!loginPending_) {
+            answerOverdue_ = false;
             answerTimeout_.stop();
+            // A heartbeat sent meanwhile waits for an answer of its own.
+            if (!questions_.empty())
+                awaitAnswer();
+        }
         break;
     case loginAnswer: {
         loginPending_ = false;
+        answerOverdue_ = false;
         answerTimeout_.stop();
+        if (!questions_.empty())
+            awaitAnswer();
         const auto it = packet.data.find("success");
         isLoginSuccess_ = it != packet.data.end() && it->is_boolean() && it->get<bool>();
         if (isLoginSuccess_)
@@ -363,20 +397,37 @@ void Socket::handlePacket(const Packet& packet) {
 void Socket::onWritten(qint64 bytes) {
     written_ += bytes;
     // Every ping costs this thread a frame read and an answer written.
-    if (connectionState_ == ConnectionState::connected && written_ - ownWrites_ > maxUnaskedWrites)
+    if (connectionState_ == ConnectionState::connected &&
+        written_ - ownWrites_ + unaskedReads_ > maxUnaskedWrites)
         leaveFlood(QStringLiteral("websocket.对端ping过多，断开连接"));
+}
+
+void Socket::onPong(const QByteArray& payload) {
+    // This side never pings: every pong is unasked, and costs this thread a frame read, as much as
+    // a ping does.
+    constexpr qint64 leastAnswer = 6;
+    unaskedReads_ += payload.size() + leastAnswer;
+    if (connectionState_ == ConnectionState::connected &&
+        written_ - ownWrites_ + unaskedReads_ > maxUnaskedWrites)
+        leaveFlood(QStringLiteral("websocket.对端pong过多，断开连接"));
 }
 
 void Socket::leaveFlood(const QString& why) {
     // Lost like a dropped line, what it sent unread: the heartbeat connects again a period later.
     LogUtil::w(why);
     clearInbox();
-    dropChannel(Drop::abort);
+    loseLine(Drop::abort);
+}
+
+void Socket::loseLine(Drop how) {
+    dropChannel(how);
     isLoginSuccess_ = false;
     connectionState_ = ConnectionState::disconnected;
+    Q_EMIT lineLost();
 }
 
 void Socket::receive(const QByteArray& frame) {
+    heard_.start();
     inboxBytes_ += frame.size();
     inbox_.push_back(frame);
     if (inboxBytes_ > maxInboxBytes) {
@@ -400,8 +451,13 @@ void Socket::handleInbox() {
         inboxBytes_ -= frame.size();
         onData(frame);
     } while (!inbox_.empty() && slice.elapsed() < timing_.handleSliceMs);
-    if (!inbox_.empty() && !inboxTimer_.isActive())
-        inboxTimer_.start(0);
+    if (!inbox_.empty()) {
+        if (!inboxTimer_.isActive())
+            inboxTimer_.start(0);
+    } else if (answerOverdue_) {
+        answerOverdue_ = false;
+        onAnswerTimeout();
+    }
 }
 
 void Socket::clearInbox() {
@@ -412,11 +468,8 @@ void Socket::clearInbox() {
 
 void Socket::onError() {
     LogUtil::e(QStringLiteral("websocket.onError:") + socketErrorText(channel_));
-    if (connectionState_ == ConnectionState::connected) {
-        dropChannel();
-        isLoginSuccess_ = false;
-        connectionState_ = ConnectionState::disconnected;
-    }
+    if (connectionState_ == ConnectionState::connected)
+        loseLine(Drop::close);
 }
 
 void Socket::onDone() {
@@ -427,15 +480,15 @@ void Socket::onDone() {
                            .arg(static_cast<int>(channel_->closeCode()))
                            .arg(channel_->closeReason()));
         }
-        dropChannel();
-        isLoginSuccess_ = false;
-        connectionState_ = ConnectionState::disconnected;
+        loseLine(Drop::close);
     }
 }
 
 void Socket::dropChannel(Drop how) {
     answerTimeout_.stop();
+    answerOverdue_ = false;
     loginPending_ = false;
+    questions_.clear();
     if (QWebSocket* ws = channel_) {
         channel_ = nullptr;
         ws->disconnect(this);
@@ -458,7 +511,10 @@ void Socket::closeSocket() {
     abortAttempt();
     // Nothing more of the old session reaches the rest of the program.
     clearInbox();
+    const bool wasOpen = connectionState_ == ConnectionState::connected;
     dropChannel();
     isLoginSuccess_ = false;
     connectionState_ = ConnectionState::disconnected;
+    if (wasOpen)
+        Q_EMIT lineLost();
 }

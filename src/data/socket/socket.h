@@ -2,6 +2,7 @@
 
 #include "data/socket/packet.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -20,9 +21,10 @@ QString toString(ConnectionState state);
 // The one realtime connection of a logged-in user. It connects when asked, logs in with the session
 // token, keeps the line alive with a heartbeat that also reconnects after a loss, and posts every
 // received packet as WebSocketReceivedDataEvent after handling the commands that concern the
-// connection itself. A peer that leaves the login or a heartbeat unanswered counts as lost, as a
-// dropped one does, and so does one that pings far more often than any server would: the WebSocket
-// layer answers every ping on this thread. UI thread only.
+// connection itself. A peer that leaves the login or a heartbeat unanswered and stays silent counts
+// as lost, as a dropped one does, and so does one that pings (or pongs) far more often than any
+// server would: the WebSocket layer reads and answers every control frame on this thread. UI thread
+// only.
 class Socket : public QObject {
     Q_OBJECT
 public:
@@ -42,7 +44,9 @@ public:
         int heartbeatMs = 15000;
         int connectTimeoutMs = 10000;
         int retryUnitMs = 1000;
-        // How long the login and a heartbeat may go unanswered before the line counts as lost.
+        // How long the peer may stay silent while the login or a heartbeat waits for its answer before
+        // the line counts as lost: measured from the question or the peer's last frame, whichever
+        // is later, and never while frames it sent wait here to be handled.
         int answerTimeoutMs = 10000;
         // Received frames are handled in slices of about this long (at least one frame each), one
         // slice per turn of the event loop, so that a burst of them leaves room for typing and
@@ -51,9 +55,10 @@ public:
     };
 
     static constexpr int maxRetries = 10;
-    // Bytes written within one heartbeat period that this side did not send itself (the ping answers
-    // of the WebSocket layer): a server pings every few seconds at most; beyond this the line is
-    // given up as lost.
+    // Control traffic within one heartbeat period that this side did not ask for: the bytes the
+    // WebSocket layer wrote to answer pings, and the pongs received (this side never pings), each
+    // counted as large as the answer to an empty ping at least. A server pings every few seconds at
+    // most; beyond this the line is given up as lost.
     static constexpr qint64 maxUnaskedWrites = 32 * 1024;
     // Received and not yet handled: a peer that sends faster than this side can handle loses the line.
     static constexpr qint64 maxInboxBytes = 32 * 1024 * 1024;
@@ -87,6 +92,15 @@ public:
     int retryCount() const { return retryCount_; }
     int retryInterval() const { return retryInterval_; }
 
+    // Every frame sent gets the next serial number, counted over all connections. `sentSerial` is
+    // the last one sent; the peer has read every frame up to `answeredSerial` (a heartbeat answer
+    // vouches for the frames sent before its heartbeat, on the same line); `askedSerial` is the
+    // last heartbeat that waits for its answer, or was answered. A frame sent after `askedSerial`
+    // is vouched for by a later heartbeat's answer only.
+    quint64 sentSerial() const { return sentSerial_; }
+    quint64 answeredSerial() const { return answeredSerial_; }
+    quint64 askedSerial() const { return askedSerial_; }
+
     void setSession(Session session);
     void setTiming(Timing timing);
     // An empty URL goes back to the configured address (see defaultUrl).
@@ -97,7 +111,13 @@ public:
     static QUrl defaultUrl();
     static inline const QString socketUrlName = QStringLiteral("QUILL_SOCKET_URL");
 
+Q_SIGNALS:
+    // An open line was given up or closed: what was sent on it after answeredSerial() may never
+    // have been read. Emitted after the state has become disconnected.
+    void lineLost();
+
 private:
+    enum class Drop { close, abort };
     void retryConnection();
     void onRetryTick();
     void attemptConnection();
@@ -115,10 +135,12 @@ private:
     void onData(const QByteArray& frame);
     void onText(const QString& frame);
     void onWritten(qint64 bytes);
+    void onPong(const QByteArray& payload);
+    void checkUnasked();
+    void loseLine(Drop how);
     void onError();
     void onDone();
     void handlePacket(const Packet& packet);
-    enum class Drop { close, abort };
     void dropChannel(Drop how = Drop::close);
     void stopRun();
 
@@ -137,10 +159,22 @@ private:
     // Runs while the login or a heartbeat waits for its answer.
     QTimer answerTimeout_;
     bool loginPending_ = false;
-    // Within the current heartbeat period: what was written to the line, and at most how much of it
-    // came from this side's own messages (payload plus the largest frame header).
+    // The time-out came while received frames still waited to be handled: judged once they are.
+    bool answerOverdue_ = false;
+    // Since the peer's last frame arrived.
+    QElapsedTimer heard_;
+    quint64 sentSerial_ = 0;
+    quint64 answeredSerial_ = 0;
+    quint64 askedSerial_ = 0;
+    // The serials of the heartbeats on this line that wait for their answers, oldest first.
+    std::deque<quint64> questions_;
+    static constexpr size_t maxQuestions = 64;
+    // Within the current heartbeat period: what was written to the line, at most how much of it
+    // came from this side's own messages (payload plus the largest frame header), and the control
+    // frames received that this side did not ask for.
     qint64 written_ = 0;
     qint64 ownWrites_ = 0;
+    qint64 unaskedReads_ = 0;
     // Frames received and not yet handled, oldest first.
     std::deque<QByteArray> inbox_;
     qint64 inboxBytes_ = 0;

@@ -9,7 +9,11 @@
 #include "support/recording_hud.h"
 #include "support/test_env.h"
 
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <memory>
 
@@ -25,6 +29,57 @@ quint16 refusingPort() {
 QUrl urlFor(quint16 port) {
     return QUrl(QStringLiteral("ws://127.0.0.1:%1/chat").arg(port));
 }
+
+// A WebSocket peer written by hand, for frames that QWebSocket never sends of itself (a pong
+// nobody asked for): it takes one upgrade, reads and drops whatever the client sends, and writes
+// the raw frames it is given.
+class RawPeer : public QObject {
+public:
+    RawPeer() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            client_ = server_.nextPendingConnection();
+            connect(client_, &QTcpSocket::readyRead, this, [this] { onRead(); });
+        });
+    }
+    QUrl url() const { return urlFor(server_.serverPort()); }
+    bool upgraded() const { return upgraded_; }
+    bool open() const { return client_ && client_->state() == QAbstractSocket::ConnectedState; }
+    void write(const QByteArray& bytes) { client_->write(bytes); }
+    // An unmasked binary frame, as a server sends it.
+    void writePacket(int command) {
+        const QByteArray body = CodeC::encode(Packet::createPacket(json::object(), command));
+        write(QByteArray("\x82", 1) + char(body.size()) + body);
+    }
+
+private:
+    void onRead() {
+        if (upgraded_) {
+            client_->readAll();
+            return;
+        }
+        request_ += client_->readAll();
+        if (!request_.contains("\r\n\r\n"))
+            return;
+        QByteArray key;
+        for (const QByteArray& line : request_.split('\n')) {
+            if (line.toLower().startsWith("sec-websocket-key:"))
+                key = line.mid(line.indexOf(':') + 1).trimmed();
+        }
+        const QByteArray accept =
+            QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1)
+                .toBase64();
+        write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+              "Sec-WebSocket-Accept: " +
+              accept + "\r\n\r\n");
+        upgraded_ = true;
+    }
+
+    QTcpServer server_;
+    QPointer<QTcpSocket> client_;
+    QByteArray request_;
+    bool upgraded_ = false;
+};
 } // namespace
 
 class TestSocket : public QObject {
@@ -348,6 +403,89 @@ private Q_SLOTS:
             QTRY_VERIFY(socket->isLoginSuccess());
         }
         QVERIFY(hud->toasts.isEmpty());
+    }
+
+    // This side never pings, so every pong is unasked for: a few cost nothing, a flood loses the line as
+    // a ping flood does.
+    void pongFloodLosesTheLine_data() {
+        QTest::addColumn<int>("pongs");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a few") << 20 << true;
+        QTest::newRow("a flood") << 20000 << false;
+    }
+    void pongFloodLosesTheLine() {
+        QFETCH(int, pongs);
+        QFETCH(bool, kept);
+        RawPeer peer;
+        makeSocket({heartbeatMs * 10, 2000, 100});
+        socket->setUrl(peer.url());
+        socket->connectSocket();
+        QTRY_COMPARE(state(), text(ConnectionState::connected));
+        QVERIFY(peer.upgraded());
+        peer.write(QByteArray("\x8a\x00", 2).repeated(pongs));
+        if (kept) {
+            // Read after every pong.
+            peer.writePacket(2006);
+            QTRY_VERIFY(commands().contains(2006));
+            QCOMPARE(state(), text(ConnectionState::connected));
+            QCOMPARE(log->count(QStringLiteral("websocket.对端pong过多")), 0);
+        } else {
+            QTRY_COMPARE(log->count(QStringLiteral("websocket.对端pong过多，断开连接")), 1);
+            QTRY_VERIFY(!peer.open());
+        }
+    }
+
+    // The answer time-out measures the peer's silence. A heartbeat answer that waits behind a burst
+    // this side is still handling keeps the line, however long the burst takes; a burst without one
+    // does not keep a peer that has gone quiet since.
+    void answerBehindABacklog_data() {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("answer behind the burst") << true;
+        QTest::newRow("no answer") << false;
+    }
+    void answerBehindABacklog() {
+        QFETCH(bool, answered);
+        Socket::Timing timing{400, 2000, 100, 150};
+        timing.handleSliceMs = 0;
+        makeSocket(timing);
+        // A studio that takes its time over each frame: the burst below takes longer to handle than
+        // the answer time-out.
+        constexpr int burst = 150;
+        Socket::Session session{[] { return true; }, [] { return QStringLiteral("tok-secret-1"); },
+                                [] { return QStringLiteral("dev-1"); },
+                                [this] {
+                                    ++deviceChecks;
+                                    QElapsedTimer busy;
+                                    busy.start();
+                                    while (busy.elapsed() < 3) {
+                                    }
+                                }};
+        socket->setSession(session);
+        server->setAnswerHeartbeats(false);
+        bool burstSent = false;
+        server->setPacketHandler([&](QWebSocket* client, const Packet& packet) {
+            if (packet.command != 1000)
+                return;
+            if (!burstSent) {
+                burstSent = true;
+                for (int i = 0; i < burst; ++i)
+                    server->send(client, 2005, json::object());
+            }
+            if (answered)
+                server->send(client, 1001, json::object());
+        });
+        connectAndLogIn();
+        QTRY_COMPARE(deviceChecks, burst);
+        if (answered) {
+            QTRY_VERIFY(commands().contains(1001));
+            QCOMPARE(state(), text(ConnectionState::connected));
+            QCOMPARE(server->totalConnections(), 1);
+            QCOMPARE(log->count(QStringLiteral("websocket.心跳应答超时")), 0);
+        } else {
+            QTRY_VERIFY(log->count(QStringLiteral("websocket.心跳应答超时，重新连接")) >= 1);
+            QTRY_VERIFY(server->totalConnections() >= 2);
+        }
+        server->setPacketHandler({});
     }
 
     // Whether every attempt logged so far reported at most one failure before the next one started:

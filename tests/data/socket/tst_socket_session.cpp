@@ -3,6 +3,8 @@
 #include "config/service_config.h"
 #include "data/http/http.h"
 #include "data/socket/socket.h"
+#include "event/event_bus.h"
+#include "event/events.h"
 #include "settings/hive_util.h"
 #include "support/fake_server/fake_accounts.h"
 #include "support/fake_server/fake_server.h"
@@ -56,6 +58,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
+        Http::_getInstance().setTimeouts(Http::defaultTimeoutMs, Http::defaultTimeoutMs);
         QCoro::waitFor(account().clear());
         realtime.reset();
         http.reset();
@@ -80,6 +83,32 @@ private Q_SLOTS:
         QTRY_COMPARE(realtime->connectionCount(), 0);
         QTest::qWait(200);
         QCOMPARE(realtime->totalConnections(), 1);
+    }
+
+    // A flood of device-check notices costs one check in flight and at most one queued behind it,
+    // which goes once the first has ended.
+    void deviceCheckNoticesAreCoalesced() {
+        logIn();
+        QTRY_VERIFY(socket().isLoginSuccess());
+        // The first check hangs until the client gives up on it.
+        Http::_getInstance().setTimeouts(5000, 500);
+        const QString path = QStringLiteral("/app/device/check");
+        FakeFault stall;
+        stall.kind = FakeFault::Kind::stall;
+        stall.times = 1;
+        http->injectFault(path, stall);
+        http->clearRequests();
+        int notices = 0;
+        auto counting = eventBus().on<WebSocketReceivedDataEvent>(
+            [&](const WebSocketReceivedDataEvent& e) { notices += e.command == Socket::deviceCheck; });
+        constexpr int flood = 500;
+        for (int i = 0; i < flood; ++i)
+            realtime->deviceCheck();
+        QTRY_COMPARE(notices, flood);
+        QCOMPARE(Http::_getInstance().requestsInFlight(), 1);
+        QTRY_COMPARE(http->requestsTo(path).size(), 2);
+        QTRY_COMPARE(Http::_getInstance().requestsInFlight(), 0);
+        QCOMPARE(http->requestsTo(path).size(), 2);
     }
 
     // A token whose device was removed no longer logs the socket in; the refusal is final.

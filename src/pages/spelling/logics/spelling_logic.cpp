@@ -85,6 +85,7 @@ void SpellingLogic::onInit() {
     // What the author types in the editor counts in the contest.
     connect(&CountedEditRelay::instance(), &CountedEditRelay::counted, this,
             [this](qsizetype delta) { syncChangedLength(delta); });
+    watchSocket();
 }
 
 void SpellingLogic::setScheduler(Scheduler scheduler) {
@@ -93,6 +94,13 @@ void SpellingLogic::setScheduler(Scheduler scheduler) {
 
 void SpellingLogic::setSocket(Socket* socket) {
     socket_ = socket;
+    unanswered_.clear();
+    watchSocket();
+}
+
+void SpellingLogic::watchSocket() {
+    QObject::disconnect(lineLost_);
+    lineLost_ = connect(&socket(), &Socket::lineLost, this, &SpellingLogic::onLineLost);
 }
 
 Socket& SpellingLogic::socket() const {
@@ -261,8 +269,11 @@ QCoro::Task<> SpellingLogic::getNotOverRoom() {
 
 void SpellingLogic::updateRoomInfo(std::optional<RoomEntity> room) {
     // A held change belongs to the contest it was typed in; another room, or none, drops it.
-    if (held_ && (!room || room->id.value_or(0) != held_->roomId))
+    const qint64 newRoomId = room ? room->id.value_or(0) : 0;
+    if (held_ && (!room || newRoomId != held_->roomId))
         held_.reset();
+    std::erase_if(unanswered_, [&](const SentChange& c) { return !room || c.roomId != newRoomId; });
+    ++roomRecords_;
     const bool hasRoom = room.has_value();
     roomInfo_ = std::move(room);
     if (hasRoom)
@@ -352,8 +363,13 @@ void SpellingLogic::onPacket(int command, const Json& data) {
         eventBus().fire(RoomListNeedUpdateEvent{});
         break;
     case Socket::loginAnswer:
-        if (socketReady())
+        if (socketReady()) {
             flushHeldChange();
+            // Room records pushed while the line was down, or one too large to be taken, never
+            // arrived: the room is read again.
+            if (roomInfo_)
+                fireAndForget(rereadJoinedRoom(), QStringLiteral("spelling.reread"));
+        }
         break;
     default:
         break;
@@ -450,10 +466,7 @@ void SpellingLogic::syncChangedLength(qint64 changeValue) {
     if (!socketReady()) {
         // Held, not asked to reconnect: the heartbeat brings the connection back, and its login
         // sends what was typed meanwhile.
-        // A room runs one contest only (waiting, running, closed), so its id names the contest.
-        if (!held_ || held_->roomId != roomId)
-            held_ = HeldChange{roomId, 0};
-        held_->value += changeValue;
+        hold(roomId, changeValue);
         return;
     }
     // A sum still held goes first, so the server sees the changes in the order they were typed.
@@ -471,11 +484,71 @@ void SpellingLogic::flushHeldChange() {
     sendChange(change.roomId, change.value);
 }
 
+void SpellingLogic::hold(qint64 roomId, qint64 value) {
+    // A room runs one contest only (waiting, running, closed), so its id names the contest.
+    if (!held_ || held_->roomId != roomId)
+        held_ = HeldChange{roomId, 0};
+    held_->value += value;
+}
+
 void SpellingLogic::sendChange(qint64 roomId, qint64 value) {
     json data = json::object();
     data["roomId"] = roomId;
     data["userId"] = signedInUserId().value_or(0);
     data["changeValue"] = value;
     data["deviceUuid"] = deviceUuid().toStdString();
-    socket().sendPacket(Packet::createPacket(std::move(data), wordCountChange));
+    Socket& s = socket();
+    s.sendPacket(Packet::createPacket(std::move(data), wordCountChange));
+    forgetAnswered();
+    // Changes sent after the same heartbeat are vouched for by the same answer.
+    if (!unanswered_.empty() && unanswered_.back().roomId == roomId &&
+        unanswered_.back().serial > s.askedSerial()) {
+        unanswered_.back().value += value;
+        unanswered_.back().serial = s.sentSerial();
+    } else {
+        unanswered_.push_back({roomId, value, s.sentSerial()});
+    }
+}
+
+void SpellingLogic::forgetAnswered() {
+    const quint64 answered = socket().answeredSerial();
+    while (!unanswered_.empty() && unanswered_.front().serial <= answered)
+        unanswered_.pop_front();
+}
+
+qint64 SpellingLogic::unansweredChangeValue() const {
+    const quint64 answered = socket().answeredSerial();
+    qint64 sum = 0;
+    for (const SentChange& c : unanswered_)
+        sum += c.serial > answered ? c.value : 0;
+    return sum;
+}
+
+void SpellingLogic::onLineLost() {
+    // The peer may never have read them: they go out again with what is typed until the next login.
+    forgetAnswered();
+    for (const SentChange& c : unanswered_)
+        hold(c.roomId, c.value);
+    unanswered_.clear();
+}
+
+QCoro::Task<> SpellingLogic::rereadJoinedRoom() {
+    QPointer<SpellingLogic> self(this);
+    const qint64 roomId = joinedRoomId();
+    const quint64 records = roomRecords_;
+    json body = json::object();
+    body["roomId"] = roomId;
+    Http::Request args;
+    args.data = std::move(body);
+    const ResponseEntity reply = co_await Http::_getInstance().request(API::getRoomInfo, std::move(args));
+    // A record stored meanwhile (a push, a join, leaving) is newer than this reply.
+    if (!self || self->roomRecords_ != records || self->joinedRoomId() != roomId)
+        co_return;
+    if (reply.status != 200) {
+        LogUtil::w(QStringLiteral("spelling.reread: %1").arg(reply.message));
+        co_return;
+    }
+    auto room = roomFrom(reply.data.value_or(json()), "reread");
+    if (room && room->id.value_or(0) == roomId)
+        self->updateRoomInfo(std::move(room));
 }

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <qcoro/qcorotask.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -140,11 +141,14 @@ public:
     void showRankDialog(qint64 roomId);
 
     // A counted edit of the open chapter. While the contest runs it goes out at once as one 1008
-    // packet; while the connection is down or its login pending it is held, and the held sum goes
-    // out as one change after the next login if the same contest still runs. Once the user has
-    // finished, nothing goes out.
+    // packet; while the connection is down or its login pending it is held. What was sent and not
+    // yet vouched for by an answer of the peer (Socket::answeredSerial) is held again when the line
+    // is lost, since a peer gone quiet reads nothing. The held sum goes out as one change after the
+    // next login if the same contest still runs. Once the user has finished, nothing goes out.
     void syncChangedLength(qint64 changeValue);
     qint64 heldChangeValue() const { return held_ ? held_->value : 0; }
+    // The sum of the changes sent that the peer has not vouched for yet.
+    qint64 unansweredChangeValue() const;
 
     // The body keys of the room requests, in their order.
     static QString deviceUuid();
@@ -163,6 +167,11 @@ private:
     void flushHeldChange();
     bool socketReady() const;
     void sendChange(qint64 roomId, qint64 value);
+    void hold(qint64 roomId, qint64 value);
+    void forgetAnswered();
+    void onLineLost();
+    void watchSocket();
+    QCoro::Task<> rereadJoinedRoom();
     void after(int ms, std::function<void()> callback);
 
     // The state, in this order.
@@ -181,6 +190,17 @@ private:
         qint64 value = 0;
     };
     std::optional<HeldChange> held_;
+    // Changes sent on the current line that its peer has not vouched for, oldest first: those sent
+    // after one heartbeat share an entry, stamped with the serial of the last of them.
+    struct SentChange {
+        qint64 roomId = 0;
+        qint64 value = 0;
+        quint64 serial = 0;
+    };
+    std::deque<SentChange> unanswered_;
+    QMetaObject::Connection lineLost_;
+    // Moves on with every room record stored, so that a re-read does not overwrite a newer one.
+    quint64 roomRecords_ = 0;
 
     int seatsComing_ = 0;
 
