@@ -282,8 +282,10 @@ void Socket::onHeartbeatTick() {
 void Socket::awaitAnswer() {
     // Counted from the oldest question still open: a peer that answers nothing must not be kept
     // alive by asking it again.
-    if (connectionState_ == ConnectionState::connected && !answerTimeout_.isActive())
+    if (connectionState_ == ConnectionState::connected && !answerTimeout_.isActive()) {
         answerTimeout_.start(timing_.answerTimeoutMs);
+        asked_.start();
+    }
 }
 
 void Socket::onAnswerTimeout() {
@@ -296,8 +298,12 @@ void Socket::onAnswerTimeout() {
         answerOverdue_ = true;
         return;
     }
-    if (heard_.isValid() && heard_.elapsed() < timing_.answerTimeoutMs) {
-        answerTimeout_.start(int(std::max<qint64>(1, timing_.answerTimeoutMs - heard_.elapsed())));
+    // A peer that talks is given longer, but not for ever: one that answers the heartbeats and
+    // never the login is of no use either.
+    const qint64 longest = qint64(maxAnswerWaits) * timing_.answerTimeoutMs;
+    if (heard_.isValid() && heard_.elapsed() < timing_.answerTimeoutMs && asked_.elapsed() < longest) {
+        const qint64 left = std::min(timing_.answerTimeoutMs - heard_.elapsed(), longest - asked_.elapsed());
+        answerTimeout_.start(int(std::max<qint64>(1, left)));
         return;
     }
     // A peer that stopped reading swallows whatever is sent to it, race counts included. Lost like

@@ -46,7 +46,8 @@ public:
         int retryUnitMs = 1000;
         // How long the peer may stay silent while the login or a heartbeat waits for its answer before
         // the line counts as lost: measured from the question or the peer's last frame, whichever
-        // is later, and never while frames it sent wait here to be handled.
+        // is later (up to maxAnswerWaits time-outs after the question), and never while frames it
+        // sent wait here to be handled.
         int answerTimeoutMs = 10000;
         // Received frames are handled in slices of about this long (at least one frame each), one
         // slice per turn of the event loop, so that a burst of them leaves room for typing and
@@ -55,6 +56,8 @@ public:
     };
 
     static constexpr int maxRetries = 10;
+    // A peer that keeps sending frames may take this many answer time-outs to answer.
+    static constexpr int maxAnswerWaits = 3;
     // Control traffic within one heartbeat period that this side did not ask for: the bytes the
     // WebSocket layer wrote to answer pings, and the pongs received (this side never pings), each
     // counted as large as the answer to an empty ping at least. A server pings every few seconds at
@@ -161,8 +164,9 @@ private:
     bool loginPending_ = false;
     // The time-out came while received frames still waited to be handled: judged once they are.
     bool answerOverdue_ = false;
-    // Since the peer's last frame arrived.
+    // Since the peer's last frame arrived, and since the oldest open question was asked.
     QElapsedTimer heard_;
+    QElapsedTimer asked_;
     quint64 sentSerial_ = 0;
     quint64 answeredSerial_ = 0;
     quint64 askedSerial_ = 0;
