@@ -1609,7 +1609,6 @@ SECTIONS
     *(.text._ZNK25EditorBodyTabManagerLogic17getActiveTabLogicEv)
     *(.text._ZN20EditorBottomBarLogic5speedExx)
     *(.text._ZN20EditorBottomBarLogic11refreshSoonEv)
-    *(.text._ZN20EditorBottomBarLogic21refreshWithNextSecondEv)
     *(.text._ZNK17EditorConfigLogic15isNormalBgStyleEv)
     *(.text._ZN17EditorTopBarLogicC1Ev)
     *(.text._ZN17EditorTopBarLogicC2Ev)

@@ -350,13 +350,9 @@ void EditorBodyTabLogic::onContentChanged() {
         if (auto* search = findController<EditorSearchBoxLogic>())
             search->onCursorChangedUpdateIndex(selection);
     }
-    // A caret move or a new selection shows its count at once; an edit's counts follow the clock.
-    if (auto* bottom = findController<EditorBottomBarLogic>()) {
-        if (textChanged)
-            bottom->refreshWithNextSecond();
-        else
-            bottom->refreshSoon();
-    }
+    // Every change, an edit or a move of the caret, shows its counts right after its paint.
+    if (auto* bottom = findController<EditorBottomBarLogic>())
+        bottom->refreshSoon();
 }
 
 qint64 EditorBodyTabLogic::countWords(const QString& text) {

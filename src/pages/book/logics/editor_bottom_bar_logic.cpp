@@ -131,21 +131,12 @@ void EditorBottomBarLogic::handleStatisticChange(qsizetype change) {
     if (!secondTimer_->isActive())
         secondTimer_->start();
     writeWordCount_ = std::max<qint64>(0, writeWordCount_ + change);
-    refreshWithNextSecond();
+    refreshSoon();
 }
 
 void EditorBottomBarLogic::refreshSoon() {
     // A key's text reaches the screen first, the counts it changed are painted right after.
     refresh_->request();
-}
-
-void EditorBottomBarLogic::refreshWithNextSecond() {
-    // The clock's second refreshes the bar anyway: typing's counts wait for it, so that while
-    // the author types the bar (and the catalogue row of the saved chapter, see BookMenuWidget)
-    // changes once a second and not with every key, each of which would cost the window a paint
-    // of its own.
-    if (!secondTimer_->isActive())
-        refreshSoon();
 }
 
 void EditorBottomBarLogic::tick() {

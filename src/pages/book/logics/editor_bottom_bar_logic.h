@@ -72,9 +72,6 @@ public:
     // Announces the figures once the event loop comes back: a keystroke changes them several
     // times (the typed count, then the chapter's count), the bar is drawn once.
     void refreshSoon();
-    // For counts that typing changed: shown with the clock's next second while the clock runs,
-    // else as refreshSoon.
-    void refreshWithNextSecond();
 
     // Opens the book's phrase manager through the presenter, with what to run after each change of
     // the phrases; without a presenter the button does nothing.

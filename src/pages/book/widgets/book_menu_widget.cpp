@@ -169,7 +169,7 @@ BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, std::shared_ptr<CataloguePr
 
 void BookMenuWidget::showSaved() {
     // A save comes about twice a second while the author types. Its row's new count and time are
-    // shown with the status bar's next repaint (the clock's next second, see EditorBottomBarLogic):
+    // shown with the status bar's next repaint (after the next key, or the clock's next second):
     // the window paints them together instead of making a paint of its own for the row.
     if (!statusBar_) {
         refresh();

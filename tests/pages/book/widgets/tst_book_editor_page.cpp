@@ -638,92 +638,90 @@ private Q_SLOTS:
         QTRY_COMPARE(field->shades().size(), 2);
     }
 
-    // A key's text reaches the screen before the counts it changes, and while the author types
-    // the counts change with the clock's second, not with every key; a selection shows its length
-    // at once.
-    void typedCountsFollowTheClock() {
+    // Every key's counts are drawn right after the key's text, in the paint that follows it, with
+    // no second of the clock to carry them; the first key also enables "撤销" in that paint. A
+    // selection shows its length at once.
+    void countsAreDrawnAfterEveryKey() {
         EditorPageFixture fixture;
         QVERIFY(fixture.open());
         auto* body = fixture.page()->findChild<EditorBodyWidget*>();
         auto* bar = fixture.page()->findChild<EditorBottomBarWidget*>();
-        auto* bottom = ControllerRegistry::instance().find<EditorBottomBarLogic>();
         EditorContentField* field = body->contentField();
-        fixture.leftPane()->contentController()->setText(QStringLiteral("　　开头"));
+        QWidget* undo = nullptr;
+        QWidget* figures = nullptr;
+        for (QWidget* child : fixture.page()->findChildren<QWidget*>()) {
+            if (child->accessibleName() == QStringLiteral("撤销"))
+                undo = child;
+            if (child->accessibleName().contains(QStringLiteral("本章字数")))
+                figures = child;
+        }
+        QVERIFY(undo && figures);
         field->setFocus();
         field->moveCursor(QTextCursor::End);
-        const auto count = [&fixture] {
-            return QStringLiteral("本章字数: %1").arg(fixture.leftPane()->chapter()->wordCount);
-        };
-        const QString before = count();
-        QTRY_VERIFY2(bar->shownFiguresText().contains(before), qPrintable(bar->shownFiguresText()));
+        QVERIFY(!fixture.leftPane()->isCanUndo());
         QVERIFY(paintsSettled(bar));
-        // The second is stepped by hand from here.
-        auto* second = bottom->findChild<QTimer*>();
-        QVERIFY(second && second->isActive() && second->interval() == 1000);
+        // The clock's second stays away: only the keys can bring the counts.
+        auto* second = ControllerRegistry::instance().find<EditorBottomBarLogic>()->findChild<QTimer*>();
+        QVERIFY(second && second->interval() == 1000);
         second->stop();
-        for (int key = 0; key < 3; ++key) {
+        // Each paint of the window, what the text, the undo button and the figures were painted in,
+        // and what the figures read when they were.
+        struct Passes : QObject {
+            QObject* watched[3] = {};
+            EditorBottomBarWidget* bar = nullptr;
+            int pass = 0;
+            QList<int> paints[3];
+            QStringList figuresRead;
+            bool eventFilter(QObject* object, QEvent* event) override {
+                if (event->type() == QEvent::UpdateRequest)
+                    ++pass;
+                else if (event->type() == QEvent::Paint)
+                    for (int i = 0; i < 3; ++i)
+                        if (object == watched[i]) {
+                            paints[i] << pass;
+                            if (i == 2)
+                                figuresRead << bar->shownFiguresText();
+                        }
+                return false;
+            }
+        } passes;
+        passes.watched[0] = field->viewport();
+        passes.watched[1] = undo;
+        passes.watched[2] = figures;
+        passes.bar = bar;
+        fixture.window()->installEventFilter(&passes);
+        for (QObject* watched : passes.watched)
+            watched->installEventFilter(&passes);
+        for (int key = 1; key <= 3; ++key) {
+            for (QList<int>& paints : passes.paints)
+                paints.clear();
+            passes.figuresRead.clear();
             typeCharacter(field, QStringLiteral("字"));
-            QVERIFY(paintsSettled(bar));
+            const QString counts = QStringLiteral("码字: %1字").arg(key);
+            const QString chapter =
+                QStringLiteral("本章字数: %1").arg(fixture.leftPane()->chapter()->wordCount);
+            QTRY_VERIFY2(!passes.figuresRead.isEmpty() && passes.figuresRead.constLast().contains(chapter),
+                         qPrintable(passes.figuresRead.join(u'\n')));
+            QVERIFY2(bar->figuresText().contains(counts), qPrintable(bar->figuresText()));
+            QVERIFY(!passes.paints[0].isEmpty());
+            QVERIFY2(passes.paints[2].first() > passes.paints[0].first(),
+                     qPrintable(QStringLiteral("key %1: text %2, counts %3")
+                                    .arg(key)
+                                    .arg(passes.paints[0].first())
+                                    .arg(passes.paints[2].first())));
+            if (key == 1) {
+                QTRY_VERIFY(!passes.paints[1].isEmpty());
+                QCOMPARE(passes.paints[1].first(), passes.paints[2].first());
+                QVERIFY(undo->isEnabled());
+            }
         }
-        const QString after = count();
-        QVERIFY(after != before);
-        QVERIFY2(bar->shownFiguresText().contains(before), qPrintable(bar->shownFiguresText()));
-        bottom->tick();
-        QTRY_VERIFY2(bar->shownFiguresText().contains(after), qPrintable(bar->shownFiguresText()));
-        QVERIFY(paintsSettled(bar));
-        // Two characters selected: no second needed.
+        // Two characters selected.
         QTextCursor selected = field->textCursor();
         selected.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 2);
         field->setTextCursor(selected);
         const QString selection =
             QStringLiteral("本章字数: 2/%1").arg(fixture.leftPane()->chapter()->wordCount);
         QTRY_VERIFY2(bar->shownFiguresText().contains(selection), qPrintable(bar->shownFiguresText()));
-    }
-
-    // The first key of a chapter makes "撤销" available: the text is painted first, then the
-    // top bar's button.
-    void firstKeyPaintsItsTextBeforeTheBars() {
-        EditorPageFixture fixture;
-        QVERIFY(fixture.open());
-        auto* field = fixture.page()->findChild<EditorBodyWidget*>()->contentField();
-        auto* bar = fixture.page()->findChild<EditorBottomBarWidget*>();
-        QWidget* undo = nullptr;
-        for (QWidget* child : fixture.page()->findChildren<QWidget*>())
-            if (child->accessibleName() == QStringLiteral("撤销"))
-                undo = child;
-        QVERIFY(undo);
-        field->setFocus();
-        field->moveCursor(QTextCursor::End);
-        QVERIFY(!fixture.leftPane()->isCanUndo());
-        QVERIFY(paintsSettled(bar));
-        struct Passes : QObject {
-            QObject* watched[2] = {};
-            int pass = 0;
-            QList<int> paints[2];
-            bool eventFilter(QObject* object, QEvent* event) override {
-                if (event->type() == QEvent::UpdateRequest)
-                    ++pass;
-                else if (event->type() == QEvent::Paint)
-                    for (int i = 0; i < 2; ++i)
-                        if (object == watched[i])
-                            paints[i] << pass;
-                return false;
-            }
-        } passes;
-        passes.watched[0] = field->viewport();
-        passes.watched[1] = undo;
-        fixture.window()->installEventFilter(&passes);
-        for (QObject* watched : passes.watched)
-            watched->installEventFilter(&passes);
-        typeCharacter(field, QStringLiteral("字"));
-        QVERIFY(fixture.leftPane()->isCanUndo());
-        QTRY_VERIFY(!passes.paints[1].isEmpty());
-        QVERIFY(!passes.paints[0].isEmpty());
-        QVERIFY2(passes.paints[1].first() > passes.paints[0].first(),
-                 qPrintable(QStringLiteral("text %1, undo %2")
-                                .arg(passes.paints[0].first())
-                                .arg(passes.paints[1].first())));
-        QVERIFY(undo->isEnabled());
     }
 
     // A highlight looks as the selection of its characters does: the same boxes, in the same
@@ -1090,8 +1088,6 @@ private Q_SLOTS:
         PaintedRegions fieldPainted(field->viewport());
         const QString figures = bar->shownFiguresText();
         typeCharacter(field, QStringLiteral("字"));
-        // The counts it changed come with the clock's next second.
-        ControllerRegistry::instance().find<EditorBottomBarLogic>()->tick();
         QTRY_VERIFY(!fieldPainted.painted().isEmpty());
         QVERIFY(paintsSettled(elsewhere));
         QVERIFY(bar->shownFiguresText() != figures);
