@@ -242,6 +242,14 @@ EditorBodyWidget::EditorBodyWidget(const QString& tag, QWidget* parent)
     connect(logic_, &EditorBodyTabLogic::contentFocusRequested, this, &EditorBodyWidget::requestContentFocus);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, contentField_,
             &EditorContentField::refreshHighlights);
+    // A caret the page could not reach yet is shown once the page has grown to it; a scroll of
+    // the author's own gives that up.
+    connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        if (caretBeyondPage_)
+            showContentCaret();
+    });
+    connect(scroll_->verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            [this] { caretBeyondPage_ = false; });
 
     // On the page, above both fields, kept in the corner of the page area as the page scrolls: a
     // translucent widget over the scroll area would have every scroll step paint all of the page
@@ -442,6 +450,7 @@ void EditorBodyWidget::showLineOverMargin(int bottom) {
         running->stop();
     const int viewHeight = scroll_->viewport()->height();
     const int over = int(std::ceil(typingBottomRoom(config_, viewHeight)));
+    caretBeyondPage_ = bottom - viewHeight + over > bar->maximum();
     bar->setValue(std::min(bar->maximum(), bottom - viewHeight + over));
 }
 
@@ -460,6 +469,9 @@ void EditorBodyWidget::showContentCaret() {
         offset = int(std::ceil(bottom - viewHeight + bottomRoom));
     if (top < offset + room)
         offset = top - room;
+    // A long text is still being laid out: the page's height is an estimate from what is laid out
+    // so far, and may end above the caret that the key led to.
+    caretBeyondPage_ = offset > bar->maximum();
     bar->setValue(std::clamp(offset, 0, bar->maximum()));
 }
 
@@ -470,6 +482,7 @@ void EditorBodyWidget::keepCaretShown() {
     // would move the page twice for one line. A line that comes to rest within the margin is
     // brought over it by the check, animated.
     // Asked after every key.
+    caretBeyondPage_ = false;
     const int bottom = caretLineOnPage().bottom;
     QScrollBar* bar = scroll_->verticalScrollBar();
     const int viewHeight = scroll_->viewport()->height();

@@ -100,6 +100,8 @@ private:
     int sidePadding_ = 20;
     int bottomSpace_ = 20;
     int minContentHeight_ = 0;
+    // The caret last asked to be shown lay below the page's end: shown again when the page grows.
+    bool caretBeyondPage_ = false;
 };
 
 // The sensitive-word badge of a pane: "敏感词: N个" over the page's lower right corner. A child of

@@ -428,6 +428,37 @@ private Q_SLOTS:
         }
     }
 
+    // Ctrl+End in a long chapter still being laid out: the page's height is then an estimate from
+    // the text laid out so far, here short of the real one (long paragraphs first, short lines
+    // after them). The caret is shown at the end once the page has grown to it.
+    void ctrlEndBeforeTheLayoutEndsReachesTheEnd() {
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        auto* body = fixture.page()->findChild<EditorBodyWidget*>();
+        EditorContentField* field = body->contentField();
+        QScrollBar* bar = body->scrollArea()->verticalScrollBar();
+        QString text;
+        for (int paragraph = 0; paragraph < 80; ++paragraph)
+            text += QStringLiteral("　　") + QString(2000, u'字') + u'\n';
+        for (int line = 0; line < 25'000; ++line)
+            text += QStringLiteral("　　短行\n");
+        QVERIFY(text.size() > EditorContentField::wholeTextThreshold);
+        fixture.leftPane()->contentController()->setText(text);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus() && bar->maximum() > 0);
+        QVERIFY(!field->isLaidOut());
+        QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(field->textCursor().position(), field->document()->characterCount() - 1);
+        QTRY_VERIFY_WITH_TIMEOUT(field->isLaidOut(), 30000);
+        QTRY_VERIFY2(caretOnScreen(field), qPrintable(QStringLiteral("shown %1 of %2, caret at %3")
+                                                          .arg(bar->value())
+                                                          .arg(bar->maximum())
+                                                          .arg(field->cursorRect().bottom())));
+        // And stays there.
+        QVERIFY(paintsSettled(body));
+        QVERIFY(caretOnScreen(field));
+    }
+
     // A key that starts a line under the bottom of the page shows it at once, over the bottom
     // margin.
     void typingAtTheBottomKeepsTheCaretShown() {
