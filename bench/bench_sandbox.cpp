@@ -1,7 +1,15 @@
 #include "bench_sandbox.h"
 
+#include "data/local/db_worker.h"
+#include "data/local/writer_db.h"
+#include "logic/controller_registry.h"
+#include "settings/hive_util.h"
+
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 QString bench::sandbox() {
     static QTemporaryDir* dir = [] {
@@ -18,4 +26,53 @@ QString bench::sandbox() {
         return d;
     }();
     return dir->path();
+}
+
+bool bench::waitUntil(const std::function<bool()>& done, int limitMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() >= limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+bench::OwnDataFolder::OwnDataFolder() {
+    static int serial = 0;
+    path_ = sandbox() + QStringLiteral("/own-data-%1").arg(++serial);
+    QDir().mkpath(path_);
+    previous_ = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", path_.toUtf8());
+}
+
+bench::OwnDataFolder::~OwnDataFolder() {
+    // The database worker lets go of the files opened here before they are removed.
+    QStringList files;
+    QDirIterator found(path_, {QStringLiteral("*.db")}, QDir::Files, QDirIterator::Subdirectories);
+    while (found.hasNext())
+        files << found.next();
+    try {
+        awaitTask(DbWorker::run([files] {
+                      for (const QString& file : files)
+                          DbWorker::instance().closePath(file);
+                  }),
+                  30'000);
+    } catch (const WaitTimedOut&) {
+    }
+    qputenv("XDG_DATA_HOME", previous_);
+    QDir(path_).removeRecursively();
+}
+
+bench::Isolated::Isolated()
+    : settingsWereOpen_(HiveUtil::isOpen()) {}
+
+bench::Isolated::~Isolated() {
+    ControllerRegistry::instance().reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!settingsWereOpen_ && HiveUtil::isOpen())
+        HiveUtil::close();
 }

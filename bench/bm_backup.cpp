@@ -16,9 +16,10 @@ constexpr int bookCount = 10;
 constexpr int chaptersPerBook = 200;
 constexpr qsizetype charactersPerChapter = 3000; // 600,000 characters a book
 
-// Ten books in the offline writing database, written once per process.
+// Ten books in the offline writing database (the benchmark's own, see bench::guarded), written
+// for each run of the benchmark.
 void seedBooks() {
-    static const bool seeded = [] {
+    const bool seeded = [] {
         QList<BookEntity> books;
         QList<ChapterEntity> chapters;
         for (int b = 0; b < bookCount; ++b) {
@@ -78,4 +79,4 @@ static void BM_BackupAllBooks(benchmark::State& state) {
     // What went to the files: the UTF-8 marker text of every book.
     state.SetBytesProcessed(written);
 }
-BENCHMARK(BM_BackupAllBooks)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+QUILL_BENCHMARK(BM_BackupAllBooks)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

@@ -60,7 +60,7 @@ static void BM_ExportMarker(benchmark::State& state) {
     }
     state.counters["bytes"] = double(bytes);
 }
-BENCHMARK(BM_ExportMarker)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+QUILL_BENCHMARK(BM_ExportMarker)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The worker's part of the Word export: fill the template and zip.
 static void BM_ExportDocx(benchmark::State& state) {
@@ -79,12 +79,11 @@ static void BM_ExportDocx(benchmark::State& state) {
     }
     state.counters["docxBytes"] = double(bytes);
 }
-BENCHMARK(BM_ExportDocx)->Unit(benchmark::kMillisecond);
+QUILL_BENCHMARK(BM_ExportDocx)->Unit(benchmark::kMillisecond);
 
 // A 10 MB GBK text of 3,000 chapters to a stored book: read, decode, split and one transaction.
 static void BM_ImportTxtGbk(benchmark::State& state) {
-    // The writing database goes to a throw-away folder, not the user's.
-    QStandardPaths::setTestModeEnabled(true);
+    // Each run empties the tables of the writing database: the benchmark's own (bench::guarded).
     QTemporaryDir dir;
     const CorpusBook corpus = Corpus::book(3000, 1700);
     QString text;
@@ -111,7 +110,7 @@ static void BM_ImportTxtGbk(benchmark::State& state) {
         for (const char* table : {"book", "book_volume", "book_chapter"})
             bench::awaitTask(TBBase().rawDelete(QStringLiteral("DELETE FROM ") + QLatin1String(table)));
         state.ResumeTiming();
-        const bool stored = QCoro::waitFor(BookIEUtil::importBook(path));
+        const bool stored = bench::awaitTask(BookIEUtil::importBook(path));
         if (!stored) {
             state.SkipWithError("import failed");
             return;
@@ -127,7 +126,7 @@ static void BM_ImportTxtGbk(benchmark::State& state) {
     state.counters["bytes"] = double(bytes.size());
     state.counters["chapters"] = double(chapters);
 }
-BENCHMARK(BM_ImportTxtGbk)
+QUILL_BENCHMARK(BM_ImportTxtGbk)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->MeasureProcessCPUTime()
@@ -147,4 +146,4 @@ static void BM_ImportMarkerSeparatorLine(benchmark::State& state) {
     }
     state.counters["characters"] = double(text.size());
 }
-BENCHMARK(BM_ImportMarkerSeparatorLine)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
+QUILL_BENCHMARK(BM_ImportMarkerSeparatorLine)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);

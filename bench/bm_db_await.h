@@ -1,15 +1,15 @@
 #pragma once
 
+#include "bench_sandbox.h"
 #include "data/local/database.h"
 #include "data/local/writer_db.h"
-#include "support/await_task.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
 // The database benchmarks drive the asynchronous mapper calls the way the studio does: from the
 // main thread's event loop, through the database worker.
-using quill_test::awaitTask;
+using bench::awaitTask;
 
 // A writing database in a temporary folder, never the user's own files.
 struct BenchDatabase {

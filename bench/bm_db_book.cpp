@@ -19,7 +19,7 @@ static void BM_OpenBookTree(benchmark::State& state) {
         benchmark::DoNotOptimize(book);
     }
 }
-BENCHMARK(BM_OpenBookTree)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+QUILL_BENCHMARK(BM_OpenBookTree)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 namespace {
 QString storedPath(const StoredBook& stored) {
@@ -74,7 +74,10 @@ static void BM_OpenBookTreeSqliteFloor(benchmark::State& state) {
     }
     state.counters["chapters"] = double(chapters);
 }
-BENCHMARK(BM_OpenBookTreeSqliteFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+QUILL_BENCHMARK(BM_OpenBookTreeSqliteFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // Every chapter of the book with its text (export, backup, full-book search).
 static void BM_FindChapterListWithContent(benchmark::State& state) {
@@ -89,7 +92,7 @@ static void BM_FindChapterListWithContent(benchmark::State& state) {
         benchmark::DoNotOptimize(list);
     }
 }
-BENCHMARK(BM_FindChapterListWithContent)
+QUILL_BENCHMARK(BM_FindChapterListWithContent)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
@@ -113,7 +116,7 @@ static void BM_SaveChapter(benchmark::State& state) {
             state.SkipWithError("not saved");
     }
 }
-BENCHMARK(BM_SaveChapter)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+QUILL_BENCHMARK(BM_SaveChapter)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The floor of BM_SaveChapter: in one transaction, the stored row read back to compare and the
 // text, count, flag and time written, in C on the same file.
@@ -149,7 +152,10 @@ static void BM_SaveChapterSqliteFloor(benchmark::State& state) {
         db.exec("COMMIT");
     }
 }
-BENCHMARK(BM_SaveChapterSqliteFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+QUILL_BENCHMARK(BM_SaveChapterSqliteFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // The export of a whole book as the export dialog and the daily backup run it: the book read with
 // every chapter's text, the marker text, its UTF-8 bytes and the file.
@@ -181,4 +187,7 @@ static void BM_ExportMarkerWithRead(benchmark::State& state) {
     }
     state.counters["bytes"] = double(bytes);
 }
-BENCHMARK(BM_ExportMarkerWithRead)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+QUILL_BENCHMARK(BM_ExportMarkerWithRead)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();

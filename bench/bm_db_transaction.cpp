@@ -32,4 +32,4 @@ static void BM_TransactionInsert(benchmark::State& state) {
     }
     state.counters["chapters"] = double(book.chapters.size());
 }
-BENCHMARK(BM_TransactionInsert)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+QUILL_BENCHMARK(BM_TransactionInsert)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

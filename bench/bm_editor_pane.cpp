@@ -47,8 +47,8 @@ struct PaneFixture {
         session = std::make_unique<EditorSession>(book);
         // The ready steps first: opening the book empties the left pane (the book has no recent
         // chapter).
-        while (!session->bookEditor()->isReady())
-            QCoreApplication::processEvents();
+        if (!bench::waitUntil([this] { return session->bookEditor()->isReady(); }))
+            throw bench::WaitTimedOut("the editor did not become ready");
         QCoreApplication::processEvents();
         pane = session->pane(QStringLiteral("1"));
         pane->setContentFocused(true);
@@ -81,7 +81,7 @@ static void BM_KeystrokeLargeChapter(benchmark::State& state) {
     }
     state.counters["hits"] = double(model->sensitiveAnnotations().size());
 }
-BENCHMARK(BM_KeystrokeLargeChapter)->Unit(benchmark::kMicrosecond);
+QUILL_BENCHMARK(BM_KeystrokeLargeChapter)->Unit(benchmark::kMicrosecond);
 
 // Showing a 50,000-character chapter in a pane view (the text field laid out, highlights drawn).
 static void BM_OpenChapterInPane(benchmark::State& state) {
@@ -97,7 +97,7 @@ static void BM_OpenChapterInPane(benchmark::State& state) {
         QCoreApplication::processEvents();
     }
 }
-BENCHMARK(BM_OpenChapterInPane)->Unit(benchmark::kMillisecond);
+QUILL_BENCHMARK(BM_OpenChapterInPane)->Unit(benchmark::kMillisecond);
 
 // The same keystroke typed into the pane view: the text field, the bridge to the model, the
 // highlights handed back to the field, one pass of the event loop.
@@ -119,4 +119,4 @@ static void BM_KeystrokeLargeChapterInView(benchmark::State& state) {
     }
     state.counters["typed"] = double(fixture.pane->contentController()->text().size() - 50000);
 }
-BENCHMARK(BM_KeystrokeLargeChapterInView)->Unit(benchmark::kMicrosecond);
+QUILL_BENCHMARK(BM_KeystrokeLargeChapterInView)->Unit(benchmark::kMicrosecond);

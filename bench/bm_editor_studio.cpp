@@ -56,6 +56,8 @@ constexpr int windowHeight = 728;
 constexpr int paceMs = 200;
 constexpr int pixelsPaceMs = 150;
 constexpr int paceKeys = 40;
+// How long the page may take to open its book before the benchmark fails.
+constexpr int openLimitMs = 60'000;
 // Untimed keys before the timed ones, on both sides: the first second of typing brings work done
 // once (the status line's and the catalogue's first figures, the first save, shaping their
 // words), which is not what each key costs.
@@ -197,6 +199,8 @@ std::optional<qint64> timeToCaretPainted(QTextEdit* field, const std::function<v
 
 // What the pane shows its text with, taken from the composed page.
 struct PaneLook {
+    // Whether it was taken: none when the page did not open.
+    bool taken = false;
     QFont font;
     QTextBlockFormat line;
     qreal documentMargin = 0;
@@ -206,7 +210,8 @@ struct PaneLook {
 const PaneLook& paneLook();
 
 // The editor page over a stored book whose one chapter holds `length` characters, 2,000
-// sensitive words highlighted, the chapter open in the left pane.
+// sensitive words highlighted, the chapter open in the left pane. A page that did not open says
+// why in error(); the benchmark then fails (see failed()).
 class StudioEditor {
 public:
     explicit StudioEditor(int length, bool open = true) {
@@ -229,12 +234,25 @@ public:
         HiveUtil::close();
     }
 
+    const QString& error() const { return error_; }
+    // Fails the benchmark when the page did not open.
+    bool failed(benchmark::State& state) const {
+        if (error_.isEmpty())
+            return false;
+        state.SkipWithError(error_.toStdString().c_str());
+        return true;
+    }
+
     // As a click on the shelf does: the book is read with its tree, then the page opens on it.
     void openPage(const BookEntity& book) {
         BookFindOptions options;
         options.isDeleted = false;
         const BookPtr stored = bench::awaitTask(TBBook().findBook(book.id, true, options));
-        book_ = stored ? *stored : book;
+        if (!stored) {
+            error_ = QStringLiteral("the book %1 is not in the writing file").arg(book.id);
+            return;
+        }
+        book_ = *stored;
         book_.recentChapterId = book.recentChapterId;
         chapterId_ = book.recentChapterId;
         auto& registry = ControllerRegistry::instance();
@@ -255,8 +273,10 @@ public:
             const BookEntity& tree = menu->book();
             return (!tree.volumeList.isEmpty() || !tree.chapterList.isEmpty()) && pane_->chapter();
         };
-        while (!loaded())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!bench::waitUntil(loaded, openLimitMs)) {
+            error_ = QStringLiteral("the page did not open the book within %1 s").arg(openLimitMs / 1000);
+            return;
+        }
         drain();
         field_ = page_->findChild<EditorBodyWidget*>()->contentField();
     }
@@ -327,18 +347,22 @@ private:
     BookEditorPage* page_ = nullptr;
     EditorBodyTabLogic* pane_ = nullptr;
     EditorContentField* field_ = nullptr;
+    QString error_;
 };
 
 const PaneLook& paneLook() {
     static const PaneLook look = [] {
         StudioEditor studio(1000);
-        EditorContentField* field = studio.field();
         PaneLook taken;
+        if (!studio.error().isEmpty())
+            return taken;
+        EditorContentField* field = studio.field();
         taken.font = field->document()->defaultFont();
         taken.line = field->document()->firstBlock().blockFormat();
         taken.documentMargin = field->document()->documentMargin();
         taken.textWidth = field->viewport()->width();
         taken.visibleHeight = studio.scrollViewport()->height();
+        taken.taken = true;
         return taken;
     }();
     return look;
@@ -480,15 +504,24 @@ void keyBurst(benchmark::State& state, QTextEdit* field) {
 // screen: the UI thread's CPU time per key, its deferred work included.
 static void BM_KeyAtHumanPaceInView(benchmark::State& state) {
     StudioEditor studio(50'000);
+    if (studio.failed(state))
+        return;
     if (!studio.caretAtEnd()) {
         state.SkipWithError("the field took no focus, or Ctrl+End did not bring the caret on screen");
         return;
     }
     keysAtHumanPace(state, studio.field());
 }
-BENCHMARK(BM_KeyAtHumanPaceInView)->Unit(benchmark::kMillisecond)->Iterations(paceKeys)->UseManualTime();
+QUILL_BENCHMARK(BM_KeyAtHumanPaceInView)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(paceKeys)
+    ->UseManualTime();
 
 static void BM_KeyAtHumanPaceBareTextEdit(benchmark::State& state) {
+    if (!paneLook().taken) {
+        state.SkipWithError("the pane's look could not be taken: the page did not open");
+        return;
+    }
     BareEditor bare(chapterText(50'000));
     if (!bare.caretAtEnd()) {
         state.SkipWithError("the field took no focus, or Ctrl+End did not bring the caret on screen");
@@ -496,22 +529,28 @@ static void BM_KeyAtHumanPaceBareTextEdit(benchmark::State& state) {
     }
     keysAtHumanPace(state, bare.field());
 }
-BENCHMARK(BM_KeyAtHumanPaceBareTextEdit)
+QUILL_BENCHMARK(BM_KeyAtHumanPaceBareTextEdit)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(paceKeys)
     ->UseManualTime();
 
 static void BM_KeyToPixelsInView(benchmark::State& state) {
     StudioEditor studio(50'000);
+    if (studio.failed(state))
+        return;
     if (!studio.caretAtEnd()) {
         state.SkipWithError("the field took no focus, or Ctrl+End did not bring the caret on screen");
         return;
     }
     keysToPixels(state, studio.field());
 }
-BENCHMARK(BM_KeyToPixelsInView)->Unit(benchmark::kMicrosecond)->Iterations(paceKeys)->UseManualTime();
+QUILL_BENCHMARK(BM_KeyToPixelsInView)->Unit(benchmark::kMicrosecond)->Iterations(paceKeys)->UseManualTime();
 
 static void BM_KeyToPixelsBareTextEdit(benchmark::State& state) {
+    if (!paneLook().taken) {
+        state.SkipWithError("the pane's look could not be taken: the page did not open");
+        return;
+    }
     BareEditor bare(chapterText(50'000));
     if (!bare.caretAtEnd()) {
         state.SkipWithError("the field took no focus, or Ctrl+End did not bring the caret on screen");
@@ -519,19 +558,28 @@ static void BM_KeyToPixelsBareTextEdit(benchmark::State& state) {
     }
     keysToPixels(state, bare.field());
 }
-BENCHMARK(BM_KeyToPixelsBareTextEdit)->Unit(benchmark::kMicrosecond)->Iterations(paceKeys)->UseManualTime();
+QUILL_BENCHMARK(BM_KeyToPixelsBareTextEdit)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(paceKeys)
+    ->UseManualTime();
 
 static void BM_KeyBurstInView(benchmark::State& state) {
     StudioEditor studio(50'000);
+    if (studio.failed(state))
+        return;
     if (!studio.caretAtEnd()) {
         state.SkipWithError("the field took no focus, or Ctrl+End did not bring the caret on screen");
         return;
     }
     keyBurst(state, studio.field());
 }
-BENCHMARK(BM_KeyBurstInView)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+QUILL_BENCHMARK(BM_KeyBurstInView)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 static void BM_KeyBurstBareTextEdit(benchmark::State& state) {
+    if (!paneLook().taken) {
+        state.SkipWithError("the pane's look could not be taken: the page did not open");
+        return;
+    }
     BareEditor bare(chapterText(50'000));
     if (!bare.caretAtEnd()) {
         state.SkipWithError("the field took no focus, or Ctrl+End did not bring the caret on screen");
@@ -539,7 +587,7 @@ static void BM_KeyBurstBareTextEdit(benchmark::State& state) {
     }
     keyBurst(state, bare.field());
 }
-BENCHMARK(BM_KeyBurstBareTextEdit)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+QUILL_BENCHMARK(BM_KeyBurstBareTextEdit)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 // A chapter of 1M or 2M characters opened in a shown pane, timed until the pane has painted it.
 // The window is made and shown before the clock starts and closed after it stops, on both sides.
@@ -594,6 +642,8 @@ static void BM_OpenBigChapterInView(benchmark::State& state) {
         state.PauseTiming();
         studio.reset();
         studio = std::make_unique<StudioEditor>(length, false);
+        if (studio->failed(state))
+            break;
         const QString id = StudioEditor::lastChapterId();
         PaintCounter painted(studio->field()->viewport());
         QElapsedTimer clock;
@@ -605,8 +655,8 @@ static void BM_OpenBigChapterInView(benchmark::State& state) {
         while (painted.paints() == before && clock.elapsed() < 10'000)
             QCoreApplication::processEvents();
         state.PauseTiming();
-        if (studio->field()->document()->characterCount() < length) {
-            state.SkipWithError("the chapter did not open");
+        if (studio->field()->document()->characterCount() < length || painted.paints() == before) {
+            state.SkipWithError("the chapter did not open, or was never painted");
             break;
         }
         after.push_back(afterFirstPaint(studio->field()));
@@ -614,7 +664,7 @@ static void BM_OpenBigChapterInView(benchmark::State& state) {
     }
     reportAfterPaint(state, after);
 }
-BENCHMARK(BM_OpenBigChapterInView)
+QUILL_BENCHMARK(BM_OpenBigChapterInView)
     ->Arg(1'000'000)
     ->Arg(2'000'000)
     ->Unit(benchmark::kMillisecond)
@@ -623,6 +673,10 @@ BENCHMARK(BM_OpenBigChapterInView)
 
 static void BM_OpenBigChapterBareTextEdit(benchmark::State& state) {
     const int length = int(state.range(0));
+    if (!paneLook().taken) {
+        state.SkipWithError("the pane's look could not be taken: the page did not open");
+        return;
+    }
     StudioEditor::setUp();
     std::unique_ptr<floor_sql::Connection> db;
     std::unique_ptr<floor_sql::Statement> read;
@@ -659,8 +713,8 @@ static void BM_OpenBigChapterBareTextEdit(benchmark::State& state) {
         while (painted.paints() == before && clock.elapsed() < 10'000)
             QCoreApplication::processEvents();
         state.PauseTiming();
-        if (bare->field()->document()->characterCount() < length) {
-            state.SkipWithError("the chapter was not read");
+        if (bare->field()->document()->characterCount() < length || painted.paints() == before) {
+            state.SkipWithError("the chapter was not read, or was never painted");
             break;
         }
         after.push_back(afterFirstPaint(bare->field()));
@@ -668,7 +722,7 @@ static void BM_OpenBigChapterBareTextEdit(benchmark::State& state) {
     }
     reportAfterPaint(state, after);
 }
-BENCHMARK(BM_OpenBigChapterBareTextEdit)
+QUILL_BENCHMARK(BM_OpenBigChapterBareTextEdit)
     ->Arg(1'000'000)
     ->Arg(2'000'000)
     ->Unit(benchmark::kMillisecond)
@@ -696,14 +750,20 @@ static void BM_PasteInView(benchmark::State& state) {
         state.PauseTiming();
         studio.reset();
         studio = std::make_unique<StudioEditor>(50'000);
+        if (studio->failed(state))
+            break;
         studio->caretAtEnd();
         state.ResumeTiming();
         paste(studio->field(), text);
     }
 }
-BENCHMARK(BM_PasteInView)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+QUILL_BENCHMARK(BM_PasteInView)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 static void BM_PasteBareTextEdit(benchmark::State& state) {
+    if (!paneLook().taken) {
+        state.SkipWithError("the pane's look could not be taken: the page did not open");
+        return;
+    }
     const QString text = pasteText(state.range(0) << 20);
     std::unique_ptr<BareEditor> bare;
     for (auto _ : state) {
@@ -715,48 +775,51 @@ static void BM_PasteBareTextEdit(benchmark::State& state) {
         paste(bare->field(), text);
     }
 }
-BENCHMARK(BM_PasteBareTextEdit)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+QUILL_BENCHMARK(BM_PasteBareTextEdit)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // The companion of BM_OpenBookTree: a 3,000-chapter, 6M-character book opened on the editor page
 // until its catalogue and its recent chapter in the pane are painted.
 namespace {
-BookEntity storedBigBook() {
-    static const BookEntity stored = [] {
-        const CorpusBook source = Corpus::book(3000, 2000);
-        BookEntity book;
-        book.id = QStringLiteral("big-book");
-        book.name = source.name;
-        bench::awaitTask(TBBase::runTransaction([&source, book](SqlExecutor& txn) mutable {
-            TBBook().createBook(txn, book);
-            for (int v = 0; v < 30; ++v) {
-                VolumeEntity volume;
-                volume.id = QStringLiteral("big-v%1").arg(v);
-                volume.bookId = book.id;
-                volume.title = QStringLiteral("第%1卷").arg(v + 1);
-                volume.sort = v + 1;
-                TBVolume().createVolume(txn, volume);
-            }
-            qint64 n = 0;
-            for (const CorpusChapter& chapter : source.chapters) {
-                ChapterEntity c = ChapterEntity::newChapter(chapter.content, QStringLiteral("big-c%1").arg(n),
-                                                            n % 100 + 1, chapter.title, 0);
-                c.bookId = book.id;
-                c.volumeId = QStringLiteral("big-v%1").arg(n / 100);
-                c.wordCount = chapter.content.size();
-                TBChapter().createChapter(txn, c);
-                ++n;
-            }
-        }));
-        book.recentChapterId = QStringLiteral("big-c0");
-        return book;
-    }();
-    return stored;
+// The book stored in the benchmark's own writing file (see bench::guarded).
+BookEntity storeBigBook() {
+    static const CorpusBook source = Corpus::book(3000, 2000);
+    BookEntity book;
+    book.id = QStringLiteral("big-book");
+    book.name = source.name;
+    bench::awaitTask(TBBase::runTransaction([book](SqlExecutor& txn) mutable {
+        TBBook().createBook(txn, book);
+        for (int v = 0; v < 30; ++v) {
+            VolumeEntity volume;
+            volume.id = QStringLiteral("big-v%1").arg(v);
+            volume.bookId = book.id;
+            volume.title = QStringLiteral("第%1卷").arg(v + 1);
+            volume.sort = v + 1;
+            TBVolume().createVolume(txn, volume);
+        }
+        qint64 n = 0;
+        for (const CorpusChapter& chapter : source.chapters) {
+            ChapterEntity c = ChapterEntity::newChapter(chapter.content, QStringLiteral("big-c%1").arg(n),
+                                                        n % 100 + 1, chapter.title, 0);
+            c.bookId = book.id;
+            c.volumeId = QStringLiteral("big-v%1").arg(n / 100);
+            c.wordCount = chapter.content.size();
+            TBChapter().createChapter(txn, c);
+            ++n;
+        }
+    }));
+    book.recentChapterId = QStringLiteral("big-c0");
+    return book;
 }
 } // namespace
 
 static void BM_OpenBookInView(benchmark::State& state) {
     StudioEditor::setUp();
-    const BookEntity book = storedBigBook();
+    const BookEntity book = storeBigBook();
     std::unique_ptr<StudioEditor> studio;
     for (auto _ : state) {
         state.PauseTiming();
@@ -764,6 +827,8 @@ static void BM_OpenBookInView(benchmark::State& state) {
         StudioEditor::setUp();
         state.ResumeTiming();
         studio = std::make_unique<StudioEditor>(book);
+        if (studio->failed(state))
+            break;
     }
 }
-BENCHMARK(BM_OpenBookInView)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+QUILL_BENCHMARK(BM_OpenBookInView)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();

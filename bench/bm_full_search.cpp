@@ -43,7 +43,7 @@ static void BM_FullBookSearch(benchmark::State& state) {
     state.counters["results"] = double(results);
     state.counters["hits"] = double(hits);
 }
-BENCHMARK(BM_FullBookSearch)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+QUILL_BENCHMARK(BM_FullBookSearch)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The match alone over the same 6,000,000 characters, to tell the reading from the matching.
 static void BM_FullBookSearchMatchOnly(benchmark::State& state) {
@@ -63,7 +63,7 @@ static void BM_FullBookSearchMatchOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(found.size());
     }
 }
-BENCHMARK(BM_FullBookSearchMatchOnly)->Unit(benchmark::kMillisecond);
+QUILL_BENCHMARK(BM_FullBookSearchMatchOnly)->Unit(benchmark::kMillisecond);
 
 // The sensitive-word layer of one pane after an edit: a 50,000-character chapter, the built-in
 // list and 500 own words.
@@ -84,4 +84,4 @@ static void BM_SensitiveDetect(benchmark::State& state) {
     state.counters["hits"] = double(hits);
     state.counters["words"] = double(util.wordList(own, true).size());
 }
-BENCHMARK(BM_SensitiveDetect)->Unit(benchmark::kMicrosecond);
+QUILL_BENCHMARK(BM_SensitiveDetect)->Unit(benchmark::kMicrosecond);

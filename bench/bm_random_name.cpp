@@ -21,4 +21,4 @@ static void BM_RandomNameFill(benchmark::State& state) {
     state.counters["rows"] = double(rows);
     state.SetItemsProcessed(qint64(state.iterations()) * rows);
 }
-BENCHMARK(BM_RandomNameFill)->Unit(benchmark::kMillisecond);
+QUILL_BENCHMARK(BM_RandomNameFill)->Unit(benchmark::kMillisecond);

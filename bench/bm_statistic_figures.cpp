@@ -77,7 +77,7 @@ static void BM_StatisticsFigures(benchmark::State& state) {
     state.counters["days"] = double(days);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_StatisticsFigures)
+QUILL_BENCHMARK(BM_StatisticsFigures)
     ->Arg(26'280)
     ->Arg(262'800)
     ->Unit(benchmark::kMillisecond)
@@ -132,7 +132,7 @@ static void BM_StatisticsGroupByDayCFloor(benchmark::State& state) {
     state.counters["days"] = double(days.size());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_StatisticsGroupByDayCFloor)
+QUILL_BENCHMARK(BM_StatisticsGroupByDayCFloor)
     ->Arg(26'280)
     ->Arg(262'800)
     ->Unit(benchmark::kMillisecond)

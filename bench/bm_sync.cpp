@@ -56,29 +56,50 @@ struct CpuShares {
     }
 };
 
+// The book that travels: 3,000 chapters, made once.
+const CorpusBook& syncBook() {
+    static const CorpusBook book = Corpus::book(3000, 2000);
+    return book;
+}
+
+ChapterEntity bookChapter(int n) {
+    const CorpusBook& book = syncBook();
+    ChapterEntity c = ChapterEntity::newChapter(book.chapters[n].content, QStringLiteral("c%1").arg(n), n + 1,
+                                                book.chapters[n].title, 0);
+    c.bookId = QStringLiteral("book");
+    c.wordCount = book.chapters[n].content.size();
+    return c;
+}
+
+// A logged-in studio against the fake server, for one benchmark: the login and the tables it
+// empties stay in the benchmark's own data folder (bench::guarded), and the session ends (logged
+// out, the server stopped) with the benchmark, so that nothing of it runs on under the benchmarks
+// after it.
 struct SyncBench {
+    bool ownHive = false;
     FakeSyncFixture fx;
-    CorpusBook book = Corpus::book(3000, 2000);
+    const CorpusBook& book = syncBook();
     bool ready = false;
 
     SyncBench() {
-        bench::sandbox();
-        FakeSyncFixture::initOnce();
+        TokenStore::setKeyringEnabled(false);
+        if (!HiveUtil::isOpen()) {
+            ownHive = true;
+            HiveUtil::init();
+        }
+        Account::_getInstance().setSocketActions({[] {}, [] {}});
         ready = fx.start();
     }
-
-    static SyncBench& instance() {
-        static SyncBench* shared = new SyncBench(); // lives to the end: the server outlasts the runs
-        return *shared;
+    ~SyncBench() {
+        if (fx.server)
+            fx.stop();
+        if (ownHive)
+            HiveUtil::close();
     }
+    SyncBench(const SyncBench&) = delete;
+    SyncBench& operator=(const SyncBench&) = delete;
 
-    ChapterEntity chapter(int n) const {
-        ChapterEntity c = ChapterEntity::newChapter(book.chapters[n].content, QStringLiteral("c%1").arg(n),
-                                                    n + 1, book.chapters[n].title, 0);
-        c.bookId = QStringLiteral("book");
-        c.wordCount = book.chapters[n].content.size();
-        return c;
-    }
+    ChapterEntity chapter(int n) const { return bookChapter(n); }
 
     // Before a timed run: an empty request log and a zero server clock.
     void resetServer() {
@@ -120,7 +141,7 @@ struct SyncBench {
 } // namespace
 
 static void BM_SyncPull(benchmark::State& state) {
-    SyncBench& b = SyncBench::instance();
+    SyncBench b;
     if (!b.ready) {
         state.SkipWithError("fake server did not start");
         return;
@@ -148,7 +169,7 @@ static void BM_SyncPull(benchmark::State& state) {
     cpu.report(state);
     state.SetBytesProcessed(state.iterations() * b.book.characters() * 3);
 }
-BENCHMARK(BM_SyncPull)
+QUILL_BENCHMARK(BM_SyncPull)
     ->ArgName("gzip")
     ->Arg(1)
     ->Arg(0)
@@ -158,7 +179,7 @@ BENCHMARK(BM_SyncPull)
     ->UseRealTime();
 
 static void BM_SyncPush(benchmark::State& state) {
-    SyncBench& b = SyncBench::instance();
+    SyncBench b;
     if (!b.ready) {
         state.SkipWithError("fake server did not start");
         return;
@@ -182,7 +203,11 @@ static void BM_SyncPush(benchmark::State& state) {
     cpu.report(state);
     state.SetBytesProcessed(state.iterations() * b.book.characters() * 3);
 }
-BENCHMARK(BM_SyncPush)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+QUILL_BENCHMARK(BM_SyncPush)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // The floors. What no client can skip on the same road, each part done by a plain program:
 //  - storage: what the pull stores or the push reads and marks, in C through the sqlite3 API on a
@@ -218,9 +243,8 @@ struct FloorFile {
             !db.exec(schema_sql::chapterIndexes) || !db.exec(schema_sql::chapterOrderIndexes) ||
             !db.exec(schema_sql::syncTable))
             return;
-        const SyncBench& b = SyncBench::instance();
         for (int n = 0; n < 3000; ++n) {
-            const ChapterEntity c = b.chapter(n);
+            const ChapterEntity c = bookChapter(n);
             rows.push_back({c.id.value().toStdString(), c.bookId.value().toStdString(),
                             c.volumeId.toStdString(), c.title.value().toStdString(),
                             c.content.toStdString()});
@@ -409,8 +433,7 @@ struct PullReplies {
     std::vector<QByteArray> wire;
 };
 
-PullReplies pullReplies() {
-    SyncBench& b = SyncBench::instance();
+PullReplies pullReplies(SyncBench& b) {
     b.serveBook();
     std::map<qint64, const nlohmann::ordered_json*> byUsn;
     for (const auto& [id, row] : b.fx.state().rows[QStringLiteral("chapter")])
@@ -442,8 +465,7 @@ struct PushBodies {
     std::vector<QByteArray> wire;
 };
 
-PushBodies pushBodies() {
-    SyncBench& b = SyncBench::instance();
+PushBodies pushBodies(SyncBench& b) {
     b.writeBookHere();
     b.fx.server->clearRequests();
     auto engine = quietSyncEngine();
@@ -475,9 +497,9 @@ static void BM_SyncPullSqliteFloor(benchmark::State& state) {
         if (!floor.pullStorage(find))
             state.SkipWithError("the floor's pull failed");
     }
-    state.SetBytesProcessed(state.iterations() * SyncBench::instance().book.characters() * 3);
+    state.SetBytesProcessed(state.iterations() * syncBook().characters() * 3);
 }
-BENCHMARK(BM_SyncPullSqliteFloor)
+QUILL_BENCHMARK(BM_SyncPullSqliteFloor)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->MeasureProcessCPUTime()
@@ -496,9 +518,9 @@ static void BM_SyncPushSqliteFloor(benchmark::State& state) {
         if (!floor.pushStorage() || !stored)
             state.SkipWithError("the floor's push failed");
     }
-    state.SetBytesProcessed(state.iterations() * SyncBench::instance().book.characters() * 3);
+    state.SetBytesProcessed(state.iterations() * syncBook().characters() * 3);
 }
-BENCHMARK(BM_SyncPushSqliteFloor)
+QUILL_BENCHMARK(BM_SyncPushSqliteFloor)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->MeasureProcessCPUTime()
@@ -507,13 +529,13 @@ BENCHMARK(BM_SyncPushSqliteFloor)
 // The floor of BM_SyncPull/gzip:1: the storage above, python3 loading every reply body, and zlib
 // inflating every gzip reply.
 static void BM_SyncPullFloor(benchmark::State& state) {
-    SyncBench& b = SyncBench::instance();
+    SyncBench b;
     FloorFile floor;
     if (!b.ready || !floor.ready) {
         state.SkipWithError("the fake server or the floor's file is missing");
         return;
     }
-    const PullReplies replies = pullReplies();
+    const PullReplies replies = pullReplies(b);
     QTemporaryDir dir;
     const QString lines = dir.filePath(QStringLiteral("replies.jsonl"));
     if (!writeLines(lines, replies.bodies)) {
@@ -554,18 +576,18 @@ static void BM_SyncPullFloor(benchmark::State& state) {
     state.counters["replies"] = double(replies.bodies.size());
     state.SetBytesProcessed(state.iterations() * b.book.characters() * 3);
 }
-BENCHMARK(BM_SyncPullFloor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+QUILL_BENCHMARK(BM_SyncPullFloor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 // The floor of BM_SyncPush: the storage above, python3 dumping every chapter body the studio sent,
 // and zlib deflating each of those bodies (the same bytes as the studio's, checked).
 static void BM_SyncPushFloor(benchmark::State& state) {
-    SyncBench& b = SyncBench::instance();
+    SyncBench b;
     FloorFile floor;
     if (!b.ready || !floor.ready) {
         state.SkipWithError("the fake server or the floor's file is missing");
         return;
     }
-    const PushBodies sent = pushBodies();
+    const PushBodies sent = pushBodies(b);
     QTemporaryDir dir;
     const QString lines = dir.filePath(QStringLiteral("bodies.jsonl"));
     if (sent.bodies.empty() || !writeLines(lines, sent.bodies)) {
@@ -606,4 +628,4 @@ static void BM_SyncPushFloor(benchmark::State& state) {
     state.counters["chunks"] = double(sent.bodies.size());
     state.SetBytesProcessed(state.iterations() * b.book.characters() * 3);
 }
-BENCHMARK(BM_SyncPushFloor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+QUILL_BENCHMARK(BM_SyncPushFloor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();

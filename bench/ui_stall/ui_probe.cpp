@@ -76,8 +76,11 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     // A question still open counts with the time it has waited so far.
-    if (waiting)
+    if (waiting) {
         answers.push_back(msSince(asked));
+        if (answers.back() > 30)
+            slow.emplace_back(std::chrono::duration<double>(asked - start).count(), answers.back());
+    }
     if (answers.empty()) {
         std::printf("no answers\n");
         return 1;
@@ -85,6 +88,8 @@ int main(int argc, char** argv) {
     std::sort(answers.begin(), answers.end());
     std::printf("questions %zu median %.1f ms longest %.1f ms%s\n", answers.size(),
                 answers[answers.size() / 2], answers.back(), waiting ? " (the last unanswered)" : "");
+    for (const auto& [at, ms] : slow)
+        std::printf("slow at %.3f s: %.1f ms\n", at, ms);
     XCloseDisplay(display);
     return 0;
 }
