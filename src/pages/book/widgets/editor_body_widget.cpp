@@ -450,7 +450,7 @@ void EditorBodyWidget::showLineOverMargin(int bottom) {
         running->stop();
     const int viewHeight = scroll_->viewport()->height();
     const int over = int(std::ceil(typingBottomRoom(config_, viewHeight)));
-    caretBeyondPage_ = bottom - viewHeight + over > bar->maximum();
+    caretBeyondPage_ = bottom > bar->maximum() + viewHeight;
     bar->setValue(std::min(bar->maximum(), bottom - viewHeight + over));
 }
 
@@ -469,9 +469,9 @@ void EditorBodyWidget::showContentCaret() {
         offset = int(std::ceil(bottom - viewHeight + bottomRoom));
     if (top < offset + room)
         offset = top - room;
-    // A long text is still being laid out: the page's height is an estimate from what is laid out
-    // so far, and may end above the caret that the key led to.
-    caretBeyondPage_ = offset > bar->maximum();
+    // While a long text is laid out the page's height is an estimate from what is laid out so far,
+    // and may end above the caret that the key led to.
+    caretBeyondPage_ = bottom > bar->maximum() + viewHeight;
     bar->setValue(std::clamp(offset, 0, bar->maximum()));
 }
 

@@ -438,12 +438,15 @@ private Q_SLOTS:
         EditorContentField* field = body->contentField();
         QScrollBar* bar = body->scrollArea()->verticalScrollBar();
         QString text;
-        for (int paragraph = 0; paragraph < 80; ++paragraph)
+        for (int paragraph = 0; paragraph < 100; ++paragraph)
             text += QStringLiteral("　　") + QString(2000, u'字') + u'\n';
-        for (int line = 0; line < 25'000; ++line)
+        for (int line = 0; line < 50'000; ++line)
             text += QStringLiteral("　　短行\n");
         QVERIFY(text.size() > EditorContentField::wholeTextThreshold);
-        fixture.leftPane()->contentController()->setText(text);
+        // The chapter is saved with what the pane shows: the tests after this one find it as it was.
+        RichTextEditingController* content = fixture.leftPane()->contentController();
+        const auto restore = qScopeGuard([content, was = content->text()] { content->setText(was); });
+        content->setText(text);
         field->setFocus();
         QTRY_VERIFY(field->hasFocus() && bar->maximum() > 0);
         QVERIFY(!field->isLaidOut());
