@@ -210,8 +210,11 @@ qint64 intOf(const Json& value) {
 qint64 RowView::integer(int column) const {
     if (!statement_)
         return intOf(jsonOf(query_.value(column)));
-    if (sqlite3_column_type(statement_, column) == SQLITE_INTEGER)
-        return sqlite3_column_int64(statement_, column);
+    // One call into the statement for the value (each such call takes the connection's lock);
+    // its type and number are read from the value itself.
+    sqlite3_value* value = sqlite3_column_value(statement_, column);
+    if (sqlite3_value_type(value) == SQLITE_INTEGER)
+        return sqlite3_value_int64(value);
     return intOf(jsonOf(driverValue(statement_, column)));
 }
 
