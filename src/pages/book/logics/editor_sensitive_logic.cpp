@@ -175,10 +175,31 @@ void EditorSensitiveLogic::scanInBackground(RichTextEditingController* field, co
     watch(field);
     scans_.remove(field);
     const quint64 serial = ++nextSerial_;
-    pending_.insert(field, {text, words, serial});
+    pending_.insert(field, {text, words, serial, field});
     field->changeSensitiveAnnotations(-1, true, QList<RichTextAnnotation>{});
+    // The scan starts once the window has painted the new text: a long chapter's first paint does
+    // not share the processor and the memory with it.
+    if (!launches_)
+        launches_ = new PaintFollowUp([this] { launchWaitingScans(); }, this);
+    launches_->request();
+    Q_EMIT changed({});
+}
+
+void EditorSensitiveLogic::launchWaitingScans() {
+    // A scan replaced, switched off or ended meanwhile is no longer waiting here.
+    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+        if (!it->started)
+            launchScan(*it);
+    }
+}
+
+void EditorSensitiveLogic::launchScan(Pending& waiting) {
+    waiting.started = true;
+    RichTextEditingController* const field = waiting.field;
+    const quint64 serial = waiting.serial;
+    const QString text = waiting.text;
     // The automaton is built (or found) here and only read on the worker; the text is shared.
-    const std::shared_ptr<const WordMatcher> matcher = WordMatcher::forWords(words);
+    const std::shared_ptr<const WordMatcher> matcher = WordMatcher::forWords(waiting.words);
     const HighlightStyle style = SensitiveUtil::sensitiveStyle();
     auto scan = [matcher, text, style] {
         const std::vector<WordMatcher::Hit> found = matcher->findKept(text);
@@ -193,7 +214,6 @@ void EditorSensitiveLogic::scanInBackground(RichTextEditingController* field, co
     future.then(this, [this, field, serial](QList<RichTextAnnotation> hits) {
         takeBackgroundHits(field, serial, std::move(hits));
     });
-    Q_EMIT changed({});
 }
 
 void EditorSensitiveLogic::takeBackgroundHits(RichTextEditingController* field, quint64 serial,

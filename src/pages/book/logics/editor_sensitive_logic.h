@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/paint_follow_up.h"
 #include "logic/base_logic.h"
 
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
@@ -46,11 +47,18 @@ private:
         QString text;
         QStringList words;
         quint64 serial = 0;
+        RichTextEditingController* field = nullptr;
+        // Handed to the worker (it waits for the window's next paint first).
+        bool started = false;
     };
     QHash<const RichTextEditingController*, Pending> pending_;
     quint64 nextSerial_ = 0;
 
     void scanInBackground(RichTextEditingController* field, const QString& text, const QStringList& words);
+    // Hands the scans that wait to the worker.
+    void launchWaitingScans();
+    void launchScan(Pending& waiting);
+    PaintFollowUp* launches_ = nullptr;
     void takeBackgroundHits(RichTextEditingController* field, quint64 serial, QList<RichTextAnnotation> hits);
     void watch(RichTextEditingController* field);
     // After an edit, searches the paragraphs it touched again and keeps the other hits (those

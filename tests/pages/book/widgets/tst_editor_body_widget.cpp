@@ -1,4 +1,5 @@
 #include "appearance/theme_util.h"
+#include "base/scope_guard.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
 #include "logic/controller_registry.h"
@@ -8,7 +9,9 @@
 #include "pages/book/logics/editor_bottom_bar_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_intervals.h"
+#include "pages/book/logics/editor_sensitive_logic.h"
 #include "pages/book/logics/editor_session.h"
+#include "pages/book/logics/sensitive_util.h"
 #include "pages/book/widgets/editor_body_widget.h"
 #include "pages/book/widgets/editor_content_field.h"
 #include "settings/hive_util.h"
@@ -357,6 +360,35 @@ private Q_SLOTS:
         field->moveCursor(QTextCursor::End);
         typeText(field, QStringLiteral("尾"));
         QCOMPARE(pane()->contentController()->text(), text + QStringLiteral("尾"));
+    }
+
+    // A long chapter opened with highlighting on is painted first; its sensitive hits are searched
+    // afterwards and reach the field, the same as a fresh search of the text finds.
+    void bigChapterGetsItsSensitiveHitsAfterItsPaint() {
+        auto* config = registry.find<EditorConfigLogic>();
+        config->setDiySensitiveList({QStringLiteral("坏词"), QStringLiteral("恶")});
+        config->setIsUseDiySensitive(true);
+        config->setIsSensitiveHighlight(true);
+        // The settings outlive the test; the other tests open their texts without highlights.
+        const ScopeGuard off([config] {
+            config->setIsSensitiveHighlight(false);
+            config->setIsUseDiySensitive(false);
+        });
+        const QString line = QStringLiteral("　　好坏词好恶。\n");
+        const QString text = line.repeated(EditorSensitiveLogic::backgroundFrom / int(line.size()) + 10);
+        open(text);
+        auto* model = pane()->contentController();
+        QCOMPARE(view->contentField()->toPlainText(), text);
+        auto* sensitive = session->sensitive(QStringLiteral("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(!sensitive->isScanning(model), 20000);
+        const auto fresh =
+            RichTextAnnotation::matchWordList(text, SensitiveUtil::sensitiveStyle(),
+                                              AnnotationType::sensitive, EditorSensitiveLogic::activeWords());
+        QVERIFY(!fresh.isEmpty());
+        const auto hits = model->sensitiveAnnotations();
+        QCOMPARE(hits.size(), fresh.size());
+        QCOMPARE(hits.first().range.start, fresh.first().range.start);
+        QCOMPARE(hits.last().range.end, fresh.last().range.end);
     }
 
     // The rest of a long text is laid out in the background in short steps: Qt's own steps grow
