@@ -14,6 +14,10 @@ static void BM_OpenBookTree(benchmark::State& state) {
         state.SkipWithError("the corpus book could not be stored");
         return;
     }
+    // One read before the clock, as on the floor's side: the other benchmarks on this file wrote
+    // to it or read other pages through this connection since, and each repetition starts from
+    // the pages the tree's read leaves in the cache.
+    awaitTask(TBBook(stored.bench.db).findBook(stored.bookId, true));
     for (auto _ : state) {
         BookPtr book = awaitTask(TBBook(stored.bench.db).findBook(stored.bookId, true));
         benchmark::DoNotOptimize(book);
@@ -58,7 +62,7 @@ static void BM_OpenBookTreeSqliteFloor(benchmark::State& state) {
     floor_sql::Statement volumes(db, "SELECT * FROM book_volume WHERE bookId = ? ORDER BY sort");
     const std::string id = stored.bookId.toStdString();
     std::size_t chapters = 0;
-    for (auto _ : state) {
+    const auto readTree = [&] {
         auto row = floor_sql::readAll(book.bind(1, id));
         auto root = floor_sql::readAll(inVolume.bind(1, id).bind(2, std::string()).bind(3, std::int64_t(0)));
         const auto volumeRows = floor_sql::readAll(volumes.bind(1, id));
@@ -71,7 +75,12 @@ static void BM_OpenBookTreeSqliteFloor(benchmark::State& state) {
         auto outlines = floor_sql::readAll(outline.bind(1, id).bind(2, std::int64_t(0)));
         benchmark::DoNotOptimize(row);
         benchmark::DoNotOptimize(outlines);
-    }
+    };
+    // The connection is new for each repetition: its first read maps and caches the file's
+    // pages, which the studio's long-lived connection did before. One read before the clock.
+    readTree();
+    for (auto _ : state)
+        readTree();
     state.counters["chapters"] = double(chapters);
 }
 QUILL_BENCHMARK(BM_OpenBookTreeSqliteFloor)
