@@ -1,4 +1,7 @@
-// Source rules the compiler does not check, run as the `layers` test:
+// Source rules the compiler does not check, run as the `layers` test. Includes are resolved as the
+// compiler resolves them, whatever their spelling: a quoted name against the including file's folder
+// and then src/, an angled one against src/ and then Qt's include folder (a module's umbrella header,
+// <QtSql> or <QtCore/QtCore>, counts as every header of the modules it pulls in).
 //  1. Folders include only folders below them. The order is strict between ranks; the folders
 //     that share one rank (each page, and each page's controllers) include nothing of each other,
 //     so no cycle can form between folders.
@@ -6,20 +9,23 @@
 //  3. No co_await operand builds a lambda or a braced temporary: g++ 12 destroys such temporaries
 //     twice (a use after free under AddressSanitizer). Name the task or its arguments first.
 //  4. Views (pages/<page>/widgets/, pages/<page>/dialogs/ and the shared widgets of widget/)
-//     include nothing from data/local/, and neither Qt SQL, Qt Network nor QFile/QSaveFile: they
-//     ask a controller or a service, which read and write the database, the network and files
-//     for them (files off the UI thread).
+//     include nothing from data/local/, and neither Qt SQL, Qt Network nor QFile/QSaveFile, nor
+//     name their classes (which may reach them through another header): they ask a controller
+//     or a service, which read and write the database, the network and files for them (files
+//     off the UI thread).
 //  5. A page includes nothing of another page: what two pages share lives below them, and a page
 //     reaches another's dialogs through the presenter it is handed. Inside a page, dialogs/
 //     includes nothing from widgets/, and of the page's views only its presenters (named
-//     *_presenter) include its dialogs (*_dialog.h): the views open them through the presenter
-//     they are handed.
+//     *_presenter) include its dialogs (a *_dialog.h, or any header of dialogs/ that shows
+//     something on an OverlayHost, but the presenters' own headers): the views open them through
+//     the presenter they are handed.
 //  6. Nothing in src/ looks for a window's overlay through a global (OverlayHost::current): a
 //     dialog shows on the host it is handed, which the page's presenter or its caller holds.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -107,8 +113,43 @@ std::string pageOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(6, slash - 6);
 }
 
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool isWord(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+std::string stripped(const std::string& s, bool keepStrings);
+
+// Where the code first names `word` as a whole word, or npos.
+size_t nameAt(const std::string& code, const std::string& word) {
+    for (size_t at = code.find(word); at != std::string::npos; at = code.find(word, at + 1))
+        if ((at == 0 || !isWord(code[at - 1])) &&
+            (at + word.size() >= code.size() || !isWord(code[at + word.size()])))
+            return at;
+    return std::string::npos;
+}
+
+// Whether a header of a page's dialogs/ (below src/) is a dialog: named so, or showing something
+// on an overlay host. The presenters' headers, which the views are handed, are not.
+bool isDialog(const fs::path& src, const std::string& target) {
+    if (endsWith(target, "_presenter.h"))
+        return false;
+    return endsWith(target, "_dialog.h") ||
+           nameAt(stripped(readFile(src / target), false), "OverlayHost") != std::string::npos;
+}
+
 // Why including `target` from `path` crosses a page's bounds, or "".
-std::string pageBoundsBroken(const std::string& path, const std::string& target) {
+std::string pageBoundsBroken(const fs::path& src, const std::string& path, const std::string& target) {
     const std::string from = pageOf(path);
     const std::string to = pageOf(target);
     if (from.empty() || to.empty())
@@ -118,12 +159,9 @@ std::string pageBoundsBroken(const std::string& path, const std::string& target)
                "; move what both use below the pages, or reach it through the presenter handed in";
     if (matches(path, "pages/*/dialogs/") && matches(target, "pages/*/widgets/"))
         return "a dialog includes its page's view " + target + "; move what both use into dialogs/";
-    const auto endsWith = [](const std::string& text, const std::string& tail) {
-        return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-    };
     const std::string stem = fs::path(path).stem().string();
     if (matches(path, "pages/*/widgets/") && matches(target, "pages/*/dialogs/") &&
-        endsWith(target, "_dialog.h") && !endsWith(stem, "_presenter"))
+        !endsWith(stem, "_presenter") && isDialog(src, target))
         return "a view includes its page's dialog " + target + "; open it through the page's presenter";
     return {};
 }
@@ -176,10 +214,6 @@ std::string stripped(const std::string& s, bool keepStrings) {
     return out;
 }
 
-bool isWord(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
-
 // The first lambda or braced temporary in the operand that starts at `from`, or npos. The operand
 // ends at a ';' or at the bracket that closes the enclosing expression.
 size_t badOperand(const std::string& s, size_t from) {
@@ -217,6 +251,131 @@ size_t badOperand(const std::string& s, size_t from) {
     return std::string::npos;
 }
 
+// What an #include names, found as the compiler finds it.
+struct Included {
+    std::string project;            // the file below src/, or "" when it is not the project's
+    std::string module;             // else the Qt module it comes from ("QtCore"), or ""
+    std::string header;             // its header in lower case ("qfile.h"); "*" for an umbrella
+    std::vector<std::string> every; // for an umbrella, every module it pulls in
+};
+
+// Qt's include folder: which module each header name belongs to.
+class QtHeaders {
+public:
+    explicit QtHeaders(const fs::path& root)
+        : root_(root) {
+        if (root.empty() || !fs::is_directory(root))
+            return;
+        std::vector<fs::path> modules;
+        for (const auto& entry : fs::directory_iterator(root))
+            if (entry.is_directory())
+                modules.push_back(entry.path());
+        std::sort(modules.begin(), modules.end());
+        for (const auto& module : modules)
+            for (const auto& entry : fs::directory_iterator(module))
+                if (entry.is_regular_file())
+                    owner_.emplace(entry.path().filename().string(), module.filename().string());
+    }
+
+    bool known() const { return !owner_.empty(); }
+
+    // The module of a header spelt without one ("QFile", "qfile.h"), or "".
+    std::string moduleOf(const std::string& name) const {
+        const auto it = owner_.find(name);
+        return it == owner_.end() ? std::string() : it->second;
+    }
+
+    // The modules an umbrella header pulls in: its own and those its Depends header includes.
+    std::vector<std::string> umbrella(const std::string& module) const {
+        std::vector<std::string> found = {module};
+        for (size_t i = 0; i < found.size(); ++i) {
+            const std::string text = readFile(root_ / found[i] / (found[i] + "Depends"));
+            static const std::regex include(R"(#\s*include\s*<(Qt\w+)/(Qt\w+)>)");
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), include);
+                 it != std::sregex_iterator(); ++it)
+                if ((*it)[1] == (*it)[2] && std::find(found.begin(), found.end(), (*it)[1]) == found.end())
+                    found.push_back((*it)[1]);
+        }
+        return found;
+    }
+
+    // The class names of a module's headers ("QSqlQuery", ...).
+    std::vector<std::string> classesOf(const std::string& module) const {
+        std::vector<std::string> found;
+        for (const auto& [name, owner] : owner_)
+            if (owner == module && name.size() > 1 && name[0] == 'Q' &&
+                std::isupper(static_cast<unsigned char>(name[1])) && name.find('.') == std::string::npos &&
+                name != module + "Depends" && name != module + "Version")
+                found.push_back(name);
+        return found;
+    }
+
+private:
+    fs::path root_;
+    std::map<std::string, std::string> owner_;
+};
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+Included resolve(const fs::path& src, const fs::path& file, const std::string& spelt, bool quoted,
+                 const QtHeaders& qt) {
+    Included found;
+    // A quoted name is looked for beside the including file first, then in every include folder;
+    // an angled one only in the include folders. src/ comes first of those.
+    std::vector<fs::path> candidates;
+    if (quoted)
+        candidates.push_back(file.parent_path() / spelt);
+    candidates.push_back(src / spelt);
+    for (const auto& candidate : candidates) {
+        std::error_code error;
+        if (!fs::is_regular_file(candidate, error))
+            continue;
+        const fs::path below = fs::weakly_canonical(candidate).lexically_relative(fs::weakly_canonical(src));
+        if (!below.empty() && *below.begin() != "..")
+            found.project = below.generic_string();
+        return found;
+    }
+    std::string name = spelt;
+    const auto slash = spelt.find('/');
+    if (slash != std::string::npos && spelt.rfind("Qt", 0) == 0) {
+        found.module = spelt.substr(0, slash);
+        name = spelt.substr(slash + 1);
+    } else if (slash == std::string::npos) {
+        found.module = qt.moduleOf(spelt);
+    }
+    if (found.module.empty())
+        return found;
+    if (name == found.module) {
+        found.header = "*";
+        found.every = qt.umbrella(found.module);
+    } else {
+        found.header = lower(name);
+        if (!endsWith(found.header, ".h"))
+            found.header += ".h";
+    }
+    return found;
+}
+
+// Whether the include reaches any header of one of `modules` (its own, or all through an umbrella).
+bool reachesModule(const Included& included, const std::vector<std::string>& modules) {
+    for (const auto& module : modules)
+        if (included.module == module ||
+            std::find(included.every.begin(), included.every.end(), module) != included.every.end())
+            return true;
+    return false;
+}
+
+// Whether the include reaches QtCore's file classes.
+bool reachesFileClasses(const Included& included) {
+    if (included.module == "QtCore" && (included.header == "qfile.h" || included.header == "qsavefile.h"))
+        return true;
+    return std::find(included.every.begin(), included.every.end(), "QtCore") != included.every.end();
+}
+
 int lineOf(const std::string& s, size_t at) {
     return 1 + int(std::count(s.begin(), s.begin() + std::ptrdiff_t(at), '\n'));
 }
@@ -224,18 +383,27 @@ int lineOf(const std::string& s, size_t at) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::cerr << "usage: check_sources <repo root>\n";
+    if (argc < 3) {
+        std::cerr << "usage: check_sources <repo root> <Qt include folder>\n";
         return 2;
     }
     const fs::path root = argv[1];
     const fs::path src = root / "src";
+    const QtHeaders qt(argv[2]);
+    if (!qt.known()) {
+        std::cerr << "no Qt headers in " << argv[2] << "\n";
+        return 2;
+    }
     const std::regex include(R"(#[ \t]*include[ \t]*([<"])([^>"]+)[>"])");
-    const std::regex widgetHeader(
-        "^(QtWidgets/|QtSvgWidgets/|QtCharts/|QtWebEngineWidgets/|QWidget|QApplication|QDialog|QLabel|"
-        "QPushButton|QLayout|QVBoxLayout|QHBoxLayout|QMainWindow|QAbstractButton|QScrollArea|QLineEdit|"
-        "QTextEdit|QPlainTextEdit|QMessageBox|QFileDialog)");
-    const std::regex ioHeader("^(QtSql/|QSql|QtNetwork/|QNetwork|QFile$|QSaveFile$)");
+    const std::vector<std::string> widgetModules = {"QtWidgets",       "QtSvgWidgets",
+                                                    "QtCharts",        "QtWebEngineWidgets",
+                                                    "QtOpenGLWidgets", "QtMultimediaWidgets"};
+    const std::vector<std::string> ioModules = {"QtSql", "QtNetwork"};
+    // What a view may not name, whichever header brought it in.
+    std::vector<std::string> ioClasses = {"QFile", "QSaveFile"};
+    for (const auto& module : ioModules)
+        for (const auto& name : qt.classesOf(module))
+            ioClasses.push_back(name);
     std::vector<std::string> failures;
 
     for (const char* top : {"src", "tests", "bench", "fuzz"}) {
@@ -250,11 +418,9 @@ int main(int argc, char** argv) {
             if (entry.path().filename() == "check_sources.cpp" ||
                 shown.find("tools/fixtures/") != std::string::npos)
                 continue;
-            std::ifstream in(entry.path());
-            std::stringstream buffer;
-            buffer << in.rdbuf();
-            const std::string code = stripped(buffer.str(), true);
-            const std::string text = stripped(buffer.str(), false);
+            const std::string raw = readFile(entry.path());
+            const std::string code = stripped(raw, true);
+            const std::string text = stripped(raw, false);
 
             if (std::string(top) == "src") {
                 for (size_t at = text.find("OverlayHost::current"); at != std::string::npos;
@@ -270,28 +436,44 @@ int main(int argc, char** argv) {
                     failures.push_back(shown + ": in no known folder");
                 for (auto it = std::sregex_iterator(code.begin(), code.end(), include);
                      rank >= 0 && it != std::sregex_iterator(); ++it) {
-                    const std::string target = (*it)[2];
-                    const bool quoted = (*it)[1] == "\"";
-                    if (quoted && fs::exists(src / target) && rankOf(target) > rank)
-                        failures.push_back(shown + ":" +
-                                           std::to_string(lineOf(text, size_t(it->position()))) +
-                                           ": includes the higher folder of " + target);
-                    if (!quoted && headless(rank) && std::regex_search(target, widgetHeader))
-                        failures.push_back(shown + ": a headless layer includes <" + target + ">");
-                    if (const std::string why = quoted ? pageBoundsBroken(path, target) : std::string();
-                        !why.empty())
-                        failures.push_back(shown + ":" +
-                                           std::to_string(lineOf(text, size_t(it->position()))) + ": " + why);
-                    if (!quoted && isView(path) && std::regex_search(target, ioHeader))
+                    const std::string spelt = (*it)[2];
+                    const std::string written = (*it)[1] == "\"" ? "\"" + spelt + "\"" : "<" + spelt + ">";
+                    const std::string at =
+                        shown + ":" + std::to_string(lineOf(text, size_t(it->position()))) + ": ";
+                    const Included target = resolve(src, entry.path(), spelt, (*it)[1] == "\"", qt);
+                    if (!target.project.empty()) {
+                        if (rankOf(target.project) > rank)
+                            failures.push_back(at + "includes the higher folder of " + target.project);
+                        if (const std::string why = pageBoundsBroken(src, path, target.project); !why.empty())
+                            failures.push_back(at + why);
+                        if (isView(path) && target.project.rfind("data/local/", 0) == 0)
+                            failures.push_back(at + "a view includes " + target.project +
+                                               "; move the database work into a controller under logics/");
+                        continue;
+                    }
+                    if (headless(rank) && reachesModule(target, widgetModules))
+                        failures.push_back(at + "a headless layer includes " + written);
+                    if (isView(path) && (reachesModule(target, ioModules) || reachesFileClasses(target)))
                         failures.push_back(
-                            shown + ":" + std::to_string(lineOf(text, size_t(it->position()))) +
-                            ": a view includes <" + target +
-                            ">; move the file, database or network work into logics/ or a service");
-                    if (quoted && isView(path) && target.rfind("data/local/", 0) == 0)
-                        failures.push_back(shown + ":" +
-                                           std::to_string(lineOf(text, size_t(it->position()))) +
-                                           ": a view includes " + target +
-                                           "; move the database work into a controller under logics/");
+                            at + "a view includes " + written +
+                            "; move the file, database or network work into logics/ or a service");
+                }
+                if (isView(path)) {
+                    // Names outside the preprocessor's lines: an include is judged above.
+                    std::string body = text;
+                    for (size_t line = 0; line < body.size();) {
+                        const size_t end = std::min(body.find('\n', line), body.size());
+                        const size_t first = body.find_first_not_of(" \t", line);
+                        if (first < end && body[first] == '#')
+                            std::fill(body.begin() + std::ptrdiff_t(line), body.begin() + std::ptrdiff_t(end),
+                                      ' ');
+                        line = end + 1;
+                    }
+                    for (const auto& name : ioClasses)
+                        if (const size_t use = nameAt(body, name); use != std::string::npos)
+                            failures.push_back(
+                                shown + ":" + std::to_string(lineOf(text, use)) + ": a view uses " + name +
+                                "; move the file, database or network work into logics/ or a service");
                 }
             }
 
