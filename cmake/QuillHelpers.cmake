@@ -63,13 +63,40 @@ function(quill_unity target)
 endfunction()
 
 # Runs moc for every target of the project through cmake/moc_own_headers.sh (moc without the
-# system's include folders: a first build's moc time falls from about 700 s to about 20 s of work).
+# system's include folders, given Qt's configuration instead: a first build's moc time falls from
+# about 700 s to about 20 s of work).
 option(QUILL_FAST_MOC "Run moc without the include folders outside the project" ON)
 function(quill_fast_moc)
     if(NOT QUILL_FAST_MOC)
         return()
     endif()
     get_target_property(QUILL_REAL_MOC Qt6::moc IMPORTED_LOCATION)
+    # What moc would learn from Qt's headers and the rest of the project's code can test: the
+    # platform (Q_OS_LINUX), the features Qt was built with (QT_CONFIG(...)) and the version, as
+    # the compiler defines them on reading qglobal.h and the modules' configuration headers.
+    # Without them a slot inside `#ifdef Q_OS_LINUX` would vanish from the meta-object.
+    set(qt_headers ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_HEADERS})
+    set(probe "#include <QtCore/qglobal.h>\n")
+    foreach(module Gui Widgets Network Sql DBus WebSockets Concurrent Svg SvgWidgets Test HttpServer Charts
+                   Multimedia WebEngineCore WebEngineWidgets)
+        file(GLOB configs RELATIVE ${qt_headers} ${qt_headers}/Qt${module}/qt*-config.h)
+        foreach(config IN LISTS configs)
+            string(APPEND probe "#include <${config}>\n")
+        endforeach()
+    endforeach()
+    file(WRITE ${CMAKE_BINARY_DIR}/moc_qt_defines.cpp "${probe}")
+    set(QUILL_MOC_QT_DEFINES ${CMAKE_BINARY_DIR}/moc_qt_defines.h)
+    execute_process(
+        COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -x c++ -DQ_MOC_RUN -dM -E -I${qt_headers}
+            ${CMAKE_BINARY_DIR}/moc_qt_defines.cpp
+        COMMAND grep "^#define Q"
+        OUTPUT_FILE ${QUILL_MOC_QT_DEFINES}
+        RESULTS_VARIABLE failed)
+    file(STRINGS ${QUILL_MOC_QT_DEFINES} os REGEX "^#define Q_OS_")
+    if(NOT failed MATCHES "^0;0$" OR NOT os)
+        message(WARNING "Qt's configuration could not be read: moc reads every include folder")
+        return()
+    endif()
     configure_file(${CMAKE_SOURCE_DIR}/cmake/moc_own_headers.sh.in
         ${CMAKE_BINARY_DIR}/moc_own_headers.sh @ONLY
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
