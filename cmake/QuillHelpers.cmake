@@ -25,10 +25,11 @@ endfunction()
 # test build pays several seconds for the precompiled header (nlohmann's and QCoro's templates are
 # instantiated anew in each) and for the sanitizers' instrumentation of the same inline code, so a
 # batch of files costs little more than one. cmake/unity_groups.py fills the batches so that no two
-# files of one declare the same file-local name; it runs at each configure, so a helper added
-# later under a name its batch already holds is sorted apart after `cmake .` (or rename it).
+# files of one declare the same file-local name, and so that adding a source changes only the batch
+# it joins (and at most one neighbour); it runs at each configure, so a helper added later under a
+# name its batch already holds is sorted apart after `cmake .` (or rename it).
 option(QUILL_UNITY "Compile the libraries in batches of sources" ON)
-set(QUILL_UNITY_MAX_FILES 8 CACHE STRING "Most sources in one batch of the unity build")
+set(QUILL_UNITY_MAX_FILES 16 CACHE STRING "Most sources in one batch of the unity build")
 set(QUILL_UNITY_MAX_LINES 2400 CACHE STRING "Most source lines in one batch of the unity build")
 find_package(Python3 COMPONENTS Interpreter QUIET)
 function(quill_unity target)
@@ -51,7 +52,7 @@ function(quill_unity target)
     endif()
     string(REPLACE "\n" ";" groups "${groups}")
     foreach(line IN LISTS groups)
-        if(line MATCHES "^([0-9]+) (.+)$")
+        if(line MATCHES "^([A-Za-z0-9_]+) (.+)$")
             set_source_files_properties(${CMAKE_MATCH_2} PROPERTIES UNITY_GROUP ${target}_${CMAKE_MATCH_1})
         endif()
     endforeach()

@@ -2,17 +2,25 @@
 """Sorts a library's sources into batches for CMake's unity build (UNITY_BUILD_MODE GROUP).
 
 A batch compiles its sources as one translation unit, so two files of a batch must not both
-declare the same file-local name (in an anonymous namespace, `static`, a type alias or a macro
-at file scope). This reads each source, gathers those names and fills the batches greedily, in
-the order given, so that no batch holds a name twice. A source that declares nothing file-local
-joins any batch.
+declare the same file-local name (in an anonymous namespace, `static`, a `const` or `constexpr`
+variable, a type alias or a macro at file scope). This reads each source and gathers those names.
+
+The batches keep the order given and stay put when a source is added or removed, so that only the
+batch it joins or leaves (and at most one neighbour) is compiled again: the whole list is one batch
+if it fits (MAX_FILES sources, MAX_LINES lines, no name twice); else it is cut before the source
+whose name hashes to the most trailing zero bits (between the first two sources that declare one
+name, if that is why), and each side is sorted the same way. A source added on one side changes
+neither the cut nor the other side.
 
 Usage: unity_groups.py [--programs] MAX_FILES MAX_LINES SOURCE...
 With --programs the sources are whole programs (test programs built into one executable): every
-name they declare at namespace scope is theirs alone, not only the file-local ones.
-Prints one line per source: "<batch number> <source>".
+name they declare at namespace scope is theirs alone, not only the file-local ones, and as few
+executables as will hold them are filled in order (each source in the first with room).
+Prints one line per source: "<batch> <source>", the batch a number with --programs, else a name
+taken from its first source's (stable as long as that source is its first).
 """
 
+import hashlib
 import os
 import re
 import sys
@@ -194,7 +202,11 @@ def record(statement, scopes, names):
     if head == "static_assert" or head == "template" and statement[-1] == ";":
         return
     is_static = head == "static" or (head == "template" and "static" in statement)
-    if not (local or is_static):
+    # A const or constexpr variable at namespace scope is file-local too, unless extern or inline;
+    # a function returning a const type is not (told by the bracket that follows its name).
+    is_const = any(t in ("const", "constexpr") for t in statement) and not any(
+        t in ("extern", "inline", "typedef", "friend") for t in statement)
+    if not (local or is_static or is_const):
         return
     # Skip a template head.
     k = 0
@@ -224,6 +236,7 @@ def record(statement, scopes, names):
         return
     angle = 0
     last = None
+    end = None
     for t in rest:
         if t == "<":
             angle += 1
@@ -232,10 +245,11 @@ def record(statement, scopes, names):
         elif t == ">>" and angle:
             angle = max(0, angle - 2)
         elif angle == 0 and t in ("(", "=", "[", "{", ";"):
+            end = t
             break
         elif re.fullmatch(r"[A-Za-z_]\w*", t) and t not in KEYWORDS_TO_SKIP:
             last = t
-    if last:
+    if last and (local or is_static or end != "("):
         names.add(last)
 
 
@@ -253,6 +267,68 @@ def clash(taken, names):
     return False
 
 
+def cut_rank(path):
+    """How strongly a batch is cut before this source: the trailing zero bits of its name's hash."""
+    digest = int(hashlib.md5(os.path.basename(path).encode()).hexdigest(), 16)
+    return (digest & -digest).bit_length()
+
+
+def batches_of(sources, max_files, max_lines):
+    """sources: [(path, names, lines)] in order. Returns lists of paths."""
+
+    def clashing(part):
+        """The first two sources of `part` that declare one name, or None."""
+        for second in range(1, len(part)):
+            for first in range(second):
+                if clash(part[first][1], part[second][1]):
+                    return first, second
+        return None
+
+    out = []
+    pending = [sources]
+    while pending:
+        part = pending.pop()
+        too_big = len(part) > max_files or sum(s[2] for s in part) > max_lines
+        pair = None if too_big or len(part) == 1 else clashing(part)
+        if len(part) == 1 or not (too_big or pair):
+            out.append([s[0] for s in part])
+            continue
+        # A clash is cut between the two sources that clash.
+        cuts = range(pair[0] + 1, pair[1] + 1) if pair else range(1, len(part))
+        cut = max(cuts, key=lambda i: (cut_rank(part[i][0]), -i))
+        pending.append(part[cut:])
+        pending.append(part[:cut])
+    return out
+
+
+def packed(sources, max_files, max_lines):
+    """Test programs, each batch an executable: as few as will hold them, each source in the first
+    batch with room and no clash."""
+    out = []  # [names, paths, lines]
+    for path, names, lines in sources:
+        for batch in out:
+            if len(batch[1]) < max_files and batch[2] + lines <= max_lines and not clash(batch[0], names):
+                break
+        else:
+            batch = [set(), [], 0]
+            out.append(batch)
+        batch[0] |= names
+        batch[1].append(path)
+        batch[2] += lines
+    return [batch[1] for batch in out]
+
+
+def label(first, used):
+    """A batch's name: its first source's, with as many folders as make it unique."""
+    parts = os.path.normpath(first).split(os.sep)
+    for depth in range(1, len(parts) + 1):
+        name = re.sub(r"\W", "_", "_".join(parts[-depth:]).rsplit(".", 1)[0])
+        if name not in used:
+            used.add(name)
+            return name
+    raise ValueError("two batches start with " + first)
+
+
 def main():
     global WHOLE_PROGRAMS
     args = sys.argv[1:]
@@ -261,25 +337,23 @@ def main():
         args = args[1:]
     max_files = int(args[0])
     max_lines = int(args[1])
-    batches = []  # [names, files, lines]
+    sources = []
     for path in args[2:]:
         if not os.path.isfile(path):
             continue  # not there yet (generated): compiled on its own
-        names = file_local_names(path)
         with open(path, encoding="utf-8", errors="replace") as f:
             lines = sum(1 for _ in f)
-        for batch in batches:
-            if len(batch[1]) < max_files and batch[2] + lines <= max_lines and not clash(batch[0], names):
-                break
-        else:
-            batch = [set(), [], 0]
-            batches.append(batch)
-        batch[0] |= names
-        batch[1].append(path)
-        batch[2] += lines
-    for number, batch in enumerate(batches):
-        for path in batch[1]:
-            print(number, path)
+        sources.append((path, file_local_names(path), lines))
+    if WHOLE_PROGRAMS:
+        for number, batch in enumerate(packed(sources, max_files, max_lines)):
+            for path in batch:
+                print(number, path)
+        return
+    used = set()
+    for batch in batches_of(sources, max_files, max_lines):
+        name = label(batch[0], used)
+        for path in batch:
+            print(name, path)
 
 
 if __name__ == "__main__":
