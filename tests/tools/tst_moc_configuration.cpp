@@ -55,7 +55,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, slot);
         QFETCH(int, expected);
         ConfiguredSlots probe;
-        const int index = probe.metaObject()->indexOfSlot(slot + "()");
+        const int index = probe.metaObject()->indexOfSlot(QByteArray(slot + "()").constData());
         QCOMPARE(index >= 0, expected != 0);
         if (expected == 0)
             return;
