@@ -264,6 +264,18 @@ private Q_SLOTS:
         QFile file(FileUtil::rootPath() + QLatin1Char('/') + expected);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
+
+        // A cover that cannot be written fails the save and leaves the book as it was.
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(quill_test::writeFile(folder, "a file where the folder goes"));
+        clock.advance(1000);
+        EditBookLogic blocked(*readBook(QStringLiteral("e")), QString());
+        blocked.setPickedCover(bytes);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 awaitTask(blocked.save(QStringLiteral("另一个"), {}, {})));
+        QCOMPARE(readBook(QStringLiteral("e"))->name, QStringLiteral("书"));
+        QCOMPARE(readBook(QStringLiteral("e"))->cover, expected);
+        QVERIFY(QFile::remove(folder));
     }
 
     // "确定" saves once while a save runs; a refused name toasts and frees the form for the next try.

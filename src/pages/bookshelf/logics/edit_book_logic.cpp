@@ -12,6 +12,8 @@
 #include "services/images/local_image_loader.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include <stdexcept>
 
@@ -28,12 +30,15 @@ QString EditBookLogic::coverFileName() {
 }
 
 namespace {
-QString saveCover(const QByteArray& bytes) {
-    const auto saved =
-        FileUtil::saveFileToSandBox(bytes, EditBookLogic::coverFileName(), EditBookLogic::coverFolder);
+// Written off the UI thread; the path under the sandbox.
+QCoro::Task<QString> saveCover(QByteArray bytes) {
+    QFuture<FileUtil::Result> saving =
+        QtConcurrent::run(&FileUtil::saveFileToSandBox, std::move(bytes), EditBookLogic::coverFileName(),
+                          EditBookLogic::coverFolder, DirectoryType::applicationSupport);
+    const FileUtil::Result saved = co_await saving;
     if (!saved.ok())
         throw std::runtime_error(saved.error.toStdString());
-    return saved.path;
+    co_return saved.path;
 }
 } // namespace
 
@@ -44,8 +49,10 @@ QCoro::Task<EditBookLogic::Result> EditBookLogic::save(QString name, QString aut
         BookEntity book;
         book.id = IDUtil::getId();
         book.groupId = groupId_;
-        if (pickedCover_)
-            book.cover = saveCover(*pickedCover_);
+        if (pickedCover_) {
+            auto saving = saveCover(*pickedCover_);
+            book.cover = co_await std::move(saving);
+        }
         book.name = name;
         book.author = author;
         book.tag = intro;
@@ -58,8 +65,10 @@ QCoro::Task<EditBookLogic::Result> EditBookLogic::save(QString name, QString aut
     if (trimmed(name).isEmpty())
         co_return Result{std::nullopt, emptyName};
     std::optional<QString> cover;
-    if (pickedCover_)
-        cover = saveCover(*pickedCover_);
+    if (pickedCover_) {
+        auto saving = saveCover(*pickedCover_);
+        cover = co_await std::move(saving);
+    }
     // The held record is as old as the dialog: a sync pull may since have moved the book to a
     // group, renamed it or raised its usn. Only the fields the dialog edits are set, on the row as
     // it stands in the transaction, so nothing the pull wrote is undone.

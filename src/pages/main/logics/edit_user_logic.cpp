@@ -15,10 +15,22 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 namespace {
 const std::optional<UserEntity>& user() {
     return Account::_getInstance().user;
+}
+
+// Runs on a worker: writes the picture among the temporary files; its absolute path.
+FileUtil::Result saveAvatarFile(const QByteArray& png, const QString& name) {
+    // The name ends in ".jpg" whatever the bytes are: the store keeps what it is given.
+    const auto saved = FileUtil::saveFileToSandBox(png, name + QStringLiteral(".jpg"),
+                                                   QStringLiteral("quill_images"), DirectoryType::temporary);
+    if (!saved.ok())
+        return saved;
+    return FileUtil::getAbsolutePathFromSandBox(saved.path, DirectoryType::temporary);
 }
 
 // A missing or non-text field reads as "".
@@ -55,16 +67,14 @@ QCoro::Task<bool> EditUserLogic::updateUserInfo(Update update) {
 
 QCoro::Task<bool> EditUserLogic::uploadAvatar(QByteArray png) {
     QPointer<EditUserLogic> self(this);
-    // The name ends in ".jpg" whatever the bytes are: the store keeps what it is given.
-    const auto saved =
-        FileUtil::saveFileToSandBox(png, QStringLiteral("avatar_") + IDUtil::getId() + QStringLiteral(".jpg"),
-                                    QStringLiteral("quill_images"), DirectoryType::temporary);
-    if (!saved.ok()) {
-        LogUtil::e(QStringLiteral("头像: %1").arg(saved.error));
+    QFuture<FileUtil::Result> saving =
+        QtConcurrent::run(&saveAvatarFile, std::move(png), QStringLiteral("avatar_") + IDUtil::getId());
+    const FileUtil::Result absolute = co_await saving;
+    if (!absolute.ok()) {
+        LogUtil::e(QStringLiteral("头像: %1").arg(absolute.error));
         HUDUtil::showToast(uploadFailedToast);
         co_return false;
     }
-    const auto absolute = FileUtil::getAbsolutePathFromSandBox(saved.path, DirectoryType::temporary);
     HUDUtil::showLoading();
     auto tokenRequest = contentRequest(API::getQnyToken);
     const auto data = co_await std::move(tokenRequest);

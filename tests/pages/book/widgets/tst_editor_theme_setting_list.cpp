@@ -438,8 +438,6 @@ private Q_SLOTS:
         // Cancelled file dialog: nothing.
         list->selectDiyBgImage();
         QTRY_COMPARE(filePicks, 1);
-        QTest::qWait(10);
-        QVERIFY(cropInputs.isEmpty());
 
         fileAnswer = chosen;
         const QByteArray cropped = pngOf({30, 20}, Qt::yellow); // the crop's answer, whatever it holds
@@ -450,7 +448,11 @@ private Q_SLOTS:
         QCOMPARE(QImage::fromData(cropInputs[0]).size(), QSize(80, 50));
         QVERIFY(!host->isLoadingVisible());
         const QString path = QStringLiteral("quill_images/background_1700000000123.png");
-        QCOMPARE(config->diyBgImageNameList(), QStringList{path});
+        // Listed once the file is written.
+        QTRY_COMPARE(config->diyBgImageNameList(), QStringList{path});
+        // The cancelled pick, answered before this one, came to nothing.
+        QCOMPARE(filePicks, 2);
+        QCOMPARE(cropInputs.size(), 1);
         QCOMPARE(config->bgType(), 2);
         QCOMPARE(config->bgIndex(), 0);
         const auto file = FileUtil::getFileFromSandBox(path);
@@ -468,7 +470,7 @@ private Q_SLOTS:
         clock.advance(1);
         list->selectDiyBgImage();
         QTRY_COMPARE(cropInputs.size(), 3);
-        QCOMPARE(config->diyBgImageNameList().size(), 3);
+        QTRY_COMPARE(config->diyBgImageNameList().size(), 3);
         QCOMPARE(config->bgIndex(), 2);
         config->setBgIndex(1);
         clock.advance(1);
@@ -506,6 +508,23 @@ private Q_SLOTS:
         QTRY_COMPARE(toasts.size(), 2);
         QVERIFY(!host->isLoadingVisible());
         QVERIFY(config->diyBgImageNameList().isEmpty());
+    }
+
+    // A cropped picture that cannot be written toasts and leaves the list and the background as
+    // they were.
+    void unwritablePictureIsNotListed() {
+        const QString folder = FileUtil::rootPath() + QStringLiteral("/quill_images");
+        QVERIFY(QDir(folder).removeRecursively());
+        {
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder goes
+        }
+        config->setBgType(1);
+        EditorThemeSettingList::addCroppedBgImage(config.get(), pngOf({30, 20}, Qt::yellow));
+        QTRY_COMPARE(toasts, QStringList{QStringLiteral("图片保存失败")});
+        QVERIFY(config->diyBgImageNameList().isEmpty());
+        QCOMPARE(config->bgType(), 1);
+        QVERIFY(QFile::remove(folder));
     }
 
     void looks() {

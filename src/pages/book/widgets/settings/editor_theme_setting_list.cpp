@@ -242,11 +242,29 @@ void EditorThemeSettingList::addCroppedBgImage(EditorConfigLogic* config, const 
         return;
     }
     const QString name = QStringLiteral("background_%1.png").arg(Clock::nowMs());
-    const FileUtil::Result saved = FileUtil::saveFileToSandBox(bytes, name, QStringLiteral("quill_images"));
+    auto task = saveCroppedBgImage(QPointer<EditorConfigLogic>(config), bytes, name);
+    fireAndForget(std::move(task), QStringLiteral("EditorThemeSettingList.addCroppedBgImage"));
+}
+
+QCoro::Task<> EditorThemeSettingList::saveCroppedBgImage(QPointer<EditorConfigLogic> config, QByteArray bytes,
+                                                         QString name) {
+    QFuture<FileUtil::Result> saving =
+        QtConcurrent::run(&FileUtil::saveFileToSandBox, bytes, name, QStringLiteral("quill_images"),
+                          DirectoryType::applicationSupport);
+    const FileUtil::Result saved = co_await saving;
     if (!saved.ok()) {
         LogUtil::w(QStringLiteral("background not saved: ") + saved.error);
         HUDUtil::showToast(QStringLiteral("图片保存失败"));
-        return;
+        co_return;
+    }
+    // Another picture may have filled the last place while this one was written.
+    const bool full = config && config->diyBgImageNameList().size() >= EditorConfigLogic::maxDiyBgImages;
+    if (!config || full) {
+        QFuture<bool> removing = QtConcurrent::run(&FileUtil::deleteFileFromSandBox, saved.path);
+        co_await removing;
+        if (full)
+            HUDUtil::showToast(bgImageLimit);
+        co_return;
     }
     config->addDiyBgImage(saved.path);
     config->setBgType(2);

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 
@@ -51,6 +52,7 @@ public:
     void removeDiyBgImage(int index);
     // What happens with a picked colour and a cropped picture (also after this list has gone).
     static void addPickedFontColor(EditorConfigLogic* config, const QColor& color);
+    // The picture is written off the UI thread; the list and selection change once it is stored.
     static void addCroppedBgImage(EditorConfigLogic* config, const QByteArray& bytes);
 
     SettingSlider* opacitySlider() const;
@@ -61,6 +63,8 @@ public:
 
 private:
     void refresh();
+    static QCoro::Task<> saveCroppedBgImage(QPointer<EditorConfigLogic> config, QByteArray bytes,
+                                            QString name);
 
     QPointer<EditorConfigLogic> config_;
     Pickers pickers_;
