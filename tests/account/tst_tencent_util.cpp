@@ -1,6 +1,7 @@
 #include "account/tencent_util.h"
 #include "base/log_util.h"
 #include "config/service_config.h"
+#include "support/await_rest.h"
 #include "support/fake_browser_window.h"
 #include "support/fake_server/fake_oauth.h"
 #include "support/fake_server/fake_server.h"
@@ -12,15 +13,19 @@
 #include <QRegularExpression>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 using quill_test::OAuthResult;
 using quill_test::queryKeys;
 using quill_test::queryValue;
 using quill_test::recorder;
 
 namespace {
-// Lets queued work (a closed window's deletion, a request that should not happen) run out.
-void settle() {
-    QTest::qWait(60);
+// Every window of the flows deleted: a closed window goes once its closing has been handled, so
+// nothing it reported is still on its way.
+bool windowsGone(const FakeBrowserWindowFactory& browsers) {
+    return std::all_of(browsers.windows.cbegin(), browsers.windows.cend(),
+                       [](const QPointer<FakeBrowserWindow>& w) { return w.isNull(); });
 }
 } // namespace
 
@@ -63,7 +68,7 @@ private slots:
         }
         ServiceConfig::clearAll();
         TencentUtil::instance().qqLogin({});
-        settle();
+        QTRY_VERIFY(windowsGone(*browsers));
         browsers.reset();
         server.reset();
         ServiceConfig::clearAll();
@@ -130,8 +135,11 @@ private slots:
         QVERIFY(queryValue(me->query, "access_token").startsWith(QStringLiteral("AT")));
         QCOMPARE(queryValue(me->query, "unionid"), QStringLiteral("1"));
 
-        settle();
+        // Once the window that gave the code is gone, no second answer can come.
+        QTRY_VERIFY(windowsGone(*browsers));
+        QVERIFY(quill_test::drainPostedEvents());
         QCOMPARE(result.calls, 1);
+        QCOMPARE(server->requestsTo(QStringLiteral("/oauth2.0/token")).size(), 1);
     }
 
     // Addresses that must not end the flow, against a public web host; the real callback then
@@ -169,7 +177,7 @@ private slots:
         const QString state = queryValue(backQuery, "state");
 
         window->visit(QUrl(address.arg(code, state)));
-        settle();
+        QVERIFY(quill_test::drainPostedEvents());
         QVERIFY(!window->isClosed());
         QVERIFY(!hud.loading);
         QCOMPARE(result.calls, 0);
@@ -182,6 +190,8 @@ private slots:
         QVERIFY(window->isClosed());
         QTRY_COMPARE(result.calls, 1);
         QVERIFY(result.success);
+        // The one exchange is the callback's: the ignored address started none before it.
+        QCOMPARE(server->requestsTo(QStringLiteral("/oauth2.0/token")).size(), 1);
     }
 
     void failures_data() {
@@ -271,9 +281,9 @@ private slots:
         QPointer<FakeBrowserWindow> window = start(result);
         QVERIFY(window);
         const QUrl back = oauth->approve(window->loaded.first());
-        window->close(); // the user closes it
-        settle();
-        QVERIFY(!window); // deleted once closed
+        window->close();      // the user closes it
+        QTRY_VERIFY(!window); // deleted once closed
+        QVERIFY(quill_test::drainPostedEvents());
         QCOMPARE(result.calls, 0);
         QCOMPARE(log.count(QStringLiteral("关闭弹窗")), 1);
         QVERIFY(server->requestsTo(QStringLiteral("/oauth2.0/token")).isEmpty());
@@ -292,7 +302,8 @@ private slots:
         QVERIFY(!old || old->isClosed());
         if (old)
             old->visit(oldBack); // a closed window's late redirect goes nowhere
-        settle();
+        QTRY_VERIFY(!old);
+        QVERIFY(quill_test::drainPostedEvents());
         QCOMPARE(first.calls, 0);
         QCOMPARE(second.calls, 0);
         QVERIFY(server->requestsTo(QStringLiteral("/oauth2.0/token")).isEmpty());
@@ -305,6 +316,7 @@ private slots:
         QTRY_COMPARE(second.calls, 1);
         QVERIFY(second.success);
         QCOMPARE(first.calls, 0);
+        QCOMPARE(server->requestsTo(QStringLiteral("/oauth2.0/token")).size(), 1);
     }
 
     void supersededExchangeAnswersNobody() {
@@ -315,9 +327,14 @@ private slots:
         window->visit(oauth->approve(window->loaded.first()));
         QVERIFY(window->isClosed());
 
+        LogCapture log;
+        LogUtil::enabled = true;
+        LogUtil::level = 4;
         OAuthResult second;
         QVERIFY(start(second)); // during the pause before the exchange
-        QTest::qWait(150);
+        // The first exchange runs to its end, and finds its flow replaced.
+        QTRY_COMPARE(log.count(QStringLiteral("已被新的登录取代")), 1);
+        QCOMPARE(server->requestsTo(QStringLiteral("/oauth2.0/me")).size(), 1);
         QCOMPARE(first.calls, 0);
         QCOMPARE(second.calls, 0);
     }

@@ -1,6 +1,7 @@
 #include "account/wechat_util.h"
 #include "base/log_util.h"
 #include "config/service_config.h"
+#include "support/await_rest.h"
 #include "support/fake_browser_window.h"
 #include "support/fake_server/fake_oauth.h"
 #include "support/fake_server/fake_server.h"
@@ -10,6 +11,8 @@
 #include "support/test_env.h"
 
 #include <QUrlQuery>
+
+#include <algorithm>
 
 using quill_test::OAuthResult;
 using quill_test::queryKeys;
@@ -46,7 +49,10 @@ private slots:
         }
         ServiceConfig::clearAll();
         WechatUtil::instance().wechatLogin({});
-        QTest::qWait(30);
+        // A closed window is deleted once its closing has been handled.
+        if (browsers)
+            QTRY_VERIFY(std::all_of(browsers->windows.cbegin(), browsers->windows.cend(),
+                                    [](const QPointer<FakeBrowserWindow>& w) { return w.isNull(); }));
         browsers.reset();
         server.reset();
         ServiceConfig::clearAll();
@@ -174,10 +180,11 @@ private slots:
         QVERIFY(server->requestsTo(QStringLiteral("/sns/oauth2/access_token")).isEmpty());
 
         OAuthResult closedByUser;
-        window = start(closedByUser);
-        QVERIFY(window);
-        window->close();
-        QTest::qWait(30);
+        QPointer<FakeBrowserWindow> closing = start(closedByUser);
+        QVERIFY(closing);
+        closing->close();
+        QTRY_VERIFY(!closing);
+        QVERIFY(quill_test::drainPostedEvents());
         QCOMPARE(closedByUser.calls, 0);
     }
 

@@ -35,8 +35,9 @@ OverlayHost* overlay();
 // covered by another widget at its centre (a dialog's mask covers the page under it). Lines of
 // text are no controls, so a dialog's title does not hide the button with the same words.
 QList<QWidget*> reachable(const QString& accessibleName, QWidget* within = nullptr);
-// How long a journey waits for the studio at most: whole studios run on busy two-core machines.
-constexpr int waitMs = 20000;
+// How long a journey waits for the studio at most: whole studios run side by side on loaded
+// machines, with sanitizers. Every wait ends at its event, so only a failing run waits this long.
+constexpr int waitMs = 60000;
 
 // Waits until exactly one reachable control has the name; null (and a failed check) if none.
 QWidget* control(const QString& accessibleName, QWidget* within = nullptr, int timeoutMs = waitMs);

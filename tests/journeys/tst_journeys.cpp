@@ -21,6 +21,7 @@
 #include "services/hotkeys/hot_key_util.h"
 #include "services/sounds/keyboard_sound_manager.h"
 #include "services/sounds/keyboard_sound_output.h"
+#include "services/sync/sync_util.h"
 #include "support/fake_server/fake_accounts.h"
 #include "support/fake_server/fake_app_info.h"
 #include "support/fake_server/fake_content.h"
@@ -273,15 +274,19 @@ SyncHandleWidget* syncButton() {
     return qobject_cast<SyncHandleWidget*>(control(QStringLiteral("云同步")));
 }
 
-// A sync from the button in reach, waited for until the button rests.
+// A sync from the button in reach, waited for until its run has ended. The sync engine is asked,
+// not the button's turning icon: on a loaded machine a short run may start and end between two
+// looks at the icon.
 bool syncNow() {
+    SyncUtil& engine = SyncUtil::instance();
+    // A click while another run goes on starts none: that run is let end first.
+    if (!QTest::qWaitFor([&engine] { return !engine.isSyncing; }, 3 * waitMs))
+        return false;
     QPointer<SyncHandleWidget> button = syncButton();
     if (!button || !clickWidget(button))
         return false;
-    // The turning icon is the one sign of a running sync, and a turning picture is no stable thing
-    // to compare: the button's own word for it is read.
-    static_cast<void>(QTest::qWaitFor([button] { return !button || button->isSpinning(); }, 2000));
-    return QTest::qWaitFor([button] { return !button || !button->isSpinning(); }, 20000) && button;
+    // The click starts the run at once (or opens the conflict list, which starts none).
+    return QTest::qWaitFor([&engine] { return !engine.isSyncing; }, 3 * waitMs) && button;
 }
 
 // Milliseconds on the monotonic clock every process of this machine shares.
@@ -983,7 +988,7 @@ private Q_SLOTS:
         QVERIFY(sync);
         QVERIFY(keepLocalInConflict(sync, QStringLiteral(" from B")));
         // The resolution starts a sync of its own, which ends the conflict.
-        QTRY_COMPARE_WITH_TIMEOUT(sync->label(), SyncHandleWidget::syncLabel, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(sync->label(), SyncHandleWidget::syncLabel, waitMs);
         QVERIFY(click(bookName));
         QTextEdit* content = contentField();
         QVERIFY(content);
@@ -1533,7 +1538,7 @@ private Q_SLOTS:
             QVERIFY(click(type));
             answerNextFileDialog(path);
             QVERIFY(click(QStringLiteral("确定")));
-            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, waitMs);
             QTRY_VERIFY(!screenShows(QStringLiteral("导出格式")));
             // The author is told the file is written.
             QVERIFY(toastShows(QStringLiteral("保存成功")));
@@ -1551,7 +1556,7 @@ private Q_SLOTS:
                                return w->inherits("ShelfCell") && w->isVisible();
                            }) == books;
                 }(),
-                20000);
+                waitMs);
         }
         quitStudio();
     }

@@ -3,6 +3,7 @@
 #include "config/service_config.h"
 #include "platform/browser_channel.h"
 #include "platform/process_browser_window.h"
+#include "support/await_rest.h"
 #include "support/fake_server/fake_oauth.h"
 #include "support/fake_server/fake_server.h"
 #include "support/log_capture.h"
@@ -233,7 +234,7 @@ private slots:
         // Closing again, or a late load, changes nothing.
         window->close();
         window->load(QUrl(QStringLiteral("https://a.test/late")));
-        QTest::qWait(20);
+        QVERIFY(quill_test::drainPostedEvents());
         QCOMPARE(heard.closed, 1);
     }
 

@@ -21,6 +21,17 @@ inline bool drainEventBus(int timeoutMs = 20000) {
     return QTest::qWaitFor([&arrived] { return arrived; }, timeoutMs);
 }
 
+// Until this thread has handled every event posted to it before the call (queued calls and
+// signals, deferred deletions): a marker posted now is handled after them. Work those events
+// would have started shows by then.
+inline bool drainPostedEvents(int timeoutMs = 20000) {
+    bool arrived = false;
+    QObject marker;
+    QMetaObject::invokeMethod(
+        &marker, [&arrived] { arrived = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&arrived] { return arrived; }, timeoutMs);
+}
+
 // Until every request the client has sent is answered and the answer handled: a flow sends its
 // next request in the same step that handles the answer to the last one, so it is at rest then.
 // Events posted before the call start their flows first.

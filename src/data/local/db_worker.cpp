@@ -260,13 +260,13 @@ void DbWorker::scheduleIdleRelease() {
     if (!idleRelease_) {
         idleRelease_ = new QTimer(context_);
         idleRelease_->setSingleShot(true);
-        idleRelease_->setInterval(idleReleaseMs);
         QObject::connect(idleRelease_, &QTimer::timeout, context_, [this] {
             if (releaseCachedPages(idleReleaseBytes))
                 HeapRelease::releaseNow();
+            ++idleReleasesRun_;
         });
     }
-    idleRelease_->start();
+    idleRelease_->start(idleMs_);
 }
 
 void DbWorker::shutdown() {

@@ -12,6 +12,7 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -71,6 +72,10 @@ public:
     // holding more than `idleReleaseBytes` gives them back, and the heap with them.
     static constexpr int idleReleaseMs = 3000;
     static constexpr qint64 idleReleaseBytes = 4 * 1024 * 1024;
+    // Seam: the idle time, from the next job on (any thread).
+    void setIdleReleaseMs(int ms) { idleMs_ = ms; }
+    // How many idle releases have run, whether or not a connection had pages to give (any thread).
+    int idleReleasesRun() const { return idleReleasesRun_; }
     // Bytes of pages the connection caches (0 when its driver gives no SQLite handle).
     static qint64 cachedBytes(const DbConnection& connection);
 
@@ -95,6 +100,8 @@ private:
     QThread* thread_ = nullptr;
     QObject* context_ = nullptr;
     QTimer* idleRelease_ = nullptr;
+    std::atomic<int> idleMs_ = idleReleaseMs;
+    std::atomic<int> idleReleasesRun_ = 0;
     QHash<QString, std::shared_ptr<DbConnection>> connections_;
     quint64 nextName_ = 0;
 };

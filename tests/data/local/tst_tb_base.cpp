@@ -285,18 +285,23 @@ private Q_SLOTS:
     // A connection that wrote megabytes keeps their pages while it works and gives them back once
     // no job has come for a while.
     void idleConnectionGivesBackItsPages() {
+        DbWorker& worker = DbWorker::instance();
+        worker.setIdleReleaseMs(50);
+        const auto restore = qScopeGuard([&worker] { worker.setIdleReleaseMs(DbWorker::idleReleaseMs); });
         const Database db = awaitTask(WriterDB::instance().db());
         const QString text(1'000'000, QChar(0x7b80)); // 3 MB as UTF-8
-        auto writing = DbWorker::run([db, text] {
+        auto writing = DbWorker::run([db, text, &worker] {
             SqlExecutor ex(db.connection(), false);
             ex.exec("CREATE TABLE scratch_pages (t TEXT)");
             for (int i = 0; i < 3; ++i)
                 TBBase::rawInsert(ex, "INSERT INTO scratch_pages(t) VALUES(?)", {text});
-            return DbWorker::cachedBytes(*db.connection());
+            // Counted on the worker, where releases run: one after this is one after the job.
+            return std::pair(DbWorker::cachedBytes(*db.connection()), worker.idleReleasesRun());
         });
-        QVERIFY(awaitTask(std::move(writing)) >= DbWorker::idleReleaseBytes);
-        // Asked only after the wait: every job starts the idle time again.
-        QTest::qWait(2 * DbWorker::idleReleaseMs);
+        const auto [written, releasesBefore] = awaitTask(std::move(writing));
+        QVERIFY(written >= DbWorker::idleReleaseBytes);
+        // Asked only after the release: every job starts the idle time again.
+        QTRY_VERIFY_WITH_TIMEOUT(worker.idleReleasesRun() > releasesBefore, 20000);
         auto reading = DbWorker::run([db] {
             const qint64 cached = DbWorker::cachedBytes(*db.connection());
             SqlExecutor(db.connection(), false).exec("DROP TABLE scratch_pages");

@@ -282,7 +282,9 @@ private slots:
         renameBook(QStringLiteral("乙"));
         sync();
         QVERIFY(pushedBetween);
-        QTest::qWait(5);
+        // The next rename is stamped later than the pull.
+        const qint64 pulledAt = Clock::nowMs();
+        QTRY_VERIFY(Clock::nowMs() > pulledAt);
         renameBook(QStringLiteral("丙"));
         sync();
         const QString first = snapshot();

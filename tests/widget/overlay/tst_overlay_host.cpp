@@ -290,7 +290,11 @@ private Q_SLOTS:
         QVERIFY(goneAtCall);
         QCOMPARE(host->topDialogContent(), second);
         QTRY_VERIFY(second->isVisible());
-        QTest::qWait(60);
+        // The second dialog's own close ends after the first one's fade: the click during that
+        // fade has had its moment by then.
+        int secondClosed = 0;
+        host->closeThen(second, [&] { ++secondClosed; });
+        QTRY_COMPARE(secondClosed, 1);
         QCOMPARE(calls, 1);
     }
 
