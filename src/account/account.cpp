@@ -7,6 +7,7 @@
 #include "data/http/http.h"
 #include "data/local/writer_db.h"
 #include "data/socket/socket.h"
+#include "entity/json_field.h"
 #include "event/event_bus.h"
 #include "event/events.h"
 #include "settings/hive_util.h"
@@ -121,8 +122,7 @@ void Account::_saveUser(const UserEntity& newUser) {
     user = newUser;
     const JsonResult written = newUser.toJson();
     if (written.ok())
-        HiveUtil::setString(userKey, QString::fromStdString(
-                                         written.json.dump(-1, ' ', false, json::error_handler_t::replace)));
+        HiveUtil::setString(userKey, jsonDumpText(written.json));
 }
 
 QCoro::Task<std::optional<QString>> Account::updateUserInfo(bool isLoginFlow) {

@@ -44,10 +44,10 @@ std::optional<qint64> intMember(const json& object, const char* key, qint64 fall
 }
 
 std::optional<QUrl> urlMember(const json& object) {
-    const auto it = object.find("url");
-    if (it == object.end() || !it->is_string())
+    const auto text = jsonTextField(object, "url");
+    if (!text)
         return std::nullopt;
-    const QUrl url(QString::fromStdString(it->get<std::string>()), QUrl::StrictMode);
+    const QUrl url(*text, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative())
         return std::nullopt;
     return url;
@@ -125,10 +125,10 @@ std::optional<Message> parse(const QByteArray& line) {
     }
     if (!object.is_object())
         return std::nullopt;
-    const auto type = object.find("type");
-    if (type == object.end() || !type->is_string())
+    const auto type = jsonTextField(object, "type");
+    if (!type)
         return std::nullopt;
-    const std::string name = type->get<std::string>();
+    const QString& name = *type;
     Message message;
     if (name == "open") {
         const auto options = optionsOf(object);

@@ -1,5 +1,7 @@
 #include "services/cities/city_util.h"
 
+#include "entity/json_field.h"
+
 #include <QFile>
 
 #include <nlohmann/json.hpp>
@@ -29,19 +31,19 @@ QCoro::Task<> CityUtil::loadProvinceCityList() {
     QStringList provinces;
     QHash<QString, QStringList> cities;
     for (const auto& element : json) {
-        if (!element.is_object() || !element.contains("name") || !element["name"].is_string() ||
-            !element.contains("children") || !element["children"].is_array())
+        const auto province = jsonTextField(element, "name");
+        if (!province || !element.contains("children") || !element["children"].is_array())
             throw std::runtime_error("a province of the city list has no name or no children");
-        const QString province = QString::fromStdString(element["name"].get<std::string>());
         QStringList names;
         for (const auto& child : element["children"]) {
-            if (!child.is_object() || !child.contains("name") || !child["name"].is_string())
+            const auto name = jsonTextField(child, "name");
+            if (!name)
                 throw std::runtime_error("a city of the city list has no name");
-            names << QString::fromStdString(child["name"].get<std::string>());
+            names << *name;
         }
-        if (!cities.contains(province))
-            provinces << province;
-        cities.insert(province, names);
+        if (!cities.contains(*province))
+            provinces << *province;
+        cities.insert(*province, names);
     }
     provinceList = provinces;
     provinceCityMap = cities;

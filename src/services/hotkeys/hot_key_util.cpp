@@ -2,6 +2,7 @@
 
 #include "base/async.h"
 #include "base/log_util.h"
+#include "entity/json_field.h"
 #include "platform/window_port.h"
 #include "services/sync/sync_util.h"
 #include "settings/hive_util.h"
@@ -75,7 +76,7 @@ QString HotKeyUtil::toStoredText(const HotKey& key) {
     json["modifiers"] = std::move(modifiers);
     json["identifier"] = key.identifier.toStdString();
     json["scope"] = key.scope == HotKeyScope::inapp ? "inapp" : "system";
-    return QString::fromStdString(json.dump());
+    return jsonDumpText(json);
 }
 
 std::optional<HotKey> HotKeyUtil::fromStoredText(const QString& text) {
@@ -84,11 +85,11 @@ std::optional<HotKey> HotKeyUtil::fromStoredText(const QString& text) {
     const Json json = Json::parse(text.toStdString(), nullptr, false);
     if (json.is_discarded() || !json.is_object())
         return std::nullopt;
-    const auto keyCode = json.find("keyCode");
-    if (keyCode == json.end() || !keyCode->is_string())
+    const auto keyCode = jsonTextField(json, "keyCode");
+    if (!keyCode)
         return std::nullopt;
     HotKey key;
-    key.keyCode = QString::fromStdString(keyCode->get<std::string>());
+    key.keyCode = *keyCode;
     if (!HotKeyKeys::byName(key.keyCode))
         return std::nullopt;
     const auto modifiers = json.find("modifiers");
@@ -104,15 +105,12 @@ std::optional<HotKey> HotKeyUtil::fromStoredText(const QString& text) {
             key.modifiers << *modifier;
         }
     }
-    const auto identifier = json.find("identifier");
-    if (identifier != json.end() && identifier->is_string())
-        key.identifier = QString::fromStdString(identifier->get<std::string>());
+    if (const auto identifier = jsonTextField(json, "identifier"))
+        key.identifier = *identifier;
     if (key.identifier.isEmpty())
         key.identifier = HotKey::create({}, {}).identifier;
-    const auto scope = json.find("scope");
-    key.scope = scope != json.end() && scope->is_string() && scope->get<std::string>() == "inapp"
-                    ? HotKeyScope::inapp
-                    : HotKeyScope::system;
+    key.scope =
+        jsonTextField(json, "scope") == QStringLiteral("inapp") ? HotKeyScope::inapp : HotKeyScope::system;
     return key;
 }
 

@@ -19,6 +19,7 @@
 #include "entity/chapter_entity.h"
 #include "entity/chapter_json_text.h"
 #include "entity/group_entity.h"
+#include "entity/json_field.h"
 #include "entity/statistic_entity.h"
 #include "entity/volume_entity.h"
 #include "event/event_bus.h"
@@ -338,11 +339,7 @@ QCoro::Task<bool> SyncUtil::_uploadBookCover() {
             co_return false;
         }
         const auto text = [&token](const char* name) {
-            if (!token.data || !token.data->is_object())
-                return QString();
-            const auto it = token.data->find(name);
-            return it != token.data->end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
-                                                              : QString();
+            return token.data ? jsonTextField(*token.data, name).value_or(QString()) : QString();
         };
         const QString uploadToken = text("token");
         std::optional<QnyUploadResult> uploaded;

@@ -167,14 +167,14 @@ QCoro::Task<> blockWorker(std::shared_ptr<BlockState> state, QString host, QStri
                 state->failure = std::move(reply);
             co_return;
         }
-        const auto ctx = reply.body.find("ctx");
-        if (ctx == reply.body.end() || !ctx->is_string() || ctx->get<std::string>().empty()) {
+        const auto ctx = jsonTextField(reply.body, "ctx");
+        if (!ctx || ctx->isEmpty()) {
             if (!state->failure)
                 state->failure = StoreReply{reply.status, json::object(),
                                             QStringLiteral("the store's block reply carries no ctx")};
             co_return;
         }
-        state->contexts[size_t(index)] = QString::fromStdString(ctx->get<std::string>());
+        state->contexts[size_t(index)] = *ctx;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "base/text_diff.h"
 #include "data/http/api.h"
 #include "data/http/http.h"
+#include "entity/json_field.h"
 #include "logic/controller_registry.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
@@ -287,9 +288,7 @@ QList<CorrectedFragmentEntity> TextSmartCorrectionLogic::validFragments(const nl
         if (matches(f, text))
             out.append(f);
         else
-            LogUtil::w(QStringLiteral("纠错结果与原文不符，已忽略: ") +
-                       QString::fromStdString(
-                           item.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
+            LogUtil::w(QStringLiteral("纠错结果与原文不符，已忽略: ") + jsonDumpText(item));
     }
     return out;
 }
