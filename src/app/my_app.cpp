@@ -73,6 +73,14 @@ QCoro::Task<std::optional<QString>> pickSaveFile(QString suggestedName) {
     co_return path;
 }
 
+// The system's folder dialog, for the backup folder.
+QCoro::Task<std::optional<QString>> pickFolder(QString title) {
+    const QString path = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title);
+    if (path.isEmpty())
+        co_return std::nullopt;
+    co_return path;
+}
+
 // The editor opens on the window's navigator; the shelf waits until its page is gone again, and
 // learns (false) when the window went with it.
 QCoro::Task<bool> openEditor(QPointer<Navigator> nav, BookEntity book) {
@@ -144,6 +152,7 @@ void installMainPageEnvironment(Navigator* navigator) {
     BookshelfLogic::setEditorOpener([nav](BookEntity book) { return openEditor(nav, std::move(book)); });
     FilePicker::setOpen(&pickFile);
     FilePicker::setSave(&pickSaveFile);
+    FilePicker::setFolder(&pickFolder);
 }
 
 // What the process's own controllers open go on this window: the room session's views, and the

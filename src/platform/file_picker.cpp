@@ -13,6 +13,11 @@ FilePicker::Save& savePicker() {
     return picker;
 }
 
+FilePicker::Folder& folderPicker() {
+    static FilePicker::Folder picker;
+    return picker;
+}
+
 std::optional<QString> nonEmpty(std::optional<QString> path) {
     if (!path || path->isEmpty())
         return std::nullopt;
@@ -26,6 +31,10 @@ void FilePicker::setOpen(Open open) {
 
 void FilePicker::setSave(Save save) {
     savePicker() = std::move(save);
+}
+
+void FilePicker::setFolder(Folder folder) {
+    folderPicker() = std::move(folder);
 }
 
 bool FilePicker::canSave() {
@@ -57,5 +66,15 @@ QCoro::Task<std::optional<QString>> FilePicker::saveFile(QString suggestedName) 
         co_return std::nullopt;
     }
     auto task = picker(std::move(suggestedName));
+    co_return nonEmpty(co_await std::move(task));
+}
+
+QCoro::Task<std::optional<QString>> FilePicker::openFolder(QString title) {
+    const Folder picker = folderPicker();
+    if (!picker) {
+        LogUtil::w(QStringLiteral("no folder picker installed"));
+        co_return std::nullopt;
+    }
+    auto task = picker(std::move(title));
     co_return nonEmpty(co_await std::move(task));
 }

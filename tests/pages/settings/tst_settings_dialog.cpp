@@ -15,6 +15,7 @@
 #include "pages/settings/dialogs/settings_tab_hot_key_page.h"
 #include "pages/settings/logics/hot_key_recording_logic.h"
 #include "pages/settings/logics/settings_general_logic.h"
+#include "platform/file_picker.h"
 #include "platform/package_util.h"
 #include "services/backup/bak_util.h"
 #include "services/hotkeys/hot_key_util.h"
@@ -35,6 +36,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 using quill_test::awaitTask;
@@ -158,8 +160,12 @@ private Q_SLOTS:
     // a cancelled chooser changes nothing; "查看" makes a deleted folder again before opening it.
     void backupTab() {
         QVERIFY(BakUtil::lastBakTime().isEmpty());
-        SettingsTabBakPage::FolderChooser choose;
-        SettingsTabBakPage page([&choose](QWidget* parent) { return choose(parent); });
+        std::function<std::optional<QString>(QString title)> choose;
+        FilePicker::setFolder([&choose](QString title) -> QCoro::Task<std::optional<QString>> {
+            co_return choose(std::move(title));
+        });
+        const auto noPicker = qScopeGuard([] { FilePicker::setFolder({}); });
+        SettingsTabBakPage page;
         const QString defaultDir = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                                        .filePath(QStringLiteral("青简写作备份"));
         QCOMPARE(QDir::cleanPath(page.bakPath()), QDir::cleanPath(defaultDir));
@@ -179,19 +185,22 @@ private Q_SLOTS:
         QVERIFY(BakUtil::isAutoBak());
 
         int chooserCalls = 0;
-        choose = [&](QWidget*) {
+        QString title;
+        choose = [&](QString asked) {
             ++chooserCalls;
+            title = asked;
             return std::optional<QString>();
         };
         click(rowButton<SettingsRowButton>(&page, QStringLiteral("修改")));
-        QCOMPARE(chooserCalls, 1);
+        QTRY_COMPARE(chooserCalls, 1);
+        QCOMPARE(title, QStringLiteral("选择备份位置"));
         QCOMPARE(QDir::cleanPath(page.bakPath()), QDir::cleanPath(defaultDir));
 
         const QString chosen = QDir(quill_test::sandboxRoot()).filePath(QStringLiteral("elsewhere/bak"));
         QVERIFY(QDir().mkpath(QFileInfo(chosen).path()));
-        choose = [&](QWidget*) { return std::optional<QString>(chosen); };
+        choose = [&](QString) { return std::optional<QString>(chosen); };
         click(rowButton<SettingsRowButton>(&page, QStringLiteral("修改")));
-        QCOMPARE(page.bakPath(), chosen);
+        QTRY_COMPARE(page.bakPath(), chosen);
         QVERIFY(QDir(chosen).exists());
 
         FakeUrlOpener opener;

@@ -5,12 +5,12 @@
 #include "base/async.h"
 #include "base/log_util.h"
 #include "pages/settings/dialogs/settings_controls.h"
+#include "platform/file_picker.h"
 #include "platform/url_opener.h"
 #include "services/backup/bak_util.h"
 #include "widget/settings_list_item_widget.h"
 #include "widget/themed_label.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -19,13 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-std::optional<QString> chooseWithDialog(QWidget* parent) {
-    const QString dir = QFileDialog::getExistingDirectory(parent, QStringLiteral("选择备份位置"));
-    if (dir.isEmpty())
-        return std::nullopt;
-    return dir;
-}
-
 // The two buttons of the folder row, drawn like the settings row's own button.
 SettingsRowButton* rowButton(const QString& text, std::function<void()> tap) {
     auto* button = new SettingsRowButton(text);
@@ -53,9 +46,8 @@ protected:
 };
 } // namespace
 
-SettingsTabBakPage::SettingsTabBakPage(FolderChooser chooser, QWidget* parent)
-    : SettingsTabPage(QStringLiteral("数据备份"), parent)
-    , chooser_(chooser ? std::move(chooser) : FolderChooser(&chooseWithDialog)) {
+SettingsTabBakPage::SettingsTabBakPage(QWidget* parent)
+    : SettingsTabPage(QStringLiteral("数据备份"), parent) {
     getBakPath();
 }
 
@@ -108,7 +100,9 @@ void SettingsTabBakPage::buildBody(QVBoxLayout* body) {
     auto* line = new QHBoxLayout(buttons);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
-    line->addWidget(rowButton(QStringLiteral("修改"), [this] { modifyBakPath(); }));
+    line->addWidget(rowButton(QStringLiteral("修改"), [this] {
+        fireAndForget(modifyBakPath(), QStringLiteral("SettingsTabBakPage.modifyBakPath"));
+    }));
     line->addWidget(rowButton(QStringLiteral("查看"), [this] { openBakPath(); }));
     SettingsListItemWidget::Fields where;
     where.title = QStringLiteral("备份位置");
@@ -155,12 +149,14 @@ QCoro::Task<> SettingsTabBakPage::doOnceBak() {
         self->rebuild();
 }
 
-void SettingsTabBakPage::modifyBakPath() {
-    const std::optional<QString> chosen = chooser_(window());
-    if (!chosen || chosen->isEmpty())
-        return;
+QCoro::Task<> SettingsTabBakPage::modifyBakPath() {
+    QPointer<SettingsTabBakPage> self(this);
+    auto pick = FilePicker::openFolder(QStringLiteral("选择备份位置"));
+    const std::optional<QString> chosen = co_await std::move(pick);
+    if (!self || !chosen)
+        co_return;
     BakUtil::modifyBakDirectory(*chosen);
-    getBakPath();
+    self->getBakPath();
 }
 
 void SettingsTabBakPage::openBakPath() {

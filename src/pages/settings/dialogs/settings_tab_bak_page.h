@@ -4,9 +4,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
-#include <optional>
-
 class SettingsListItemWidget;
 
 // "数据备份": the daily automatic backup, the format of the files, a backup on demand with the
@@ -14,17 +11,15 @@ class SettingsListItemWidget;
 class SettingsTabBakPage : public SettingsTabPage {
     Q_OBJECT
 public:
-    // The folder chooser: a folder, or nothing when the user cancelled. Without one the system's
-    // folder dialog asks.
-    using FolderChooser = std::function<std::optional<QString>(QWidget* parent)>;
-    explicit SettingsTabBakPage(FolderChooser chooser = {}, QWidget* parent = nullptr);
+    // "修改" asks for the folder through the program's folder picker.
+    explicit SettingsTabBakPage(QWidget* parent = nullptr);
 
     QString bakPath() const { return bakPath_; }
 
     void switchAutoBak();
     void modifyBakFormat(bool isInnerFormat);
     QCoro::Task<> doOnceBak();
-    void modifyBakPath();
+    QCoro::Task<> modifyBakPath();
     void openBakPath();
 
     static inline const QString startedToast = QStringLiteral("后台已开始备份，请稍后");
@@ -36,6 +31,5 @@ protected:
 private:
     void getBakPath();
 
-    FolderChooser chooser_;
     QString bakPath_;
 };
