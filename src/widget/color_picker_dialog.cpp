@@ -1,5 +1,6 @@
 #include "widget/color_picker_dialog.h"
 
+#include "appearance/accent_color.h"
 #include "appearance/theme_util.h"
 #include "widget/close_dialog_then.h"
 #include "widget/dialog_card.h"
@@ -327,9 +328,9 @@ ColorPickerView::ColorPickerView(QWidget* background, QRgb initialColor, QWidget
     field_->setStyleSheet(
         QStringLiteral("QLineEdit{background:transparent;border:0.5px solid %1;border-radius:5px;"
                        "padding:0 10px;font-size:14px;color:%2;}"
-                       "QLineEdit:focus{border:1px solid #0099FF;}")
+                       "QLineEdit:focus{border:1px solid %3;}")
             .arg(ThemeUtil::containerShadowColor().name(QColor::HexArgb),
-                 ThemeUtil::titleColor().name(QColor::HexArgb)));
+                 ThemeUtil::titleColor().name(QColor::HexArgb), accentColor().name(QColor::HexArgb)));
     QPalette pal = field_->palette();
     pal.setColor(QPalette::PlaceholderText, ThemeUtil::placeholderColor());
     field_->setPalette(pal);

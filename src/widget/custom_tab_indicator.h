@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appearance/accent_color.h"
+
 #include <QColor>
 #include <QMarginsF>
 #include <QRectF>
@@ -11,7 +13,7 @@ class QPainterPath;
 // centred under the tab's rectangle less the insets, with rounded ends.
 struct CustomUnderlineTabIndicator {
     qreal width = 12;
-    QColor color = QColor::fromRgba(0xFF0099FF);
+    QColor color = accentColor();
     qreal borderWidth = 2;
     // Left and right are the start and end sides: they swap for right-to-left text.
     QMarginsF insets;

@@ -1,5 +1,6 @@
 #include "widget/dropdown_dialog.h"
 
+#include "appearance/accent_color.h"
 #include "appearance/theme_util.h"
 #include "base/text_util.h"
 #include "platform/pc_screen_util.h"
@@ -44,9 +45,8 @@ protected:
         p.drawText(QRect(15, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
                    TextUtil::elided(text_, font(), textWidth));
         if (selected_) {
-            const QImage check =
-                SvgAssetWidget::render(QStringLiteral("assets/svgs/check_mark.svg"), 14,
-                                       QColor::fromRgba(DropdownDialog::checkColor), devicePixelRatioF());
+            const QImage check = SvgAssetWidget::render(QStringLiteral("assets/svgs/check_mark.svg"), 14,
+                                                        accentColor(), devicePixelRatioF());
             if (!check.isNull())
                 p.drawImage(QPointF(width() - 10 - 14, (height() - 14) / 2.0), check);
         }

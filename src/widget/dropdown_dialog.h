@@ -27,7 +27,6 @@ struct DropdownDialog {
 
     // Room around the list for its shadow.
     static constexpr int outerMargin = 10;
-    static constexpr QRgb checkColor = 0xFF0099FF;
 
     // The list's height: every row, at most `visibleRows` of them.
     static int listHeight(int itemCount, int rowHeight, int visibleRows);

@@ -1,5 +1,6 @@
 #include "widget/move_target_list.h"
 
+#include "appearance/accent_color.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "base/text_util.h"
@@ -41,7 +42,7 @@ protected:
                    TextUtil::elided(text_, font(), width() - 55));
         if (selected_) {
             const QImage icon = SvgAssetWidget::render(QStringLiteral("assets/svgs/checked_stroke.svg"), 14,
-                                                       QColor::fromRgba(0xFF0099FF), devicePixelRatioF());
+                                                       accentColor(), devicePixelRatioF());
             if (!icon.isNull())
                 p.drawImage(QPointF(width() - 29, (height() - 14) / 2.0), icon);
         }
@@ -84,7 +85,7 @@ MoveTargetList::MoveTargetList(Source source, const QString& placeholder, int na
     createRow->addWidget(counter_);
     createRow->addSpacing(10);
     auto* createLabel =
-        new ThemedLabel(QStringLiteral("创建"), 13, [] { return QColor::fromRgba(0xFF0099FF); });
+        new ThemedLabel(QStringLiteral("创建"), 13, [] { return accentColor(); });
     createLabel->setWeight(QFont::Medium);
     createButton_ = new MouseHover(createLabel, nullptr);
     createButton_->setCursor(Qt::PointingHandCursor);

@@ -26,7 +26,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr QRgb selectedRowColor = 0xFF0099FF;
+constexpr QRgb selectedRowColor = ThemeUtil::primaryColor;
 constexpr QRgb rowColor = 0xFFB8BDCC;
 constexpr int diffTimeoutMs = 1000;
 

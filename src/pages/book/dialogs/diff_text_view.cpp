@@ -1,5 +1,7 @@
 #include "pages/book/dialogs/diff_text_view.h"
 
+#include "appearance/accent_color.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -59,7 +61,7 @@ void setLineHeight(QTextBlock from, QTextBlock to, int pixelSize, int firstTopMa
 } // namespace
 
 QColor DiffTextView::insertBackground() {
-    return withAlpha(0xFF0099FF, 0.4);
+    return accentColor(0.4);
 }
 
 QColor DiffTextView::deleteBackground() {

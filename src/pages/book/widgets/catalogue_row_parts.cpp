@@ -1,5 +1,6 @@
 #include "pages/book/widgets/catalogue_row_parts.h"
 
+#include "appearance/accent_color.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "base/text_util.h"
@@ -16,12 +17,6 @@
 #include <QRegion>
 
 namespace CatalogueRowParts {
-
-QColor accent(int alpha) {
-    QColor c = QColor::fromRgba(ThemeUtil::primaryColor);
-    c.setAlpha(alpha);
-    return c;
-}
 
 QColor hoverColor() {
     auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
@@ -98,12 +93,12 @@ QList<FigureText> layFigures(const QRect& box, qint64 wordCount, qint64 updatedA
 void paintChapter(QPainter& p, const QRect& r, const ChapterEntity& chapter, bool active, bool hovered,
                   const QRegion* area) {
     if (active)
-        p.fillRect(r, accent(26));
+        p.fillRect(r, accentColor(26 / 255.0));
     else if (hovered)
         p.fillRect(r, hoverColor());
     const bool outline = chapter.type > ChapterEntity::chapterType;
     const int left = chapterInset(!chapter.volumeId.isEmpty(), chapter.type);
-    const QColor titleColor = active ? accent() : ThemeUtil::titleColor();
+    const QColor titleColor = active ? accentColor() : ThemeUtil::titleColor();
     const QFont figuresFont = pixelFont(p.font(), 10);
     QRect first(r.left() + left, r.top() + firstLineTop, r.width() - left - 15, firstLineHeight);
     // A save repaints the figures alone: the title is not shaped again for them.
@@ -122,7 +117,7 @@ void paintChapter(QPainter& p, const QRect& r, const ChapterEntity& chapter, boo
                    TextUtil::elided(chapter.title.trimmed(), p.font(), first.width()));
     }
     p.setFont(figuresFont);
-    p.setPen(active ? accent(140) : ThemeUtil::subtitleColor());
+    p.setPen(active ? accentColor(140 / 255.0) : ThemeUtil::subtitleColor());
     // Cut at the row's end as text drawn into the line's box is.
     const QRect box = figuresBox(r, left);
     p.save();

@@ -24,8 +24,6 @@ constexpr int firstLineHeight = 18;
 constexpr int secondLineTop = firstLineTop + firstLineHeight + 3;
 constexpr int secondLineHeight = 13;
 
-QColor accent(int alpha = 255);
-
 // What a chapter or outline row shows of its chapter. The rows hold the chapters themselves,
 // which edits change in place: a list keeps the faces it painted, to repaint only the rows whose
 // face changed (a typed key changes one chapter's word count).

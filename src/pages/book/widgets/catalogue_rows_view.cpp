@@ -1,5 +1,6 @@
 #include "pages/book/widgets/catalogue_rows_view.h"
 
+#include "appearance/accent_color.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "base/text_util.h"
@@ -222,10 +223,10 @@ void CatalogueRowsView::paintVolume(QPainter& p, const QRect& r, const VolumeEnt
     if (hovered)
         p.fillRect(r, CatalogueRowParts::hoverColor());
     const int left = r.left() + 15;
-    const QImage arrow = SvgAssetWidget::render(
-        v.isExpanded ? QStringLiteral("assets/svgs/arrow_bottom.svg")
-                     : QStringLiteral("assets/svgs/arrow_right.svg"),
-        10, v.isExpanded ? CatalogueRowParts::accent() : ThemeUtil::titleColor(), devicePixelRatioF());
+    const QImage arrow = SvgAssetWidget::render(v.isExpanded ? QStringLiteral("assets/svgs/arrow_bottom.svg")
+                                                             : QStringLiteral("assets/svgs/arrow_right.svg"),
+                                                10, v.isExpanded ? accentColor() : ThemeUtil::titleColor(),
+                                                devicePixelRatioF());
     if (!arrow.isNull())
         p.drawImage(QPointF(left, r.top() + CatalogueRowParts::firstLineTop +
                                       (CatalogueRowParts::firstLineHeight - 10) / 2.0),

@@ -1,5 +1,6 @@
 #include "pages/book/widgets/catalogue_tabs.h"
 
+#include "appearance/accent_color.h"
 #include "appearance/theme_util.h"
 #include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/widgets/catalogue_row_parts.h"
@@ -24,8 +25,7 @@ void CatalogueTabs::paintEvent(QPaintEvent*) {
         p.setPen(selected ? ThemeUtil::titleColor() : ThemeUtil::placeholderColor());
         p.drawText(rects[i], Qt::AlignCenter, BookMenuLogic::tabTitles().at(i));
         if (selected)
-            p.fillRect(QRectF(rects[i].center().x() - 5.5, height() - 10, 12, 2),
-                       CatalogueRowParts::accent());
+            p.fillRect(QRectF(rects[i].center().x() - 5.5, height() - 10, 12, 2), accentColor());
     }
 }
 

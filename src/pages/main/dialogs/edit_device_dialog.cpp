@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr QRgb activeColor = 0xFF0099FF;
+constexpr QRgb activeColor = ThemeUtil::primaryColor;
 constexpr QRgb inactiveColor = 0xFFB8BDCC;
 
 // The platform's mark, white in the row's circle: Android ("1"), a desktop ("3"), Windows ("4"),

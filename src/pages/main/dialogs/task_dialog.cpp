@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr QRgb accent = 0xFF0099FF;
+constexpr QRgb accent = ThemeUtil::primaryColor;
 
 // The pill at the end of a row; it takes clicks and does nothing with them.
 class DoneBadge : public MouseHover {

@@ -1,5 +1,6 @@
 #include "pages/main/widgets/bottom_icon.h"
 
+#include "appearance/accent_color.h"
 #include "appearance/theme_util.h"
 #include "widget/svg_asset_widget.h"
 
@@ -19,7 +20,7 @@ BottomIcon::BottomIcon(const QString& icon, const QString& meaning, std::functio
 void BottomIcon::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = isHovered() ? QColor::fromRgba(hoverInk) : ThemeUtil::titleColor();
+    const QColor ink = isHovered() ? accentColor() : ThemeUtil::titleColor();
     const QImage image = SvgAssetWidget::render(icon_, 18, ink, devicePixelRatioF());
     const QPointF at((width() - 18) / 2.0, (height() - 18) / 2.0);
     if (!image.isNull())

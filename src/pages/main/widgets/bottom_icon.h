@@ -13,8 +13,6 @@ public:
                QWidget* parent = nullptr);
     bool showsRedDot() const { return redDot_ && redDot_(); }
 
-    static constexpr QRgb hoverInk = 0xFF0099FF;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

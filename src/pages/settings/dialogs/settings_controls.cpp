@@ -1,5 +1,6 @@
 #include "pages/settings/dialogs/settings_controls.h"
 
+#include "appearance/accent_color.h"
 #include "appearance/theme_util.h"
 
 #include <QPainter>
@@ -42,7 +43,7 @@ void SettingsCheckBox::paintEvent(QPaintEvent*) {
     if (checked_()) {
         QPainterPath path;
         path.addRoundedRect(box, 4, 4);
-        p.fillPath(path, QColor::fromRgba(checkedColor));
+        p.fillPath(path, accentColor());
         p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         const QPointF c = box.center();
         p.drawPolyline(QPolygonF{c + QPointF(-4.5, 0), c + QPointF(-1, 3.5), c + QPointF(5, -3.5)});
@@ -76,7 +77,7 @@ void SettingsSelectionBox::paintEvent(QPaintEvent*) {
         hover.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
         p.fillPath(hover, ThemeUtil::pageBgColor());
     }
-    p.setPen(QPen(QColor::fromRgba(accent ? SettingsCheckBox::checkedColor : greyColor), 1));
+    p.setPen(QPen(accent ? accentColor() : QColor::fromRgba(greyColor), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     QFont f = font();

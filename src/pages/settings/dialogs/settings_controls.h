@@ -16,8 +16,6 @@ public:
     QString text() const { return label_; }
     QSize sizeHint() const override;
 
-    static constexpr QRgb checkedColor = 0xFF0099FF;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

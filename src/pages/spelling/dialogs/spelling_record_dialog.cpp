@@ -17,7 +17,7 @@
 
 namespace {
 constexpr int rowPadding = 10;
-constexpr QRgb completedInk = 0xFF0099FF;
+constexpr QRgb completedInk = ThemeUtil::primaryColor;
 
 // How much of a line the right-hand text takes: all it needs when both fit; otherwise the left
 // keeps what it needs when `leftFirst` (a label of the program's own) or half the width at least.

@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr QRgb blue = 0xFF0099FF;
+constexpr QRgb blue = ThemeUtil::primaryColor;
 constexpr int fieldHeight = 36;
 
 // The rounded ground the fields sit on: the placeholder colour at 20 %.

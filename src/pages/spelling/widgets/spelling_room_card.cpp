@@ -13,7 +13,7 @@
 #include <QPainterPath>
 
 namespace {
-constexpr QRgb blue = 0xFF0099FF;
+constexpr QRgb blue = ThemeUtil::primaryColor;
 constexpr QRgb grey = 0xFF9AA3AE;
 constexpr int stripHeight = 40;
 constexpr int avatarSize = 20;
