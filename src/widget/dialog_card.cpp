@@ -53,40 +53,48 @@ void DialogCloseCross::paintEvent(QPaintEvent*) {
     p.drawImage(QPointF((width() - logical.width()) / 2, (height() - logical.height()) / 2), icon);
 }
 
-DialogCard::DialogCard(const QString& title, QWidget* content, QWidget* parent)
+DialogCard::DialogCard(FrameOnly, QWidget* parent)
     : QWidget(parent)
-    , contentArea_(content)
+    , frame_(new QVBoxLayout(this))
     , cross_(new DialogCloseCross) {
-    setMaximumWidth(maxWidth + 2 * shadowMargin);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin);
-    column->setSpacing(0);
+    frame_->setContentsMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin);
+    frame_->setSpacing(0);
 
     auto* crossRow = new QHBoxLayout;
     crossRow->setContentsMargins(0, 0, 0, 0);
     crossRow->addStretch();
     crossRow->addWidget(cross_);
-    column->addLayout(crossRow);
+    frame_->addLayout(crossRow);
+}
 
+DialogCard::DialogCard(const QString& title, QWidget* content, QWidget* parent)
+    : DialogCard(FrameOnly{}, parent) {
+    contentArea_ = content;
+    setMaximumWidth(maxWidth + 2 * shadowMargin);
+    addTitleRow(title);
+
+    contentBox_ = new QVBoxLayout;
+    contentBox_->setContentsMargins(30, 25, 30, 10);
+    if (content)
+        contentBox_->addWidget(content);
+    frame_->addLayout(contentBox_);
+
+    buttonRow_ = new QHBoxLayout;
+    buttonRow_->setContentsMargins(0, 15, 20, 25);
+    buttonRow_->setSpacing(0);
+    buttonRow_->addStretch();
+    frame_->addLayout(buttonRow_);
+}
+
+QHBoxLayout* DialogCard::addTitleRow(const QString& title) {
     auto* titleLabel = new ThemedLabel(title, 16, [] { return ThemeUtil::titleColor(); });
     titleLabel->setWeight(QFont::Medium);
     title_ = titleLabel;
     auto* titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(30, 0, 0, 0);
     titleRow->addWidget(titleLabel);
-    column->addLayout(titleRow);
-
-    contentBox_ = new QVBoxLayout;
-    contentBox_->setContentsMargins(30, 25, 30, 10);
-    if (content)
-        contentBox_->addWidget(content);
-    column->addLayout(contentBox_);
-
-    buttonRow_ = new QHBoxLayout;
-    buttonRow_->setContentsMargins(0, 15, 20, 25);
-    buttonRow_->setSpacing(0);
-    buttonRow_->addStretch();
-    column->addLayout(buttonRow_);
+    frame_->addLayout(titleRow);
+    return titleRow;
 }
 
 void DialogCard::setHeader(QWidget* header) {

@@ -72,13 +72,25 @@ public:
     static void paintCardBackground(QPainter& painter, const QRectF& card);
 
 protected:
+    // The bare frame, for cards laid out otherwise: the shadow margin, the card's fill and the
+    // close cross on the first row of frame(); the card adds its own rows below it. Such a card
+    // has no content area and no button row of its own.
+    struct FrameOnly {};
+    DialogCard(FrameOnly, QWidget* parent);
+
+    QVBoxLayout* frame() const { return frame_; }
+    // Adds the row of the title (16 px, medium, 30 px in from the left) to the frame; the card may
+    // put more into it.
+    QHBoxLayout* addTitleRow(const QString& title);
+
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QWidget* contentArea_;
+    QVBoxLayout* frame_;
     DialogCloseCross* cross_;
+    QWidget* contentArea_ = nullptr;
     QWidget* title_ = nullptr;
-    QVBoxLayout* contentBox_;
-    QHBoxLayout* buttonRow_;
+    QVBoxLayout* contentBox_ = nullptr;
+    QHBoxLayout* buttonRow_ = nullptr;
     bool firstButton_ = true;
 };

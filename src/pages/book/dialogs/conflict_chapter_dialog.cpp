@@ -103,16 +103,10 @@ void ConflictButtonBar::paintEvent(QPaintEvent*) {
 }
 
 ConflictCard::ConflictCard(int maxWidth, QWidget* parent)
-    : QWidget(parent) {
+    : DialogCard(FrameOnly{}, parent) {
     setFixedWidth(maxWidth + 2 * shadowMargin);
     const int height = int(PcScreenUtil::instance().dialogMaxHeight());
     setFixedHeight((height > 0 ? height : 620) + 2 * shadowMargin);
-}
-
-void ConflictCard::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    DialogCard::paintCardBackground(
-        p, rect().adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin));
 }
 
 quint64 ConflictChapterDialog::show(OverlayHost& host) const {
@@ -129,22 +123,9 @@ ConflictChapterDialogContent::ConflictChapterDialogContent(ChapterEntity localCh
     , local_(std::move(localChapter))
     , cloud_(std::move(cloudChapter))
     , onResolved_(std::move(onResolved)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin);
-    column->setSpacing(0);
-
-    auto* crossRow = new QHBoxLayout;
-    crossRow->setContentsMargins(0, 0, 0, 0);
-    crossRow->addStretch();
-    crossRow->addWidget(new DialogCloseCross);
-    column->addLayout(crossRow);
-
-    auto* titleRow = new QHBoxLayout;
+    auto* titleRow = addTitleRow(QStringLiteral("同步冲突"));
     titleRow->setContentsMargins(30, 0, 30, 0);
     titleRow->setSpacing(0);
-    auto* title = new ThemedLabel(QStringLiteral("同步冲突"), 16, [] { return ThemeUtil::titleColor(); });
-    title->setWeight(QFont::Medium);
-    titleRow->addWidget(title);
     titleRow->addSpacing(5);
     warning_ = new MouseHover(new SvgAssetWidget(QStringLiteral("assets/svgs/warning.svg"), 16,
                                                  [] { return ThemeUtil::titleColor(); }),
@@ -158,7 +139,6 @@ ConflictChapterDialogContent::ConflictChapterDialogContent(ChapterEntity localCh
     legend->setWeight(QFont::Medium);
     titleRow->addWidget(legend);
     titleRow->addStretch();
-    column->addLayout(titleRow);
 
     // The diffs turn the cloud text into the local one: blue is only local, red only in the cloud.
     QList<TextDiff::Diff> titleDiff = TextDiff::diff(cloud_.title, local_.title, diffTimeoutMs, true);
@@ -175,10 +155,10 @@ ConflictChapterDialogContent::ConflictChapterDialogContent(ChapterEntity localCh
     auto* textBox = new QVBoxLayout;
     textBox->setContentsMargins(30, 25, 30, 0);
     textBox->addWidget(text_);
-    column->addLayout(textBox, 1);
+    frame()->addLayout(textBox, 1);
 
     buttons_ = new ConflictButtonBar([this] { showSaveLocalDialog(); }, [this] { showDeleteLocalDialog(); });
-    column->addWidget(buttons_);
+    frame()->addWidget(buttons_);
 }
 
 void ConflictChapterDialogContent::showWarningDialog() {

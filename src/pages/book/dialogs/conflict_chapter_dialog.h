@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entity/chapter_entity.h"
+#include "widget/dialog_card.h"
 #include "widget/mouse_hover.h"
 
 #include <QWidget>
@@ -48,15 +49,12 @@ private:
     MouseHover* takeCloud_;
 };
 
-// The card of a conflict dialog: the dialog convention's container colour, shadow and radius.
-class ConflictCard : public QWidget {
+// The card of a conflict dialog: the dialog card's frame, as wide as the dialog and as high as
+// dialogs may be.
+class ConflictCard : public DialogCard {
     Q_OBJECT
 public:
-    static constexpr int shadowMargin = 10;
     ConflictCard(int maxWidth, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 class ConflictChapterDialogContent : public ConflictCard {

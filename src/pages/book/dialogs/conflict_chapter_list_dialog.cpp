@@ -94,22 +94,7 @@ quint64 ConflictChapterListDialog::show(OverlayHost& host) const {
 
 ConflictChapterListDialogContent::ConflictChapterListDialogContent(QWidget* parent)
     : ConflictCard(ConflictChapterListDialog::maxWidth, parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin);
-    column->setSpacing(0);
-
-    auto* crossRow = new QHBoxLayout;
-    crossRow->setContentsMargins(0, 0, 0, 0);
-    crossRow->addStretch();
-    crossRow->addWidget(new DialogCloseCross);
-    column->addLayout(crossRow);
-
-    auto* title = new ThemedLabel(QStringLiteral("章节冲突列表"), 16, [] { return ThemeUtil::titleColor(); });
-    title->setWeight(QFont::Medium);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(30, 0, 0, 0);
-    titleRow->addWidget(title);
-    column->addLayout(titleRow);
+    addTitleRow(QStringLiteral("章节冲突列表"));
 
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -125,10 +110,10 @@ ConflictChapterListDialogContent::ConflictChapterListDialogContent(QWidget* pare
     // setWidget turns the background fill on; the card's colour shows through instead.
     listHost->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    column->addWidget(scroll, 1);
+    frame()->addWidget(scroll, 1);
 
     buttons_ = new ConflictButtonBar([this] { confirmBulk(true); }, [this] { confirmBulk(false); });
-    column->addWidget(buttons_);
+    frame()->addWidget(buttons_);
 
     QPointer<ConflictChapterListDialogContent> self(this);
     conflictSub_ = EventBus::instance().on<ConflictDataUpdateEvent>([self](const ConflictDataUpdateEvent&) {

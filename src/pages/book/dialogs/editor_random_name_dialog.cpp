@@ -360,19 +360,10 @@ void ApparelNameSettingWidget::generateRandomNameList() {
 }
 
 RandomNameDialogContent::RandomNameDialogContent(RandomNameSource source, QWidget* parent)
-    : QWidget(parent)
+    : DialogCard(FrameOnly{}, parent)
     , source_(source ? std::move(source) : RandomNameGenerator::databaseSource()) {
-    setMaximumWidth(maxWidth + 2 * shadowMargin);
     setFixedWidth(maxWidth + 2 * shadowMargin);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin);
-    column->setSpacing(0);
-
-    auto* crossRow = new QHBoxLayout;
-    crossRow->setContentsMargins(0, 0, 0, 0);
-    crossRow->addStretch();
-    crossRow->addWidget(new DialogCloseCross);
-    column->addLayout(crossRow);
+    QVBoxLayout* column = frame();
 
     auto* tabRow = new QHBoxLayout;
     tabRow->setContentsMargins(10, 0, 0, 0);
@@ -493,12 +484,6 @@ QList<QWidget*> RandomNameDialogContent::proposalCells() const {
         if (QWidget* w = gridLayout_->itemAt(i)->widget())
             out << w;
     return out;
-}
-
-void RandomNameDialogContent::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    DialogCard::paintCardBackground(
-        p, QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin));
 }
 
 quint64 EditorRandomNameDialog::show(OverlayHost& host) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/book/logics/random_name_generator.h"
+#include "widget/dialog_card.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -153,11 +154,10 @@ private:
 };
 
 // The dialog's card: tab bar, the current tab's settings view with "生成", and the proposals.
-class RandomNameDialogContent : public QWidget {
+class RandomNameDialogContent : public DialogCard {
     Q_OBJECT
 public:
     static constexpr int maxWidth = 700;
-    static constexpr int shadowMargin = 10;
 
     explicit RandomNameDialogContent(RandomNameSource source, QWidget* parent = nullptr);
 
@@ -168,9 +168,6 @@ public:
     // The proposal cells, in grid order.
     QList<QWidget*> proposalCells() const;
     void generate();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void onGenerateRandomNames(const QStringList& names);
