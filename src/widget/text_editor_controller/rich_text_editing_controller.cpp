@@ -70,17 +70,8 @@ QList<RichTextAnnotation> RichTextAnnotation::rematchWordList(const QString& old
     const std::shared_ptr<const WordMatcher> matcher = WordMatcher::forWords(words);
     if (matcher->holdsLineBreak())
         return matchWordList(newText, style, type, words);
-    const qsizetype oldLength = oldText.size();
-    const qsizetype newLength = newText.size();
-    const auto [prefix, suffix] = TextSpan::change(oldText, newText);
-    // From the start of the paragraph the edit begins in to the end of the one it ends in; both
-    // ends lie in text the two versions share.
-    const qsizetype from = prefix == 0 ? 0 : newText.lastIndexOf(u'\n', prefix - 1) + 1;
-    qsizetype newEnd = newText.indexOf(u'\n', newLength - suffix);
-    if (newEnd < 0)
-        newEnd = newLength;
-    const qsizetype delta = newLength - oldLength;
-    const qsizetype oldEnd = newEnd - delta;
+    const auto [from, oldEnd, newEnd] = TextSpan::changedParagraphs(oldText, newText);
+    const qsizetype delta = newText.size() - oldText.size();
 
     const auto hits = matcher->findKept(QStringView(newText).mid(from, newEnd - from));
     QList<RichTextAnnotation> out;

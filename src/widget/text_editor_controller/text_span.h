@@ -108,4 +108,25 @@ inline Change change(QStringView before, QStringView after) {
     return compare(before, after);
 }
 
+// The paragraphs an edit touched: from the start of the paragraph it begins in (`from`) to the end
+// of the one it ends in, in `after` (`afterEnd`) and in `before` (`beforeEnd`). Both ends lie in
+// text the two versions share, so the text outside them is the same in both, moved by the
+// difference in length after the paragraphs.
+struct Paragraphs {
+    qsizetype from = 0;
+    qsizetype beforeEnd = 0;
+    qsizetype afterEnd = 0;
+};
+
+inline Paragraphs changedParagraphs(QStringView before, QStringView after) {
+    const auto [prefix, suffix] = change(before, after);
+    Paragraphs out;
+    out.from = prefix == 0 ? 0 : after.lastIndexOf(u'\n', prefix - 1) + 1;
+    out.afterEnd = after.indexOf(u'\n', after.size() - suffix);
+    if (out.afterEnd < 0)
+        out.afterEnd = after.size();
+    out.beforeEnd = out.afterEnd - (after.size() - before.size());
+    return out;
+}
+
 } // namespace TextSpan

@@ -258,6 +258,44 @@ private Q_SLOTS:
         }
     }
 
+    // The paragraphs an edit touched, in the new text and in the old: whole paragraphs, never
+    // more than the edit reached, at the first and last paragraph too.
+    void changedParagraphs_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("beforeEnd");
+        QTest::addColumn<int>("afterEnd");
+        QTest::newRow("typing mid paragraph") << "ab\ncd\nef"
+                                              << "ab\ncXd\nef" << 3 << 5 << 6;
+        QTest::newRow("in the first paragraph") << "ab\ncd"
+                                                << "b\ncd" << 0 << 2 << 1;
+        QTest::newRow("in the last, no break after it") << "ab\ncd"
+                                                        << "ab\ncde" << 3 << 5 << 6;
+        QTest::newRow("joining two paragraphs") << "ab\ncd\nef"
+                                                << "ab\ncdef" << 3 << 8 << 7;
+        QTest::newRow("breaking one in two") << "ab\ncdef"
+                                             << "ab\ncd\nef" << 3 << 7 << 8;
+        QTest::newRow("a new paragraph at the end") << "ab\n"
+                                                    << "ab\nc" << 3 << 3 << 4;
+        QTest::newRow("nothing changed") << "ab\ncd"
+                                         << "ab\ncd" << 3 << 5 << 5;
+    }
+    void changedParagraphs() {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(int, from);
+        QFETCH(int, beforeEnd);
+        QFETCH(int, afterEnd);
+        const TextSpan::Paragraphs span = TextSpan::changedParagraphs(before, after);
+        QCOMPARE(span.from, qsizetype(from));
+        QCOMPARE(span.beforeEnd, qsizetype(beforeEnd));
+        QCOMPARE(span.afterEnd, qsizetype(afterEnd));
+        // Outside the paragraphs the two texts agree.
+        QCOMPARE(before.left(from), after.left(from));
+        QCOMPARE(before.mid(beforeEnd), after.mid(afterEnd));
+    }
+
     // After an edit only the touched paragraphs are searched again: the result must be the full
     // search's, for random edits (typing, deleting across paragraphs, pasting lines, joining
     // paragraphs) and for word lists with and without a line break in a word.

@@ -114,17 +114,8 @@ bool EditorSensitiveLogic::spliceHits(RichTextEditingController* field, const QS
     const std::shared_ptr<const WordMatcher> matcher = WordMatcher::forWords(words);
     if (matcher->holdsLineBreak())
         return false;
-    // From the start of the paragraph the edit begins in to the end of the one it ends in; both
-    // ends lie in text the two versions share.
-    const qsizetype oldLength = oldText.size();
-    const qsizetype newLength = newText.size();
-    const auto [prefix, suffix] = TextSpan::change(oldText, newText);
-    const qsizetype from = prefix == 0 ? 0 : newText.lastIndexOf(u'\n', prefix - 1) + 1;
-    qsizetype newEnd = newText.indexOf(u'\n', newLength - suffix);
-    if (newEnd < 0)
-        newEnd = newLength;
-    const int delta = int(newLength - oldLength);
-    const qsizetype oldEnd = newEnd - delta;
+    const auto [from, oldEnd, newEnd] = TextSpan::changedParagraphs(oldText, newText);
+    const int delta = int(newText.size() - oldText.size());
     const std::vector<WordMatcher::Hit> found =
         matcher->findKept(QStringView(newText).mid(from, newEnd - from));
     // The hits the search replaces: those starting in the searched paragraphs.
