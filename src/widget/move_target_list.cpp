@@ -4,7 +4,9 @@
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "base/text_util.h"
+#include "widget/dialog_card.h"
 #include "widget/mouse_hover.h"
+#include "widget/overlay/overlay_host.h"
 #include "widget/rounded_list_box.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
@@ -84,8 +86,7 @@ MoveTargetList::MoveTargetList(Source source, const QString& placeholder, int na
     counter_->setObjectName(QStringLiteral("counter"));
     createRow->addWidget(counter_);
     createRow->addSpacing(10);
-    auto* createLabel =
-        new ThemedLabel(QStringLiteral("创建"), 13, [] { return accentColor(); });
+    auto* createLabel = new ThemedLabel(QStringLiteral("创建"), 13, [] { return accentColor(); });
     createLabel->setWeight(QFont::Medium);
     createButton_ = new MouseHover(createLabel, nullptr);
     createButton_->setCursor(Qt::PointingHandCursor);
@@ -157,4 +158,19 @@ void MoveTargetList::rebuildRows() {
     }
     box_->setRows(rows);
     box_->ensureRowVisible(selected);
+}
+
+quint64 MoveTargetList::showDialog(OverlayHost& host, const QString& title, MoveTargetList* list,
+                                   std::function<QString()> chosenId,
+                                   std::function<void(const QString&)> chosen) {
+    auto* card = new DialogCard(title, list);
+    card->addButton(QStringLiteral("取消"), DialogButton::Kind::cancel, {});
+    card->addButton(QStringLiteral("确定"), DialogButton::Kind::confirm,
+                    [chosenId = std::move(chosenId), chosen = std::move(chosen)] {
+                        if (chosen)
+                            chosen(chosenId());
+                    });
+    DialogOptions options;
+    options.clickMaskDismiss = false;
+    return host.showDialog(card, options);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 class MouseHover;
+class OverlayHost;
 class QLineEdit;
 class RoundedListBox;
 class ThemedLabel;
@@ -26,6 +27,22 @@ public:
         std::function<int()> selected;
         std::function<void(int row)> select;
     };
+
+    // The part of a source every choice controller fills alike, from its load(), selected() and
+    // select(row); the caller adds create and rowTexts.
+    template <typename Choice>
+    static Source sourceOf(const std::shared_ptr<Choice>& choice) {
+        Source source;
+        source.load = [choice] { return choice->load(); };
+        source.selected = [choice] { return choice->selected(); };
+        source.select = [choice](int row) { choice->select(row); };
+        return source;
+    }
+
+    // Shows `list` on `host` in a dialog card titled `title` with "取消" and "确定"; a click on the
+    // mask leaves it open. "确定" closes it and then hands `chosenId()` to `chosen` (when set).
+    static quint64 showDialog(OverlayHost& host, const QString& title, MoveTargetList* list,
+                              std::function<QString()> chosenId, std::function<void(const QString&)> chosen);
 
     // `onCreated` runs after each target created here, also when the dialog has gone meanwhile
     // (the target is stored either way).
