@@ -5,6 +5,7 @@
 #include "pages/book/logics/editor_top_bar_logic.h"
 #include "pages/book/logics/export_book_text.h"
 #include "pages/book/logics/right_sidebar_logic.h"
+#include "pages/book/widgets/settings/editor_setting_asks.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -23,7 +24,7 @@ class QWidget;
 // session. The dialogs of other screens (the login, the book's form) open only in the studio's
 // own, which derives from this one; here they open nothing. Tests derive from it to record what
 // would open.
-class BookEditorPresenter : public EditorPresenter {
+class BookEditorPresenter : public EditorPresenter, public EditorSettingAsks {
 public:
     // `host`: the window's overlay, where the editor's dialogs show; null opens nothing.
     explicit BookEditorPresenter(OverlayHost* host = nullptr);
@@ -68,10 +69,10 @@ public:
     // Lock mode's target; `start` gets the target the author confirmed.
     virtual void openLockApp(std::function<void(const LockAppModel&)> start);
     // The font manager of the "字体" settings; `onChanged` runs after each change of the fonts.
-    virtual void openFontManager(std::function<void()> onChanged);
+    void openFontManager(std::function<void()> onChanged) override;
     // The estimated fee of the "更多" settings, opening with `current`; `entered` gets the text
     // the author confirmed, unchecked.
-    virtual void askFee(QString current, std::function<void(const QString&)> entered);
+    void askFee(QString current, std::function<void(const QString&)> entered) override;
     // The "主题" settings' own text colour, picked over the editor's background of `config`, from
     // `initial`; `done` gets the colour, or is never called.
     virtual void pickFontColor(EditorConfigLogic* config, QColor initial, std::function<void(QColor)> done);
@@ -84,7 +85,7 @@ public:
     // The catalogue's batch-edit view of the book; `onClose` leaves it.
     virtual QWidget* createBatchEditView(QString bookId, std::function<void()> onClose, QWidget* parent);
     // The rows of the "主题" settings panel, asking the author through this presenter.
-    virtual QWidget* createThemeList(EditorConfigLogic* config, QWidget* parent);
+    QWidget* createThemeList(EditorConfigLogic* config, QWidget* parent) override;
 
 private:
     QPointer<OverlayHost> host_;

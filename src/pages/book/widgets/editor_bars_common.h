@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/book/logics/editor_band_colors.h"
 #include "widget/mouse_hover.h"
 
 #include <QColor>
@@ -37,15 +38,6 @@ BandLook bandLook(EditorConfigLogic* config);
 std::optional<QColor> bandGround(EditorConfigLogic* config);
 // Any `fill` laid on the page's plain colour, the same way; none over a picture.
 std::optional<QColor> groundOver(EditorConfigLogic* config, const QColor& fill);
-// A secondary text colour (a section title, a placeholder) for the bars and side panels: the
-// theme's own colour over the plain page and in the dark theme; over a picture or a coloured page
-// in the light theme, moved toward the title colour until it stands 4.5:1 against the band's
-// ground, and the title colour itself over an own picture, whose colours are not known.
-QColor readableOnBand(EditorConfigLogic* config, const QColor& preferred);
-// The same for the editor configuration in the registry, read at each call (at each paint).
-QColor readableOnBand(const QColor& preferred);
-// The subtitle colour of the side panels (section titles, counts, captions), so made readable.
-QColor quietText();
 // setStyleSheet only when the sheet differs: setting one re-polishes the widget even when equal.
 void setStyleSheetIfChanged(QWidget* widget, const QString& sheet);
 } // namespace EditorBars

@@ -2,7 +2,7 @@
 
 #include "appearance/theme_util.h"
 #include "pages/book/logics/editor_config_logic.h"
-#include "pages/book/widgets/book_editor_presenter.h"
+#include "pages/book/widgets/settings/editor_setting_asks.h"
 #include "pages/book/widgets/settings/setting_items.h"
 
 #include <QVBoxLayout>
@@ -28,7 +28,7 @@ QStringList EditorFontSettingList::fontNames() {
     return names;
 }
 
-EditorFontSettingList::EditorFontSettingList(EditorConfigLogic* config, BookEditorPresenter* presenter,
+EditorFontSettingList::EditorFontSettingList(EditorConfigLogic* config, EditorSettingAsks* presenter,
                                              QWidget* parent)
     : EditorSettingList(config, parent) {
     QPointer<EditorConfigLogic> c(config);

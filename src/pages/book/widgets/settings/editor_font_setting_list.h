@@ -5,7 +5,7 @@
 #include <QStringList>
 
 class ArrowItem;
-class BookEditorPresenter;
+class EditorSettingAsks;
 class DropdownSelectorItem;
 class SwitchItem;
 
@@ -14,7 +14,7 @@ class EditorFontSettingList : public EditorSettingList {
     Q_OBJECT
 public:
     // `presenter` opens the font manager; without one that row does nothing.
-    explicit EditorFontSettingList(EditorConfigLogic* config, BookEditorPresenter* presenter = nullptr,
+    explicit EditorFontSettingList(EditorConfigLogic* config, EditorSettingAsks* presenter = nullptr,
                                    QWidget* parent = nullptr);
     void refresh() override;
 

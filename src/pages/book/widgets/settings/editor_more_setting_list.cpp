@@ -2,7 +2,7 @@
 
 #include "appearance/hud_util.h"
 #include "pages/book/logics/editor_config_logic.h"
-#include "pages/book/widgets/book_editor_presenter.h"
+#include "pages/book/widgets/settings/editor_setting_asks.h"
 #include "pages/book/widgets/settings/setting_items.h"
 #include "services/sounds/keyboard_sound_manager.h"
 
@@ -30,7 +30,7 @@ int EditorMoreSettingList::nextUnderlineType(int current, int tapped) {
 }
 
 EditorMoreSettingList::EditorMoreSettingList(EditorConfigLogic* config, bool windows7,
-                                             BookEditorPresenter* presenter, QWidget* parent)
+                                             EditorSettingAsks* presenter, QWidget* parent)
     : EditorSettingList(config, parent)
     , windows7_(windows7)
     , presenter_(presenter) {

@@ -8,7 +8,7 @@
 #include <variant>
 
 class ArrowItem;
-class BookEditorPresenter;
+class EditorSettingAsks;
 class DelayedSliderItem;
 class DropdownSelectorItem;
 class GridLineSelectorItem;
@@ -27,7 +27,7 @@ public:
 
     // On Windows 7 (`windows7`) the typing sounds cannot be switched on. `presenter` asks for the
     // fee; without one that row does nothing.
-    EditorMoreSettingList(EditorConfigLogic* config, bool windows7, BookEditorPresenter* presenter = nullptr,
+    EditorMoreSettingList(EditorConfigLogic* config, bool windows7, EditorSettingAsks* presenter = nullptr,
                           QWidget* parent = nullptr);
     void refresh() override;
 
@@ -54,5 +54,5 @@ private:
     GridLineSelectorItem* gridLines_;
     bool soundRowsShown_ = false;
     bool windows7_;
-    BookEditorPresenter* presenter_;
+    EditorSettingAsks* presenter_;
 };

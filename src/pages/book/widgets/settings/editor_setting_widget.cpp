@@ -4,10 +4,10 @@
 #include "logic/controller_registry.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/right_sidebar_logic.h"
-#include "pages/book/widgets/book_editor_presenter.h"
 #include "pages/book/widgets/settings/editor_font_setting_list.h"
 #include "pages/book/widgets/settings/editor_layout_setting_list.h"
 #include "pages/book/widgets/settings/editor_more_setting_list.h"
+#include "pages/book/widgets/settings/editor_setting_asks.h"
 #include "platform/platform_util.h"
 #include "widget/mouse_hover.h"
 #include "widget/svg_asset_widget.h"
@@ -33,14 +33,14 @@ QString EditorSettingWidget::titleOf(FeaturePanelType type) {
     }
 }
 
-QWidget* EditorSettingWidget::createPanel(FeaturePanelType type, BookEditorPresenter* presenter) {
+QWidget* EditorSettingWidget::createPanel(FeaturePanelType type, EditorSettingAsks* presenter) {
     if (titleOf(type).isEmpty())
         return nullptr;
     return new EditorSettingWidget(type, ControllerRegistry::instance().find<EditorConfigLogic>(), presenter);
 }
 
 EditorSettingWidget::EditorSettingWidget(FeaturePanelType type, EditorConfigLogic* config,
-                                         BookEditorPresenter* presenter, QWidget* parent)
+                                         EditorSettingAsks* presenter, QWidget* parent)
     : QWidget(parent)
     , type_(type)
     , config_(config)

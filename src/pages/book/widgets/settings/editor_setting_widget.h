@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class BookEditorPresenter;
+class EditorSettingAsks;
 class EditorConfigLogic;
 class MouseHover;
 class QScrollArea;
@@ -22,11 +22,11 @@ public:
     // `presenter` builds the rows of the theme type ("主题") and opens the dialogs of the rows;
     // without one the theme panel is empty and those rows open nothing.
     EditorSettingWidget(FeaturePanelType type, EditorConfigLogic* config,
-                        BookEditorPresenter* presenter = nullptr, QWidget* parent = nullptr);
+                        EditorSettingAsks* presenter = nullptr, QWidget* parent = nullptr);
 
     // For the right sidebar's panels: a panel for the four settings types (with the registered
     // editor configuration), nothing for any other type.
-    static QWidget* createPanel(FeaturePanelType type, BookEditorPresenter* presenter);
+    static QWidget* createPanel(FeaturePanelType type, EditorSettingAsks* presenter);
     // "字体", "排版", "主题", "更多", or "" for any other type.
     static QString titleOf(FeaturePanelType type);
 

@@ -1,7 +1,7 @@
 #include "pages/book/widgets/settings/selector_parts.h"
 
 #include "appearance/theme_util.h"
-#include "pages/book/widgets/editor_bars_common.h"
+#include "pages/book/logics/editor_band_colors.h"
 #include "widget/custom_popover_menu.h"
 #include "widget/overlay/overlay_host.h"
 

@@ -4,7 +4,7 @@
 
 #include "appearance/theme_util.h"
 #include "base/text_util.h"
-#include "pages/book/widgets/editor_bars_common.h"
+#include "pages/book/logics/editor_band_colors.h"
 #include "widget/custom_switch.h"
 #include "widget/dropdown_dialog.h"
 #include "widget/mouse_hover.h"
