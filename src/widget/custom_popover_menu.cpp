@@ -6,6 +6,7 @@
 #include "widget/close_dialog_then.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/pixel_font.h"
 #include "widget/popup_card.h"
 #include "widget/svg_asset_widget.h"
 
@@ -21,9 +22,7 @@ public:
         : item_(item) {
         setFixedHeight(height);
         setCursor(Qt::PointingHandCursor);
-        QFont f = font();
-        f.setPixelSize(13);
-        f.setWeight(QFont::Medium);
+        QFont f = pixelFont(font(), 13, QFont::Medium);
         setFont(f);
         setAccessibleName(item.text);
         connect(this, &MouseHover::hoverChanged, this, [this] { update(); });

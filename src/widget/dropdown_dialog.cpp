@@ -7,6 +7,7 @@
 #include "widget/close_dialog_then.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/pixel_font.h"
 #include "widget/popup_card.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/thin_scroll_bar.h"
@@ -28,9 +29,7 @@ public:
         , selected_(selected) {
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(text);
-        QFont f = font();
-        f.setPixelSize(13);
-        f.setWeight(QFont::Medium);
+        QFont f = pixelFont(font(), 13, QFont::Medium);
         setFont(f);
         connect(this, &MouseHover::hoverChanged, this, [this] { update(); });
     }

@@ -7,6 +7,7 @@
 #include "widget/dialog_card.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/pixel_font.h"
 #include "widget/rounded_list_box.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
@@ -26,9 +27,7 @@ public:
         setFixedHeight(44);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(text);
-        QFont f = font();
-        f.setPixelSize(14);
-        f.setWeight(QFont::Medium);
+        QFont f = pixelFont(font(), 14, QFont::Medium);
         setFont(f);
     }
     void setSelected(bool selected) {

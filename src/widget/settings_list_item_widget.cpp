@@ -2,6 +2,7 @@
 
 #include "appearance/theme_util.h"
 #include "widget/mouse_hover.h"
+#include "widget/pixel_font.h"
 #include "widget/themed_label.h"
 
 #include <QHBoxLayout>
@@ -88,9 +89,7 @@ SettingsTabHeader::SettingsTabHeader(const QString& title, QWidget* parent)
 
 void SettingsTabHeader::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    QFont f = font();
-    f.setPixelSize(18);
-    f.setWeight(QFont::DemiBold);
+    QFont f = pixelFont(font(), 18, QFont::DemiBold);
     p.setFont(f);
     p.setPen(ThemeUtil::titleColor());
     p.drawText(QRect(0, 0, width(), height() - 12), Qt::AlignLeft | Qt::AlignVCenter, title_);

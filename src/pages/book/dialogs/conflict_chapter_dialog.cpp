@@ -12,6 +12,7 @@
 #include "widget/custom_alert_dialog.h"
 #include "widget/dialog_card.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/pixel_font.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
 
@@ -38,9 +39,7 @@ public:
         , color_(std::move(color)) {
         setAccessibleName(text);
         setCursor(Qt::PointingHandCursor);
-        QFont f = font();
-        f.setPixelSize(12);
-        f.setWeight(QFont::Medium);
+        QFont f = pixelFont(font(), 12, QFont::Medium);
         setFont(f);
         setOnTap([action = std::move(action)](QWidget*, QPoint) {
             if (action)

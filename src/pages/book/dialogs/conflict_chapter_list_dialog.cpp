@@ -12,6 +12,7 @@
 #include "widget/custom_alert_dialog.h"
 #include "widget/dialog_card.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/pixel_font.h"
 #include "widget/themed_label.h"
 
 #include <QHBoxLayout>
@@ -30,9 +31,7 @@ class ElidedLine : public QWidget {
 public:
     explicit ElidedLine(const QString& text)
         : text_(text) {
-        QFont f = font();
-        f.setPixelSize(12);
-        f.setWeight(QFont::DemiBold);
+        QFont f = pixelFont(font(), 12, QFont::DemiBold);
         setFont(f);
         setFixedHeight(QFontMetrics(f).height());
         setAccessibleName(text);

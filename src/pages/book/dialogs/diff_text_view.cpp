@@ -1,6 +1,7 @@
 #include "pages/book/dialogs/diff_text_view.h"
 
 #include "appearance/accent_color.h"
+#include "widget/pixel_font.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
@@ -21,9 +22,7 @@ void insertRuns(QTextCursor& cursor, const QList<TextDiff::Diff>& runs, const QC
                 QFont::Weight weight, int pixelSize) {
     for (const TextDiff::Diff& run : runs) {
         QTextCharFormat format;
-        QFont font;
-        font.setPixelSize(pixelSize);
-        font.setWeight(weight);
+        QFont font = pixelFont(pixelSize, weight);
         format.setFont(font);
         format.setForeground(color);
         if (run.operation == TextDiff::Operation::Insert) {

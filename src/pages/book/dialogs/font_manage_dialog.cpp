@@ -9,6 +9,7 @@
 #include "widget/dialog_card.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/pixel_font.h"
 #include "widget/rounded_fill.h"
 #include "widget/single_field_dialog.h"
 #include "widget/themed_label.h"
@@ -44,9 +45,7 @@ protected:
         p.setPen(QPen(QColor::fromRgba(0xFFD7DADF), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
-        QFont f = font();
-        f.setPixelSize(12);
-        f.setWeight(QFont::Medium);
+        QFont f = pixelFont(font(), 12, QFont::Medium);
         p.setFont(f);
         p.setPen(color_());
         p.drawText(rect(), Qt::AlignCenter, text_);
@@ -84,9 +83,7 @@ class NoteText : public QWidget {
 public:
     explicit NoteText(const QString& text)
         : text_(text) {
-        QFont f = font();
-        f.setPixelSize(10);
-        f.setWeight(QFont::DemiBold);
+        QFont f = pixelFont(font(), 10, QFont::DemiBold);
         setFont(f);
         setObjectName(QStringLiteral("fontNote"));
         setAccessibleName(text);
@@ -225,9 +222,7 @@ private:
     protected:
         void paintEvent(QPaintEvent*) override {
             QPainter p(this);
-            QFont f = font();
-            f.setPixelSize(14);
-            f.setWeight(QFont::Medium);
+            QFont f = pixelFont(font(), 14, QFont::Medium);
             p.setFont(f);
             p.setPen(ThemeUtil::titleColor());
             p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, TextUtil::elided(text_, f, width()));

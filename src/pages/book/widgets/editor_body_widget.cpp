@@ -13,6 +13,7 @@
 #include "widget/empty_data_placeholder.h"
 #include "widget/line_painter.h"
 #include "widget/mouse_hover.h"
+#include "widget/pixel_font.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 #include "widget/themed_label.h"
@@ -549,9 +550,7 @@ EditorSensitiveWidget::EditorSensitiveWidget(const QString& tag, QWidget* parent
     : QWidget(parent)
     , tag_(tag) {
     setCursor(Qt::PointingHandCursor);
-    QFont f = font();
-    f.setPixelSize(9);
-    f.setWeight(QFont::Medium);
+    QFont f = pixelFont(font(), 9, QFont::Medium);
     setFont(f);
     auto& registry = ControllerRegistry::instance();
     if (auto* sensitive = registry.find<EditorSensitiveLogic>(tag_)) {

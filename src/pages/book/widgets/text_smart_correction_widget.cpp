@@ -11,6 +11,7 @@
 #include "pages/book/logics/text_smart_correction_logic.h"
 #include "pages/book/widgets/editor_bars_common.h"
 #include "widget/mouse_hover.h"
+#include "widget/pixel_font.h"
 #include "widget/rounded_fill.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
@@ -123,9 +124,7 @@ QString RunLine::text() const {
 }
 
 QFont RunLine::fontOf(const Run& run) const {
-    QFont f = font();
-    f.setPixelSize(run.pixelSize);
-    f.setWeight(run.weight);
+    QFont f = pixelFont(font(), run.pixelSize, run.weight);
     return f;
 }
 

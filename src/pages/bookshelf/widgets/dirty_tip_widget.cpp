@@ -4,14 +4,13 @@
 #include "event/events.h"
 #include "pages/bookshelf/logics/shelf_presenter.h"
 #include "services/sync/sync_util.h"
+#include "widget/pixel_font.h"
 
 #include <QPainter>
 
 DirtyTipWidget::DirtyTipWidget(std::shared_ptr<ShelfPresenter> presenter, QWidget* parent)
     : MouseHover(parent) {
-    QFont f = font();
-    f.setPixelSize(12);
-    f.setWeight(QFont::DemiBold);
+    QFont f = pixelFont(font(), 12, QFont::DemiBold);
     f.setUnderline(true);
     setFont(f);
     setCursor(Qt::PointingHandCursor);

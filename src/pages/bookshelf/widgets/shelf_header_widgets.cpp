@@ -3,6 +3,7 @@
 #include "appearance/theme_util.h"
 #include "base/text_util.h"
 #include "pages/bookshelf/widgets/bookshelf_navigator.h"
+#include "widget/pixel_font.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QHBoxLayout>
@@ -43,9 +44,7 @@ void ShelfMoreButton::paintEvent(QPaintEvent*) {
 ShelfBackButton::ShelfBackButton(const QString& title, QFont::Weight weight)
     : title_(title) {
     setAccessibleName(QStringLiteral("返回"));
-    QFont f = font();
-    f.setPixelSize(22);
-    f.setWeight(weight);
+    QFont f = pixelFont(font(), 22, weight);
     setFont(f);
     setCursor(Qt::PointingHandCursor);
     connect(this, &MouseHover::hoverChanged, this, [this] { update(); });
@@ -88,9 +87,7 @@ ShelfHeaderAction::ShelfHeaderAction(const QString& icon, const QString& text, C
     , text_(text)
     , color_(std::move(color)) {
     setAccessibleName(text);
-    QFont f = font();
-    f.setPixelSize(12);
-    f.setWeight(QFont::Medium);
+    QFont f = pixelFont(font(), 12, QFont::Medium);
     setFont(f);
     setFixedSize(8 + 12 + 5 + fontMetrics().horizontalAdvance(text_) + 8, 30);
     connect(this, &MouseHover::hoverChanged, this, [this] { update(); });

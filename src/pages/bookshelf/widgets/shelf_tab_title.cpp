@@ -1,6 +1,7 @@
 #include "pages/bookshelf/widgets/shelf_tab_title.h"
 
 #include "widget/mouse_hover.h"
+#include "widget/pixel_font.h"
 #include "widget/themed_label.h"
 
 #include <QHBoxLayout>
@@ -11,9 +12,7 @@
 ShelfTabTitle::ShelfTabTitle(const QString& text, Style style)
     : text_(text)
     , style_(std::move(style)) {
-    QFont f = font();
-    f.setPixelSize(style_.pixelSize);
-    f.setWeight(QFont::DemiBold);
+    QFont f = pixelFont(font(), style_.pixelSize, QFont::DemiBold);
     setFont(f);
     setFixedSize(fontMetrics().horizontalAdvance(text_) + 4, 48);
 }

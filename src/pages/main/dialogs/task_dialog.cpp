@@ -6,6 +6,7 @@
 #include "widget/content_dialog_frame.h"
 #include "widget/empty_data_placeholder.h"
 #include "widget/mouse_hover.h"
+#include "widget/pixel_font.h"
 #include "widget/themed_label.h"
 
 #include <QHBoxLayout>
@@ -33,9 +34,7 @@ protected:
         QPainterPath path;
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         path.addRoundedRect(r, r.height() / 2, r.height() / 2);
-        QFont f = font();
-        f.setPixelSize(12);
-        f.setWeight(QFont::Medium);
+        QFont f = pixelFont(font(), 12, QFont::Medium);
         p.setFont(f);
         if (done_) {
             p.fillPath(path, ThemeUtil::containerShadowColor());

@@ -1,6 +1,7 @@
 #include "pages/main/widgets/nick_label.h"
 
 #include "appearance/theme_util.h"
+#include "widget/pixel_font.h"
 
 #include <QPainter>
 
@@ -8,9 +9,7 @@ NickLabel::NickLabel(std::function<QString()> text, QWidget* parent)
     : QWidget(parent)
     , text_(std::move(text)) {
     setFixedHeight(24);
-    QFont f = font();
-    f.setPixelSize(14);
-    f.setWeight(QFont::DemiBold);
+    QFont f = pixelFont(font(), 14, QFont::DemiBold);
     setFont(f);
 }
 

@@ -13,6 +13,7 @@
 #include "widget/content_dialog_frame.h"
 #include "widget/dialog_card.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/pixel_font.h"
 #include "widget/themed_label.h"
 
 #include <QHBoxLayout>
@@ -42,9 +43,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QFont f = font();
-        f.setPixelSize(16);
-        f.setWeight(QFont::DemiBold);
+        QFont f = pixelFont(font(), 16, QFont::DemiBold);
         p.setFont(f);
         p.setPen(ThemeUtil::subtitleColor());
         p.drawText(QRectF(0, 0, 32, height()), Qt::AlignRight | Qt::AlignVCenter, view_.place);

@@ -7,6 +7,7 @@
 #include "event/events.h"
 #include "pages/spelling/logics/spelling_logic.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/pixel_font.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -134,9 +135,7 @@ void SpellingEntryBubble::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(accentColor());
     p.drawEllipse(dot);
-    QFont font = this->font();
-    font.setPixelSize(11);
-    font.setWeight(QFont::DemiBold);
+    QFont font = pixelFont(this->font(), 11, QFont::DemiBold);
     p.setFont(font);
     p.setPen(Qt::white);
     p.drawText(dot, Qt::AlignCenter, text());

@@ -7,6 +7,7 @@
 #include "platform/device_util.h"
 #include "widget/empty_data_placeholder.h"
 #include "widget/mouse_hover.h"
+#include "widget/pixel_font.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -29,9 +30,7 @@ public:
         setFixedSize(98, 44);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(label);
-        QFont f = font();
-        f.setPixelSize(14);
-        f.setWeight(QFont::Medium);
+        QFont f = pixelFont(font(), 14, QFont::Medium);
         setFont(f);
     }
     QString label() const { return label_; }

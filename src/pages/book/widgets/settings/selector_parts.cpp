@@ -4,6 +4,7 @@
 #include "pages/book/logics/editor_band_colors.h"
 #include "widget/custom_popover_menu.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/pixel_font.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -18,9 +19,7 @@ constexpr double lineHeight = 16;
 }
 
 QFont font(const QFont& base) {
-    QFont f = base;
-    f.setPixelSize(11);
-    f.setWeight(QFont::Medium);
+    QFont f = pixelFont(base, 11, QFont::Medium);
     return f;
 }
 
