@@ -7,6 +7,7 @@
 #include "pages/book/logics/editor_session.h"
 #include "pages/book/widgets/editor_body_widget.h"
 #include "pages/book/widgets/editor_content_field.h"
+#include "pages/book/widgets/editor_page_parts.h"
 #include "settings/hive_util.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 
@@ -86,7 +87,7 @@ QUILL_BENCHMARK(BM_KeystrokeLargeChapter)->Unit(benchmark::kMicrosecond);
 // Showing a 50,000-character chapter in a pane view (the text field laid out, highlights drawn).
 static void BM_OpenChapterInPane(benchmark::State& state) {
     PaneFixture fixture;
-    EditorBodyWidget view(QStringLiteral("1"));
+    EditorBodyWidget view(QStringLiteral("1"), EditorPageParts::pane(*fixture.session, QStringLiteral("1")));
     view.resize(900, 800);
     view.show();
     const ChapterPtr chapters[] = {PaneFixture::chapter(Corpus::defaultSeed),
@@ -103,7 +104,7 @@ QUILL_BENCHMARK(BM_OpenChapterInPane)->Unit(benchmark::kMillisecond);
 // highlights handed back to the field, one pass of the event loop.
 static void BM_KeystrokeLargeChapterInView(benchmark::State& state) {
     PaneFixture fixture;
-    EditorBodyWidget view(QStringLiteral("1"));
+    EditorBodyWidget view(QStringLiteral("1"), EditorPageParts::pane(*fixture.session, QStringLiteral("1")));
     view.resize(900, 800);
     view.show();
     fixture.pane->applyChapter(PaneFixture::chapter(Corpus::defaultSeed));

@@ -10,7 +10,7 @@
 
 StudioShelfPresenter::StudioShelfPresenter(OverlayHost* host)
     : BookshelfPresenter(host)
-    , editor_(std::make_shared<BookEditorPresenter>(host)) {}
+    , editor_(std::make_shared<BookEditorDialogPresenter>(host)) {}
 
 void StudioShelfPresenter::exportBook(const BookEntity& book) {
     editor_->openExport(ExportMode::book, book, {});

@@ -24,7 +24,7 @@ public:
     void openConflictList() override;
 
 private:
-    std::shared_ptr<BookEditorPresenter> editor_;
+    std::shared_ptr<BookEditorDialogPresenter> editor_;
 };
 
 // The editor's way to the main window's login and the shelf's book form (the shelf's own opener).

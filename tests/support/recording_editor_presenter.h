@@ -57,8 +57,8 @@ public:
         onPhrasesChanged = std::move(onChanged);
     }
     void openLogin() override { ++logins; }
-    void openChapterHistory() override { ++chapterHistories; }
-    void openSensitiveCheck() override { ++sensitiveChecks; }
+    void openChapterHistory(EditorSession::ActivePane) override { ++chapterHistories; }
+    void openSensitiveCheck(EditorBodyTabLogic*) override { ++sensitiveChecks; }
     void openConflictList() override { ++conflictLists; }
     void openExport(ExportMode mode, const BookEntity&, const QList<ChapterPtr>& chapters) override {
         exports.append({mode, chapters});

@@ -31,7 +31,7 @@ std::optional<QString> BookQuickInputDialog::refusal(const QString& phrase) {
 }
 
 quint64 BookQuickInputDialog::show(OverlayHost& host) const {
-    auto* content = new BookQuickInputContent(bookId, onChanged);
+    auto* content = new BookQuickInputContent(bookId, onChanged, config);
     auto* card = new DialogCard(title, content);
     card->setMaximumWidth(cardWidth + 2 * DialogCard::shadowMargin);
     card->setMinimumWidth(cardWidth + 2 * DialogCard::shadowMargin);
@@ -43,7 +43,8 @@ quint64 BookQuickInputDialog::show(OverlayHost& host) const {
     return id;
 }
 
-BookQuickInputContent::BookQuickInputContent(QString bookId, std::function<void()> onChanged, QWidget* parent)
+BookQuickInputContent::BookQuickInputContent(QString bookId, std::function<void()> onChanged,
+                                             EditorConfigLogic* config, QWidget* parent)
     : QWidget(parent)
     , logic_(new BookQuickInputLogic(std::move(bookId), std::move(onChanged), this))
     , entry_(new QLineEdit)
@@ -84,7 +85,7 @@ BookQuickInputContent::BookQuickInputContent(QString bookId, std::function<void(
         return grid;
     });
     list_->setKeyedRows(
-        [this](const QString& key) {
+        [this, config](const QString& key) {
             auto* row = new CatalogueModeRow(
                 [this, key] {
                     CatalogueRowLook look;
@@ -96,7 +97,7 @@ BookQuickInputContent::BookQuickInputContent(QString bookId, std::function<void(
                     look.handleIcon = QStringLiteral("assets/svgs/drag_handle.svg");
                     return look;
                 },
-                rowHeight);
+                rowHeight, config);
             QColor rule = QColor::fromRgba(0xFF9DAAB7);
             rule.setAlphaF(0.1f);
             row->setBottomRule(rule);

@@ -12,6 +12,7 @@
 
 class OverlayHost;
 
+class EditorConfigLogic;
 class QLineEdit;
 class ReorderableList;
 
@@ -26,6 +27,8 @@ struct BookQuickInputDialog {
 
     QString bookId;
     std::function<void()> onChanged;
+    // The editor configuration the rows' hover follows; the page colour without one.
+    EditorConfigLogic* config = nullptr;
 
     // The overlay entry, 0 when there is no window to show it on.
     quint64 show(OverlayHost& host) const;
@@ -40,7 +43,8 @@ class BookQuickInputContent : public QWidget {
 public:
     using QuickInput = BookQuickInputLogic::Phrase;
 
-    BookQuickInputContent(QString bookId, std::function<void()> onChanged, QWidget* parent = nullptr);
+    BookQuickInputContent(QString bookId, std::function<void()> onChanged, EditorConfigLogic* config,
+                          QWidget* parent = nullptr);
 
     const QList<QuickInput>& items() const { return logic_->phrases(); }
     QStringList texts() const { return logic_->texts(); }

@@ -4,7 +4,6 @@
 
 #include "appearance/theme_util.h"
 #include "base/text_util.h"
-#include "logic/controller_registry.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "widget/pixel_font.h"
 #include "widget/reorderable_list.h"
@@ -18,14 +17,13 @@
 #include <QVBoxLayout>
 
 namespace catalogue_mode {
-QColor hoverColor() {
-    if (auto* config = ControllerRegistry::instance().find<EditorConfigLogic>())
+QColor hoverColor(EditorConfigLogic* config) {
+    if (config)
         return config->adjustableContainerCoverColor();
     return ThemeUtil::pageBgColor();
 }
 
-bool isNormalBgStyle() {
-    auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+bool isNormalBgStyle(EditorConfigLogic* config) {
     return !config || config->isNormalBgStyle();
 }
 
@@ -60,9 +58,10 @@ void CataloguePillButton::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 CatalogueModeHeader::CatalogueModeHeader(QList<QWidget*> leading, std::function<void()> onDone,
-                                         QWidget* parent)
+                                         EditorConfigLogic* config, QWidget* parent)
     : QWidget(parent)
-    , done_(new CataloguePillButton(QStringLiteral("完成"), std::move(onDone))) {
+    , done_(new CataloguePillButton(QStringLiteral("完成"), std::move(onDone)))
+    , config_(config) {
     setFixedHeight(44);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 0, 10, 0);
@@ -74,15 +73,16 @@ CatalogueModeHeader::CatalogueModeHeader(QList<QWidget*> leading, std::function<
 }
 
 void CatalogueModeHeader::paintEvent(QPaintEvent*) {
-    if (!catalogue_mode::isNormalBgStyle())
+    if (!catalogue_mode::isNormalBgStyle(config_))
         return;
     QPainter p(this);
     p.fillRect(QRect(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
 }
 
-CatalogueModeRow::CatalogueModeRow(Look look, int height, QWidget* parent)
+CatalogueModeRow::CatalogueModeRow(Look look, int height, EditorConfigLogic* config, QWidget* parent)
     : QWidget(parent)
-    , look_(std::move(look)) {
+    , look_(std::move(look))
+    , config_(config) {
     setFixedHeight(height);
     setMouseTracking(true);
 }
@@ -107,7 +107,7 @@ void CatalogueModeRow::paintEvent(QPaintEvent*) {
         c.setAlphaF(0.4f);
         p.fillRect(rect(), c);
     } else if (hovered_) {
-        p.fillRect(rect(), catalogue_mode::hoverColor());
+        p.fillRect(rect(), catalogue_mode::hoverColor(config_));
     }
     if (rule_)
         p.fillRect(QRect(0, height() - 1, width(), 1), *rule_);
@@ -200,8 +200,8 @@ void CatalogueModeRow::mouseReleaseEvent(QMouseEvent* event) {
 
 namespace catalogue_mode {
 CatalogueModeHeader*
-buildSortView(QWidget* view, ReorderableList* list, int rowHeight, std::function<void()> onClose,
-              std::function<QWidget*(const QString& key)> makeRow,
+buildSortView(QWidget* view, ReorderableList* list, int rowHeight, EditorConfigLogic* config,
+              std::function<void()> onClose, std::function<QWidget*(const QString& key)> makeRow,
               std::function<bool(const QString& dragged, const QString& target)> passOver) {
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 0);
@@ -209,12 +209,15 @@ buildSortView(QWidget* view, ReorderableList* list, int rowHeight, std::function
     auto* hint = new ThemedLabel(QStringLiteral("*按住四线图标可拖拽完成排序"), 10,
                                  [] { return ThemeUtil::subtitleColor(); });
     // A copy runs: closing may delete the view and with it this header.
-    auto* header = new CatalogueModeHeader({hint}, [onClose = std::move(onClose)] {
-        if (onClose) {
-            const auto close = onClose;
-            close();
-        }
-    });
+    auto* header = new CatalogueModeHeader(
+        {hint},
+        [onClose = std::move(onClose)] {
+            if (onClose) {
+                const auto close = onClose;
+                close();
+            }
+        },
+        config);
     column->addWidget(header);
     column->addWidget(list, 1);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

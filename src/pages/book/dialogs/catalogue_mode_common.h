@@ -31,11 +31,12 @@ private:
 };
 
 // A 44-px header: the given widgets at the left after a 10-px gap, "完成" at the right, and a
-// bottom rule in the separator colour on the plain white page style.
+// bottom rule in the separator colour on the plain white page style (of `config`).
 class CatalogueModeHeader : public QWidget {
     Q_OBJECT
 public:
-    CatalogueModeHeader(QList<QWidget*> leading, std::function<void()> onDone, QWidget* parent = nullptr);
+    CatalogueModeHeader(QList<QWidget*> leading, std::function<void()> onDone, EditorConfigLogic* config,
+                        QWidget* parent = nullptr);
     CataloguePillButton* doneButton() const { return done_; }
 
 protected:
@@ -43,6 +44,7 @@ protected:
 
 private:
     CataloguePillButton* done_;
+    EditorConfigLogic* config_;
 };
 
 // The look of one row at this moment.
@@ -71,7 +73,8 @@ public:
 
     using Look = std::function<CatalogueRowLook()>;
     using Tap = std::function<void(QWidget* row, QPoint windowPos)>;
-    CatalogueModeRow(Look look, int height, QWidget* parent = nullptr);
+    // A hovered row takes the hover colour of `config`.
+    CatalogueModeRow(Look look, int height, EditorConfigLogic* config, QWidget* parent = nullptr);
 
     void setOnTap(Tap tap) { onTap_ = std::move(tap); }
     void setOnSecondaryTap(Tap tap) { onSecondaryTap_ = std::move(tap); }
@@ -91,6 +94,7 @@ protected:
 
 private:
     Look look_;
+    EditorConfigLogic* config_;
     Tap onTap_;
     Tap onSecondaryTap_;
     bool hovered_ = false;
@@ -100,13 +104,13 @@ private:
 
 namespace catalogue_mode {
 // The hover colour of the editor configuration (the page colour without one).
-QColor hoverColor();
-bool isNormalBgStyle();
+QColor hoverColor(EditorConfigLogic* config);
+bool isNormalBgStyle(EditorConfigLogic* config);
 
 // The body both sort views share: the header with the drag hint and "完成" (running `onClose`),
 // then `list` with rows of `rowHeight` that move only by their drag handles. Returns the header.
 CatalogueModeHeader*
-buildSortView(QWidget* view, ReorderableList* list, int rowHeight, std::function<void()> onClose,
-              std::function<QWidget*(const QString& key)> makeRow,
+buildSortView(QWidget* view, ReorderableList* list, int rowHeight, EditorConfigLogic* config,
+              std::function<void()> onClose, std::function<QWidget*(const QString& key)> makeRow,
               std::function<bool(const QString& dragged, const QString& target)> passOver);
 } // namespace catalogue_mode

@@ -4,7 +4,6 @@
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "base/scope_guard.h"
-#include "logic/controller_registry.h"
 #include "pages/book/logics/catalogue_store.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "services/book_io/book_marker_format.h"
@@ -147,7 +146,7 @@ quint64 CreateOutlineDialog::show(OverlayHost& host) const {
     const QString book = bookId;
     const auto created = createdCallback;
     QPointer<CreateOutlineContent> guard(content);
-    confirm->setOnTap([guard, book, created](QWidget*, QPoint) {
+    confirm->setOnTap([guard, book, created, config = QPointer<EditorConfigLogic>(config)](QWidget*, QPoint) {
         if (!guard || guard->busy)
             return;
         const QString title = BookMarkerFormat::trimmed(guard->text());
@@ -155,7 +154,6 @@ quint64 CreateOutlineDialog::show(OverlayHost& host) const {
             HUDUtil::showToast(SingleFieldDialog::emptyInput);
             return;
         }
-        auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
         const bool indent = config ? config->isFormatIntent() : true;
         auto run = [](QPointer<CreateOutlineContent> guard, QString book, QString title, int type,
                       bool indent, std::function<void(const ChapterPtr&)> created) -> QCoro::Task<> {

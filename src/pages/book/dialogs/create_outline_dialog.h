@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class EditorConfigLogic;
 class OverlayHost;
 
 // "新建大纲": one outline entry of the book, of a kind picked from the six and with a typed title,
@@ -16,6 +17,8 @@ struct CreateOutlineDialog {
     QString bookId;
     int outlineType = 1; // 1-6, preselected
     std::function<void(const ChapterPtr&)> createdCallback;
+    // Whether the entry's text starts indented, read when it is stored; indented without one.
+    EditorConfigLogic* config = nullptr;
 
     CreateOutlineDialog() = default;
     CreateOutlineDialog(QString bookId, int outlineType,

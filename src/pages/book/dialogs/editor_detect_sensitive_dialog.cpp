@@ -4,7 +4,6 @@
 
 #include "appearance/theme_util.h"
 #include "base/log_util.h"
-#include "logic/controller_registry.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "widget/custom_switch.h"
 #include "widget/dialog_card.h"
@@ -188,9 +187,10 @@ int ChipFlowLayout::arrange(const QRect& rect, bool apply) const {
     return y + lineHeight - rect.y();
 }
 
-EditorDetectSensitiveContent::EditorDetectSensitiveContent(std::function<void()> callback, QWidget* parent)
+EditorDetectSensitiveContent::EditorDetectSensitiveContent(std::function<void()> callback,
+                                                           EditorConfigLogic* config, QWidget* parent)
     : QWidget(parent)
-    , config_(ControllerRegistry::instance().find<EditorConfigLogic>())
+    , config_(config)
     , callback_(std::move(callback)) {
     const int m = shadowMargin;
     setFixedWidth(maxWidth + 2 * m);
@@ -392,5 +392,5 @@ void EditorDetectSensitiveContent::paintEvent(QPaintEvent*) {
 quint64 EditorDetectSensitiveDialog::show(OverlayHost& host) const {
     DialogOptions options;
     options.maskColor = QColor::fromRgba(ThemeUtil::dialogMaskColor);
-    return host.showDialog(new EditorDetectSensitiveContent(callback), options);
+    return host.showDialog(new EditorDetectSensitiveContent(callback, config), options);
 }

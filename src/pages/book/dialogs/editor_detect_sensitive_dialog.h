@@ -18,6 +18,9 @@ class QLineEdit;
 // callback (the pane's re-detection) runs after it.
 struct EditorDetectSensitiveDialog {
     std::function<void()> callback;
+    // The configuration the settings are read from and stored in; without one they show off and
+    // store nothing.
+    EditorConfigLogic* config = nullptr;
 
     // The overlay entry, 0 when there is no window to show it on.
     quint64 show(OverlayHost& host) const;
@@ -54,7 +57,8 @@ public:
     static constexpr int shadowMargin = 10;
     static constexpr int maxWordLength = 20;
 
-    explicit EditorDetectSensitiveContent(std::function<void()> callback, QWidget* parent = nullptr);
+    EditorDetectSensitiveContent(std::function<void()> callback, EditorConfigLogic* config,
+                                 QWidget* parent = nullptr);
 
     CustomSwitch* highlightSwitch() const { return switch_; }
     MouseHover* localRow() const { return localRow_; }

@@ -2,8 +2,9 @@
 
 #include "appearance/theme_util.h"
 #include "base/color_util.h"
-#include "logic/controller_registry.h"
 #include "pages/book/logics/editor_config_logic.h"
+
+#include <QPointer>
 
 namespace EditorBars {
 QColor bandFill(EditorConfigLogic* config) {
@@ -40,11 +41,11 @@ QColor readableOnBand(EditorConfigLogic* config, const QColor& preferred) {
     return title;
 }
 
-QColor readableOnBand(const QColor& preferred) {
-    return readableOnBand(findController<EditorConfigLogic>(), preferred);
+QColor quietText(EditorConfigLogic* config) {
+    return readableOnBand(config, ThemeUtil::subtitleColor());
 }
 
-QColor quietText() {
-    return readableOnBand(ThemeUtil::subtitleColor());
+std::function<QColor()> quietTextOf(EditorConfigLogic* config) {
+    return [config = QPointer<EditorConfigLogic>(config)] { return quietText(config); };
 }
 } // namespace EditorBars

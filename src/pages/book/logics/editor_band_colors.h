@@ -2,6 +2,8 @@
 
 #include <QColor>
 
+#include <functional>
+
 class EditorConfigLogic;
 
 // The colours of the editor's bands (the top and bottom bars and the side panels) that their
@@ -14,8 +16,9 @@ QColor bandFill(EditorConfigLogic* config);
 // in the light theme, moved toward the title colour until it stands 4.5:1 against the band's
 // ground, and the title colour itself over an own picture, whose colours are not known.
 QColor readableOnBand(EditorConfigLogic* config, const QColor& preferred);
-// The same for the editor configuration in the registry, read at each call (at each paint).
-QColor readableOnBand(const QColor& preferred);
-// The subtitle colour of the side panels (section titles, counts, captions), so made readable.
-QColor quietText();
+// The subtitle colour of the side panels (section titles, counts, captions), so made readable over
+// `config`'s page, which is read at each call (at each paint).
+QColor quietText(EditorConfigLogic* config);
+// The same as a colour source for a label.
+std::function<QColor()> quietTextOf(EditorConfigLogic* config);
 } // namespace EditorBars

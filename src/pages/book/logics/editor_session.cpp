@@ -8,11 +8,14 @@
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_bottom_bar_logic.h"
+#include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_search_box_logic.h"
 #include "pages/book/logics/editor_sensitive_logic.h"
 #include "pages/book/logics/editor_top_bar_logic.h"
 #include "pages/book/logics/right_sidebar_logic.h"
 #include "pages/book/logics/text_smart_correction_logic.h"
+
+#include <QPointer>
 
 namespace {
 const QString kLeft = EditorBodyTabManagerLogic::leftTag;
@@ -89,4 +92,14 @@ BookFullSearchLogic* EditorSession::fullSearch() const {
 }
 TextSmartCorrectionLogic* EditorSession::smartCorrection() const {
     return registry_.find<TextSmartCorrectionLogic>();
+}
+EditorSession::ActivePane EditorSession::activePane() const {
+    return [manager = QPointer<EditorBodyTabManagerLogic>(tabManager()),
+            left = QPointer<EditorBodyTabLogic>(pane(kLeft)),
+            right = QPointer<EditorBodyTabLogic>(pane(kRight))]() -> EditorBodyTabLogic* {
+        return manager && manager->activeTag() == kRight ? right.data() : left.data();
+    };
+}
+EditorConfigLogic* EditorSession::config() const {
+    return registry_.find<EditorConfigLogic>();
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class BookEditorLogic;
 class BookFullSearchLogic;
 class BookMenuLogic;
@@ -11,6 +13,7 @@ class ControllerRegistry;
 class EditorBodyTabLogic;
 class EditorBodyTabManagerLogic;
 class EditorBottomBarLogic;
+class EditorConfigLogic;
 class EditorPresenter;
 class EditorSearchBoxLogic;
 class EditorSensitiveLogic;
@@ -26,6 +29,10 @@ class TextSmartCorrectionLogic;
 // without one they show nothing.
 class EditorSession {
 public:
+    // The pane the bars and the editor's dialogs act on: the pane manager's active one, asked at
+    // each call, so it follows split screen. A copy may outlive the session: it then finds none.
+    using ActivePane = std::function<EditorBodyTabLogic*()>;
+
     explicit EditorSession(const BookEntity& book, EditorPresenter* presenter = nullptr);
     ~EditorSession();
     EditorSession(const EditorSession&) = delete;
@@ -42,6 +49,9 @@ public:
     RightSidebarLogic* rightSidebar() const;
     BookFullSearchLogic* fullSearch() const;
     TextSmartCorrectionLogic* smartCorrection() const;
+    ActivePane activePane() const;
+    // The application's editor configuration, which the views of the session read.
+    EditorConfigLogic* config() const;
 
 private:
     ControllerRegistry& registry_;

@@ -7,7 +7,6 @@
 #include "base/log_util.h"
 #include "base/text_util.h"
 #include "base/time_util.h"
-#include "logic/controller_registry.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/widgets/book_editor_presenter.h"
 #include "widget/custom_alert_dialog.h"
@@ -292,12 +291,13 @@ private:
 };
 
 BookBatchEditWidget::BookBatchEditWidget(QString bookId, std::function<void()> onClose,
-                                         BookEditorPresenter* presenter, QWidget* parent)
+                                         EditorConfigLogic* config, BookEditorPresenter* presenter,
+                                         QWidget* parent)
     : QWidget(parent)
     , logic_(new ChapterBatchEditLogic(std::move(bookId), this))
     , onClose_(std::move(onClose))
     , presenter_(presenter)
-    , config_(ControllerRegistry::instance().find<EditorConfigLogic>()) {
+    , config_(config) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -25,8 +25,8 @@ public:
     static constexpr int checkAreaWidth = 44;
 
     // `presenter` opens the move-to-volume dialog and the export; without one a move and an export
-    // do nothing. It outlives the view.
-    BookBatchEditWidget(QString bookId, std::function<void()> onClose,
+    // do nothing. It outlives the view. The rows and bars are painted over the page of `config`.
+    BookBatchEditWidget(QString bookId, std::function<void()> onClose, EditorConfigLogic* config,
                         BookEditorPresenter* presenter = nullptr, QWidget* parent = nullptr);
     ~BookBatchEditWidget() override;
 

@@ -3,8 +3,9 @@
 #include "pages/book/dialogs/catalogue_mode_common.h"
 #include "widget/reorderable_list.h"
 
-BookChapterSortWidget::BookChapterSortWidget(QString bookId, std::function<void()> onClose, QWidget* parent)
-    : CatalogueSortView(std::move(bookId), std::move(onClose), parent) {
+BookChapterSortWidget::BookChapterSortWidget(QString bookId, std::function<void()> onClose,
+                                             EditorConfigLogic* config, QWidget* parent)
+    : CatalogueSortView(std::move(bookId), std::move(onClose), config, parent) {
     start("chapter sort read");
 }
 
@@ -47,7 +48,7 @@ QWidget* BookChapterSortWidget::makeRow(const QString& key) {
             look.handle = !v->isExpanded;
             return look;
         },
-        rowHeight);
+        rowHeight, config());
     row->setCursor(Qt::PointingHandCursor);
     row->setOnTap([this, key](QWidget*, QPoint) {
         if (list()->isDragging() || !model_.switchExpand(key))

@@ -8,7 +8,8 @@
 class BookChapterSortWidget : public CatalogueSortView {
     Q_OBJECT
 public:
-    BookChapterSortWidget(QString bookId, std::function<void()> onClose, QWidget* parent = nullptr);
+    BookChapterSortWidget(QString bookId, std::function<void()> onClose, EditorConfigLogic* config,
+                          QWidget* parent = nullptr);
 
     ChapterSortModel& model() { return model_; }
 

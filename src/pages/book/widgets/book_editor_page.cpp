@@ -1,6 +1,5 @@
 #include "pages/book/widgets/book_editor_page.h"
 
-#include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
@@ -13,6 +12,7 @@
 #include "pages/book/widgets/editor_background_widget.h"
 #include "pages/book/widgets/editor_body_widget.h"
 #include "pages/book/widgets/editor_bottom_bar_widget.h"
+#include "pages/book/widgets/editor_page_parts.h"
 #include "pages/book/widgets/editor_search_box_widget.h"
 #include "pages/book/widgets/editor_top_bar_widget.h"
 #include "pages/book/widgets/right_sidebar_widget.h"
@@ -35,10 +35,12 @@ BookEditorPage::BookEditorPage(const std::any& book, std::shared_ptr<BookEditorP
     : QWidget(parent)
     , presenter_(std::move(presenter)) {
     session_ = std::make_unique<EditorSession>(routeBook(book), presenter_.get());
-    auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+    // The presenter builds the page's views with the session's controllers while the page lives.
+    if (presenter_)
+        presenter_->setSession(session_.get());
+    auto* config = session_->config();
     if (auto* menu = session_->bookMenu())
-        menu->setCorrectionPanelProbe([] {
-            auto* side = ControllerRegistry::instance().find<RightSidebarLogic>();
+        menu->setCorrectionPanelProbe([side = QPointer<RightSidebarLogic>(session_->rightSidebar())] {
             return side && side->currentPanelType() == FeaturePanelType::smartCorrection;
         });
     background_ = new EditorBackgroundWidget(config, this);
@@ -50,7 +52,7 @@ BookEditorPage::BookEditorPage(const std::any& book, std::shared_ptr<BookEditorP
     auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new EditorTopBarWidget(presenter_.get()));
+    column->addWidget(new EditorTopBarWidget(EditorPageParts::topBar(*session_), presenter_.get()));
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -58,21 +60,22 @@ BookEditorPage::BookEditorPage(const std::any& book, std::shared_ptr<BookEditorP
     // Born inside the page: these show or hide themselves while they are built, and a widget
     // without a parent that shows itself is a window of its own.
     row->addWidget(new BookMenuWidget(
-        session_->bookMenu(), std::make_shared<CataloguePresenter>(session_->bookMenu(), presenter_.get()),
-        content_));
+        session_->bookMenu(), EditorPageParts::catalogue(*session_),
+        std::make_shared<CataloguePresenter>(session_->bookMenu(), presenter_.get()), content_));
     auto* middle = new QVBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
     panesRow_ = new QHBoxLayout;
     panesRow_->setContentsMargins(0, 0, 0, 0);
     panesRow_->setSpacing(0);
-    auto* left = new EditorBodyWidget(EditorBodyTabManagerLogic::leftTag);
+    auto* left = newPane(EditorBodyTabManagerLogic::leftTag);
     left->setBackdrop(background_);
     panesRow_->addWidget(left, 1);
     middle->addLayout(panesRow_, 1);
-    middle->addWidget(new EditorBottomBarWidget(presenter_.get(), content_));
+    middle->addWidget(
+        new EditorBottomBarWidget(EditorPageParts::bottomBar(*session_), presenter_.get(), content_));
     row->addLayout(middle, 1);
-    row->addWidget(new RightSidebarWidget(presenter_.get()));
+    row->addWidget(new RightSidebarWidget(EditorPageParts::sidebar(*session_), presenter_.get()));
     column->addLayout(row, 1);
     // The find box floats over the whole page.
     new EditorSearchBoxWidget(session_->searchBox(), this);
@@ -101,6 +104,8 @@ BookEditorPage::~BookEditorPage() {
     // The views go first: they hold connections into the controllers the session removes.
     delete content_;
     content_ = nullptr;
+    if (presenter_)
+        presenter_->setSession(nullptr);
     session_.reset();
 }
 
@@ -114,13 +119,17 @@ void BookEditorPage::rebuildPanes() {
     const bool split = manager && manager->isDoubleTab();
     // The right pane exists only while split screen is on; the left one is never rebuilt.
     if (split && !rightPane_) {
-        rightPane_ = new EditorBodyWidget(EditorBodyTabManagerLogic::rightTag);
+        rightPane_ = newPane(EditorBodyTabManagerLogic::rightTag);
         rightPane_->setBackdrop(background_);
         panesRow_->addWidget(rightPane_, 1);
     } else if (!split && rightPane_) {
         delete rightPane_;
         rightPane_ = nullptr;
     }
+}
+
+EditorBodyWidget* BookEditorPage::newPane(const QString& tag) const {
+    return new EditorBodyWidget(tag, EditorPageParts::pane(*session_, tag));
 }
 
 void BookEditorPage::resizeEvent(QResizeEvent*) {

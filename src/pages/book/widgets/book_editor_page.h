@@ -29,6 +29,8 @@ protected:
 
 private:
     void rebuildPanes();
+    // The view of the pane `tag`, over the session's controllers of that pane.
+    EditorBodyWidget* newPane(const QString& tag) const;
 
     // Declared first: the session's controllers and the views hold it until they are gone.
     std::shared_ptr<BookEditorPresenter> presenter_;

@@ -4,7 +4,6 @@
 
 #include "appearance/theme_util.h"
 #include "base/async.h"
-#include "logic/controller_registry.h"
 #include "pages/book/logics/book_full_search_logic.h"
 #include "pages/book/logics/right_sidebar_logic.h"
 #include "pages/book/widgets/editor_bars_common.h"
@@ -59,7 +58,7 @@ private:
 // One result: title, excerpt and "N处"; tinted while it is the selected chapter.
 class ResultRow : public MouseHover {
 public:
-    ResultRow(const SearchResult& result, std::function<bool()> selected)
+    ResultRow(const SearchResult& result, EditorConfigLogic* config, std::function<bool()> selected)
         : selected_(std::move(selected)) {
         setFixedHeight(55);
         setCursor(Qt::PointingHandCursor);
@@ -77,11 +76,11 @@ public:
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(15);
         // The hit in the colour that marks hits in the panes.
-        excerpt_ = new HighlightedTextWidget(result.snippet, {10, &EditorBars::quietText},
+        excerpt_ = new HighlightedTextWidget(result.snippet, {10, EditorBars::quietTextOf(config)},
                                              {10, [] { return RichTextEditingController::searchColor(); }});
         line->addWidget(excerpt_, 1);
         auto* count = new ThemedLabel(QString::number(result.annotationList.size()) + QStringLiteral("处"),
-                                      10, &EditorBars::quietText);
+                                      10, EditorBars::quietTextOf(config));
         count->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(count);
         column->addLayout(line);
@@ -113,9 +112,12 @@ QStringList signatureOf(const QList<SearchResult>& results) {
 }
 } // namespace
 
-BookFullSearchWidget::BookFullSearchWidget(BookFullSearchLogic* logic, QWidget* parent)
+BookFullSearchWidget::BookFullSearchWidget(BookFullSearchLogic* logic, RightSidebarLogic* sidebar,
+                                           EditorConfigLogic* config, QWidget* parent)
     : QWidget(parent)
     , logic_(logic)
+    , sidebar_(sidebar)
+    , config_(config)
     , spin_(new QVariantAnimation(this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -133,14 +135,14 @@ BookFullSearchWidget::BookFullSearchWidget(BookFullSearchLogic* logic, QWidget* 
     close_->setOnTap([this](QWidget*, QPoint) {
         if (logic_)
             logic_->resetFullSearchPanel();
-        if (auto* side = ControllerRegistry::instance().find<RightSidebarLogic>())
-            side->togglePanel(FeaturePanelType::fullSearch);
+        if (sidebar_)
+            sidebar_->togglePanel(FeaturePanelType::fullSearch);
     });
     headerRow->addWidget(close_);
     column->addWidget(header);
 
     field_ = new SearchTextField(logic ? logic->searchController() : nullptr, QStringLiteral("要查找的内容"),
-                                 {.radius = 5, .fillPageColor = false});
+                                 {.radius = 5, .fillPageColor = false, .config = config});
     field_->setFixedHeight(38);
     auto* fieldRow = new QHBoxLayout;
     fieldRow->setContentsMargins(15, 0, 15, 0);
@@ -150,7 +152,7 @@ BookFullSearchWidget::BookFullSearchWidget(BookFullSearchLogic* logic, QWidget* 
     auto* caption = new QHBoxLayout;
     caption->setContentsMargins(15, 10, 15, 5);
     caption->setSpacing(5);
-    caption->addWidget(new ThemedLabel(QStringLiteral("搜索结果"), 12, &EditorBars::quietText));
+    caption->addWidget(new ThemedLabel(QStringLiteral("搜索结果"), 12, EditorBars::quietTextOf(config)));
     reload_ = new IconButton(QStringLiteral("assets/svgs/arrow_circle_double.svg"), 20, 12,
                              [this] { return angle_; });
     reload_->setOnTap([this](QWidget*, QPoint) {
@@ -174,7 +176,7 @@ BookFullSearchWidget::BookFullSearchWidget(BookFullSearchLogic* logic, QWidget* 
     empty_ = new QWidget;
     auto* emptyColumn = new QVBoxLayout(empty_);
     emptyColumn->setContentsMargins(0, 100, 0, 0);
-    auto* emptyText = new ThemedLabel(QStringLiteral("没有找到结果~"), 12, &EditorBars::quietText);
+    auto* emptyText = new ThemedLabel(QStringLiteral("没有找到结果~"), 12, EditorBars::quietTextOf(config));
     emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyText);
     listLayout_->addWidget(empty_);
@@ -255,7 +257,7 @@ void BookFullSearchWidget::rebuildRows() {
     int at = 0;
     for (const SearchResult& result : results) {
         const QString id = result.chapter ? QString(result.chapter->id) : QString();
-        auto* row = new ResultRow(result, [this, id] {
+        auto* row = new ResultRow(result, config_, [this, id] {
             return logic_ && logic_->selectedChapterId() && *logic_->selectedChapterId() == id;
         });
         ChapterPtr chapter = result.chapter;

@@ -4,10 +4,12 @@
 #include <QWidget>
 
 class BookFullSearchLogic;
+class EditorConfigLogic;
 class MouseHover;
 class QScrollArea;
 class QVariantAnimation;
 class QVBoxLayout;
+class RightSidebarLogic;
 class SearchTextField;
 class ThemedLabel;
 
@@ -18,7 +20,9 @@ class ThemedLabel;
 class BookFullSearchWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit BookFullSearchWidget(BookFullSearchLogic* logic, QWidget* parent = nullptr);
+    // `sidebar` closes the panel; `config` gives the page the panel is read over.
+    BookFullSearchWidget(BookFullSearchLogic* logic, RightSidebarLogic* sidebar, EditorConfigLogic* config,
+                         QWidget* parent = nullptr);
 
     SearchTextField* searchField() const { return field_; }
     MouseHover* closeButton() const { return close_; }
@@ -38,6 +42,8 @@ private:
     void updateSpin();
 
     QPointer<BookFullSearchLogic> logic_;
+    QPointer<RightSidebarLogic> sidebar_;
+    EditorConfigLogic* config_;
     SearchTextField* field_;
     MouseHover* close_;
     MouseHover* reload_;

@@ -2,7 +2,6 @@
 
 #include "appearance/theme_util.h"
 #include "base/async.h"
-#include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/logics/editor_bottom_bar_logic.h"
@@ -40,17 +39,17 @@ QPoint catalogueHeaderMenuPosition(QPoint corner, QSize) {
 }
 } // namespace
 
-BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, EditorConfigLogic* config,
+BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, const Controllers& controllers,
                                BookEditorPresenter* presenter, QWidget* parent)
-    : BookMenuWidget(logic, std::make_shared<CataloguePresenter>(logic, presenter), parent) {
-    Q_UNUSED(config);
-}
+    : BookMenuWidget(logic, controllers, std::make_shared<CataloguePresenter>(logic, presenter), parent) {}
 
-BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, std::shared_ptr<CataloguePresenter> presenter,
-                               QWidget* parent)
+BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, const Controllers& controllers,
+                               std::shared_ptr<CataloguePresenter> presenter, QWidget* parent)
     : QWidget(parent)
     , logic_(logic)
-    , presenter_(std::move(presenter)) {
+    , presenter_(std::move(presenter))
+    , editor_(controllers.editor)
+    , config_(controllers.config) {
     auto* column = new QVBoxLayout(this);
     // The drag handle keeps the rightmost pixels.
     column->setContentsMargins(0, 0, catalogueHandleWidth, 0);
@@ -62,16 +61,17 @@ BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, std::shared_ptr<CataloguePr
     tabs_ = new CatalogueTabs(logic);
     header->addWidget(tabs_);
     header->addStretch(1);
-    const auto headerButton = [](const QString& icon, int width) {
+    const auto headerButton = [config = config_](const QString& icon, int width) {
         auto* button =
             new MouseHover(new SvgAssetWidget(icon, 15, [] { return ThemeUtil::titleColor(); }), nullptr);
         button->setCursor(Qt::PointingHandCursor);
         button->setFixedWidth(width);
         button->setAttribute(Qt::WA_StyledBackground);
-        QObject::connect(button, &MouseHover::hoverChanged, button, [button](bool hovered) {
-            button->setStyleSheet(hovered ? QStringLiteral("background:%1;")
-                                                .arg(CatalogueRowParts::hoverColor().name(QColor::HexArgb))
-                                          : QString());
+        QObject::connect(button, &MouseHover::hoverChanged, button, [button, config](bool hovered) {
+            button->setStyleSheet(hovered
+                                      ? QStringLiteral("background:%1;")
+                                            .arg(CatalogueRowParts::hoverColor(config).name(QColor::HexArgb))
+                                      : QString());
         });
         return button;
     };
@@ -91,7 +91,7 @@ BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, std::shared_ptr<CataloguePr
     column->addWidget(headerBox);
 
     stack_ = new QStackedWidget;
-    chapterRows_ = new CatalogueRowsView(logic, presenter_);
+    chapterRows_ = new CatalogueRowsView(logic, presenter_, config_);
     chapterScroll_ = new QScrollArea;
     chapterScroll_->setFrameShape(QFrame::NoFrame);
     chapterScroll_->setWidgetResizable(true);
@@ -108,7 +108,7 @@ BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, std::shared_ptr<CataloguePr
     outlineColumn->setSpacing(0);
     filterRow_ = new OutlineFilterChips(logic);
     outlineColumn->addWidget(filterRow_);
-    outlineRows_ = new OutlineRowsView(logic, presenter_);
+    outlineRows_ = new OutlineRowsView(logic, presenter_, config_);
     auto* outlineScroll = new QScrollArea;
     outlineScroll->setFrameShape(QFrame::NoFrame);
     outlineScroll->setWidgetResizable(true);
@@ -147,18 +147,18 @@ BookMenuWidget::BookMenuWidget(BookMenuLogic* logic, std::shared_ptr<CataloguePr
     setCursor(Qt::ArrowCursor);
     setMouseTracking(true);
     connect(logic, &BaseLogic::changed, this, &BookMenuWidget::refresh);
-    if (auto* editor = ControllerRegistry::instance().find<BookEditorLogic>()) {
+    if (auto* editor = controllers.editor) {
         connect(editor, &BaseLogic::changed, this, &BookMenuWidget::refresh);
         connect(editor, &BookEditorLogic::chapterSaved, this, &BookMenuWidget::showSaved);
     }
-    if (auto* bottom = ControllerRegistry::instance().find<EditorBottomBarLogic>()) {
+    if (auto* bottom = controllers.statusBar) {
         statusBar_ = bottom;
         connect(bottom, &BaseLogic::changed, this, &BookMenuWidget::showPendingSaved);
     }
     // The rows paint the sidebar's ground over a plain page themselves: a new page colour, theme
     // or sidebar opacity gives them another.
-    if (auto* config = ControllerRegistry::instance().find<EditorConfigLogic>())
-        connect(config, &BaseLogic::changed, this, &BookMenuWidget::refreshRowsGround);
+    if (config_)
+        connect(config_, &BaseLogic::changed, this, &BookMenuWidget::refreshRowsGround);
     refreshRowsGround();
     savedFallback_ = new QTimer(this);
     savedFallback_->setSingleShot(true);
@@ -190,7 +190,7 @@ void BookMenuWidget::showPendingSaved() {
 }
 
 void BookMenuWidget::refresh() {
-    auto* editor = ControllerRegistry::instance().find<BookEditorLogic>();
+    auto* editor = editor_.data();
     const bool hidden = logic_->isCollapsed() || (editor && editor->isImmersiveMode());
     setVisible(!hidden);
     setFixedWidth(int(logic_->sidebarWidth()));
@@ -219,12 +219,11 @@ void BookMenuWidget::refresh() {
 }
 
 void BookMenuWidget::refreshRowsGround() {
-    chapterRows_->setGround(
-        EditorBars::groundOver(ControllerRegistry::instance().find<EditorConfigLogic>(), groundLook().color));
+    chapterRows_->setGround(EditorBars::groundOver(config_, groundLook().color));
 }
 
 BookMenuWidget::Ground BookMenuWidget::groundLook() const {
-    auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+    auto* config = config_;
     Ground ground;
     ground.color = ThemeUtil::containerColor();
     if (config)
@@ -351,16 +350,16 @@ void BookMenuWidget::showModeView() {
     const QString bookId = logic_->bookId();
     switch (mode) {
     case BookMenuLogic::outlineSort:
-        modeView_ = new BookOutlineSortWidget(bookId, onClose);
+        modeView_ = new BookOutlineSortWidget(bookId, onClose, config_);
         break;
     case BookMenuLogic::chapterSort:
-        modeView_ = new BookChapterSortWidget(bookId, onClose);
+        modeView_ = new BookChapterSortWidget(bookId, onClose, config_);
         break;
     case BookMenuLogic::batchEdit:
         modeView_ = presenter_->createBatchEditView(onClose);
         break;
     default:
-        modeView_ = new BookTrashWidget(bookId, onClose, presenter_);
+        modeView_ = new BookTrashWidget(bookId, onClose, config_, presenter_);
         break;
     }
     if (modeView_) {

@@ -6,7 +6,9 @@
 
 #include <memory>
 
+class BookEditorLogic;
 class BookEditorPresenter;
+class EditorBottomBarLogic;
 class CataloguePresenter;
 class BookMenuLogic;
 class EditorConfigLogic;
@@ -23,13 +25,21 @@ class ThemedLabel;
 class BookMenuWidget : public QWidget {
     Q_OBJECT
 public:
+    // What the sidebar follows besides its own controller: the editor (immersive mode, the saves
+    // whose rows it shows again), the status bar (whose repaints it shows them with; without one at
+    // once) and the configuration (the page under its rows).
+    struct Controllers {
+        BookEditorLogic* editor = nullptr;
+        EditorBottomBarLogic* statusBar = nullptr;
+        EditorConfigLogic* config = nullptr;
+    };
     // The catalogue's dialogs and mode 3's batch-edit view come from `presenter`.
-    BookMenuWidget(BookMenuLogic* logic, std::shared_ptr<CataloguePresenter> presenter,
-                   QWidget* parent = nullptr);
+    BookMenuWidget(BookMenuLogic* logic, const Controllers& controllers,
+                   std::shared_ptr<CataloguePresenter> presenter, QWidget* parent = nullptr);
     // With the studio's catalogue dialogs on `logic`; `presenter` builds the batch-edit view of
     // mode 3, without one the "批量操作" row does nothing.
-    BookMenuWidget(BookMenuLogic* logic, EditorConfigLogic* config, BookEditorPresenter* presenter = nullptr,
-                   QWidget* parent = nullptr);
+    BookMenuWidget(BookMenuLogic* logic, const Controllers& controllers,
+                   BookEditorPresenter* presenter = nullptr, QWidget* parent = nullptr);
 
     void refresh();
 
@@ -51,6 +61,8 @@ private:
 
     BookMenuLogic* logic_;
     std::shared_ptr<CataloguePresenter> presenter_;
+    QPointer<BookEditorLogic> editor_;
+    EditorConfigLogic* config_;
     QWidget* tabs_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QScrollArea* chapterScroll_ = nullptr;

@@ -1,7 +1,8 @@
 #include "pages/book/widgets/book_outline_sort_widget.h"
 
-BookOutlineSortWidget::BookOutlineSortWidget(QString bookId, std::function<void()> onClose, QWidget* parent)
-    : CatalogueSortView(std::move(bookId), std::move(onClose), parent) {
+BookOutlineSortWidget::BookOutlineSortWidget(QString bookId, std::function<void()> onClose,
+                                             EditorConfigLogic* config, QWidget* parent)
+    : CatalogueSortView(std::move(bookId), std::move(onClose), config, parent) {
     start("outline sort read");
 }
 

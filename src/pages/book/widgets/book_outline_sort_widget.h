@@ -7,7 +7,8 @@
 class BookOutlineSortWidget : public CatalogueSortView {
     Q_OBJECT
 public:
-    BookOutlineSortWidget(QString bookId, std::function<void()> onClose, QWidget* parent = nullptr);
+    BookOutlineSortWidget(QString bookId, std::function<void()> onClose, EditorConfigLogic* config,
+                          QWidget* parent = nullptr);
 
     OutlineSortModel& model() { return model_; }
 

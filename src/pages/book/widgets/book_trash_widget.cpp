@@ -45,10 +45,11 @@ protected:
 };
 } // namespace
 
-BookTrashWidget::BookTrashWidget(QString bookId, std::function<void()> onClose,
+BookTrashWidget::BookTrashWidget(QString bookId, std::function<void()> onClose, EditorConfigLogic* config,
                                  std::shared_ptr<CataloguePresenter> presenter, QWidget* parent)
     : QWidget(parent)
     , onClose_(std::move(onClose))
+    , config_(config)
     , presenter_(std::move(presenter))
     , logic_(new ChapterTrashLogic(std::move(bookId), this)) {
     auto* column = new QVBoxLayout(this);
@@ -57,12 +58,15 @@ BookTrashWidget::BookTrashWidget(QString bookId, std::function<void()> onClose,
     auto* clear = new ClearButton;
     clear->setOnTap([this](QWidget*, QPoint) { showCleanTrashDialog(); });
     clear_ = clear;
-    header_ = new CatalogueModeHeader({clear_}, [this] {
-        if (onClose_) {
-            const auto close = onClose_;
-            close();
-        }
-    });
+    header_ = new CatalogueModeHeader(
+        {clear_},
+        [this] {
+            if (onClose_) {
+                const auto close = onClose_;
+                close();
+            }
+        },
+        config_);
     column->addWidget(header_);
     scroll_ = new QScrollArea;
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -131,7 +135,7 @@ void BookTrashWidget::rebuild() {
                 look.rightInset = 15;
                 return look;
             },
-            rowHeight);
+            rowHeight, config_);
         row->setOnSecondaryTap(
             [this, chapter](QWidget*, QPoint windowPos) { showRowMenu(chapter, windowPos); });
         rowsColumn_->insertWidget(at++, row);

@@ -11,6 +11,7 @@
 class CataloguePresenter;
 class ChapterTrashLogic;
 class CatalogueModeHeader;
+class EditorConfigLogic;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -22,8 +23,9 @@ class BookTrashWidget : public QWidget {
 public:
     static inline const QString cleanedToast = QStringLiteral("清空成功");
 
-    // Its menu and confirmations show on the window of `presenter` (the catalogue's).
-    BookTrashWidget(QString bookId, std::function<void()> onClose,
+    // Its menu and confirmations show on the window of `presenter` (the catalogue's); its header's
+    // rule and its rows' hover follow `config`.
+    BookTrashWidget(QString bookId, std::function<void()> onClose, EditorConfigLogic* config,
                     std::shared_ptr<CataloguePresenter> presenter, QWidget* parent = nullptr);
 
     const QList<ChapterPtr>& deletedList() const;
@@ -54,6 +56,7 @@ private:
     void rebuild();
 
     std::function<void()> onClose_;
+    EditorConfigLogic* config_;
     std::shared_ptr<CataloguePresenter> presenter_;
     ChapterTrashLogic* logic_;
     CatalogueModeHeader* header_;

@@ -127,10 +127,13 @@ void CataloguePresenter::createOutline() {
     OverlayHost* on = host();
     if (!on || !logic_)
         return;
-    CreateOutlineDialog(logic_->bookId(), logic_->createOutlineType(), [guard = logic_](const ChapterPtr&) {
-        if (guard)
-            guard->updateBookInfo();
-    }).show(*on);
+    CreateOutlineDialog dialog(logic_->bookId(), logic_->createOutlineType(),
+                               [guard = logic_](const ChapterPtr&) {
+                                   if (guard)
+                                       guard->updateBookInfo();
+                               });
+    dialog.config = editor_ ? editor_->config() : nullptr;
+    dialog.show(*on);
 }
 
 void CataloguePresenter::changeOutlineType(const ChapterPtr& entry) {

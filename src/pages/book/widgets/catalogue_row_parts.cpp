@@ -5,7 +5,6 @@
 #include "base/async.h"
 #include "base/text_util.h"
 #include "base/time_util.h"
-#include "logic/controller_registry.h"
 #include "pages/book/logics/book_menu_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/widgets/catalogue_presenter.h"
@@ -18,8 +17,7 @@
 
 namespace CatalogueRowParts {
 
-QColor hoverColor() {
-    auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+QColor hoverColor(EditorConfigLogic* config) {
     return config ? config->adjustableContainerCoverColor() : ThemeUtil::pageBgColor();
 }
 
@@ -91,11 +89,11 @@ QList<FigureText> layFigures(const QRect& box, qint64 wordCount, qint64 updatedA
 } // namespace
 
 void paintChapter(QPainter& p, const QRect& r, const ChapterEntity& chapter, bool active, bool hovered,
-                  const QRegion* area) {
+                  EditorConfigLogic* config, const QRegion* area) {
     if (active)
         p.fillRect(r, accentColor(26 / 255.0));
     else if (hovered)
-        p.fillRect(r, hoverColor());
+        p.fillRect(r, hoverColor(config));
     const bool outline = chapter.type > ChapterEntity::chapterType;
     const int left = chapterInset(!chapter.volumeId.isEmpty(), chapter.type);
     const QColor titleColor = active ? accentColor() : ThemeUtil::titleColor();

@@ -9,6 +9,7 @@
 
 class BookMenuLogic;
 class CataloguePresenter;
+class EditorConfigLogic;
 class QFont;
 class QPainter;
 class QRect;
@@ -45,15 +46,16 @@ struct ChapterFace {
     }
 };
 ChapterFace chapterFace(const ChapterEntity& chapter, bool active);
-// The ground of a hovered row or header button.
-QColor hoverColor();
+// The ground of a hovered row or header button over the page of `config`.
+QColor hoverColor(EditorConfigLogic* config);
 
 // Chapter and outline rows: inset 45 inside a volume, else 30 for a chapter and 15 for an outline
 // entry; the accent marks the active row.
 // `area`, when given, is the part being painted: a line of the row outside it is not drawn, nor
 // a glyph of the figures.
+// A hovered row takes the hover colour of `config`.
 void paintChapter(QPainter& p, const QRect& r, const ChapterEntity& chapter, bool active, bool hovered,
-                  const QRegion* area = nullptr);
+                  EditorConfigLogic* config, const QRegion* area = nullptr);
 // Where a chapter row of `r` shows its figures (count, time, sync state).
 QRect chapterFiguresRect(const QRect& r);
 // Where the figures of a row of `r` drawn in `font` (the row widget's) differ between two faces

@@ -16,9 +16,11 @@
 
 #include <algorithm>
 
-CatalogueRowsView::CatalogueRowsView(BookMenuLogic* logic, std::shared_ptr<CataloguePresenter> presenter)
+CatalogueRowsView::CatalogueRowsView(BookMenuLogic* logic, std::shared_ptr<CataloguePresenter> presenter,
+                                     EditorConfigLogic* config)
     : logic_(logic)
-    , presenter_(std::move(presenter)) {
+    , presenter_(std::move(presenter))
+    , config_(config) {
     setMouseTracking(true);
 }
 
@@ -136,7 +138,7 @@ void CatalogueRowsView::paintEvent(QPaintEvent* event) {
             paintVolume(p, r, *row.volume, hovered);
             break;
         case CatalogueRow::Kind::chapter:
-            CatalogueRowParts::paintChapter(p, r, *row.chapter, row.chapter->id == active, hovered,
+            CatalogueRowParts::paintChapter(p, r, *row.chapter, row.chapter->id == active, hovered, config_,
                                             &event->region());
             break;
         case CatalogueRow::Kind::newChapter: {
@@ -221,7 +223,7 @@ void CatalogueRowsView::showVolumeMenu(const VolumePtr& volume) {
 
 void CatalogueRowsView::paintVolume(QPainter& p, const QRect& r, const VolumeEntity& v, bool hovered) {
     if (hovered)
-        p.fillRect(r, CatalogueRowParts::hoverColor());
+        p.fillRect(r, CatalogueRowParts::hoverColor(config_));
     const int left = r.left() + 15;
     const QImage arrow = SvgAssetWidget::render(v.isExpanded ? QStringLiteral("assets/svgs/arrow_bottom.svg")
                                                              : QStringLiteral("assets/svgs/arrow_right.svg"),

@@ -19,7 +19,9 @@ class QPainter;
 // click opens the row's menu.
 class CatalogueRowsView : public QWidget {
 public:
-    CatalogueRowsView(BookMenuLogic* logic, std::shared_ptr<CataloguePresenter> presenter);
+    // Hovered rows take the hover colour of `config`.
+    CatalogueRowsView(BookMenuLogic* logic, std::shared_ptr<CataloguePresenter> presenter,
+                      EditorConfigLogic* config);
 
     // Takes the controller's rows again and repaints those whose look changed: all of them when
     // rows came, went or moved, else only the rows whose figures, names or marks differ (a save
@@ -67,6 +69,7 @@ private:
 
     BookMenuLogic* logic_;
     std::shared_ptr<CataloguePresenter> presenter_;
+    EditorConfigLogic* config_;
     QList<CatalogueRow> rows_;
     QList<RowFace> faces_;
     NamedParts rowNames_{this};

@@ -7,14 +7,16 @@
 
 #include <QPointer>
 
-CatalogueSortView::CatalogueSortView(QString bookId, std::function<void()> onClose, QWidget* parent)
+CatalogueSortView::CatalogueSortView(QString bookId, std::function<void()> onClose, EditorConfigLogic* config,
+                                     QWidget* parent)
     : QWidget(parent)
     , bookId_(std::move(bookId))
     , onClose_(std::move(onClose))
+    , config_(config)
     , list_(new ReorderableList)
     , store_(new SortOrderStore([this] { return placements(); }, this)) {
     header_ = catalogue_mode::buildSortView(
-        this, list_, rowHeight, onClose_, [this](const QString& key) { return makeRow(key); },
+        this, list_, rowHeight, config_, onClose_, [this](const QString& key) { return makeRow(key); },
         [this](const QString& dragged, const QString& target) {
             if (!reorder(dragged, target))
                 return false;
@@ -70,5 +72,5 @@ QWidget* CatalogueSortView::makeChapterRow(std::function<ChapterPtr()> chapter) 
             look.handle = true;
             return look;
         },
-        rowHeight);
+        rowHeight, config_);
 }

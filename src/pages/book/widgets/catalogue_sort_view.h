@@ -8,6 +8,7 @@
 
 class ReorderableList;
 class CatalogueModeHeader;
+class EditorConfigLogic;
 
 // What the catalogue's two sort views share: the header with "完成" (which runs `onClose`), the
 // list whose rows are put in order by dragging, the store that writes each drop's order, and the
@@ -26,7 +27,10 @@ Q_SIGNALS:
 protected:
     static constexpr int rowHeight = 50;
 
-    CatalogueSortView(QString bookId, std::function<void()> onClose, QWidget* parent);
+    // The rows' hover and the header's rule follow `config`.
+    CatalogueSortView(QString bookId, std::function<void()> onClose, EditorConfigLogic* config,
+                      QWidget* parent);
+    EditorConfigLogic* config() const { return config_; }
     // Reads the book; the view calls it once it is built.
     void start(const char* readName);
     // Shows the model's rows again, in its order, and repaints them.
@@ -50,6 +54,7 @@ private:
 
     QString bookId_;
     std::function<void()> onClose_;
+    EditorConfigLogic* config_;
     CatalogueModeHeader* header_ = nullptr;
     ReorderableList* list_;
     SortOrderStore* store_;

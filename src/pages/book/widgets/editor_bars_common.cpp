@@ -3,8 +3,6 @@
 #include "appearance/accent_color.h"
 
 #include "appearance/theme_util.h"
-#include "pages/book/logics/editor_body_tab_logic.h"
-#include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "widget/svg_asset_widget.h"
 
@@ -16,12 +14,6 @@
 #include <array>
 
 namespace EditorBars {
-EditorBodyTabLogic* activePane() {
-    auto* manager = findController<EditorBodyTabManagerLogic>();
-    return findController<EditorBodyTabLogic>(manager ? manager->activeTag()
-                                                      : EditorBodyTabManagerLogic::leftTag);
-}
-
 QColor separatorColor(EditorConfigLogic* config) {
     if (config && !config->isNormalBgStyle())
         return Qt::transparent;

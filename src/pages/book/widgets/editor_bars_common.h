@@ -9,16 +9,11 @@
 #include <functional>
 #include <optional>
 
-#include "logic/controller_registry.h"
-
-class EditorBodyTabLogic;
 class EditorConfigLogic;
 class QPainter;
 
 // What the editor's top and bottom bars share: the band's ground and rule, and the icon buttons.
 namespace EditorBars {
-// The pane the bars act on: the active one of the pane manager.
-EditorBodyTabLogic* activePane();
 // The container colour at the sidebar opacity, with a 1-px rule at the top or bottom edge.
 void paintBand(QPainter& p, const QRect& rect, EditorConfigLogic* config, bool ruleAtTop);
 QColor separatorColor(EditorConfigLogic* config);

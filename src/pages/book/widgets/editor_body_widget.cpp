@@ -3,7 +3,6 @@
 #include "appearance/accent_color.h"
 
 #include "appearance/theme_util.h"
-#include "logic/controller_registry.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/editor_sensitive_logic.h"
@@ -33,14 +32,6 @@
 #include <cmath>
 
 namespace {
-EditorConfigLogic* findConfig() {
-    return ControllerRegistry::instance().find<EditorConfigLogic>();
-}
-
-EditorBodyTabManagerLogic* findManager() {
-    return ControllerRegistry::instance().find<EditorBodyTabManagerLogic>();
-}
-
 // The scrolling page: title box, content area, bottom space; the ruled lines behind the content
 // area. A click on the area the content field does not take focuses the content field.
 class PageCanvas : public QWidget {
@@ -77,9 +68,11 @@ protected:
 // The split-screen header: title, the active pane's accent rule and, on pane "2", a close cross.
 class PaneHeader : public QWidget {
 public:
-    PaneHeader(QString tag, QWidget* parent)
+    PaneHeader(QString tag, EditorConfigLogic* config, EditorBodyTabManagerLogic* manager, QWidget* parent)
         : QWidget(parent)
-        , tag_(std::move(tag)) {
+        , tag_(std::move(tag))
+        , config_(config)
+        , manager_(manager) {
         setFixedHeight(EditorBodyWidget::headerHeight);
         setCursor(Qt::PointingHandCursor);
     }
@@ -88,12 +81,12 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        auto* config = findConfig();
+        auto* config = config_;
         const bool dark = ThemeUtil::isDarkMode();
         QColor fill = dark ? QColor::fromRgba(0xFF292C33) : QColor(Qt::white);
         fill.setAlphaF(config ? float(config->adjustableSidebarOpacity()) : 1.0f);
         p.fillRect(rect(), fill);
-        auto* manager = findManager();
+        auto* manager = manager_.data();
         QColor rule(Qt::transparent);
         if (manager && manager->activeTag() == tag_) {
             rule = accentColor();
@@ -110,6 +103,8 @@ protected:
 
 private:
     QString tag_;
+    EditorConfigLogic* config_;
+    QPointer<EditorBodyTabManagerLogic> manager_;
 };
 
 // The room the caret check keeps under the caret's line while the author types, when the page
@@ -129,11 +124,12 @@ QPropertyAnimation* runningScroll(QScrollBar* bar) {
 }
 } // namespace
 
-EditorBodyWidget::EditorBodyWidget(const QString& tag, QWidget* parent)
+EditorBodyWidget::EditorBodyWidget(const QString& tag, const Controllers& controllers, QWidget* parent)
     : QWidget(parent)
     , tag_(tag)
-    , logic_(ControllerRegistry::instance().find<EditorBodyTabLogic>(tag))
-    , config_(findConfig()) {
+    , logic_(controllers.pane)
+    , manager_(controllers.panes)
+    , config_(controllers.config) {
     stack_ = new QStackedLayout(this);
     placeholder_ = new EmptyDataPlaceholder(placeholderText());
     editor_ = new QWidget;
@@ -146,7 +142,7 @@ EditorBodyWidget::EditorBodyWidget(const QString& tag, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new PaneHeader(tag_, editor_);
+    auto* header = new PaneHeader(tag_, config_, manager_, editor_);
     header->onClick = [this] {
         if (logic_)
             logic_->switchCurrentTab();
@@ -167,8 +163,8 @@ EditorBodyWidget::EditorBodyWidget(const QString& tag, QWidget* parent)
             header_);
         cross->setFixedSize(24, 24);
         cross->setHoverCursor(Qt::PointingHandCursor);
-        cross->setOnTap([](QWidget*, QPoint) {
-            if (auto* manager = findManager())
+        cross->setOnTap([manager = manager_](QWidget*, QPoint) {
+            if (manager)
                 manager->closeDoubleTab();
         });
         headerRow->addWidget(cross);
@@ -255,10 +251,10 @@ EditorBodyWidget::EditorBodyWidget(const QString& tag, QWidget* parent)
     // On the page, above both fields, kept in the corner of the page area as the page scrolls: a
     // translucent widget over the scroll area would have every scroll step paint all of the page
     // again, where on the page the step moves what is painted and paints the uncovered strip.
-    badge_ = new EditorSensitiveWidget(tag_, page_);
+    badge_ = new EditorSensitiveWidget(tag_, controllers.sensitive, logic_, config_, page_);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &EditorBodyWidget::placeBadge);
     // A detection run changes the badge's size: it is anchored again at the corner.
-    if (auto* sensitive = ControllerRegistry::instance().find<EditorSensitiveLogic>(tag_))
+    if (auto* sensitive = controllers.sensitive)
         connect(sensitive, &BaseLogic::changed, this, &EditorBodyWidget::placeBadge);
     // The header follows every edit of the title, which the pane controller does not announce.
     connect(logic_->titleController(), &RichTextEditingController::valueChanged, this,
@@ -272,8 +268,8 @@ EditorBodyWidget::EditorBodyWidget(const QString& tag, QWidget* parent)
             applyGround();
             refresh();
         });
-    if (auto* manager = findManager())
-        connect(manager, &BaseLogic::changed, this, &EditorBodyWidget::refresh);
+    if (manager_)
+        connect(manager_, &BaseLogic::changed, this, &EditorBodyWidget::refresh);
     logic_->setViewport(this);
     applyStyles();
     refresh();
@@ -323,7 +319,7 @@ void EditorBodyWidget::refresh() {
     saveNotice_->setText(logic_->saveFailure());
     saveNotice_->setAccessibleName(logic_->saveFailure());
     saveNotice_->setVisible(!logic_->saveFailure().isEmpty());
-    auto* manager = findManager();
+    auto* manager = manager_.data();
     header_->setVisible(manager && manager->isDoubleTab());
     refreshHeaderTitle();
     header_->update();
@@ -546,23 +542,26 @@ void EditorBodyWidget::scrollTo(double offset, int animationMs) {
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-EditorSensitiveWidget::EditorSensitiveWidget(const QString& tag, QWidget* parent)
+EditorSensitiveWidget::EditorSensitiveWidget(const QString& tag, EditorSensitiveLogic* sensitive,
+                                             EditorBodyTabLogic* pane, EditorConfigLogic* config,
+                                             QWidget* parent)
     : QWidget(parent)
-    , tag_(tag) {
+    , tag_(tag)
+    , sensitive_(sensitive)
+    , pane_(pane)
+    , config_(config) {
     setCursor(Qt::PointingHandCursor);
     QFont f = pixelFont(font(), 9, QFont::Medium);
     setFont(f);
-    auto& registry = ControllerRegistry::instance();
-    if (auto* sensitive = registry.find<EditorSensitiveLogic>(tag_)) {
+    if (sensitive) {
         sensitive->tag = tag_;
         connect(sensitive, &BaseLogic::changed, this, &EditorSensitiveWidget::refresh);
     }
 }
 
 int EditorSensitiveWidget::count() const {
-    auto& registry = ControllerRegistry::instance();
-    auto* config = registry.find<EditorConfigLogic>();
-    auto* pane = registry.find<EditorBodyTabLogic>(tag_);
+    auto* config = config_;
+    auto* pane = pane_.data();
     if (!config || !config->isSensitiveHighlight() || !pane)
         return 0;
     return int(pane->titleController()->sensitiveAnnotations().size() +
@@ -633,6 +632,6 @@ void EditorSensitiveWidget::mousePressEvent(QMouseEvent* event) {
 void EditorSensitiveWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
-    if (auto* sensitive = ControllerRegistry::instance().find<EditorSensitiveLogic>(tag_))
-        sensitive->scrollToFirstSensitive();
+    if (sensitive_)
+        sensitive_->scrollToFirstSensitive();
 }

@@ -9,8 +9,10 @@
 
 class EditorBackgroundWidget;
 class EditorBodyTabLogic;
+class EditorBodyTabManagerLogic;
 class EditorConfigLogic;
 class EditorContentField;
+class EditorSensitiveLogic;
 class EditorSensitiveWidget;
 class ThemedLabel;
 class QLabel;
@@ -23,7 +25,16 @@ class QStackedLayout;
 class EditorBodyWidget : public QWidget, public PaneViewport {
     Q_OBJECT
 public:
-    explicit EditorBodyWidget(const QString& tag, QWidget* parent = nullptr);
+    // What the pane shows and acts on: its own controller and sensitive-word detection, the pane
+    // manager (split screen, the active pane) and the editor configuration.
+    struct Controllers {
+        EditorBodyTabLogic* pane = nullptr;
+        EditorSensitiveLogic* sensitive = nullptr;
+        EditorBodyTabManagerLogic* panes = nullptr;
+        EditorConfigLogic* config = nullptr;
+    };
+    // The pane `tag` ("1" left, "2" right); without a pane controller only the placeholder shows.
+    EditorBodyWidget(const QString& tag, const Controllers& controllers, QWidget* parent = nullptr);
     ~EditorBodyWidget() override;
 
     static QString placeholderText() { return QStringLiteral("请新建或选择目录中的章节或大纲进行编辑"); }
@@ -84,6 +95,7 @@ private:
 
     QString tag_;
     QPointer<EditorBodyTabLogic> logic_;
+    QPointer<EditorBodyTabManagerLogic> manager_;
     EditorConfigLogic* config_ = nullptr;
     QPointer<EditorBackgroundWidget> backdrop_;
     QStackedLayout* stack_ = nullptr;
@@ -109,7 +121,10 @@ private:
 class EditorSensitiveWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit EditorSensitiveWidget(const QString& tag, QWidget* parent = nullptr);
+    // The badge of `pane`, counting its marks while `config` highlights them; `sensitive` tells of
+    // new detections and scrolls to the first mark on a click.
+    EditorSensitiveWidget(const QString& tag, EditorSensitiveLogic* sensitive, EditorBodyTabLogic* pane,
+                          EditorConfigLogic* config, QWidget* parent = nullptr);
     int count() const;
     QString text() const;
     QSize sizeHint() const override;
@@ -124,6 +139,9 @@ protected:
 
 private:
     QString tag_;
+    QPointer<EditorSensitiveLogic> sensitive_;
+    QPointer<EditorBodyTabLogic> pane_;
+    EditorConfigLogic* config_;
     int shown_ = -1;
     // The size of the text for the count measured last: every detection run asks for it.
     mutable int sizedCount_ = -1;

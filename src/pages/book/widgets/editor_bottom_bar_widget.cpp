@@ -3,7 +3,6 @@
 #include "appearance/hud_util.h"
 #include "appearance/theme_util.h"
 #include "base/async.h"
-#include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
@@ -21,8 +20,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-using EditorBars::activePane;
 
 namespace {
 // The figures line: as wide as the bar gives it, one line high. Its size never depends on its
@@ -62,9 +59,11 @@ private:
 };
 } // namespace
 
-EditorBottomBarWidget::EditorBottomBarWidget(BookEditorPresenter* presenter, QWidget* parent)
-    : QWidget(parent) {
-    auto* config = findController<EditorConfigLogic>();
+EditorBottomBarWidget::EditorBottomBarWidget(Controllers controllers, BookEditorPresenter* presenter,
+                                             QWidget* parent)
+    : QWidget(parent)
+    , c_(std::move(controllers)) {
+    auto* config = c_.config;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 1, 0, 0);
     column->setSpacing(0);
@@ -90,19 +89,22 @@ EditorBottomBarWidget::EditorBottomBarWidget(BookEditorPresenter* presenter, QWi
     phrases->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     quick->addWidget(scroll, 1);
-    auto* add = new EditorBarButton(QStringLiteral("assets/svgs/add_circle_stroke.svg"), config, [presenter] {
-        if (!presenter)
-            return;
-        presenter->askQuickInputPhrase([](const QString& text) {
-            if (auto* editor = findController<BookEditorLogic>())
-                fireAndForget(editor->addQuickInputText(text), QStringLiteral("add quick input"));
+    auto* add =
+        new EditorBarButton(QStringLiteral("assets/svgs/add_circle_stroke.svg"), config, [this, presenter] {
+            if (!presenter)
+                return;
+            // The question may outlive the page and its session.
+            presenter->askQuickInputPhrase(
+                [editor = QPointer<BookEditorLogic>(c_.editor)](const QString& text) {
+                    if (editor)
+                        fireAndForget(editor->addQuickInputText(text), QStringLiteral("add quick input"));
+                });
         });
-    });
     add->setIconOnly(true);
     add->setAccessibleName(QStringLiteral("添加快捷输入"));
     quick->addWidget(add);
-    manageButton_ = new EditorBarButton(QStringLiteral("assets/svgs/more.svg"), config, [] {
-        if (auto* bottom = findController<EditorBottomBarLogic>())
+    manageButton_ = new EditorBarButton(QStringLiteral("assets/svgs/more.svg"), config, [this] {
+        if (auto* bottom = c_.statusBar)
             bottom->showBookQuickInputDialog();
     });
     auto* manage = manageButton_;
@@ -146,8 +148,8 @@ EditorBottomBarWidget::EditorBottomBarWidget(BookEditorPresenter* presenter, QWi
     themeButton_->setIconOnly(true);
     themeButton_->setAccessibleName(QStringLiteral("切换主题"));
     status->addWidget(themeButton_);
-    quickButton_ = new EditorBarButton(QStringLiteral("assets/svgs/article_quick.svg"), config, [] {
-        if (auto* c = findController<EditorConfigLogic>())
+    quickButton_ = new EditorBarButton(QStringLiteral("assets/svgs/article_quick.svg"), config, [config] {
+        if (auto* c = config)
             c->setIsShowQuickInput(!c->isShowQuickInput());
     });
     quickButton_->setIconOnly(true);
@@ -155,11 +157,10 @@ EditorBottomBarWidget::EditorBottomBarWidget(BookEditorPresenter* presenter, QWi
     status->addWidget(quickButton_);
     column->addWidget(statusRow_);
 
-    for (BaseLogic* logic : std::initializer_list<BaseLogic*>{
-             config, findController<EditorBodyTabManagerLogic>(), findController<BookEditorLogic>()})
+    for (BaseLogic* logic : std::initializer_list<BaseLogic*>{config, c_.panes, c_.editor})
         if (logic)
             connect(logic, &BaseLogic::changed, this, &EditorBottomBarWidget::refresh);
-    if (auto* bottom = findController<EditorBottomBarLogic>())
+    if (auto* bottom = c_.statusBar)
         connect(bottom, &BaseLogic::changed, this, &EditorBottomBarWidget::refreshFigures);
     refresh();
 }
@@ -188,8 +189,12 @@ QWidget* EditorBottomBarWidget::quickInputManageButton() const {
     return manageButton_;
 }
 
+EditorBodyTabLogic* EditorBottomBarWidget::activePane() const {
+    return c_.activePane ? c_.activePane() : nullptr;
+}
+
 void EditorBottomBarWidget::refresh() {
-    auto* config = findController<EditorConfigLogic>();
+    auto* config = c_.config;
     if (config && config->isHideBottomToolBar()) {
         setFixedHeight(0);
         hide();
@@ -229,8 +234,8 @@ void EditorBottomBarWidget::refresh() {
 void EditorBottomBarWidget::refreshFigures() {
     if (isHidden())
         return;
-    auto* config = findController<EditorConfigLogic>();
-    auto* bottom = findController<EditorBottomBarLogic>();
+    auto* config = c_.config;
+    auto* bottom = c_.statusBar;
     auto* pane = activePane();
     const bool hasChapter = pane && pane->chapter();
     figuresSlot_->setVisible(hasChapter);
@@ -310,14 +315,14 @@ qreal EditorBottomBarWidget::summedAdvance(const QFontMetricsF& metrics, const Q
 }
 
 void EditorBottomBarWidget::rebuildPhrases() {
-    auto* editor = findController<BookEditorLogic>();
+    auto* editor = c_.editor;
     const QStringList phrases = editor ? editor->quickInputList() : QStringList();
     if (phrases == shownPhrases_ && phraseCells_.size() == phrases.size())
         return;
     shownPhrases_ = phrases;
     qDeleteAll(phraseCells_);
     phraseCells_.clear();
-    auto* config = findController<EditorConfigLogic>();
+    auto* config = c_.config;
     for (int i = 0; i < phrases.size(); ++i) {
         auto* label = new ThemedLabel(phrases[i], 12, [] { return ThemeUtil::titleColor(); });
         label->setAlignment(Qt::AlignCenter);
@@ -325,8 +330,8 @@ void EditorBottomBarWidget::rebuildPhrases() {
         cell->setContent(label);
         cell->setFixedSize(label->sizeHint().width() + 20, 44);
         // The phrase at this position when clicked: the list may have changed since.
-        cell->setOnTap([i](QWidget*, QPoint) {
-            auto* editor = findController<BookEditorLogic>();
+        cell->setOnTap([this, i](QWidget*, QPoint) {
+            auto* editor = c_.editor;
             auto* pane = activePane();
             if (!editor || !pane || i >= editor->quickInputList().size())
                 return;
@@ -339,10 +344,10 @@ void EditorBottomBarWidget::rebuildPhrases() {
 
 void EditorBottomBarWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    EditorBars::paintBand(p, rect(), findController<EditorConfigLogic>(), true);
+    EditorBars::paintBand(p, rect(), c_.config, true);
     if (quickRow_->isVisible())
         p.fillRect(QRect(0, quickRow_->geometry().bottom(), width(), 1),
-                   EditorBars::separatorColor(findController<EditorConfigLogic>()));
+                   EditorBars::separatorColor(c_.config));
 }
 
 void EditorBottomBarWidget::resizeEvent(QResizeEvent*) {

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "pages/book/logics/editor_session.h"
 #include "pages/book/widgets/editor_bars_common.h"
 
 #include <QFont>
 #include <QHash>
 #include <QWidget>
 
+class BookEditorLogic;
 class BookEditorPresenter;
 class EditorBandLabel;
 class EditorBarButton;
+class EditorBodyTabManagerLogic;
+class EditorBottomBarLogic;
 class QHBoxLayout;
 class QFontMetricsF;
 class QScrollArea;
@@ -20,8 +24,18 @@ class EditorBottomBarWidget : public QWidget {
 public:
     static inline const QString invalidCaretToast = QStringLiteral("请先激活光标再操作");
 
+    // What the bar shows and its buttons act on. The page's session owns them and outlives the bar.
+    struct Controllers {
+        EditorConfigLogic* config = nullptr;
+        BookEditorLogic* editor = nullptr;         // the book's phrases
+        EditorBottomBarLogic* statusBar = nullptr; // the session's figures and the clock
+        EditorBodyTabManagerLogic* panes = nullptr;
+        // The pane whose chapter the figures count and a phrase goes into.
+        EditorSession::ActivePane activePane;
+    };
+
     // Its dialogs show on the window of `presenter` (the page's), which outlives the bar.
-    explicit EditorBottomBarWidget(BookEditorPresenter* presenter, QWidget* parent = nullptr);
+    EditorBottomBarWidget(Controllers controllers, BookEditorPresenter* presenter, QWidget* parent = nullptr);
 
     // The whole figures line (the label may cut it); "" while the item is absent (no chapter).
     QString figuresText() const;
@@ -49,6 +63,9 @@ private:
     // measured once; negative when a character is not one the cache takes.
     qreal summedAdvance(const QFontMetricsF& metrics, const QString& text);
 
+    EditorBodyTabLogic* activePane() const;
+
+    Controllers c_;
     QWidget* quickRow_;
     QHBoxLayout* phrasesRow_;
     QList<QWidget*> phraseCells_;

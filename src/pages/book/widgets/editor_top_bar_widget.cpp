@@ -2,7 +2,6 @@
 
 #include "appearance/theme_util.h"
 #include "base/async.h"
-#include "logic/controller_registry.h"
 #include "logic/sync_handle_logic.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/book_full_search_logic.h"
@@ -26,8 +25,6 @@
 #include <QVBoxLayout>
 
 #include <functional>
-
-using EditorBars::activePane;
 
 namespace {
 const QColor grey = [] {
@@ -54,15 +51,17 @@ private:
 };
 } // namespace
 
-EditorTopBarWidget::EditorTopBarWidget(BookEditorPresenter* presenter, QWidget* parent)
+EditorTopBarWidget::EditorTopBarWidget(Controllers controllers, BookEditorPresenter* presenter,
+                                       QWidget* parent)
     : QWidget(parent)
+    , c_(std::move(controllers))
     , presenter_(presenter) {
-    auto* config = findController<EditorConfigLogic>();
+    auto* config = c_.config;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* editor = findController<BookEditorLogic>();
+    auto* editor = c_.editor;
     titleStrip_ = new QWidget;
     auto* strip = new QVBoxLayout(titleStrip_);
     strip->setContentsMargins(0, 0, 0, 0);
@@ -92,8 +91,8 @@ EditorTopBarWidget::EditorTopBarWidget(BookEditorPresenter* presenter, QWidget* 
         row->addWidget(b);
     };
     add(back, QStringLiteral("arrow_left"), QStringLiteral("返回"), [this] { exitEditor(); });
-    add(catalogue, QStringLiteral("article_menu"), QStringLiteral("目录"), [] {
-        if (auto* menu = findController<BookMenuLogic>())
+    add(catalogue, QStringLiteral("article_menu"), QStringLiteral("目录"), [this] {
+        if (auto* menu = c_.menu)
             menu->updateCollapseStatus();
     });
     row->addWidget(new Divider(config));
@@ -102,40 +101,40 @@ EditorTopBarWidget::EditorTopBarWidget(BookEditorPresenter* presenter, QWidget* 
         openConflictList = [presenter] { presenter->openConflictList(); };
     sync_ = new SyncHandleWidget(
         std::make_shared<SyncHandleLogic>(), 2,
-        [](const SyncStateUpdateEvent& event) {
-            if (auto* top = findController<EditorTopBarLogic>())
+        [top = QPointer<EditorTopBarLogic>(c_.topBar)](const SyncStateUpdateEvent& event) {
+            if (top)
                 top->onSyncCallback(event);
         },
         std::move(openConflictList), presenter_ ? presenter_->host() : nullptr,
         EditorBars::coverColor(config));
     row->addWidget(sync_);
-    add(undo, QStringLiteral("arrow_circle_left"), QStringLiteral("撤销"), [] {
+    add(undo, QStringLiteral("arrow_circle_left"), QStringLiteral("撤销"), [this] {
         if (auto* pane = activePane())
             pane->undo();
     });
-    add(redo, QStringLiteral("arrow_circle_right"), QStringLiteral("重做"), [] {
+    add(redo, QStringLiteral("arrow_circle_right"), QStringLiteral("重做"), [this] {
         if (auto* pane = activePane())
             pane->redo();
     });
-    add(format, QStringLiteral("format"), QStringLiteral("一键排版"), [] {
+    add(format, QStringLiteral("format"), QStringLiteral("一键排版"), [this] {
         if (auto* pane = activePane())
             pane->formatChapter();
     });
     add(findReplace, QStringLiteral("article_search"), QStringLiteral("查找替换"), {});
-    add(fullSearch, QStringLiteral("full_search"), QStringLiteral("全文搜索"), [] {
-        if (auto* search = findController<BookFullSearchLogic>())
+    add(fullSearch, QStringLiteral("full_search"), QStringLiteral("全文搜索"), [this] {
+        if (auto* search = c_.fullSearch)
             search->switchFullSearchPanel();
     });
     add(history, QStringLiteral("article_history"), QStringLiteral("章节历史"), [this] {
         auto* pane = activePane();
         if (pane && pane->chapter() && presenter_)
-            presenter_->openChapterHistory();
+            presenter_->openChapterHistory(c_.activePane);
     });
     add(smartCorrection, QStringLiteral("bug"), QStringLiteral("智能纠错"), {});
     row->addWidget(new Divider(config));
     add(sensitive, QStringLiteral("safe"), QStringLiteral("敏感词"), [this] {
         if (presenter_)
-            presenter_->openSensitiveCheck();
+            presenter_->openSensitiveCheck(activePane());
     });
     add(randomName, QStringLiteral("arrow_circle_double"), QStringLiteral("随机取名"), [this] {
         if (presenter_)
@@ -143,9 +142,9 @@ EditorTopBarWidget::EditorTopBarWidget(BookEditorPresenter* presenter, QWidget* 
     });
     add(lock, QStringLiteral("lock_app"), QStringLiteral("坐牢"), [this] { showLockAppDialog(); });
     row->addWidget(new Divider(config));
-    const auto panel = [](FeaturePanelType type) {
-        return [type] {
-            if (auto* side = findController<RightSidebarLogic>())
+    const auto panel = [this](FeaturePanelType type) {
+        return [this, type] {
+            if (auto* side = c_.sidebar)
                 side->togglePanel(type);
         };
     };
@@ -164,20 +163,20 @@ EditorTopBarWidget::EditorTopBarWidget(BookEditorPresenter* presenter, QWidget* 
     };
     listen(config);
     listen(editor);
-    listen(findController<BookMenuLogic>());
-    listen(findController<EditorBodyTabManagerLogic>());
-    listen(findController<RightSidebarLogic>());
-    listen(findController<EditorTopBarLogic>());
-    listen(findController<EditorSearchBoxLogic>());
-    listen(findController<BookFullSearchLogic>());
+    listen(c_.menu);
+    listen(c_.panes);
+    listen(c_.sidebar);
+    listen(c_.topBar);
+    listen(c_.searchBox);
+    listen(c_.fullSearch);
     refresh();
 }
 
 void EditorTopBarWidget::refresh() {
-    auto* editor = findController<BookEditorLogic>();
-    auto* top = findController<EditorTopBarLogic>();
-    auto* side = findController<RightSidebarLogic>();
-    auto* search = findController<EditorSearchBoxLogic>();
+    auto* editor = c_.editor;
+    auto* top = c_.topBar;
+    auto* side = c_.sidebar;
+    auto* search = c_.searchBox;
     auto* pane = activePane();
     const bool locked = top && top->isKioskMode();
     const bool hasChapter = pane && pane->chapter();
@@ -205,7 +204,7 @@ void EditorTopBarWidget::refresh() {
     look(undo, !(hasChapter && pane->isCanUndo()));
     look(redo, !(hasChapter && pane->isCanCancelUndo()));
     look(format, !hasChapter);
-    const auto* menu = findController<BookMenuLogic>();
+    const auto* menu = c_.menu;
     look(catalogue, false, menu && !menu->isCollapsed());
     look(findReplace, !hasChapter, search && search->isShow());
     look(fullSearch, false, open == FeaturePanelType::fullSearch);
@@ -216,13 +215,13 @@ void EditorTopBarWidget::refresh() {
     look(theme, false, open == FeaturePanelType::settingBackground);
     look(more, false, open == FeaturePanelType::settingMore);
     // Without a chapter the find box and proofreading have nothing to act on.
-    buttons_[findReplace]->setAction(hasChapter ? std::function<void()>([] {
-        if (auto* s = findController<EditorSearchBoxLogic>())
+    buttons_[findReplace]->setAction(hasChapter ? std::function<void()>([this] {
+        if (auto* s = c_.searchBox)
             s->switchSearchBarDisplay();
     })
                                                 : std::function<void()>());
-    buttons_[smartCorrection]->setAction(hasChapter ? std::function<void()>([] {
-        if (auto* correction = findController<TextSmartCorrectionLogic>())
+    buttons_[smartCorrection]->setAction(hasChapter ? std::function<void()>([this] {
+        if (auto* correction = c_.smartCorrection)
             correction->switchTextSmartCorrectionPanel();
     })
                                                     : std::function<void()>());
@@ -231,15 +230,19 @@ void EditorTopBarWidget::refresh() {
     lockLook.labelColor =
         locked ? std::optional<QColor>(QColor::fromRgba(ThemeUtil::redAccentColor)) : std::nullopt;
     buttons_[lock]->setLook(lockLook);
-    const EditorBars::BandLook band = EditorBars::bandLook(findController<EditorConfigLogic>());
+    const EditorBars::BandLook band = EditorBars::bandLook(c_.config);
     if (band != band_) {
         band_ = band;
         update();
     }
 }
 
+EditorBodyTabLogic* EditorTopBarWidget::activePane() const {
+    return c_.activePane ? c_.activePane() : nullptr;
+}
+
 void EditorTopBarWidget::exitEditor() {
-    auto* top = findController<EditorTopBarLogic>();
+    auto* top = c_.topBar;
     if (top && top->isKioskMode()) {
         EditorAlert alert;
         alert.content = lockAlert;
@@ -249,23 +252,24 @@ void EditorTopBarWidget::exitEditor() {
             presenter_->alert(alert);
         return;
     }
-    if (auto* editor = findController<BookEditorLogic>())
+    if (auto* editor = c_.editor)
         fireAndForget(editor->leaveEditor(), QStringLiteral("leave editor"));
     else if (BookEditorLogic::windowPort().back)
         BookEditorLogic::windowPort().back();
 }
 
 void EditorTopBarWidget::showLockAppDialog() {
-    auto* top = findController<EditorTopBarLogic>();
+    auto* top = c_.topBar;
     if (!top || top->isKioskMode() || !presenter_)
         return;
-    presenter_->openLockApp([](const LockAppModel& model) {
-        if (auto* t = findController<EditorTopBarLogic>())
-            t->startLock(model);
+    // The dialog may outlive the page and its session.
+    presenter_->openLockApp([top = QPointer<EditorTopBarLogic>(top)](const LockAppModel& model) {
+        if (top)
+            top->startLock(model);
     });
 }
 
 void EditorTopBarWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    EditorBars::paintBand(p, rect(), findController<EditorConfigLogic>(), false);
+    EditorBars::paintBand(p, rect(), c_.config, false);
 }

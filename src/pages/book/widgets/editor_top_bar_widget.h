@@ -1,13 +1,22 @@
 #pragma once
 
+#include "pages/book/logics/editor_session.h"
 #include "pages/book/widgets/editor_bars_common.h"
 
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
 
+class BookEditorLogic;
 class BookEditorPresenter;
+class BookFullSearchLogic;
+class BookMenuLogic;
 class EditorBarButton;
+class EditorBodyTabManagerLogic;
+class EditorSearchBoxLogic;
+class EditorTopBarLogic;
+class RightSidebarLogic;
+class TextSmartCorrectionLogic;
 class SyncHandleWidget;
 class WindowTitleBar;
 class ThemedLabel;
@@ -39,10 +48,26 @@ public:
     };
     static inline const QString lockAlert = QStringLiteral("禁止越狱！完成您设定的目标后自动出狱。");
 
+    // What the bar shows and its buttons act on. The page's session owns them and outlives the bar.
+    struct Controllers {
+        EditorConfigLogic* config = nullptr;
+        BookEditorLogic* editor = nullptr;
+        BookMenuLogic* menu = nullptr;
+        EditorBodyTabManagerLogic* panes = nullptr;
+        RightSidebarLogic* sidebar = nullptr;
+        EditorTopBarLogic* topBar = nullptr;
+        EditorSearchBoxLogic* searchBox = nullptr;
+        BookFullSearchLogic* fullSearch = nullptr;
+        TextSmartCorrectionLogic* smartCorrection = nullptr;
+        // The pane undo, redo, the layout and the chapter history act on, found at click time.
+        EditorSession::ActivePane activePane;
+    };
+
     // `presenter` opens the chapter history, the sensitive-word check, the conflict list, the
     // random names, lock mode's target and the alert of a locked back button; without one those
     // buttons do nothing.
-    explicit EditorTopBarWidget(BookEditorPresenter* presenter = nullptr, QWidget* parent = nullptr);
+    explicit EditorTopBarWidget(Controllers controllers, BookEditorPresenter* presenter = nullptr,
+                                QWidget* parent = nullptr);
 
     EditorBarButton* button(Slot slot) const { return buttons_.value(slot); }
     SyncHandleWidget* syncButton() const { return sync_; }
@@ -60,6 +85,9 @@ private:
     void exitEditor();
     void showLockAppDialog();
 
+    EditorBodyTabLogic* activePane() const;
+
+    Controllers c_;
     BookEditorPresenter* presenter_;
     QWidget* titleStrip_;
     ThemedLabel* title_;

@@ -11,9 +11,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
-OutlineRowsView::OutlineRowsView(BookMenuLogic* logic, std::shared_ptr<CataloguePresenter> presenter)
+OutlineRowsView::OutlineRowsView(BookMenuLogic* logic, std::shared_ptr<CataloguePresenter> presenter,
+                                 EditorConfigLogic* config)
     : logic_(logic)
-    , presenter_(std::move(presenter)) {
+    , presenter_(std::move(presenter))
+    , config_(config) {
     setMouseTracking(true);
 }
 
@@ -45,7 +47,7 @@ void OutlineRowsView::paintEvent(QPaintEvent*) {
     for (int i = 0; i < entries_.size(); ++i)
         CatalogueRowParts::paintChapter(
             p, QRect(0, i * CatalogueRow::rowHeight, width(), CatalogueRow::rowHeight), *entries_[i],
-            entries_[i]->id == active, i == hovered_);
+            entries_[i]->id == active, i == hovered_, config_);
 }
 
 void OutlineRowsView::mouseMoveEvent(QMouseEvent* event) {

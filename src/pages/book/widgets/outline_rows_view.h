@@ -15,7 +15,9 @@ class CataloguePresenter;
 // The outline tab's list: the entries of the chosen type in stored order.
 class OutlineRowsView : public QWidget {
 public:
-    OutlineRowsView(BookMenuLogic* logic, std::shared_ptr<CataloguePresenter> presenter);
+    // Hovered rows take the hover colour of `config`.
+    OutlineRowsView(BookMenuLogic* logic, std::shared_ptr<CataloguePresenter> presenter,
+                    EditorConfigLogic* config);
 
     // Takes the entries again; when they are the same in number only those whose look changed
     // are painted again.
@@ -30,6 +32,7 @@ protected:
 private:
     BookMenuLogic* logic_;
     std::shared_ptr<CataloguePresenter> presenter_;
+    EditorConfigLogic* config_;
     QList<ChapterPtr> entries_;
     QList<CatalogueRowParts::ChapterFace> faces_;
     int hovered_ = -1;

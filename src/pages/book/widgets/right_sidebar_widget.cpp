@@ -1,6 +1,5 @@
 #include "pages/book/widgets/right_sidebar_widget.h"
 
-#include "logic/controller_registry.h"
 #include "pages/book/logics/book_editor_logic.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/widgets/book_editor_presenter.h"
@@ -10,10 +9,6 @@
 #include <QPainter>
 
 namespace {
-RightSidebarLogic* sidebar() {
-    return ControllerRegistry::instance().find<RightSidebarLogic>();
-}
-
 // The strip reports drags in global coordinates so the moving column does not skew them.
 class DragStrip : public QWidget {
 public:
@@ -37,28 +32,32 @@ private:
 };
 } // namespace
 
-RightSidebarWidget::RightSidebarWidget(BookEditorPresenter* presenter, QWidget* parent)
+RightSidebarWidget::RightSidebarWidget(const Controllers& controllers, BookEditorPresenter* presenter,
+                                       QWidget* parent)
     : QWidget(parent)
+    , sidebar_(controllers.sidebar)
+    , editor_(controllers.editor)
+    , config_(controllers.config)
     , presenter_(presenter)
     , strip_(new DragStrip(this)) {
     setFixedWidth(0);
-    if (auto* side = sidebar())
-        connect(side, &BaseLogic::changed, this, &RightSidebarWidget::refresh);
-    if (auto* editor = ControllerRegistry::instance().find<BookEditorLogic>())
-        connect(editor, &BaseLogic::changed, this, &RightSidebarWidget::refresh);
+    if (sidebar_)
+        connect(sidebar_, &BaseLogic::changed, this, &RightSidebarWidget::refresh);
+    if (editor_)
+        connect(editor_, &BaseLogic::changed, this, &RightSidebarWidget::refresh);
     refresh();
 }
 
 void RightSidebarWidget::dragBy(int dx) {
-    auto* side = sidebar();
+    auto* side = sidebar_.data();
     if (!side || !RightSidebarLogic::isResizable(side->currentPanelType()))
         return;
     side->setPanelWidth(side->currentPanelType(), side->getCurrentWidth() - dx);
 }
 
 void RightSidebarWidget::refresh() {
-    auto* side = sidebar();
-    auto* editor = ControllerRegistry::instance().find<BookEditorLogic>();
+    auto* side = sidebar_.data();
+    auto* editor = editor_.data();
     const FeaturePanelType type = side ? side->currentPanelType() : FeaturePanelType::none;
     const bool immersive = editor && editor->isImmersiveMode();
     const int width = immersive ? 0 : int(side ? side->getCurrentWidth() : 0);
@@ -93,7 +92,7 @@ void RightSidebarWidget::resizeEvent(QResizeEvent*) {
 
 void RightSidebarWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    auto* config = ControllerRegistry::instance().find<EditorConfigLogic>();
+    auto* config = config_;
     EditorBars::paintBand(p, rect(), config, false);
     // The rule along the left edge parts the column from the panes.
     p.fillRect(QRect(0, 0, 1, height()), EditorBars::separatorColor(config));

@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 
+class BookEditorLogic;
 class BookEditorPresenter;
+class EditorConfigLogic;
 
 // The column at the right edge of the editor hosting the open feature panel at its width. The
 // two wide panels get a 3-px strip on their left edge that drags the width.
@@ -14,9 +16,17 @@ class RightSidebarWidget : public QWidget {
 public:
     static constexpr int dragStripWidth = 3;
 
+    // What the column shows: the open panel of `sidebar`, hidden while `editor` is in immersive
+    // mode, over the band of `config`'s page.
+    struct Controllers {
+        RightSidebarLogic* sidebar = nullptr;
+        BookEditorLogic* editor = nullptr;
+        EditorConfigLogic* config = nullptr;
+    };
     // `presenter` builds the view of each panel; without one the column stays empty at the
     // panel's width.
-    explicit RightSidebarWidget(BookEditorPresenter* presenter = nullptr, QWidget* parent = nullptr);
+    explicit RightSidebarWidget(const Controllers& controllers, BookEditorPresenter* presenter = nullptr,
+                                QWidget* parent = nullptr);
 
     QWidget* dragStrip() const { return strip_; }
     QWidget* panel() const { return panel_; }
@@ -31,6 +41,9 @@ protected:
 private:
     void layoutChildren();
 
+    QPointer<RightSidebarLogic> sidebar_;
+    QPointer<BookEditorLogic> editor_;
+    EditorConfigLogic* config_;
     BookEditorPresenter* presenter_;
     FeaturePanelType shown_ = FeaturePanelType::none;
     QPointer<QWidget> panel_;

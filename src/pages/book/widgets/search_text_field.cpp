@@ -66,7 +66,7 @@ void SearchTextField::paintEvent(QPaintEvent* event) {
     // Without a ground of its own the hint lies on the side panel's, which a picture may make
     // dark or busy: its colour follows that ground, read when drawn.
     if (!look_.fillPageColor) {
-        const QColor hint = EditorBars::readableOnBand(ThemeUtil::placeholderColor());
+        const QColor hint = EditorBars::readableOnBand(look_.config, ThemeUtil::placeholderColor());
         if (palette().color(QPalette::PlaceholderText) != hint) {
             QPalette p = palette();
             p.setColor(QPalette::PlaceholderText, hint);

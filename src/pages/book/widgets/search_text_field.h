@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPointer>
 
+class EditorConfigLogic;
 class RichTextEditingController;
 
 // A one-line field over a text controller of a search box: what the user types goes into the
@@ -14,6 +15,9 @@ public:
     struct Look {
         int radius = 5;
         bool fillPageColor = true; // else a thin border in the separator colour
+        // Without a fill: the configuration of the page under the field, whose ground the hint's
+        // colour follows.
+        EditorConfigLogic* config = nullptr;
     };
 
     SearchTextField(RichTextEditingController* model, const QString& hint, Look look,

@@ -5,7 +5,6 @@
 #include "appearance/theme_util.h"
 #include "base/async.h"
 #include "base/text_util.h"
-#include "logic/controller_registry.h"
 #include "pages/book/logics/editor_body_tab_logic.h"
 #include "pages/book/logics/editor_body_tab_manager_logic.h"
 #include "pages/book/logics/text_smart_correction_logic.h"
@@ -35,9 +34,6 @@ QColor (*const accent)() = &accentColor;
 
 QColor subtitle() {
     return ThemeUtil::subtitleColor();
-}
-EditorBodyTabLogic* leftPane() {
-    return ControllerRegistry::instance().find<EditorBodyTabLogic>(EditorBodyTabManagerLogic::leftTag);
 }
 
 // The check button: a filled box in the title colour with its label.
@@ -195,10 +191,12 @@ TextSmartCorrectionWidget::Cost TextSmartCorrectionWidget::costOf(int wordCount,
 }
 
 TextSmartCorrectionWidget::TextSmartCorrectionWidget(TextSmartCorrectionLogic* correctionLogic,
-                                                     EditorConfigLogic* configLogic, QWidget* parent)
+                                                     EditorConfigLogic* configLogic, EditorBodyTabLogic* pane,
+                                                     EditorBodyTabManagerLogic* panes, QWidget* parent)
     : QWidget(parent)
     , logic_(correctionLogic)
-    , config_(configLogic) {
+    , config_(configLogic)
+    , pane_(pane) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -283,11 +281,11 @@ TextSmartCorrectionWidget::TextSmartCorrectionWidget(TextSmartCorrectionLogic* c
 
     if (logic_)
         connect(logic_, &BaseLogic::changed, this, &TextSmartCorrectionWidget::refresh);
-    if (auto* manager = ControllerRegistry::instance().find<EditorBodyTabManagerLogic>())
-        connect(manager, &BaseLogic::changed, this, &TextSmartCorrectionWidget::refresh);
+    if (panes)
+        connect(panes, &BaseLogic::changed, this, &TextSmartCorrectionWidget::refresh);
     // The word figure follows the typing.
-    if (auto* pane = leftPane())
-        connect(pane->contentController(), &RichTextEditingController::valueChanged, this,
+    if (pane_)
+        connect(pane_->contentController(), &RichTextEditingController::valueChanged, this,
                 &TextSmartCorrectionWidget::refreshCost);
     refresh();
 }
@@ -314,7 +312,7 @@ void TextSmartCorrectionWidget::refresh() {
 }
 
 void TextSmartCorrectionWidget::refreshCost() {
-    auto* pane = leftPane();
+    auto* pane = pane_.data();
     const int words = pane && pane->chapter() ? int(pane->chapter()->wordCount) : 0;
     const Cost cost = costOf(words, logic_ ? logic_->goldForCorrection() : std::nullopt);
     costLine_->setRuns({{QStringLiteral("本章共"), 13, &subtitle},

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class EditorBodyTabLogic;
+class EditorBodyTabManagerLogic;
 class EditorConfigLogic;
 class MouseHover;
 class QScrollArea;
@@ -60,7 +62,10 @@ public:
     static constexpr int rowHeight = 40;
     static constexpr int wordsPerPoint = 550;
 
+    // `pane`: the left pane, whose chapter is checked and whose typing the cost follows; `panes`:
+    // the pane manager, whose changes refresh the panel.
     TextSmartCorrectionWidget(TextSmartCorrectionLogic* correctionLogic, EditorConfigLogic* configLogic,
+                              EditorBodyTabLogic* pane, EditorBodyTabManagerLogic* panes,
                               QWidget* parent = nullptr);
 
     // The cost line's figures: W words; the figure shown and whether it is struck through. Until
@@ -95,6 +100,7 @@ private:
 
     QPointer<TextSmartCorrectionLogic> logic_;
     EditorConfigLogic* config_;
+    QPointer<EditorBodyTabLogic> pane_;
     MouseHover* close_;
     RunLine* costLine_;
     MouseHover* checkButton_;

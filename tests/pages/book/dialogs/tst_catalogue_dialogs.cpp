@@ -111,7 +111,10 @@ private Q_SLOTS:
             created << c;
             QCOMPARE(host->dialogCount(), 0); // after the close
         };
-        CreateOutlineDialog(bookId, 5, record).show(*host);
+        // The dialog reads the indent setting of the configuration it is given.
+        CreateOutlineDialog first(bookId, 5, record);
+        first.config = config;
+        first.show(*host);
         auto* selector = topCard()->findChild<MouseHover*>(QStringLiteral("kindSelector"));
         QVERIFY(selector);
         QCOMPARE(field()->placeholderText(), QStringLiteral("请输入角色设定标题"));
@@ -124,7 +127,9 @@ private Q_SLOTS:
         confirm();
         QTRY_COMPARE(created.size(), 1);
 
-        CreateOutlineDialog(bookId, 1, record).show(*host);
+        CreateOutlineDialog second(bookId, 1, record);
+        second.config = config;
+        second.show(*host);
         selector = topCard()->findChild<MouseHover*>(QStringLiteral("kindSelector"));
         QCOMPARE(field()->placeholderText(), QStringLiteral("请输入作品大纲标题"));
         click(selector); // the kinds' drop-down, on top of the dialog

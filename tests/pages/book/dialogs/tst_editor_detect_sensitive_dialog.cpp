@@ -40,6 +40,7 @@ class TestEditorDetectSensitiveDialog : public QObject {
     EditorDetectSensitiveContent* show(std::function<void()> callback) {
         EditorDetectSensitiveDialog dialog;
         dialog.callback = std::move(callback);
+        dialog.config = registry.find<EditorConfigLogic>();
         if (!dialog.show(*host))
             return nullptr;
         return qobject_cast<EditorDetectSensitiveContent*>(host->topDialogContent());

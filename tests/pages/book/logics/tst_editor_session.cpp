@@ -144,12 +144,26 @@ private Q_SLOTS:
         if (searchMarks >= 0)
             QCOMPARE(session.searchBox()->detectCount, searchMarks);
         QCOMPARE(manager->getActiveTabLogic(), session.pane(manager->activeTag()));
+        QCOMPARE(session.activePane()(), session.pane(manager->activeTag()));
         if (steps.contains(QStringLiteral("close"))) {
             auto* right = session.pane(QStringLiteral("2"));
             QVERIFY(!right->chapter());
             QCOMPARE(right->titleController()->text(), QString());
             QCOMPARE(right->contentController()->text(), QStringLiteral("　　"));
         }
+    }
+
+    // The finder of the active pane that the bars and dialogs are handed follows split screen and,
+    // kept past the session (by a dialog still open), finds nothing instead of a deleted pane.
+    void activePaneOutlivesTheSession() {
+        auto session = std::make_unique<EditorSession>(book(QStringLiteral("书")));
+        const EditorSession::ActivePane active = session->activePane();
+        QCOMPARE(active(), session->pane(QStringLiteral("1")));
+        session->tabManager()->openDoubleTab();
+        QCOMPARE(active(), session->pane(QStringLiteral("2")));
+        session.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(active(), nullptr);
     }
 };
 

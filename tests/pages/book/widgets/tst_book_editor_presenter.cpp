@@ -11,6 +11,7 @@
 #include "support/await_task.h"
 #include "support/test_env.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -75,6 +76,8 @@ private Q_SLOTS:
         QFETCH(QString, view);
         QFETCH(QString, rows);
         EditorSession session(BookEntity{}, &presenter);
+        presenter.setSession(&session);
+        const auto detach = qScopeGuard([this] { presenter.setSession(nullptr); });
         std::unique_ptr<QWidget> panel(presenter.createSidebarPanel(FeaturePanelType(type)));
         QCOMPARE(panel ? QString::fromLatin1(panel->metaObject()->className()) : QString(), view);
         if (auto* settings = qobject_cast<EditorSettingWidget*>(panel.get())) {

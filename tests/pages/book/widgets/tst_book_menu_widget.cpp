@@ -8,6 +8,7 @@
 #include "pages/book/widgets/book_editor_presenter.h"
 #include "pages/book/widgets/book_menu_widget.h"
 #include "pages/book/widgets/catalogue_row_parts.h"
+#include "pages/book/widgets/editor_page_parts.h"
 #include "platform/file_picker.h"
 #include "services/book_io/book_ie_util.h"
 #include "settings/hive_util.h"
@@ -171,7 +172,7 @@ private Q_SLOTS:
         if (session.bookEditor()->book().volumeList.first()->isExpanded != expand)
             menu->onLeftClickVolume(session.bookEditor()->book().volumeList.first());
 
-        BookMenuWidget view(menu, registry.find<EditorConfigLogic>());
+        BookMenuWidget view(menu, EditorPageParts::catalogue(session));
         view.resize(250, 600);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -190,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(catalogue.read(1));
         EditorSession& session = catalogue.session();
         auto* menu = session.bookMenu();
-        BookMenuWidget view(menu, registry.find<EditorConfigLogic>());
+        BookMenuWidget view(menu, EditorPageParts::catalogue(session));
         view.resize(250, 600);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -225,7 +226,7 @@ private Q_SLOTS:
         EditorSession& session = catalogue.session();
         auto* menu = session.bookMenu();
         BookEditorPresenter editor(&host);
-        auto* view = new BookMenuWidget(menu, registry.find<EditorConfigLogic>(), &editor);
+        auto* view = new BookMenuWidget(menu, EditorPageParts::catalogue(session), &editor);
         host.setContent(view);
         host.resize(800, 600);
         host.show();

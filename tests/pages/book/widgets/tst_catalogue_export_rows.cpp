@@ -5,6 +5,7 @@
 #include "pages/book/logics/editor_session.h"
 #include "pages/book/widgets/book_editor_presenter.h"
 #include "pages/book/widgets/book_menu_widget.h"
+#include "pages/book/widgets/editor_page_parts.h"
 #include "support/await_task.h"
 #include "support/catalogue_book.h"
 #include "support/dialog_host.h"
@@ -98,7 +99,7 @@ private Q_SLOTS:
             session.bookMenu()->onLeftClickVolume(session.bookEditor()->book().volumeList.at(1));
 
         BookEditorPresenter editor(host.get());
-        auto* view = new BookMenuWidget(session.bookMenu(), registry.find<EditorConfigLogic>(), &editor,
+        auto* view = new BookMenuWidget(session.bookMenu(), EditorPageParts::catalogue(session), &editor,
                                         host->content());
         view->setGeometry(0, 0, 250, 600);
         view->show();

@@ -13,6 +13,7 @@
 #include "pages/book/widgets/book_outline_sort_widget.h"
 #include "pages/book/widgets/book_trash_widget.h"
 #include "pages/book/widgets/catalogue_presenter.h"
+#include "pages/book/widgets/editor_page_parts.h"
 #include "support/await_task.h"
 #include "support/dialog_host.h"
 #include "support/recording_editor_presenter.h"
@@ -119,7 +120,8 @@ private Q_SLOTS:
         addChapter(QStringLiteral("x"), {}, 1);
         addChapter(QStringLiteral("y"), {}, 2);
         int closed = 0;
-        BookChapterSortWidget view(bookId, [&closed] { ++closed; });
+        BookChapterSortWidget view(
+            bookId, [&closed] { ++closed; }, registry.find<EditorConfigLogic>());
         view.resize(250, 500);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -156,7 +158,8 @@ private Q_SLOTS:
         addBook();
         for (int i = 1; i <= 3; ++i)
             addChapter(QStringLiteral("o%1").arg(i), {}, i, 7 - 2 * i);
-        BookOutlineSortWidget view(bookId, [] {});
+        BookOutlineSortWidget view(
+            bookId, [] {}, registry.find<EditorConfigLogic>());
         view.resize(250, 500);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -182,7 +185,8 @@ private Q_SLOTS:
         addChapter(QStringLiteral("c2"), {}, 1, 4, 0, now - 500);
         BookEditorPresenter editor(host.get());
         BookTrashWidget view(
-            bookId, [] {}, std::make_shared<CataloguePresenter>(nullptr, &editor));
+            bookId, [] {}, registry.find<EditorConfigLogic>(),
+            std::make_shared<CataloguePresenter>(nullptr, &editor));
         view.resize(250, 500);
         view.show();
         QTRY_COMPARE(view.readCount(), 1);
@@ -213,7 +217,8 @@ private Q_SLOTS:
         awaitTask(TBChapterHistory().createHistory(h));
         BookEditorPresenter editor(host.get());
         BookTrashWidget view(
-            bookId, [] {}, std::make_shared<CataloguePresenter>(nullptr, &editor));
+            bookId, [] {}, registry.find<EditorConfigLogic>(),
+            std::make_shared<CataloguePresenter>(nullptr, &editor));
         QTRY_COMPARE(view.readCount(), 1);
         view.showHardDeleteDialog(view.deletedList().first());
         DialogCard* card = quill_test::topDialogCard(*host);
@@ -239,7 +244,8 @@ private Q_SLOTS:
         RecordingHud hud;
         BookEditorPresenter editor(host.get());
         BookTrashWidget view(
-            bookId, [] {}, std::make_shared<CataloguePresenter>(nullptr, &editor));
+            bookId, [] {}, registry.find<EditorConfigLogic>(),
+            std::make_shared<CataloguePresenter>(nullptr, &editor));
         QTRY_COMPARE(view.readCount(), 1);
         QCOMPARE(view.rows().size(), 3);
         const auto dropTrigger = qScopeGuard(
@@ -286,7 +292,7 @@ private Q_SLOTS:
         EditorSession session(routeBook);
         QTRY_VERIFY(session.bookEditor()->isReady());
         awaitTask(session.bookEditor()->getBook());
-        BookMenuWidget menu(session.bookMenu(), registry.find<EditorConfigLogic>(), &presenter);
+        BookMenuWidget menu(session.bookMenu(), EditorPageParts::catalogue(session), &presenter);
         menu.resize(250, 600);
         menu.show();
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
@@ -322,7 +328,7 @@ private Q_SLOTS:
         routeBook.id = bookId;
         EditorSession session(routeBook);
         QTRY_VERIFY(session.bookEditor()->isReady());
-        BookMenuWidget menu(session.bookMenu(), registry.find<EditorConfigLogic>());
+        BookMenuWidget menu(session.bookMenu(), EditorPageParts::catalogue(session));
         session.bookMenu()->setMenuMode(BookMenuLogic::batchEdit);
         QVERIFY(!menu.modeView());
     }

@@ -6,6 +6,7 @@
 #include "pages/book/widgets/book_editor_presenter.h"
 #include "pages/book/widgets/book_menu_widget.h"
 #include "pages/book/widgets/catalogue_presenter.h"
+#include "pages/book/widgets/editor_page_parts.h"
 #include "support/await_task.h"
 #include "support/catalogue_book.h"
 #include "support/dialog_host.h"
@@ -145,7 +146,8 @@ private Q_SLOTS:
         auto* logic = session.bookMenu();
         BookEditorPresenter editor(host.get());
         auto presenter = std::make_shared<RecordingCataloguePresenter>(logic, &editor);
-        auto* view = new BookMenuWidget(logic, presenter, host->content());
+        auto* view =
+            new BookMenuWidget(logic, EditorPageParts::catalogue(session), presenter, host->content());
         const auto gone = qScopeGuard([view] { delete view; });
         view->setGeometry(0, 0, 250, 600);
         view->show();

@@ -17,6 +17,7 @@
 #include "pages/book/widgets/editor_band_label.h"
 #include "pages/book/widgets/editor_bars_common.h"
 #include "pages/book/widgets/editor_bottom_bar_widget.h"
+#include "pages/book/widgets/editor_page_parts.h"
 #include "pages/book/widgets/editor_top_bar_widget.h"
 #include "pages/book/widgets/right_sidebar_widget.h"
 #include "services/hotkeys/hot_key_util.h"
@@ -100,7 +101,7 @@ private Q_SLOTS:
     // inert), undo enabled once the pane has something to undo.
     void paneDependentSlots() {
         start();
-        EditorTopBarWidget bar;
+        EditorTopBarWidget bar(EditorPageParts::topBar(*session));
         const QList<EditorTopBarWidget::Slot> paneSlots{
             EditorTopBarWidget::undo,    EditorTopBarWidget::redo,
             EditorTopBarWidget::format,  EditorTopBarWidget::findReplace,
@@ -136,7 +137,7 @@ private Q_SLOTS:
         QTRY_COMPARE(session->bookEditor()->quickInputList(), QStringList({"甲", "乙"}));
         registry.find<EditorConfigLogic>()->setIsShowQuickInput(true);
         RecordingHud hud;
-        EditorBottomBarWidget bar(&presenter);
+        EditorBottomBarWidget bar(EditorPageParts::bottomBar(*session), &presenter);
         bar.refresh();
         QCOMPARE(bar.phraseCells().size(), 2);
         {
@@ -191,7 +192,7 @@ private Q_SLOTS:
     void lockedToolbar() {
         FakeWindowPort window;
         start();
-        EditorTopBarWidget bar(&presenter);
+        EditorTopBarWidget bar(EditorPageParts::topBar(*session), &presenter);
         tap(bar.button(EditorTopBarWidget::randomName));
         QCOMPARE(presenter.randomNames, 1);
         tap(bar.button(EditorTopBarWidget::back));
@@ -221,7 +222,7 @@ private Q_SLOTS:
         book.name = QStringLiteral("书");
         awaitTask(TBBook().createBook(book));
         start();
-        EditorTopBarWidget bar;
+        EditorTopBarWidget bar(EditorPageParts::topBar(*session));
         bar.resize(1000, 100);
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
@@ -256,7 +257,7 @@ private Q_SLOTS:
     // chapters are in conflict.
     void toolbarOpensThroughPresenter() {
         start();
-        EditorTopBarWidget bar(&presenter);
+        EditorTopBarWidget bar(EditorPageParts::topBar(*session), &presenter);
         bar.resize(1000, 100);
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
@@ -277,7 +278,7 @@ private Q_SLOTS:
     // Settings buttons toggle their panel and show it selected.
     void settingsButtons() {
         start();
-        EditorTopBarWidget bar;
+        EditorTopBarWidget bar(EditorPageParts::topBar(*session));
         tap(bar.button(EditorTopBarWidget::font));
         QCOMPARE(session->rightSidebar()->currentPanelType(), FeaturePanelType::settingFont);
         QVERIFY(bar.button(EditorTopBarWidget::font)->look().selected);
@@ -291,7 +292,7 @@ private Q_SLOTS:
     // The catalogue button collapses and restores the catalogue with its width, selected while shown.
     void catalogueButton() {
         start();
-        EditorTopBarWidget bar;
+        EditorTopBarWidget bar(EditorPageParts::topBar(*session));
         auto* menu = session->bookMenu();
         QVERIFY(bar.button(EditorTopBarWidget::catalogue)->look().selected);
         const double width = menu->sidebarWidth();
@@ -343,7 +344,7 @@ private Q_SLOTS:
     // Without a chapter the figures go and the clock stays; with one they show the session.
     void statusBar() {
         start();
-        EditorBottomBarWidget bar(&presenter);
+        EditorBottomBarWidget bar(EditorPageParts::bottomBar(*session), &presenter);
         bar.resize(1000, 45);
         session->bottomBar()->onReady();
         QVERIFY(!bar.hasFigures());
@@ -374,7 +375,7 @@ private Q_SLOTS:
     // repaints them alone), over a picture they let it show through.
     void statusLinesDrawnAsLabels() {
         start();
-        EditorBottomBarWidget bar(&presenter);
+        EditorBottomBarWidget bar(EditorPageParts::bottomBar(*session), &presenter);
         bar.resize(1000, 45);
         bar.show();
         session->bottomBar()->onReady();
@@ -450,7 +451,7 @@ private Q_SLOTS:
         QFETCH(int, type);
         QFETCH(int, dx);
         start();
-        RightSidebarWidget side;
+        RightSidebarWidget side(EditorPageParts::sidebar(*session));
         session->rightSidebar()->togglePanel(FeaturePanelType(type));
         QTEST(!side.dragStrip()->isHidden(), "strip");
         side.dragBy(dx);

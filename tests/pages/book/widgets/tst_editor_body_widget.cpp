@@ -14,6 +14,7 @@
 #include "pages/book/logics/sensitive_util.h"
 #include "pages/book/widgets/editor_body_widget.h"
 #include "pages/book/widgets/editor_content_field.h"
+#include "pages/book/widgets/editor_page_parts.h"
 #include "settings/hive_util.h"
 #include "support/await_task.h"
 #include "support/recording_hud.h"
@@ -88,7 +89,8 @@ class TestEditorBodyWidget : public QObject {
         book.name = QStringLiteral("书");
         session = std::make_unique<EditorSession>(book);
         QVERIFY(QTest::qWaitFor([this] { return session->bookEditor()->isReady(); }));
-        view = std::make_unique<EditorBodyWidget>(QStringLiteral("1"));
+        view = std::make_unique<EditorBodyWidget>(QStringLiteral("1"),
+                                                  EditorPageParts::pane(*session, QStringLiteral("1")));
         view->resize(800, 800);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));

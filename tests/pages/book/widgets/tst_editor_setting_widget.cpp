@@ -74,7 +74,8 @@ class TestEditorSettingWidget : public QObject {
     FakeSoundOutput sounds;
 
     EditorSettingWidget* panel(FeaturePanelType type, BookEditorPresenter* presenter = nullptr) {
-        auto* w = new EditorSettingWidget(type, config, presenter, host->content());
+        auto* w = new EditorSettingWidget(type, config, registry.find<RightSidebarLogic>(), presenter,
+                                          host->content());
         w->setGeometry(0, 0, 250, 600);
         w->show();
         return w;
@@ -132,7 +133,8 @@ private Q_SLOTS:
         QCOMPARE(w->title(), title);
         const auto rows = w->findChildren<SettingRow*>();
         QCOMPARE(rows.isEmpty() ? QString() : rows.first()->title(), firstRow);
-        std::unique_ptr<QWidget> created(EditorSettingWidget::createPanel(FeaturePanelType(type), nullptr));
+        std::unique_ptr<QWidget> created(
+            EditorSettingWidget::createPanel(FeaturePanelType(type), config, nullptr, nullptr));
         QCOMPARE(created != nullptr, !title.isEmpty());
     }
 

@@ -15,6 +15,7 @@
 #include "pages/book/logics/editor_top_bar_logic.h"
 #include "pages/book/widgets/book_menu_widget.h"
 #include "pages/book/widgets/editor_body_widget.h"
+#include "pages/book/widgets/editor_page_parts.h"
 #include "pages/book/widgets/editor_top_bar_widget.h"
 #include "pages/bookshelf/widgets/bookshelf_container_page.h"
 #include "services/hotkeys/hot_key_util.h"
@@ -134,7 +135,8 @@ private Q_SLOTS:
         registry.find<EditorBodyTabManagerLogic>()->openDoubleTab();
 
         // The split-screen header of the pane.
-        EditorBodyWidget body(EditorBodyTabManagerLogic::leftTag);
+        EditorBodyWidget body(EditorBodyTabManagerLogic::leftTag,
+                              EditorPageParts::pane(session, EditorBodyTabManagerLogic::leftTag));
         body.resize(1200, 400);
         body.show();
         QVERIFY(QTest::qWaitForWindowExposed(&body));
@@ -147,7 +149,7 @@ private Q_SLOTS:
         // The catalogue: the volume's and the chapter's rows.
         awaitTask(session.bookEditor()->getBook());
         QCOMPARE(session.bookEditor()->book().volumeList.size(), 1);
-        BookMenuWidget catalogue(session.bookMenu(), registry.find<EditorConfigLogic>());
+        BookMenuWidget catalogue(session.bookMenu(), EditorPageParts::catalogue(session));
         catalogue.resize(260, 500);
         catalogue.show();
         QVERIFY(QTest::qWaitForWindowExposed(&catalogue));
@@ -156,7 +158,7 @@ private Q_SLOTS:
         expectNoMarkupShown(&catalogue, text);
 
         // The window caption and the name shown in lock mode.
-        EditorTopBarWidget bar;
+        EditorTopBarWidget bar(EditorPageParts::topBar(session));
         bar.resize(1200, 120);
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));

@@ -8,6 +8,7 @@
 #include "pages/book/logics/editor_session.h"
 #include "pages/book/logics/right_sidebar_logic.h"
 #include "pages/book/logics/text_smart_correction_logic.h"
+#include "pages/book/widgets/editor_page_parts.h"
 #include "pages/book/widgets/right_sidebar_widget.h"
 #include "pages/book/widgets/text_smart_correction_widget.h"
 #include "support/fake_server/fake_correction.h"
@@ -63,7 +64,9 @@ class TestTextSmartCorrectionWidget : public QObject {
         pane = session->pane(EditorBodyTabManagerLogic::leftTag);
         logic = session->smartCorrection();
         pane->applyChapter(makeChapter(content, content.size()));
-        panel = std::make_unique<TextSmartCorrectionWidget>(logic, registry.find<EditorConfigLogic>());
+        panel = std::make_unique<TextSmartCorrectionWidget>(logic, registry.find<EditorConfigLogic>(),
+                                                            session->pane(EditorBodyTabManagerLogic::leftTag),
+                                                            session->tabManager());
         panel->resize(270, 500);
         panel->show();
     }
@@ -189,9 +192,11 @@ private Q_SLOTS:
         presenter.sidebarPanel = [this](FeaturePanelType type) -> QWidget* {
             if (type != FeaturePanelType::smartCorrection)
                 return nullptr;
-            return new TextSmartCorrectionWidget(logic, registry.find<EditorConfigLogic>());
+            return new TextSmartCorrectionWidget(logic, registry.find<EditorConfigLogic>(),
+                                                 session->pane(EditorBodyTabManagerLogic::leftTag),
+                                                 session->tabManager());
         };
-        RightSidebarWidget sidebar(&presenter);
+        RightSidebarWidget sidebar(EditorPageParts::sidebar(*session), &presenter);
         sidebar.resize(270, 500);
         sidebar.show();
         QVERIFY(openPanel());

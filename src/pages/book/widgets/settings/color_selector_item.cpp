@@ -128,7 +128,7 @@ int ColorSelectorItem::ownCellAt(QPointF pos) const {
 void ColorSelectorItem::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    SelectorTitle::paint(p, font(), params_.title, width());
+    SelectorTitle::paint(p, font(), params_.title, width(), params_.config);
 
     const Layout l = layoutFor(width());
     p.setPen(QPen(params_.frameColor, 0.5));

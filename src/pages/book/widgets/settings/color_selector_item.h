@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class EditorConfigLogic;
+
 // A settings row of colour circles: a grid of preset colours, 7 a row, and, when an own-colour
 // list is given, a second grid whose first cell adds a colour and whose other cells show the own
 // colours (right-click "删除颜色"). Colours are "0xAARRGGBB" texts. Each cell is named by its colour
@@ -27,6 +29,7 @@ public:
         std::function<void()> onAdd;
         std::function<void(int)> onDelete;
         QColor frameColor;
+        EditorConfigLogic* config = nullptr; // the page the title is read over
     };
 
     static constexpr int columns = 7;

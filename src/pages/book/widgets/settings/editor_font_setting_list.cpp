@@ -44,13 +44,16 @@ EditorFontSettingList::EditorFontSettingList(EditorConfigLogic* config, EditorSe
         if (c)
             c->notifyListeners();
     });
-    manage_ = new ArrowItem(QStringLiteral("字体管理"), QString(), [presenter, c] {
-        if (presenter)
-            presenter->openFontManager([c] {
-                if (c)
-                    c->notifyListeners();
-            });
-    });
+    manage_ = new ArrowItem(
+        QStringLiteral("字体管理"), QString(),
+        [presenter, c] {
+            if (presenter)
+                presenter->openFontManager([c] {
+                    if (c)
+                        c->notifyListeners();
+                });
+        },
+        config);
     size_ = new DropdownSelectorItem(QStringLiteral("字体大小"), fontSizeLabels(), 0, 100, [c](int index) {
         if (c)
             c->setFontSizeIndex(index);

@@ -38,10 +38,13 @@ EditorMoreSettingList::EditorMoreSettingList(EditorConfigLogic* config, bool win
     QPointer<EditorMoreSettingList> self(this);
     auto divider = [this] { return new SettingDivider([this] { return lineColor(); }); };
 
-    fee_ = new ArrowItem(QStringLiteral("预估稿费"), QString(), [self] {
-        if (self)
-            self->showFeeDialog();
-    });
+    fee_ = new ArrowItem(
+        QStringLiteral("预估稿费"), QString(),
+        [self] {
+            if (self)
+                self->showFeeDialog();
+        },
+        config);
     column()->addWidget(fee_);
     location_ =
         new DropdownSelectorItem(QStringLiteral("章节内容定位"),
@@ -123,7 +126,7 @@ EditorMoreSettingList::EditorMoreSettingList(EditorConfigLogic* config, bool win
             if (c)
                 c->setUnderlineType(nextUnderlineType(c->underlineType(), style));
         },
-        lineColor());
+        lineColor(), config);
     column()->addWidget(gridLines_);
     finish();
     refresh();

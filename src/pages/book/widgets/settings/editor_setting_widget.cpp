@@ -1,7 +1,6 @@
 #include "pages/book/widgets/settings/editor_setting_widget.h"
 
 #include "appearance/theme_util.h"
-#include "logic/controller_registry.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "pages/book/logics/right_sidebar_logic.h"
 #include "pages/book/widgets/settings/editor_font_setting_list.h"
@@ -33,14 +32,16 @@ QString EditorSettingWidget::titleOf(FeaturePanelType type) {
     }
 }
 
-QWidget* EditorSettingWidget::createPanel(FeaturePanelType type, EditorSettingAsks* presenter) {
+QWidget* EditorSettingWidget::createPanel(FeaturePanelType type, EditorConfigLogic* config,
+                                          RightSidebarLogic* sidebar, EditorSettingAsks* presenter) {
     if (titleOf(type).isEmpty())
         return nullptr;
-    return new EditorSettingWidget(type, ControllerRegistry::instance().find<EditorConfigLogic>(), presenter);
+    return new EditorSettingWidget(type, config, sidebar, presenter);
 }
 
 EditorSettingWidget::EditorSettingWidget(FeaturePanelType type, EditorConfigLogic* config,
-                                         EditorSettingAsks* presenter, QWidget* parent)
+                                         RightSidebarLogic* sidebar, EditorSettingAsks* presenter,
+                                         QWidget* parent)
     : QWidget(parent)
     , type_(type)
     , config_(config)
@@ -68,8 +69,8 @@ EditorSettingWidget::EditorSettingWidget(FeaturePanelType type, EditorConfigLogi
                                               [] { return ThemeUtil::titleColor(); }),
                            0, Qt::AlignCenter);
     cross_->setContent(crossBox);
-    cross_->setOnTap([type](QWidget*, QPoint) {
-        if (auto* sidebar = ControllerRegistry::instance().find<RightSidebarLogic>())
+    cross_->setOnTap([type, sidebar = QPointer<RightSidebarLogic>(sidebar)](QWidget*, QPoint) {
+        if (sidebar)
             sidebar->togglePanel(type);
     });
     headerRow->addWidget(cross_);

@@ -20,13 +20,14 @@ public:
     static constexpr int headerHeight = 55;
 
     // `presenter` builds the rows of the theme type ("主题") and opens the dialogs of the rows;
-    // without one the theme panel is empty and those rows open nothing.
-    EditorSettingWidget(FeaturePanelType type, EditorConfigLogic* config,
+    // without one the theme panel is empty and those rows open nothing. The close cross closes the
+    // panel in `sidebar`.
+    EditorSettingWidget(FeaturePanelType type, EditorConfigLogic* config, RightSidebarLogic* sidebar,
                         EditorSettingAsks* presenter = nullptr, QWidget* parent = nullptr);
 
-    // For the right sidebar's panels: a panel for the four settings types (with the registered
-    // editor configuration), nothing for any other type.
-    static QWidget* createPanel(FeaturePanelType type, EditorSettingAsks* presenter);
+    // For the right sidebar's panels: a panel for the four settings types, nothing for any other.
+    static QWidget* createPanel(FeaturePanelType type, EditorConfigLogic* config, RightSidebarLogic* sidebar,
+                                EditorSettingAsks* presenter);
     // "字体", "排版", "主题", "更多", or "" for any other type.
     static QString titleOf(FeaturePanelType type);
 

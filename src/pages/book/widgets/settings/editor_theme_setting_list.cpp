@@ -98,6 +98,7 @@ void EditorThemeSettingList::refresh() {
     font.title = QStringLiteral("字体颜色（自定义颜色最多6个，可右键删除）");
     font.presetColors = EditorConfigLogic::fontColorList();
     font.selectedPresetIndex = diyColor ? -1 : colorIndex;
+    font.config = c;
     font.onPresetTap = [cfg](int i) {
         if (!cfg)
             return;
@@ -139,12 +140,14 @@ void EditorThemeSettingList::refresh() {
     plain.selectedPresetIndex = bgType == 0 ? bgIndex : -1;
     plain.onPresetTap = [setBackground](int i) { setBackground(0, i); };
     plain.frameColor = line;
+    plain.config = c;
     bgColors_->setParams(std::move(plain));
 
     ImageSelectorItem::Params builtIn;
     builtIn.title = QStringLiteral("官方默认背景");
     builtIn.images = EditorConfigLogic::bgImageList();
     builtIn.selectedIndex = bgType == 1 ? bgIndex : -1;
+    builtIn.config = c;
     builtIn.onTap = [setBackground](int i) { setBackground(1, i); };
     bgImages_->setParams(std::move(builtIn));
 
@@ -153,6 +156,7 @@ void EditorThemeSettingList::refresh() {
     own.ownImages = true;
     own.images = c->diyBgImageNameList();
     own.selectedIndex = bgType == 2 ? bgIndex : -1;
+    own.config = c;
     own.onTap = [setBackground](int i) { setBackground(2, i); };
     own.onAdd = [self] {
         if (self)

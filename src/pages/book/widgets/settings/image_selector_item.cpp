@@ -178,7 +178,7 @@ void ImageSelectorItem::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    SelectorTitle::paint(p, font(), params_.title, width());
+    SelectorTitle::paint(p, font(), params_.title, width(), params_.config);
 
     const int count = cellCount(params_.ownImages, int(params_.images.size()));
     for (int i = 0; i < count; ++i) {

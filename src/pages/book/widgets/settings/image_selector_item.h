@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class EditorConfigLogic;
+
 // A settings row of background pictures, 4 a row. With the own-images flag the first cell adds a
 // picture, the images are paths under the application-support folder and a right-click on one
 // offers "删除图片"; without it the images are assets and a right-click does nothing. A missing
@@ -24,6 +26,7 @@ public:
         std::function<void(int)> onTap;
         std::function<void()> onAdd;
         std::function<void(int)> onDelete;
+        EditorConfigLogic* config = nullptr; // the page the title is read over
     };
 
     static constexpr int columns = 4;

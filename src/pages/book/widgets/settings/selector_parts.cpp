@@ -33,9 +33,9 @@ double gridTop(const QFont& base, const QString& title, double width) {
     return height(font(base), title, width) + gap;
 }
 
-void paint(QPainter& p, const QFont& base, const QString& title, double width) {
+void paint(QPainter& p, const QFont& base, const QString& title, double width, EditorConfigLogic* config) {
     p.setFont(font(base));
-    p.setPen(EditorBars::quietText());
+    p.setPen(EditorBars::quietText(config));
     p.drawText(QRectF(5, 0, width - 5, height(p.font(), title, width)),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, title);
 }

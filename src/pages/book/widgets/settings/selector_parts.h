@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class EditorConfigLogic;
 class QPainter;
 class QWidget;
 
@@ -19,7 +20,8 @@ QFont font(const QFont& base);
 double height(const QFont& font, const QString& title, double width);
 // Where the grid starts in a widget of this width.
 double gridTop(const QFont& base, const QString& title, double width);
-void paint(QPainter& p, const QFont& base, const QString& title, double width);
+// The title in the side panels' subtitle colour, made readable over `config`'s page.
+void paint(QPainter& p, const QFont& base, const QString& title, double width, EditorConfigLogic* config);
 } // namespace SelectorTitle
 
 // The right-click menu of an own colour or picture: one row (`text`) that removes entry `index`.

@@ -85,9 +85,9 @@ void SwitchItem::setValue(bool value) {
 // --- ArrowItem ---
 
 ArrowItem::ArrowItem(const QString& title, const QString& valueText, std::function<void()> onTap,
-                     QWidget* parent)
+                     EditorConfigLogic* config, QWidget* parent)
     : SettingRow(title, parent)
-    , value_(new ThemedLabel(valueText, 10, &EditorBars::quietText))
+    , value_(new ThemedLabel(valueText, 10, EditorBars::quietTextOf(config)))
     , onTap_(std::move(onTap)) {
     // The whole row is the control.
     setAccessibleName(title);
@@ -96,8 +96,8 @@ ArrowItem::ArrowItem(const QString& title, const QString& valueText, std::functi
     // title, 10 px, the value text, free space, the arrow
     row->insertSpacing(1, 10);
     row->insertWidget(2, value_);
-    addTrailing(
-        new SvgAssetWidget(QStringLiteral("assets/svgs/arrow_right.svg"), 14, &EditorBars::quietText));
+    addTrailing(new SvgAssetWidget(QStringLiteral("assets/svgs/arrow_right.svg"), 14,
+                                   EditorBars::quietTextOf(config)));
 }
 
 void ArrowItem::setValueText(const QString& text) {
@@ -309,11 +309,13 @@ QString DropdownSelectorItem::shownText() const {
 // --- GridLineSelectorItem ---
 
 GridLineSelectorItem::GridLineSelectorItem(int selectedStyle, std::function<void(int)> onTap,
-                                           const QColor& frameColor, QWidget* parent)
+                                           const QColor& frameColor, EditorConfigLogic* config,
+                                           QWidget* parent)
     : QWidget(parent)
     , selected_(selectedStyle)
     , frameColor_(frameColor) {
-    auto* label = new ThemedLabel(QStringLiteral("点击开启网格线"), 11, &EditorBars::quietText, this);
+    auto* label =
+        new ThemedLabel(QStringLiteral("点击开启网格线"), 11, EditorBars::quietTextOf(config), this);
     label->setWeight(QFont::Medium);
     label->move(SettingRow::sidePadding + 5, 0);
     label->resize(label->sizeHint());

@@ -7,6 +7,7 @@
 #include <functional>
 
 class CustomSwitch;
+class EditorConfigLogic;
 class MouseHover;
 class ThemedLabel;
 
@@ -48,8 +49,9 @@ private:
 class ArrowItem : public SettingRow {
     Q_OBJECT
 public:
+    // The value and the arrow in the side panels' subtitle colour, made readable over `config`'s page.
     ArrowItem(const QString& title, const QString& valueText, std::function<void()> onTap,
-              QWidget* parent = nullptr);
+              EditorConfigLogic* config, QWidget* parent = nullptr);
     void setValueText(const QString& text);
     QString valueText() const;
 
@@ -159,7 +161,7 @@ class GridLineSelectorItem : public QWidget {
     Q_OBJECT
 public:
     GridLineSelectorItem(int selectedStyle, std::function<void(int)> onTap, const QColor& frameColor,
-                         QWidget* parent = nullptr);
+                         EditorConfigLogic* config, QWidget* parent = nullptr);
     void setSelectedStyle(int style);
     void setFrameColor(const QColor& color);
     int selectedStyle() const { return selected_; }
