@@ -73,7 +73,7 @@ class TestBookBatchEditWidget : public QObject {
                 if (closes)
                     ++*closes;
             },
-            presenter.get());
+            registry.find<EditorConfigLogic>(), presenter.get());
         view->resize(300, 600);
         view->show();
         if (!QTest::qWaitForWindowExposed(view.get()) ||
@@ -225,7 +225,8 @@ private Q_SLOTS:
             asked << bookId;
             chosen(QStringLiteral("mov-B"));
         };
-        BookBatchEditWidget view(QStringLiteral("mov"), {}, presenter.get());
+        BookBatchEditWidget view(QStringLiteral("mov"), {}, registry.find<EditorConfigLogic>(),
+                                 presenter.get());
         view.resize(300, 600);
         view.show();
         QTRY_VERIFY(view.book());

@@ -76,7 +76,7 @@ private Q_SLOTS:
         drawn.fill(Qt::white);
         {
             QPainter p(&drawn);
-            CatalogueRowParts::paintChapter(p, row, chapter, false, false);
+            CatalogueRowParts::paintChapter(p, row, chapter, false, false, nullptr);
         }
         QImage expected(row.size(), QImage::Format_ARGB32_Premultiplied);
         expected.fill(Qt::white);
@@ -128,7 +128,7 @@ private Q_SLOTS:
                 for (const QRect& rect : *area)
                     p.fillRect(rect, Qt::white);
             }
-            CatalogueRowParts::paintChapter(p, row, shown, true, false, area);
+            CatalogueRowParts::paintChapter(p, row, shown, true, false, nullptr, area);
         };
         QImage image(247, 150, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);

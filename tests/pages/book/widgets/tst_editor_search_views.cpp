@@ -278,7 +278,7 @@ private Q_SLOTS:
         openWith(QStringLiteral("别的"));
         auto* logic = session->fullSearch();
         BookFullSearchLogic::indicatorMinMs = 200;
-        BookFullSearchWidget panel(logic);
+        BookFullSearchWidget panel(logic, session->rightSidebar(), session->config());
         panel.resize(270, 600);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
@@ -322,7 +322,7 @@ private Q_SLOTS:
         auto* side = session->rightSidebar();
         logic->switchFullSearchPanel();
         QCOMPARE(side->currentPanelType(), FeaturePanelType::fullSearch);
-        BookFullSearchWidget panel(logic);
+        BookFullSearchWidget panel(logic, session->rightSidebar(), session->config());
         panel.show();
         commit(panel.searchField(), QStringLiteral("龙"));
         QTRY_COMPARE(panel.rows().size(), 2);
