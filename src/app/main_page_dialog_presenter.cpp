@@ -7,7 +7,8 @@
 #include "pages/main/dialogs/task_dialog.h"
 #include "pages/main/logics/account_flow_presenter.h"
 #include "pages/settings/dialogs/settings_dialog.h"
-#include "pages/spelling/dialogs/spelling_lobby_presenter.h"
+#include "pages/spelling/dialogs/spelling_room_dialog.h"
+#include "pages/spelling/dialogs/spelling_update_room_dialog.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/image_crop_scale_dialog.h"
 #include "widget/popup_dialog.h"
@@ -52,7 +53,8 @@ void MainPageDialogPresenter::openEditUser() {
 }
 
 void MainPageDialogPresenter::openRoom() {
-    SpellingLobbyPresenter::showRoomOn(*host());
+    // The joined room's window, with its settings form.
+    SpellingRoomDialog::show(*host(), SpellingUpdateRoomDialog::opener(*host()));
 }
 
 void MainPageDialogPresenter::offerUpgrade(const VersionUpgradeEntity& version) {

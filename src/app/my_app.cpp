@@ -17,8 +17,8 @@
 #include "pages/main/dialogs/account_dialog_presenter.h"
 #include "pages/main/logics/main_page_logic.h"
 #include "pages/main/widgets/main_page.h"
+#include "pages/spelling/dialogs/spelling_lobby_presenter.h"
 #include "pages/spelling/logics/spelling_logic.h"
-#include "pages/spelling/widgets/spelling_views.h"
 #include "platform/file_picker.h"
 #include "platform/package_util.h"
 #include "services/hotkeys/hot_key_util.h"
@@ -155,12 +155,12 @@ void installMainPageEnvironment(Navigator* navigator) {
     FilePicker::setFolder(&pickFolder);
 }
 
-// What the process's own controllers open go on this window: the room session's views, and the
-// sync's login prompt (sync is asked for from every screen, so its login is a dialog of its own,
-// not one of the main window's flows).
-void installWindowPrompts(OverlayHost& host) {
+// What the process's own controllers open go on this window: the room session's views (through the
+// rooms' presenter on the main window's dialogs), and the sync's login prompt (sync is asked for
+// from every screen, so its login is a dialog of its own, not one of the main window's flows).
+void installWindowPrompts(OverlayHost& host, std::shared_ptr<MainPagePresenter> mainDialogs) {
     if (auto* spelling = ControllerRegistry::instance().find<SpellingLogic>())
-        spelling->setPresenter(SpellingViews::presenter(host));
+        spelling->setPresenter(std::make_shared<SpellingLobbyPresenter>(std::move(mainDialogs)));
     std::shared_ptr<MainPagePresenter> dialogs = MainPageDialogPresenter::create(host);
     SyncUtil::instance().setLoginPrompt([dialogs] {
         OverlayHost* on = dialogs->host();
@@ -237,7 +237,7 @@ MyApp::MyApp(QWidget* parent)
         Navigator::Transition::slideUp, editorSlideMs);
     navigator_->push(QStringLiteral("/"));
     installEditorWindowPort();
-    installWindowPrompts(*overlay_);
+    installWindowPrompts(*overlay_, dialogs);
     tellWhenLibraryIsReadOnly();
 }
 

@@ -19,15 +19,32 @@ const QString icon = QStringLiteral("assets/svgs/sync.svg");
 constexpr int iconSize = 18;
 } // namespace
 
+SyncHandlePresenter::SyncHandlePresenter(OverlayHost* host)
+    : host_(host) {}
+
+SyncHandlePresenter::~SyncHandlePresenter() = default;
+
+OverlayHost* SyncHandlePresenter::host() const {
+    return host_;
+}
+
+void SyncHandlePresenter::showSyncError(const QString& message) {
+    if (!host_)
+        return;
+    CustomAlertDialog alert;
+    alert.title = QStringLiteral("温馨提示");
+    alert.content = SyncHandleWidget::errorPrefix + message;
+    alert.show(*host_);
+}
+
 SyncHandleWidget::SyncHandleWidget(std::shared_ptr<SyncHandleLogic> sync, int style, Callback callback,
-                                   std::function<void()> openConflictList, OverlayHost* host,
+                                   std::shared_ptr<SyncHandlePresenter> presenter,
                                    std::optional<QColor> hoverColor, QWidget* parent)
     : MouseHover(parent)
     , sync_(sync ? std::move(sync) : std::make_shared<SyncHandleLogic>())
     , style_(style)
     , callback_(std::move(callback))
-    , openConflictList_(std::move(openConflictList))
-    , host_(host)
+    , presenter_(std::move(presenter))
     , hoverColor_(hoverColor)
     , spin_(new QVariantAnimation(this)) {
     setAccessibleName(syncLabel);
@@ -52,9 +69,9 @@ SyncHandleWidget::SyncHandleWidget(std::shared_ptr<SyncHandleLogic> sync, int st
     setFont(f);
     setOnTap([this](QWidget*, QPoint) {
         if (sync_->hasConflict()) {
-            // A copy: the list may close the dialog that holds this button.
-            if (auto open = openConflictList_)
-                open();
+            // Held: the list may close the dialog that holds this button.
+            if (auto presenter = presenter_)
+                presenter->openConflictList();
             return;
         }
         sync_->startSync();
@@ -121,11 +138,8 @@ void SyncHandleWidget::onSyncEvent(const SyncStateUpdateEvent& event) {
         break;
     case SyncStatus::error: {
         stopSpin();
-        CustomAlertDialog alert;
-        alert.title = QStringLiteral("温馨提示");
-        alert.content = errorPrefix + event.message.value_or(QString());
-        if (host_)
-            alert.show(*host_);
+        if (presenter_)
+            presenter_->showSyncError(event.message.value_or(QString()));
         break;
     }
     }

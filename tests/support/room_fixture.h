@@ -16,6 +16,7 @@
 #include "support/fake_server/fake_server.h"
 #include "support/fake_server/fake_socket_server.h"
 #include "support/recording_hud.h"
+#include "support/recording_room_presenter.h"
 
 #include <QDir>
 #include <QTest>
@@ -51,15 +52,6 @@ private:
     qint64 now_ = 0;
     quint64 seq_ = 0;
     std::map<std::pair<qint64, quint64>, std::function<void()>> pending_;
-};
-
-// What the session asked the screen to do.
-struct RoomScreenLog {
-    int roomDialogs = 0;
-    int entryShows = 0;
-    int entryDismissals = 0;
-    QList<qint64> ranks;
-    QList<QPair<QString, QString>> notices;
 };
 
 // Both sides of the fake server with rooms, the process's account signed in as "me" with its socket
@@ -116,13 +108,7 @@ struct RoomFixture {
 
         logic = ControllerRegistry::instance().put(new SpellingLogic, {}, true);
         logic->setScheduler(clock.scheduler());
-        SpellingLogic::Presenter p;
-        p.showRoomDialog = [this] { ++screen.roomDialogs; };
-        p.showGlobalEntry = [this] { ++screen.entryShows; };
-        p.dismissGlobalEntry = [this] { ++screen.entryDismissals; };
-        p.showRankDialog = [this](qint64 id) { screen.ranks << id; };
-        p.showNotice = [this](const QString& t, const QString& c) { screen.notices << qMakePair(t, c); };
-        logic->setPresenter(std::move(p));
+        logic->setPresenter(std::make_shared<RecordingRoomPresenter>(screen));
         roomSub = eventBus().on<RoomEvent>([this](const RoomEvent& e) { roomEvents << e.type; });
         listSub =
             eventBus().on<RoomListNeedUpdateEvent>([this](const RoomListNeedUpdateEvent&) { ++listUpdates; });
@@ -172,12 +158,26 @@ struct RoomFixture {
         // The server's "joined" notice follows the reply over the socket; a case that counts what
         // arrives afterwards must not see it arrive late.
         (void)QTest::qWaitFor([&] { return logic->roomMessageList().size() > lines; }, 2000);
-        settle(10);
+        settle();
         return id;
     }
 
-    // Lets queued bus events and socket frames arrive.
-    static void settle(int ms = 50) { QTest::qWait(ms); }
+    // Until what is on its way has arrived: the bus events posted so far, every frame the realtime
+    // server sent before the call (a heartbeat sent now is answered after them, as one connection
+    // keeps the order of its frames both ways), and the requests they started. A case that checks
+    // that something did not happen looks after this.
+    void settle() {
+        QVERIFY(awaitRequestsAtRest());
+        if (realtime && realtime->answersHeartbeats() &&
+            socket().connectionState() == ConnectionState::connected) {
+            socket().sendPacket(Packet::createPacket(nlohmann::ordered_json::object(), Socket::heartbeat));
+            const quint64 asked = socket().sentSerial();
+            QTRY_VERIFY_WITH_TIMEOUT(socket().answeredSerial() >= asked ||
+                                         socket().connectionState() != ConnectionState::connected,
+                                     20000);
+        }
+        QVERIFY(awaitRequestsAtRest());
+    }
 
     // Until the realtime server has received every frame this client has sent so far, also those
     // that events posted so far send: a marked heartbeat sent after them arrives after them, since

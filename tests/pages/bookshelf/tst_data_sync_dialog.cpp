@@ -180,11 +180,17 @@ private Q_SLOTS:
     // its dot for local changes and leads to the conflict list when chapters are in conflict.
     void syncButton() {
         QList<int> seen;
-        int conflictLists = 0;
+        // The alert is the base's; the conflict list is counted.
+        struct CountingPresenter : SyncHandlePresenter {
+            using SyncHandlePresenter::SyncHandlePresenter;
+            int conflictLists = 0;
+            void openConflictList() override { ++conflictLists; }
+        };
+        auto presenter = std::make_shared<CountingPresenter>(host.get());
+        const int& conflictLists = presenter->conflictLists;
         auto* button = new SyncHandleWidget(
             std::make_shared<SyncHandleLogic>(), 1,
-            [&](const SyncStateUpdateEvent& e) { seen << int(e.status); }, [&] { ++conflictLists; },
-            host.get());
+            [&](const SyncStateUpdateEvent& e) { seen << int(e.status); }, presenter);
         host->setContent(button);
         QCOMPARE(button->label(), SyncHandleWidget::syncLabel);
         QVERIFY(!button->showsDot());

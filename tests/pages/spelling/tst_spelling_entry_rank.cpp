@@ -1,16 +1,18 @@
+#include "app/main_page_dialog_presenter.h"
 #include "appearance/theme_util.h"
 #include "base/clock.h"
+#include "pages/spelling/dialogs/spelling_global_entry.h"
+#include "pages/spelling/dialogs/spelling_lobby_presenter.h"
 #include "pages/spelling/dialogs/spelling_rank_dialog.h"
 #include "pages/spelling/logics/spelling_entry_geometry.h"
 #include "pages/spelling/logics/spelling_rank_logic.h"
-#include "pages/spelling/widgets/spelling_global_entry.h"
-#include "pages/spelling/widgets/spelling_views.h"
 #include "support/await_rest.h"
 #include "support/dialog_host.h"
 #include "support/room_fixture.h"
 #include "support/test_env.h"
 #include "widget/content_dialog_frame.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -45,6 +47,27 @@ bool showsBlue(const QImage& image, const QRect& area) {
     return false;
 }
 
+// Every step of the fade on the bubble, as the overlay draws it: how many there were, and how many
+// showed the bubble's blue in `corner`.
+struct FadeWatch {
+    int steps = 0;
+    int blueInCorner = 0;
+
+    void follow(QGraphicsOpacityEffect* fade, QWidget* host, QRect corner) {
+        QObject::connect(fade, &QGraphicsOpacityEffect::opacityChanged, host, [this, host, corner](qreal o) {
+            if (o <= 0 || o >= 1)
+                return;
+            ++steps;
+            if (showsBlue(host->grab().toImage(), corner))
+                ++blueInCorner;
+        });
+    }
+};
+
+QGraphicsOpacityEffect* fadeOn(QWidget* widget) {
+    return qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+}
+
 int glideToEnd(SpellingEntryGeometry& g) {
     if (!g.beginGlide())
         return 0;
@@ -62,10 +85,14 @@ class TestSpellingEntryRank : public QObject {
 
     std::unique_ptr<OverlayHost> host;
     RoomFixture f;
+    // The session's presenter as the studio composes it, on the main window's dialogs.
+    std::shared_ptr<SpellingLobbyPresenter> presenter;
+
+    SpellingGlobalEntry& entry() { return presenter->globalEntry(); }
 
     // Closes every dialog but the floating entry, which only its tag closes.
     void closeDialogs() {
-        const int kept = SpellingGlobalEntry::instance().isShow() ? 1 : 0;
+        const int kept = entry().isShow() ? 1 : 0;
         for (int i = 0; i < 10 && host->dialogCount() > kept; ++i)
             awaitTask(host->close());
     }
@@ -78,14 +105,16 @@ private Q_SLOTS:
     }
     void init() {
         QVERIFY(f.start());
-        f.logic->setPresenter(SpellingViews::presenter(*host));
+        presenter = std::make_shared<SpellingLobbyPresenter>(MainPageDialogPresenter::create(*host));
+        f.logic->setPresenter(presenter);
         SpellingRankLogic::setRefreshPeriod(0);
     }
     void cleanup() {
-        SpellingGlobalEntry::instance().dismiss();
+        entry().dismiss();
         QTRY_VERIFY(host->findChildren<SpellingEntryBubble*>().isEmpty());
         closeDialogs();
         f.stop();
+        presenter.reset();
     }
     void cleanupTestCase() { host.reset(); }
 
@@ -144,23 +173,23 @@ private Q_SLOTS:
     // bubble takes the pointer, and a tap leads where the room's state says.
     void entryFollowsTheRoom() {
         FakeAccount& owner = f.member(QStringLiteral("13900000002"), QStringLiteral("房主"));
-        QVERIFY(!SpellingGlobalEntry::instance().isShow());
+        QVERIFY(!entry().isShow());
         const qint64 roomId = f.roomWithMe(owner);
-        QVERIFY(SpellingGlobalEntry::instance().isShow());
-        auto* bubble = SpellingGlobalEntry::instance().bubble();
+        QVERIFY(entry().isShow());
+        auto* bubble = entry().bubble();
         QVERIFY(bubble);
         QCOMPARE(bubble->text(), QStringLiteral("等待"));
         // Joining opened the overlay: a tap on the bubble does nothing then.
         QTRY_VERIFY(f.logic->isRoomDialogShowing());
         f.http->clearRequests();
         bubble->tap();
-        RoomFixture::settle();
+        f.settle();
         QVERIFY(f.http->requestsTo("/app/room/join").isEmpty());
 
         // With the overlay closed only the bubble takes the pointer; the page gets the rest.
         closeDialogs();
         QTRY_VERIFY(!f.logic->isRoomDialogShowing());
-        QVERIFY(SpellingGlobalEntry::instance().isShow());
+        QVERIFY(entry().isShow());
         const QPoint inside = bubble->mapTo(host.get(), bubble->rect().center());
         QVERIFY(host->childAt(inside) == bubble);
         QWidget* page = host->childAt(QPoint(600, 100));
@@ -184,8 +213,8 @@ private Q_SLOTS:
 
         // Leaving takes the bubble away.
         f.logic->clearJoinedRoomAll();
-        QVERIFY(!SpellingGlobalEntry::instance().isShow());
-        QTRY_VERIFY(!SpellingGlobalEntry::instance().bubble());
+        QVERIFY(!entry().isShow());
+        QTRY_VERIFY(!entry().bubble());
     }
 
     void ranking_data() {
@@ -289,18 +318,26 @@ private Q_SLOTS:
         room.id = 4321;
         room.status = QStringLiteral("1");
         f.logic->updateRoomInfo(room);
-        QTRY_VERIFY(SpellingGlobalEntry::instance().bubble());
-        SpellingEntryBubble* bubble = SpellingGlobalEntry::instance().bubble();
+        QTRY_VERIFY(entry().bubble());
+        QPointer<SpellingEntryBubble> bubble = entry().bubble();
         QVERIFY(bubble->mapTo(host.get(), QPoint(0, 0)).y() > 100);
-        QTest::qWait(150);
-        QVERIFY(!showsBlue(host->grab().toImage(), corner));
-        QTest::qWait(600);
+        FadeWatch in;
+        QVERIFY(fadeOn(bubble));
+        in.follow(fadeOn(bubble), host.get(), corner);
+        // A finished fade leaves no effect behind.
+        QTRY_VERIFY(!fadeOn(bubble));
+        QVERIFY(in.steps > 0);
+        QCOMPARE(in.blueInCorner, 0);
         QVERIFY(showsBlue(host->grab().toImage(), bubble->geometry()));
 
         f.logic->clearJoinedRoomAll();
-        QTest::qWait(150);
-        QVERIFY(!showsBlue(host->grab().toImage(), corner));
+        QTRY_VERIFY(!bubble || fadeOn(bubble));
+        QVERIFY(bubble);
+        FadeWatch out;
+        out.follow(fadeOn(bubble), host.get(), corner);
         QTRY_VERIFY(host->findChildren<SpellingEntryBubble*>().isEmpty());
+        QVERIFY(out.steps > 0);
+        QCOMPARE(out.blueInCorner, 0);
     }
 
     // The bubble's card stands on a soft shadow (spread 1, blur 2), not in an outline: just outside
@@ -310,9 +347,9 @@ private Q_SLOTS:
         room.id = 4321;
         room.status = QStringLiteral("1");
         f.logic->updateRoomInfo(room);
-        QTRY_VERIFY(SpellingGlobalEntry::instance().bubble());
-        SpellingEntryBubble* bubble = SpellingGlobalEntry::instance().bubble();
-        SpellingEntryGeometry& g = SpellingGlobalEntry::instance().geometry();
+        QTRY_VERIFY(entry().bubble());
+        SpellingEntryBubble* bubble = entry().bubble();
+        SpellingEntryGeometry& g = entry().geometry();
         // Afloat in the middle, away from the edges.
         dragTo(g, 300, 200);
         bubble->relayout();

@@ -59,7 +59,7 @@ class TestSpellingLogic : public QObject {
     RoomFixture f;
 
     void clearRecords() {
-        RoomFixture::settle();
+        f.settle();
         f.roomEvents.clear();
         f.listUpdates = 0;
         f.hud->toasts.clear();
@@ -173,7 +173,7 @@ private Q_SLOTS:
         QTRY_COMPARE(names(f.roomEvents), names(events));
         QTRY_COMPARE(f.hud->toasts, toasts);
         QTRY_COMPARE(f.listUpdates, listUpdates);
-        RoomFixture::settle();
+        f.settle();
         QCOMPARE(names(f.roomEvents), names(events));
         QCOMPARE(contents(f.logic->roomMessageList(), roomStatus.isEmpty() ? 0 : before), messages);
         QCOMPARE(f.hud->toasts, toasts);
@@ -208,7 +208,7 @@ private Q_SLOTS:
         QCOMPARE(f.hud->toasts, QStringList{"拼字房拼字结束"});
         f.clock.advance(1000);
         QCOMPARE(f.screen.notices.size(), 1);
-        RoomFixture::settle();
+        f.settle();
         QCOMPARE(f.roomEvents, QList<RoomEventType>{RoomEventType::roomExit});
         QCOMPARE(f.listUpdates, 1);
     }
@@ -262,7 +262,7 @@ private Q_SLOTS:
         clearRecords();
         QVERIFY(f.rooms->start(roomId, owner.id).isEmpty());
         QTRY_VERIFY(f.logic->isRunning());
-        RoomFixture::settle();
+        f.settle();
         // The start packet replaces the room, then the countdown begins.
         const qsizetype at = f.roomEvents.indexOf(RoomEventType::roomStartPkCountdownStart);
         QVERIFY(at > 0);
@@ -294,7 +294,7 @@ private Q_SLOTS:
             QTRY_COMPARE(f.roomEvents.count(RoomEventType::roomStartPkCountdownStart), 2);
         }
         f.clock.advance(20'000);
-        RoomFixture::settle();
+        f.settle();
         QCOMPARE(contents(f.logic->roomMessageList()).filter(QRegularExpression("^(\\d+|拼字将在.*)$")),
                  lines);
         QCOMPARE(f.roomEvents.count(RoomEventType::roomStartPkCountdownEnd), ends);
@@ -307,11 +307,11 @@ private Q_SLOTS:
         QTRY_VERIFY(f.logic->isRunning());
         clearRecords();
         f.clock.advance(10'249);
-        RoomFixture::settle();
+        f.settle();
         QCOMPARE(f.roomEvents.count(RoomEventType::roomStartPkCountdownEnd), 0);
         QCOMPARE(f.roomEvents.count(RoomEventType::updateMessageList), 10);
         f.clock.advance(1);
-        RoomFixture::settle();
+        f.settle();
         QCOMPARE(f.roomEvents.count(RoomEventType::roomStartPkCountdownEnd), 1);
     }
 
@@ -437,7 +437,7 @@ private Q_SLOTS:
             f.logic->syncChangedLength(1);
         // Another member's count still gets through, so the room is still there to answer.
         QVERIFY(f.rooms->write(roomId, owner.id, 3).isEmpty());
-        RoomFixture::settle(100);
+        f.settle();
         QCOMPARE(f.realtime->receivedWith(1008).size(), 0);
         QCOMPARE(f.hud->toasts, QStringList{});
         QCOMPARE(f.rooms->room(roomId)->members[1].wordCount, 11);
@@ -454,7 +454,7 @@ private Q_SLOTS:
         f.realtime->push(1009, {{"success", false}, {"failMessage", "房间不存在"}});
         f.realtime->push(1009, refusal);
         QTRY_COMPARE(f.hud->toasts.size(), 2);
-        RoomFixture::settle();
+        f.settle();
         QCOMPARE(f.hud->toasts, (QStringList{"当前不在拼字中", "房间不存在"}));
         clock.advance(SpellingLogic::refusalQuietMs);
         f.realtime->push(1009, refusal);
@@ -516,7 +516,7 @@ private Q_SLOTS:
         // Under load it may come late, and must not land after the clearing below.
         if (!seat.isEmpty())
             (void)QTest::qWaitFor([&] { return f.logic->roomInfo().has_value(); }, 2000);
-        RoomFixture::settle();
+        f.settle();
         if (joinedHere)
             awaitTask(f.logic->joinRoom(roomId));
         else
@@ -537,7 +537,7 @@ private Q_SLOTS:
             awaitTask(f.logic->getNotOverRoom());
         }
         QTRY_COMPARE(int(f.http->requestsTo("/app/room/join").size()), rejoins ? 1 : 0);
-        RoomFixture::settle(100);
+        f.settle();
         QCOMPARE(int(f.http->requestsTo("/app/room/join").size()), rejoins ? 1 : 0);
         if (!signedIn) {
             QCOMPARE(f.logic->notOverRoom().has_value(), hadNotOver);
@@ -587,17 +587,17 @@ private Q_SLOTS:
         QCOMPARE(f.logic->roomInfo()->roomUserList.size(), 2);
 
         // The chat survives a rejoin of the same room.
-        RoomFixture::settle();
+        f.settle();
         f.logic->addRoomMessage(RoomMessageEntity::createMessage("hi", "1"));
         const qsizetype lines = f.logic->roomMessageList().size();
         awaitTask(f.logic->joinRoom(roomId, false));
-        RoomFixture::settle();
+        f.settle();
         QCOMPARE(f.logic->roomMessageList().size(), lines);
 
         // Leaving: no room event, the entry goes.
         clearRecords();
         f.logic->clearJoinedRoomAll();
-        RoomFixture::settle();
+        f.settle();
         QVERIFY(f.roomEvents.isEmpty());
         QCOMPARE(f.screen.entryDismissals, 1);
         QVERIFY(f.logic->roomMessageList().isEmpty());

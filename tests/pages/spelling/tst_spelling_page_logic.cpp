@@ -10,6 +10,7 @@
 #include "support/account_flow_fixture.h"
 #include "support/await_rest.h"
 #include "support/fake_url_opener.h"
+#include "support/recording_room_presenter.h"
 
 using json = nlohmann::ordered_json;
 
@@ -55,7 +56,7 @@ class TestSpellingPageLogic : public QObject {
     quill_test::AccountFlowFixture fx;
     FakeAccount* account = nullptr;
     SpellingLogic* session = nullptr;
-    int roomOverlays = 0;
+    quill_test::RoomScreenLog sessionScreen;
 
     LobbyServer rooms;
 
@@ -86,10 +87,8 @@ private Q_SLOTS:
         rooms = LobbyServer();
         rooms.install(*fx.server);
         session = ControllerRegistry::instance().put(new SpellingLogic, {}, true);
-        roomOverlays = 0;
-        SpellingLogic::Presenter p;
-        p.showRoomDialog = [this] { ++roomOverlays; };
-        session->setPresenter(p);
+        sessionScreen = {};
+        session->setPresenter(std::make_shared<quill_test::RecordingRoomPresenter>(sessionScreen));
     }
     void cleanup() {
         ControllerRegistry::instance().reset();
@@ -235,7 +234,7 @@ private Q_SLOTS:
             QTRY_COMPARE(body("/app/room/join"), joinBody);
         if (!joinBody.isEmpty()) {
             QTRY_COMPARE(session->roomInfo() ? session->roomInfo()->id.value_or(0) : 0, qint64(101));
-            QCOMPARE(roomOverlays, 1);
+            QCOMPARE(sessionScreen.roomDialogs, 1);
         }
     }
 
@@ -381,7 +380,7 @@ private Q_SLOTS:
         awaitSettled();
         QCOMPARE(body("/app/room/join"),
                  QStringLiteral(R"({"roomId":103,"password":"135790","deviceUuid":"device"})"));
-        QCOMPARE(roomOverlays, 1);
+        QCOMPARE(sessionScreen.roomDialogs, 1);
 
         // Finished meanwhile: the lobby shows the list again instead.
         session->clearJoinedRoomAll();

@@ -235,7 +235,7 @@ private Q_SLOTS:
             if (startEnabled) {
                 QTRY_COMPARE(int(f.http->requestsTo("/app/room/start").size()), 1);
             } else {
-                RoomFixture::settle(100);
+                f.settle();
                 QCOMPARE(int(f.http->requestsTo("/app/room/start").size()), 0);
             }
         }
@@ -627,17 +627,17 @@ private Q_SLOTS:
     void closesWithTheSession() {
         FakeAccount& owner = f.member(QStringLiteral("13900000002"), QStringLiteral("房主"));
         const qint64 roomId = f.roomWithMe(owner);
-        RoomFixture::settle();
+        f.settle();
         f.listUpdates = 0;
         QPointer<SpellingRoomContent> content = openOverlay();
         QVERIFY(content);
-        RoomFixture::settle();
+        f.settle();
         QCOMPARE(f.listUpdates, 1);
         f.rooms->prepare(roomId, f.me->id, true);
         f.rooms->start(roomId, owner.id);
         QTRY_COMPARE(content->messageViews().size(), 2);
         QCOMPARE(content->messageViews().last().sender, QStringLiteral("房间管理员"));
-        RoomFixture::settle();
+        f.settle();
         const int updates = f.listUpdates;
         f.clock.advance(10'250);
         QTRY_VERIFY(!content);

@@ -41,6 +41,7 @@ public:
     }
     void setLoginReply(LoginReply reply) { loginReply_ = reply; }
     void setAnswerHeartbeats(bool on) { answerHeartbeats_ = on; }
+    bool answersHeartbeats() const { return answerHeartbeats_ && !silent_; }
     // A peer gone quiet: every frame is read and swallowed (no answer, no handler, not recorded),
     // while the connections stay open.
     void setSilent(bool on) { silent_ = on; }

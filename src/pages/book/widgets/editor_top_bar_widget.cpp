@@ -96,16 +96,14 @@ EditorTopBarWidget::EditorTopBarWidget(Controllers controllers, BookEditorPresen
             menu->updateCollapseStatus();
     });
     row->addWidget(new Divider(config));
-    std::function<void()> openConflictList;
-    if (presenter_)
-        openConflictList = [presenter] { presenter->openConflictList(); };
     sync_ = new SyncHandleWidget(
         std::make_shared<SyncHandleLogic>(), 2,
         [top = QPointer<EditorTopBarLogic>(c_.topBar)](const SyncStateUpdateEvent& event) {
             if (top)
                 top->onSyncCallback(event);
         },
-        std::move(openConflictList), presenter_ ? presenter_->host() : nullptr,
+        std::make_shared<PageSyncPresenter<BookEditorPresenter*>>(presenter_ ? presenter_->host() : nullptr,
+                                                                  presenter_),
         EditorBars::coverColor(config));
     row->addWidget(sync_);
     add(undo, QStringLiteral("arrow_circle_left"), QStringLiteral("撤销"), [this] {

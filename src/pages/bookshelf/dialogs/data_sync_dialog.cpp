@@ -178,11 +178,7 @@ quint64 DataSyncDialog::show(OverlayHost& host) const {
             if (body)
                 body->onSyncEvent(e);
         },
-        [presenter = presenter] {
-            if (presenter)
-                presenter->openConflictList();
-        },
-        &host);
+        std::make_shared<PageSyncPresenter<std::shared_ptr<ShelfPresenter>>>(&host, presenter));
     sync->setFixedHeight(30);
     row->addWidget(sync);
     card->setHeader(header);

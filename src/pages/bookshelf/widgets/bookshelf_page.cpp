@@ -46,7 +46,8 @@ BookshelfPage::BookshelfPage(std::shared_ptr<ShelfPresenter> presenter, QWidget*
             if (logic)
                 logic->onSyncState(e);
         },
-        [presenter = ShelfBooksPage::presenter()] { presenter->openConflictList(); }, host());
+        std::make_shared<PageSyncPresenter<std::shared_ptr<ShelfPresenter>>>(host(),
+                                                                             ShelfBooksPage::presenter()));
     sync->setFixedHeight(30);
     right->addWidget(sync);
     more_ = new ShelfMoreButton;

@@ -4,8 +4,8 @@
 #include "pages/spelling/dialogs/spelling_create_room_dialog.h"
 #include "pages/spelling/dialogs/spelling_rank_dialog.h"
 #include "pages/spelling/dialogs/spelling_record_dialog.h"
-#include "pages/spelling/dialogs/spelling_room_dialog.h"
-#include "pages/spelling/dialogs/spelling_update_room_dialog.h"
+#include "widget/custom_alert_dialog.h"
+#include "widget/overlay/overlay_host.h"
 #include "widget/single_field_dialog.h"
 #include "widget/single_selection_dialog.h"
 
@@ -25,25 +25,20 @@ void askSixDigits(OverlayHost& host, const QString& title, const QString& hint,
 } // namespace
 
 SpellingLobbyPresenter::SpellingLobbyPresenter(std::shared_ptr<MainPagePresenter> main)
-    : main_(std::move(main)) {}
-
-void SpellingLobbyPresenter::showRoomOn(OverlayHost& host) {
-    SpellingRoomDialog::show(host, SpellingUpdateRoomDialog::opener(host));
-}
-
-void SpellingLobbyPresenter::showRankOn(OverlayHost& host, qint64 roomId) {
-    SpellingRankDialog dialog;
-    dialog.roomId = roomId;
-    dialog.show(host);
-}
+    : main_(std::move(main))
+    , host_(main_ ? main_->host() : nullptr) {}
 
 OverlayHost* SpellingLobbyPresenter::host() const {
-    return main_ ? main_->host() : nullptr;
+    return host_;
+}
+
+MainPagePresenter* SpellingLobbyPresenter::main() const {
+    return main_ && (host_ || !main_->host()) ? main_.get() : nullptr;
 }
 
 void SpellingLobbyPresenter::showLogin() {
-    if (main_)
-        main_->openLogin();
+    if (MainPagePresenter* to = main())
+        to->openLogin();
 }
 
 void SpellingLobbyPresenter::showCreateRoom(std::function<void(const RoomEntity&)> created) {
@@ -61,8 +56,8 @@ void SpellingLobbyPresenter::showRecords() {
 }
 
 void SpellingLobbyPresenter::showRoom() {
-    if (main_)
-        main_->openRoom();
+    if (MainPagePresenter* to = main())
+        to->openRoom();
 }
 
 void SpellingLobbyPresenter::askRoomNumber(std::function<void(const QString&)> confirmed) {
@@ -85,5 +80,36 @@ void SpellingLobbyPresenter::askRoomMode(std::function<void(int index)> chosen) 
     dialog.items = {QStringLiteral("字数模式"), QStringLiteral("时长模式")};
     dialog.selectedIndex = 0;
     dialog.callback = std::move(chosen);
+    dialog.show(*on);
+}
+
+void SpellingLobbyPresenter::showGlobalEntry() {
+    if (OverlayHost* on = host())
+        entry_.show(*on);
+}
+
+void SpellingLobbyPresenter::dismissGlobalEntry() {
+    entry_.dismiss();
+}
+
+void SpellingLobbyPresenter::showRank(qint64 roomId) {
+    OverlayHost* on = host();
+    if (!on)
+        return;
+    SpellingRankDialog dialog;
+    dialog.roomId = roomId;
+    dialog.show(*on);
+}
+
+void SpellingLobbyPresenter::showNotice(const QString& title, const QString& content) {
+    OverlayHost* on = host();
+    if (!on)
+        return;
+    CustomAlertDialog dialog;
+    dialog.title = title;
+    dialog.content = content;
+    dialog.confirmText = QStringLiteral("我知道了");
+    dialog.hideCancel = true;
+    dialog.dismissible = false;
     dialog.show(*on);
 }

@@ -210,8 +210,8 @@ QCoro::Task<> SpellingLogic::joinRoom(qint64 roomId, bool isJoinPage, QString pa
     }
     self->updateRoomInfo(std::move(room));
     if (isJoinPage) {
-        if (self->presenter_.showRoomDialog)
-            self->presenter_.showRoomDialog();
+        if (self->presenter_)
+            self->presenter_->showRoom();
     } else {
         HUDUtil::showToast(QStringLiteral("房间重连成功"));
     }
@@ -305,12 +305,12 @@ void SpellingLogic::clearJoinedRoomAll() {
 }
 
 void SpellingLogic::updateSpellingGlobalEntry() {
-    if (roomInfo_) {
-        if (presenter_.showGlobalEntry)
-            presenter_.showGlobalEntry();
-    } else if (presenter_.dismissGlobalEntry) {
-        presenter_.dismissGlobalEntry();
-    }
+    if (!presenter_)
+        return;
+    if (roomInfo_)
+        presenter_->showGlobalEntry();
+    else
+        presenter_->dismissGlobalEntry();
 }
 
 // Packets.
@@ -356,8 +356,8 @@ void SpellingLogic::onPacket(int command, const Json& data) {
         break;
     }
     case becameOwner:
-        if (presenter_.showNotice)
-            presenter_.showNotice(QStringLiteral("温馨提示"), QStringLiteral("您已成为房主"));
+        if (presenter_)
+            presenter_->showNotice(QStringLiteral("温馨提示"), QStringLiteral("您已成为房主"));
         break;
     case roomListChanged:
         eventBus().fire(RoomListNeedUpdateEvent{});
@@ -406,8 +406,8 @@ void SpellingLogic::countdownStep(quint64 serial, qint64 roomId, int n) {
 }
 
 void SpellingLogic::showRankDialog(qint64 roomId) {
-    if (presenter_.showRankDialog)
-        presenter_.showRankDialog(roomId);
+    if (presenter_)
+        presenter_->showRank(roomId);
 }
 
 void SpellingLogic::showRefusal(const QString& message) {
@@ -438,8 +438,8 @@ void SpellingLogic::showRoomExit(const QString& reason) {
     } else {
         QPointer<SpellingLogic> self(this);
         after(timing_.exitNoticeDelayMs, [self, reason] {
-            if (self && self->presenter_.showNotice)
-                self->presenter_.showNotice(QStringLiteral("已离开拼字房间"), reason);
+            if (self && self->presenter_)
+                self->presenter_->showNotice(QStringLiteral("已离开拼字房间"), reason);
         });
     }
     clearJoinedRoomAll();

@@ -4,6 +4,7 @@
 #include "entity/room_message_entity.h"
 #include "event/event_bus.h"
 #include "logic/base_logic.h"
+#include "pages/spelling/logics/spelling_page_presenter.h"
 
 #include <QHash>
 #include <QList>
@@ -25,17 +26,6 @@ struct Packet;
 class SpellingLogic : public BaseLogic {
     Q_OBJECT
 public:
-    // What the session opens on screen. The window installs it at start-up; without one the session
-    // works headless and shows nothing but toasts.
-    struct Presenter {
-        std::function<void()> showRoomDialog;
-        std::function<void()> showGlobalEntry;
-        std::function<void()> dismissGlobalEntry;
-        std::function<void(qint64 roomId)> showRankDialog;
-        // A notice with the single button "我知道了" that neither the mask nor Esc closes.
-        std::function<void(const QString& title, const QString& content)> showNotice;
-    };
-
     // Runs `callback` once after `ms` milliseconds on the UI thread. Tests install a virtual one.
     using Scheduler = std::function<void(int ms, std::function<void()> callback)>;
 
@@ -73,7 +63,9 @@ public:
     // The process's session when start-up has registered it, else nullptr.
     static SpellingLogic* find();
 
-    void setPresenter(Presenter presenter) { presenter_ = std::move(presenter); }
+    // What the session opens on screen; the window hands in its own at start-up. Without one the
+    // session works headless and shows nothing but toasts.
+    void setPresenter(std::shared_ptr<SpellingPagePresenter> presenter) { presenter_ = std::move(presenter); }
     void setScheduler(Scheduler scheduler);
     void setTiming(Timing timing) { timing_ = timing; }
     // The realtime connection the session reads and sends through; the process's by default.
@@ -208,7 +200,7 @@ private:
     // older countdown stops at its next step.
     quint64 countdownSerial_ = 0;
 
-    Presenter presenter_;
+    std::shared_ptr<SpellingPagePresenter> presenter_;
     Scheduler scheduler_;
     Timing timing_;
     QPointer<Socket> socket_;

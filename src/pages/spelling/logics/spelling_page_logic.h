@@ -2,6 +2,7 @@
 
 #include "entity/room_entity.h"
 #include "event/event_bus.h"
+#include "pages/spelling/logics/spelling_page_presenter.h"
 
 #include <QList>
 #include <QObject>
@@ -11,24 +12,6 @@
 #include <optional>
 
 class SpellingLogic;
-
-// The dialogs the lobby opens; the page installs the real ones, tests record them.
-class SpellingPagePresenter {
-public:
-    virtual ~SpellingPagePresenter() = default;
-    virtual void showLogin() = 0;
-    // The create form; `created` gets the server's room after the form has closed.
-    virtual void showCreateRoom(std::function<void(const RoomEntity&)> created) = 0;
-    virtual void showRecords() = 0;
-    // The overlay of the joined room.
-    virtual void showRoom() = 0;
-    // "搜索房间": the room number typed.
-    virtual void askRoomNumber(std::function<void(const QString&)> confirmed) = 0;
-    // "房间密码": the password typed.
-    virtual void askRoomPassword(std::function<void(const QString&)> confirmed) = 0;
-    // "请选择房间类型": 0 word count, 1 duration.
-    virtual void askRoomMode(std::function<void(int index)> chosen) = 0;
-};
 
 // The lobby of the writing rooms: the server's first page of rooms, or the card of the user's
 // unfinished room, and the top bar's actions. What the user's room is, and the join itself,

@@ -51,12 +51,11 @@ private:
     bool dragging_ = false;
 };
 
-// The one floating entry of the process. It keeps its place from one room to the next.
+// The floating entry of a window, held by the rooms' presenter of that window. It keeps its place
+// from one room to the next.
 class SpellingGlobalEntry {
 public:
     static inline const QString tag = QStringLiteral("spellingGlobalEntry");
-
-    static SpellingGlobalEntry& instance();
 
     // Floats the bubble over `host`; dismiss() takes it from there.
     void show(OverlayHost& host);

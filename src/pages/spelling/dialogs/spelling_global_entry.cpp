@@ -1,4 +1,4 @@
-#include "pages/spelling/widgets/spelling_global_entry.h"
+#include "pages/spelling/dialogs/spelling_global_entry.h"
 
 #include "appearance/accent_color.h"
 
@@ -191,11 +191,6 @@ void SpellingEntryBubble::tap() {
     if (!session->isRoomDialogShowing())
         fireAndForget(session->joinRoom(room.id.value_or(0), true, room.password.value_or(QString())),
                       QStringLiteral("spelling.entry.join"));
-}
-
-SpellingGlobalEntry& SpellingGlobalEntry::instance() {
-    static SpellingGlobalEntry entry;
-    return entry;
 }
 
 void SpellingGlobalEntry::show(OverlayHost& host) {
