@@ -446,7 +446,6 @@ SECTIONS
     *(.text._ZN3APID1Ev)
     *(.text._ZN3APID2Ev)
     *(.text._ZNK16SpellingRoomGrid8sizeHintEv)
-    *(.text._ZN13SpellingViews9presenterER11OverlayHost)
     *(.text._ZN16SpellingRoomGridC1EP7QWidget)
     *(.text._ZN16SpellingRoomGridC2EP7QWidget)
     *(.text._ZN16SpellingRoomGrid5placeEv)

@@ -7,6 +7,7 @@
 #include "pages/spelling/dialogs/spelling_update_room_dialog.h"
 #include "platform/device_util.h"
 #include "support/account_flow_fixture.h"
+#include "support/await_rest.h"
 #include "support/dialog_host.h"
 #include "widget/pixel_font.h"
 
@@ -220,7 +221,7 @@ private Q_SLOTS:
                      .arg(account->id));
         // The mask does not close it; the cross does.
         QTest::mouseClick(host.get(), Qt::LeftButton, {}, QPoint(3, 3));
-        QTest::qWait(10);
+        QVERIFY(quill_test::drainEventBus());
         QCOMPARE(host->dialogCount(), 1);
         QTest::mouseClick(host->topDialogContent()->findChild<DialogCloseCross*>(), Qt::LeftButton);
         QTRY_COMPARE(host->dialogCount(), 0);
@@ -307,7 +308,7 @@ private Q_SLOTS:
         auto closing = host->close();
         QTRY_COMPARE(host->dialogCount(), 0);
         QTRY_COMPARE(fx.sent(QStringLiteral("/app/room/history")).size(), 1);
-        QTest::qWait(50);
+        QVERIFY(quill_test::awaitRequestsAtRest());
         QCOMPARE(host->dialogCount(), 0);
     }
 

@@ -79,7 +79,7 @@ private Q_SLOTS:
             tap(page->topButton(label));
         }
         QTRY_COMPARE(dialogs->asked.count(QStringLiteral("login")), 5);
-        QTest::qWait(50);
+        QVERIFY(quill_test::awaitRequestsAtRest());
         QCOMPARE(dialogs->asked.count(QStringLiteral("login")), 5);
         QCOMPARE(host->dialogCount(), 0);
         QVERIFY(fx.server->requests().isEmpty());

@@ -459,7 +459,7 @@ private Q_SLOTS:
 
         f.rooms->chat(roomId, owner.id, QStringLiteral("又一行"));
         QTRY_COMPARE(content->messageViews().size(), 22);
-        QTest::qWait(50);
+        f.settle();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (const auto& cell : cells)
             QVERIFY(cell);

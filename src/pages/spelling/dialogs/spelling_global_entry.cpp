@@ -18,9 +18,10 @@ namespace {
 constexpr int dragThreshold = 4;
 } // namespace
 
-SpellingEntryBubble::SpellingEntryBubble(SpellingEntryGeometry* geometry, QWidget* area, QWidget* parent)
+SpellingEntryBubble::SpellingEntryBubble(std::shared_ptr<SpellingEntryGeometry> geometry, QWidget* area,
+                                         QWidget* parent)
     : QWidget(parent)
-    , geometry_(geometry) {
+    , geometry_(std::move(geometry)) {
     const int side = int(SpellingEntryGeometry::bubble) + 2 * shadowMargin;
     setFixedSize(side, side);
     setCursor(Qt::PointingHandCursor);
@@ -198,9 +199,9 @@ void SpellingGlobalEntry::show(OverlayHost& host) {
         return;
     isShow_ = true;
     host_ = &host;
-    auto* bubble = new SpellingEntryBubble(&geometry_, &host);
+    auto* bubble = new SpellingEntryBubble(geometry_, &host);
     bubble_ = bubble;
-    bubble->move(geometry_.topLeft().toPoint() -
+    bubble->move(geometry_->topLeft().toPoint() -
                  QPoint(SpellingEntryBubble::shadowMargin, SpellingEntryBubble::shadowMargin));
     DialogOptions options;
     options.maskColor = Qt::transparent;

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 class OverlayHost;
 class SpellingLogic;
 
@@ -17,7 +19,9 @@ class SpellingEntryBubble : public QWidget {
     Q_OBJECT
 public:
     // `area`: the overlay the bubble floats over; it follows that overlay's size.
-    SpellingEntryBubble(SpellingEntryGeometry* geometry, QWidget* area, QWidget* parent = nullptr);
+    // `geometry` is shared with the entry: a bubble still fading out may outlive it.
+    SpellingEntryBubble(std::shared_ptr<SpellingEntryGeometry> geometry, QWidget* area,
+                        QWidget* parent = nullptr);
     ~SpellingEntryBubble() override;
 
     // Room around the 50 px card for its shadow (spread 1, blur 2).
@@ -42,7 +46,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    SpellingEntryGeometry* geometry_;
+    std::shared_ptr<SpellingEntryGeometry> geometry_;
     QPointer<QWidget> area_;
     QTimer glide_;
     EventBus::Subscription roomSub_;
@@ -61,12 +65,12 @@ public:
     void show(OverlayHost& host);
     void dismiss();
     bool isShow() const { return isShow_; }
-    SpellingEntryGeometry& geometry() { return geometry_; }
+    SpellingEntryGeometry& geometry() { return *geometry_; }
     // The bubble on the overlay, null while hidden.
     SpellingEntryBubble* bubble() const { return bubble_; }
 
 private:
-    SpellingEntryGeometry geometry_;
+    std::shared_ptr<SpellingEntryGeometry> geometry_ = std::make_shared<SpellingEntryGeometry>();
     bool isShow_ = false;
     QPointer<SpellingEntryBubble> bubble_;
     QPointer<OverlayHost> host_;
