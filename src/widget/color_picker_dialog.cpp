@@ -5,6 +5,7 @@
 #include "widget/close_dialog_then.h"
 #include "widget/dialog_card.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/pixel_font.h"
 #include "widget/themed_label.h"
 
 #include <QHBoxLayout>
@@ -115,9 +116,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        QFont f = font();
-        f.setPixelSize(14);
-        p.setFont(f);
+        p.setFont(pixelSized(font(), 14));
         p.setPen(QColor::fromRgba(color_));
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAnywhere);

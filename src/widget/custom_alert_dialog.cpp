@@ -5,6 +5,7 @@
 #include "base/text_util.h"
 #include "widget/dialog_card.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/pixel_font.h"
 
 #include <QPainter>
 
@@ -13,9 +14,8 @@ constexpr int kPixelSize = 14;
 constexpr int kLineHeight = 21; // 14 px at a line height of 1.5
 
 QFont contentFont() {
-    QFont f;
+    QFont f = pixelSized(QFont(), kPixelSize);
     f.setFamilies(ThemeUtil::defaultFontFamilies());
-    f.setPixelSize(kPixelSize);
     return f;
 }
 

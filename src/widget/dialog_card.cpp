@@ -2,6 +2,7 @@
 
 #include "appearance/theme_util.h"
 #include "widget/close_dialog_then.h"
+#include "widget/pixel_font.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
 
@@ -17,9 +18,7 @@ DialogButton::DialogButton(const QString& text, Kind kind, QWidget* parent)
     , kind_(kind) {
     setAccessibleName(text);
     setFixedSize(76, 30);
-    QFont f = font();
-    f.setPixelSize(12);
-    setFont(f);
+    setFont(pixelSized(font(), 12));
 }
 
 void DialogButton::paintEvent(QPaintEvent*) {

@@ -2,6 +2,7 @@
 
 #include "appearance/theme_util.h"
 #include "base/text_util.h"
+#include "widget/pixel_font.h"
 
 #include <QPainter>
 
@@ -12,10 +13,8 @@ constexpr qreal kLineHeight = 22.5; // 15 px at a line height of 1.5
 }
 
 QFont DialogNoticeText::textFont() {
-    QFont f;
+    QFont f = pixelFont(15, QFont::Medium);
     f.setFamilies(ThemeUtil::defaultFontFamilies());
-    f.setPixelSize(15);
-    f.setWeight(QFont::Medium);
     return f;
 }
 

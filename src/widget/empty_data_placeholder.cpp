@@ -1,6 +1,7 @@
 #include "widget/empty_data_placeholder.h"
 
 #include "appearance/theme_util.h"
+#include "widget/pixel_font.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -29,9 +30,7 @@ int pictureHeight() {
 EmptyDataPlaceholder::EmptyDataPlaceholder(const QString& message, QWidget* parent)
     : QWidget(parent)
     , message_(message) {
-    QFont f = font();
-    f.setPixelSize(12);
-    setFont(f);
+    setFont(pixelSized(font(), 12));
     setAccessibleName(message_);
 }
 

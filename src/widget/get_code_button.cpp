@@ -3,6 +3,7 @@
 #include "appearance/accent_color.h"
 
 #include "appearance/theme_util.h"
+#include "widget/pixel_font.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -14,9 +15,7 @@ GetCodeButton::GetCodeButton(GetCodeButtonController& controller, std::function<
     : MouseHover(parent)
     , state_(new GetCodeButtonState(this)) {
     controller.attach(state_);
-    QFont f = font();
-    f.setPixelSize(14);
-    setFont(f);
+    setFont(pixelSized(font(), 14));
     setHoverCursor(Qt::PointingHandCursor);
     setAccessibleName(state_->text());
     // The colour follows the flag when the button rebuilds, not when the flag alone is set.

@@ -2,6 +2,7 @@
 
 #include "appearance/theme_util.h"
 #include "base/text_util.h"
+#include "widget/pixel_font.h"
 
 #include <QPainter>
 
@@ -15,8 +16,7 @@ PickerField::PickerField(std::function<QString()> value, QWidget* parent)
 void PickerField::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QFont f = font();
-    f.setPixelSize(14);
+    const QFont f = pixelSized(font(), 14);
     p.setFont(f);
     p.setPen(ThemeUtil::titleColor());
     p.drawText(QRectF(0, 0, width() - 22, height() - 1), Qt::AlignLeft | Qt::AlignVCenter,

@@ -21,9 +21,7 @@ SettingsRowButton::SettingsRowButton(const QString& text, QWidget* parent)
     setAccessibleName(text);
     setFixedSize(76, 30);
     setCursor(Qt::PointingHandCursor);
-    QFont f = font();
-    f.setPixelSize(12);
-    setFont(f);
+    setFont(pixelSized(font(), 12));
 }
 
 void SettingsRowButton::paintEvent(QPaintEvent*) {

@@ -6,6 +6,7 @@
 #include "widget/dropdown_dialog.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/pixel_font.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QPainter>
@@ -23,9 +24,7 @@ public:
         setObjectName(QStringLiteral("selectionField"));
         setFixedHeight(50);
         setCursor(Qt::PointingHandCursor);
-        QFont f = font();
-        f.setPixelSize(14);
-        setFont(f);
+        setFont(pixelSized(font(), 14));
         setOnTap([this](QWidget*, QPoint) { openList(); });
     }
 

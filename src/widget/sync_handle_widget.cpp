@@ -7,6 +7,7 @@
 #include "logic/sync_handle_logic.h"
 #include "widget/custom_alert_dialog.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/pixel_font.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QPainter>
@@ -64,9 +65,7 @@ SyncHandleWidget::SyncHandleWidget(std::shared_ptr<SyncHandleLogic> sync, int st
     });
     if (style_ == 1 || style_ == 2)
         setCursor(Qt::PointingHandCursor);
-    QFont f = font();
-    f.setPixelSize(12);
-    setFont(f);
+    setFont(pixelSized(font(), 12));
     setOnTap([this](QWidget*, QPoint) {
         if (sync_->hasConflict()) {
             // Held: the list may close the dialog that holds this button.

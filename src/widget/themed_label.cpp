@@ -1,6 +1,7 @@
 #include "widget/themed_label.h"
 
 #include "base/text_util.h"
+#include "widget/pixel_font.h"
 
 #include <QPainter>
 
@@ -11,9 +12,7 @@ ThemedLabel::ThemedLabel(const QString& text, int pixelSize, ColorSource color, 
     , text_(text)
     , color_(std::move(color)) {
     setAccessibleName(text);
-    QFont f = font();
-    f.setPixelSize(pixelSize);
-    setFont(f);
+    setFont(pixelSized(font(), pixelSize));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 

@@ -2,6 +2,7 @@
 
 #include "appearance/theme_util.h"
 #include "widget/line_edit_filter.h"
+#include "widget/pixel_font.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -23,9 +24,7 @@ UnderlineTextField::UnderlineTextField(const QString& hintText, int maxLength, K
     edit_->setPlaceholderText(hintText);
     edit_->setAccessibleName(hintText);
     edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    QFont f = edit_->font();
-    f.setPixelSize(14);
-    edit_->setFont(f);
+    edit_->setFont(pixelSized(edit_->font(), 14));
     edit_->installEventFilter(this);
     applyColors();
     row->addWidget(edit_, 1);

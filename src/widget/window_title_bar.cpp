@@ -3,6 +3,7 @@
 #include "appearance/theme_util.h"
 #include "base/text_util.h"
 #include "widget/mouse_hover.h"
+#include "widget/pixel_font.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -113,8 +114,7 @@ QSize WindowTitleBar::sizeHint() const {
 
 void WindowTitleBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    QFont f = font();
-    f.setPixelSize(14);
+    const QFont f = pixelSized(font(), 14);
     p.setFont(f);
     p.setPen(ThemeUtil::titleColor());
     // Centred on the whole strip; the buttons' width is kept free on both sides.

@@ -13,6 +13,7 @@
 #include "widget/line_edit_filter.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/pixel_font.h"
 #include "widget/ruled_row.h"
 #include "widget/single_field_dialog.h"
 #include "widget/svg_asset_widget.h"
@@ -33,9 +34,7 @@ public:
         setObjectName(QStringLiteral("kindSelector"));
         setFixedHeight(50);
         setCursor(Qt::PointingHandCursor);
-        QFont f = font();
-        f.setPixelSize(14);
-        setFont(f);
+        setFont(pixelSized(font(), 14));
     }
     int index() const { return index_; }
     void setIndex(int index) {

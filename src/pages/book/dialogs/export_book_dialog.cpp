@@ -8,6 +8,7 @@
 #include "widget/dialog_card.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/pixel_font.h"
 #include "widget/ruled_row.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
@@ -70,9 +71,7 @@ public:
         setAccessibleName(text);
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(44);
-        QFont f = font();
-        f.setPixelSize(14);
-        setFont(f);
+        setFont(pixelSized(font(), 14));
         setFixedWidth(14 + 6 + fontMetrics().horizontalAdvance(text_) + 4);
     }
 

@@ -68,9 +68,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         fillRoundedRect(p, QRectF(rect()), 5, QColor::fromRgba(0xFF22252B));
-        QFont f = font();
-        f.setPixelSize(12);
-        p.setFont(f);
+        p.setFont(pixelSized(font(), 12));
         p.setPen(ThemeUtil::isDarkMode() ? QColor::fromRgba(0xFFAAAAAA) : QColor(Qt::white));
         p.drawText(rect(), Qt::AlignCenter, QStringLiteral("导入字体文件"));
     }

@@ -8,6 +8,7 @@
 #include "widget/dialog_card.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/pixel_font.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QHBoxLayout>
@@ -50,9 +51,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(text);
         setFixedHeight(44);
-        QFont f = font();
-        f.setPixelSize(14);
-        setFont(f);
+        setFont(pixelSized(font(), 14));
     }
     bool isChosen() const { return chosen_(); }
     QSize sizeHint() const override {

@@ -1,5 +1,7 @@
 #include "pages/book/widgets/editor_band_label.h"
 
+#include "widget/pixel_font.h"
+
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -10,9 +12,7 @@
 EditorBandLabel::EditorBandLabel(QWidget* parent)
     : QWidget(parent) {
     // Only the size is the line's own: the family follows the program's font.
-    QFont small;
-    small.setPixelSize(12);
-    setFont(small);
+    setFont(pixelSized(QFont(), 12));
 }
 
 EditorBandLabel::~EditorBandLabel() = default;

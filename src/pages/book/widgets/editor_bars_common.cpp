@@ -4,6 +4,7 @@
 
 #include "appearance/theme_util.h"
 #include "pages/book/logics/editor_config_logic.h"
+#include "widget/pixel_font.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QImage>
@@ -131,8 +132,7 @@ void EditorBarButton::paintEvent(QPaintEvent*) {
     const QImage img = SvgAssetWidget::render(icon_, 15, iconColor, devicePixelRatioF());
     const qreal top = (height() - 15 - 2 - 14) / 2.0;
     p.drawImage(QRectF((width() - 15) / 2.0, top, 15, 15), img);
-    QFont f = font();
-    f.setPixelSize(12);
+    QFont f = pixelSized(font(), 12);
     QFontMetricsF fm(f);
     const qreal textWidth = fm.horizontalAdvance(look_.label);
     if (textWidth > box.width() - 2)

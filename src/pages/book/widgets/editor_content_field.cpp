@@ -5,6 +5,7 @@
 #include "base/paint_follow_up.h"
 #include "pages/book/logics/editor_config_logic.h"
 #include "platform/heap_release.h"
+#include "widget/pixel_font.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 #include "widget/text_editor_controller/text_span.h"
 
@@ -101,11 +102,9 @@ void EditorContentField::applyStyle(const EditorTextStyle& style) {
     // The style sheet is applied when the field is first polished and would then replace a
     // palette set before it: polish first, so the text colour set here stays.
     ensurePolished();
-    QFont f = font();
+    QFont f = pixelFont(font(), std::max(1, style.fontSize), QFont::Weight(style.fontWeight));
     if (!style.fontFamily.isEmpty())
         f.setFamily(style.fontFamily);
-    f.setPixelSize(std::max(1, style.fontSize));
-    f.setWeight(QFont::Weight(style.fontWeight));
     f.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
     setFont(f);
     document()->setDefaultFont(f);

@@ -5,6 +5,7 @@
 #include "pages/book/widgets/search_text_field.h"
 #include "widget/dialog_card.h"
 #include "widget/mouse_hover.h"
+#include "widget/pixel_font.h"
 #include "widget/rounded_fill.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
@@ -56,9 +57,7 @@ public:
         : BoxButton(std::move(enabled), std::move(action))
         , text_(text) {
         setAccessibleName(text);
-        QFont f = font();
-        f.setPixelSize(12);
-        setFont(f);
+        setFont(pixelSized(font(), 12));
         setFixedSize(fontMetrics().horizontalAdvance(text_) + 20, 30);
     }
 

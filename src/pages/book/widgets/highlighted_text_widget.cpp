@@ -1,5 +1,7 @@
 #include "pages/book/widgets/highlighted_text_widget.h"
 
+#include "widget/pixel_font.h"
+
 #include <QPainter>
 
 QList<HighlightedTextWidget::Run> HighlightedTextWidget::splitRuns(const QString& markedText) {
@@ -38,9 +40,7 @@ QList<HighlightedTextWidget::Run> HighlightedTextWidget::splitRuns(const QString
 
 namespace {
 QFont fontOf(const HighlightedTextWidget::Style& style, const QFont& base) {
-    QFont f = base;
-    f.setPixelSize(style.pixelSize);
-    return f;
+    return pixelSized(base, style.pixelSize);
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "appearance/theme_util.h"
 #include "pages/book/widgets/editor_bars_common.h"
+#include "widget/pixel_font.h"
 #include "widget/text_editor_controller/rich_text_editing_controller.h"
 
 #include <QPainter>
@@ -18,9 +19,7 @@ SearchTextField::SearchTextField(RichTextEditingController* model, const QString
     setPlaceholderText(hint);
     setAccessibleName(hint);
     setTextMargins(10, 0, 10, 0);
-    QFont f = font();
-    f.setPixelSize(12);
-    setFont(f);
+    setFont(pixelSized(font(), 12));
     setAttribute(Qt::WA_MacShowFocusRect, false);
     applyPalette();
     syncFromModel();

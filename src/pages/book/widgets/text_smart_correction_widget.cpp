@@ -42,9 +42,7 @@ public:
     explicit CheckButton(QWidget* parent)
         : MouseHover(parent) {
         setFixedSize(76, 30);
-        QFont f = font();
-        f.setPixelSize(12);
-        setFont(f);
+        setFont(pixelSized(font(), 12));
     }
     QString label;
 

@@ -6,6 +6,7 @@
 #include "pages/bookshelf/logics/book_tile_rules.h"
 #include "services/images/local_image_loader.h"
 #include "widget/cached_image.h"
+#include "widget/pixel_font.h"
 #include "widget/vertical_text.h"
 
 #include <QPainter>
@@ -63,8 +64,7 @@ void BookCoverPainter::paint(QPainter& painter, const QRectF& box, const QImage&
     VerticalText name;
     name.text = title;
     name.columnHeight = columnHeight;
-    name.font.setPixelSize(titlePx);
-    name.font.setWeight(QFont::DemiBold);
+    name.font = pixelFont(titlePx, QFont::DemiBold);
     name.letterSpacing = 5;
     name.direction = Qt::LeftToRight;
     name.maxWidth = box.width() - 24;
@@ -72,8 +72,7 @@ void BookCoverPainter::paint(QPainter& painter, const QRectF& box, const QImage&
     VerticalText by;
     by.text = author + QStringLiteral(" 著");
     by.columnHeight = columnHeight;
-    by.font.setPixelSize(authorPx);
-    by.font.setWeight(QFont::Normal);
+    by.font = pixelFont(authorPx);
     by.letterSpacing = 5;
     by.direction = Qt::RightToLeft;
     by.maxWidth = box.width() - 24;

@@ -4,6 +4,7 @@
 #include "base/text_util.h"
 #include "pages/bookshelf/widgets/book_list_item_widget.h"
 #include "widget/mouse_hover.h"
+#include "widget/pixel_font.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -30,8 +31,7 @@ protected:
         path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), BookListItemWidget::radius,
                             BookListItemWidget::radius);
         p.fillPath(path, QColor(0, 0, 0, veil));
-        QFont f = font();
-        f.setPixelSize(10);
+        const QFont f = pixelSized(font(), 10);
         p.setFont(f);
         const QFontMetrics m(f);
         int y = 10;
@@ -79,9 +79,7 @@ ShelfCell::ShelfCell(ShelfItem item, bool showName, bool showCounts, QWidget* pa
             counts_->raise();
         });
     }
-    QFont f = font();
-    f.setPixelSize(13);
-    setFont(f);
+    setFont(pixelSized(font(), 13));
 }
 
 bool ShelfCell::countsVisible() const {
@@ -121,8 +119,7 @@ void ShelfCell::setCountsVeil(int alpha) {
 void ShelfCell::paintEvent(QPaintEvent*) {
     if (!caption_.isEmpty()) {
         QPainter p(this);
-        QFont f = font();
-        f.setPixelSize(12);
+        const QFont f = pixelSized(font(), 12);
         p.setFont(f);
         p.setPen(ThemeUtil::subtitleColor());
         const QFontMetrics m(f);

@@ -20,9 +20,7 @@ void paintHoverGround(QPainter& p, const QWidget* w) {
 
 ShelfMoreButton::ShelfMoreButton() {
     setAccessibleName(text());
-    QFont f = font();
-    f.setPixelSize(13);
-    setFont(f);
+    setFont(pixelSized(font(), 13));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(20 + fontMetrics().horizontalAdvance(text()) + 16, 30);
     connect(this, &MouseHover::hoverChanged, this, [this] { update(); });

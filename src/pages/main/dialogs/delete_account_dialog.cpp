@@ -3,6 +3,7 @@
 #include "appearance/theme_util.h"
 #include "pages/main/dialogs/account_dialog_presenter.h"
 #include "pages/main/logics/delete_account_logic.h"
+#include "widget/pixel_font.h"
 #include "widget/plain_text_length_limit.h"
 #include "widget/themed_label.h"
 
@@ -36,9 +37,7 @@ public:
     explicit ConfirmBar(std::function<bool()> enabled)
         : enabled_(std::move(enabled)) {
         setFixedHeight(44);
-        QFont f = font();
-        f.setPixelSize(13);
-        setFont(f);
+        setFont(pixelSized(font(), 13));
     }
     void refresh() {
         setHoverCursor(enabled_() ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -80,8 +79,7 @@ DeleteAccountDialogContent::DeleteAccountDialogContent(std::shared_ptr<AccountFl
     reason_ = new QPlainTextEdit;
     reason_->setFrameShape(QFrame::NoFrame);
     reason_->setPlaceholderText(QStringLiteral("请输入您的注销理由"));
-    QFont f = reason_->font();
-    f.setPixelSize(15);
+    const QFont f = pixelSized(reason_->font(), 15);
     reason_->setFont(f);
     reason_->setFixedHeight(QFontMetrics(f).lineSpacing() * 12 + 8);
     QPalette pal = reason_->palette();

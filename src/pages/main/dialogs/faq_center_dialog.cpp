@@ -6,6 +6,7 @@
 #include "widget/content_dialog_frame.h"
 #include "widget/empty_data_placeholder.h"
 #include "widget/mouse_hover.h"
+#include "widget/pixel_font.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,8 +21,7 @@ public:
     TabChip(const QString& text, std::function<bool()> selected)
         : text_(text)
         , selected_(std::move(selected)) {
-        QFont f = font();
-        f.setPixelSize(11);
+        const QFont f = pixelSized(font(), 11);
         setFont(f);
         setFixedSize(QFontMetrics(f).horizontalAdvance(text) + 20, 24);
         setCursor(Qt::PointingHandCursor);

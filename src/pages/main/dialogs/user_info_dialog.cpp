@@ -12,6 +12,7 @@
 #include "widget/close_dialog_then.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/pixel_font.h"
 #include "widget/popup_card.h"
 
 #include <QLabel>
@@ -52,20 +53,19 @@ protected:
         QPainter p(this);
         if (clickable_ && isHovered())
             p.fillRect(rect(), hoverGround());
-        QFont f = font();
-        f.setPixelSize(13);
-        p.setFont(f);
+        const QFont labelFont = pixelSized(font(), 13);
+        p.setFont(labelFont);
         p.setPen(leftColor_.isValid() ? leftColor_ : ThemeUtil::titleColor());
         const QRect label = rect().adjusted(inset, 0, 0, 0);
         p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, left_);
         // The value (a nickname may be long) keeps to the room right of its label and is cut there.
-        const int labelEnd = inset + QFontMetrics(f).horizontalAdvance(left_) + gap;
-        f.setPixelSize(12);
-        p.setFont(f);
+        const int labelEnd = inset + QFontMetrics(labelFont).horizontalAdvance(left_) + gap;
+        const QFont valueFont = pixelSized(font(), 12);
+        p.setFont(valueFont);
         p.setPen(ThemeUtil::subtitleColor());
         const QRect value = rect().adjusted(labelEnd, 0, -inset, 0);
         p.drawText(value, Qt::AlignRight | Qt::AlignVCenter,
-                   TextUtil::elided(right_, f, std::max(0, value.width())));
+                   TextUtil::elided(right_, valueFont, std::max(0, value.width())));
     }
 
 private:

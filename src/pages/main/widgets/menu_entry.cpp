@@ -1,6 +1,7 @@
 #include "pages/main/widgets/menu_entry.h"
 
 #include "appearance/theme_util.h"
+#include "widget/pixel_font.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QLinearGradient>
@@ -15,9 +16,7 @@ MenuEntry::MenuEntry(const QString& icon, const QString& label, std::function<bo
     setFixedHeight(30);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(label);
-    QFont f = font();
-    f.setPixelSize(14);
-    setFont(f);
+    setFont(pixelSized(font(), 14));
     connect(this, &MouseHover::hoverChanged, this, [this] { update(); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "appearance/accent_color.h"
 #include "appearance/theme_util.h"
+#include "widget/pixel_font.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -26,8 +27,7 @@ SettingsCheckBox::SettingsCheckBox(const QString& label, int labelPixelSize, std
 }
 
 QSize SettingsCheckBox::sizeHint() const {
-    QFont f = font();
-    f.setPixelSize(pixelSize_);
+    const QFont f = pixelSized(font(), pixelSize_);
     return {20 + 6 + QFontMetrics(f).horizontalAdvance(label_) + 8, 28};
 }
 
@@ -52,9 +52,7 @@ void SettingsCheckBox::paintEvent(QPaintEvent*) {
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(0.6, 0.6, -0.6, -0.6), 4, 4);
     }
-    QFont f = font();
-    f.setPixelSize(pixelSize_);
-    p.setFont(f);
+    p.setFont(pixelSized(font(), pixelSize_));
     p.setPen(ThemeUtil::titleColor());
     p.drawText(QRectF(26, 0, width() - 26, height()), Qt::AlignLeft | Qt::AlignVCenter, label_);
 }
@@ -80,9 +78,7 @@ void SettingsSelectionBox::paintEvent(QPaintEvent*) {
     p.setPen(QPen(accent ? accentColor() : QColor::fromRgba(greyColor), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    QFont f = font();
-    f.setPixelSize(13);
-    p.setFont(f);
+    p.setFont(pixelSized(font(), 13));
     p.setPen(ThemeUtil::titleColor());
     p.drawText(QRectF(10, 0, width() - (arrow_ ? 34 : 20), height()), Qt::AlignLeft | Qt::AlignVCenter,
                text_ ? text_() : QString());

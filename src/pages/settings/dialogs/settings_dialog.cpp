@@ -8,6 +8,7 @@
 #include "platform/pc_screen_util.h"
 #include "widget/dialog_card.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/pixel_font.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QHBoxLayout>
@@ -43,9 +44,7 @@ protected:
         const QImage image = SvgAssetWidget::render(icon_, 12, ThemeUtil::titleColor(), devicePixelRatioF());
         if (!image.isNull())
             p.drawImage(QPointF(12, (height() - image.height() / image.devicePixelRatio()) / 2), image);
-        QFont f = font();
-        f.setPixelSize(13);
-        p.setFont(f);
+        p.setFont(pixelSized(font(), 13));
         p.setPen(ThemeUtil::titleColor());
         p.drawText(QRectF(32, 0, width() - 32, height()), Qt::AlignLeft | Qt::AlignVCenter, label_);
     }

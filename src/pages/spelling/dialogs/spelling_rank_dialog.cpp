@@ -43,8 +43,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QFont f = pixelFont(font(), 16, QFont::DemiBold);
-        p.setFont(f);
+        p.setFont(pixelFont(font(), 16, QFont::DemiBold));
         p.setPen(ThemeUtil::subtitleColor());
         p.drawText(QRectF(0, 0, 32, height()), Qt::AlignRight | Qt::AlignVCenter, view_.place);
 
@@ -53,11 +52,9 @@ protected:
         p.drawEllipse(QRectF(64, 31, 6, 6));
 
         const qreal left = 80;
-        f.setPixelSize(14);
-        f.setWeight(QFont::Normal);
+        const QFont f = pixelFont(font(), 14);
         p.setFont(f);
         QFontMetrics fm(f);
-        f.setPixelSize(14);
         const QString words = view_.words;
         const qreal wordsWidth = fm.horizontalAdvance(words) + 4;
         const qreal right = width() - wordsWidth - 10;
@@ -66,8 +63,7 @@ protected:
 
         qreal nickRight = right;
         if (view_.self) {
-            QFont small = f;
-            small.setPixelSize(10);
+            const QFont small = pixelSized(f, 10);
             p.setFont(small);
             p.setPen(accentColor());
             const qreal w = QFontMetrics(small).horizontalAdvance(QStringLiteral("自己")) + 2;

@@ -8,6 +8,7 @@
 #include "widget/dialog_card.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/pixel_font.h"
 #include "widget/themed_label.h"
 
 #include <QHBoxLayout>
@@ -47,9 +48,7 @@ public:
         setFixedSize(90, 30);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(text);
-        QFont f = font();
-        f.setPixelSize(13);
-        setFont(f);
+        setFont(pixelSized(font(), 13));
     }
 
 protected:
@@ -78,9 +77,7 @@ public:
         setFixedSize(100, 44);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(text);
-        QFont f = font();
-        f.setPixelSize(14);
-        setFont(f);
+        setFont(pixelSized(font(), 14));
     }
 
 protected:
@@ -182,9 +179,7 @@ QLineEdit* SpellingRoomFormView::addField(QVBoxLayout* column, SpellingRoomForm:
     palette.setColor(QPalette::Text, ThemeUtil::titleColor());
     palette.setColor(QPalette::Base, Qt::transparent);
     edit->setPalette(palette);
-    QFont f = edit->font();
-    f.setPixelSize(14);
-    edit->setFont(f);
+    edit->setFont(pixelSized(edit->font(), 14));
     if (SpellingRoomForm::digitsOnly(field))
         edit->setInputMethodHints(Qt::ImhDigitsOnly);
     box->addWidget(edit);

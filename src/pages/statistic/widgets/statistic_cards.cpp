@@ -4,6 +4,7 @@
 #include "appearance/theme_util.h"
 #include "base/time_util.h"
 #include "pages/statistic/logics/statistic_figures.h"
+#include "widget/pixel_font.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -54,9 +55,7 @@ void StatisticCard::paintEvent(QPaintEvent*) {
 
 StatisticTextLine::StatisticTextLine(int pixelSize, QWidget* parent)
     : QWidget(parent) {
-    QFont f = font();
-    f.setPixelSize(pixelSize);
-    setFont(f);
+    setFont(pixelSized(font(), pixelSize));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -75,10 +74,7 @@ QString StatisticTextLine::text() const {
 }
 
 QFont StatisticTextLine::fontOf(const Run& run) const {
-    QFont f = font();
-    if (run.pixelSize > 0)
-        f.setPixelSize(run.pixelSize);
-    return f;
+    return run.pixelSize > 0 ? pixelSized(font(), run.pixelSize) : font();
 }
 
 int StatisticTextLine::lineHeight() const {

@@ -2,6 +2,8 @@
 // linked only with Qt Widgets and Qt Charts.
 #include "pages/statistic/widgets/statistic_chart_plot.h"
 
+#include "widget/pixel_font.h"
+
 #include <QAreaSeries>
 #include <QBarSeries>
 #include <QBarSet>
@@ -89,9 +91,7 @@ public:
             axis->setLabelsColor(style.labels);
             axis->setGridLinePen(QPen(style.grid, 1, Qt::DashLine));
             axis->setLinePen(QPen(style.axisLine, 1));
-            QFont f = axis->labelsFont();
-            f.setPixelSize(style.labelPixelSize);
-            axis->setLabelsFont(f);
+            axis->setLabelsFont(pixelSized(axis->labelsFont(), style.labelPixelSize));
         }
     }
 

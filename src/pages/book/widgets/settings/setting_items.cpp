@@ -9,6 +9,7 @@
 #include "widget/dropdown_dialog.h"
 #include "widget/mouse_hover.h"
 #include "widget/overlay/overlay_host.h"
+#include "widget/pixel_font.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/themed_label.h"
 
@@ -253,8 +254,7 @@ DropdownSelectorItem::DropdownSelectorItem(const QString& title, const QStringLi
     box_->setAccessibleDescription(shownText());
     auto* face = new PaintedBox([this](QPainter& p, const QRect& r) {
         p.fillRect(QRect(0, r.height() - 1, r.width(), 1), lineColor_);
-        QFont f = font();
-        f.setPixelSize(14);
+        const QFont f = pixelSized(font(), 14);
         p.setFont(f);
         p.setPen(ThemeUtil::titleColor());
         const QString text = TextUtil::elided(shownText(), f, 90);
