@@ -39,6 +39,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextEdit>
@@ -235,8 +236,19 @@ bool logInByPassword(const QString& mobile, const QString& password, const QStri
 // Resolves the chapter's sync conflict from the sync button: the list of conflicts, the chapter's
 // comparison (which shows the cloud's `cloudText`), "保留本地版本"; true once the list is closed.
 bool keepLocalInConflict(SyncHandleWidget* sync, const QString& cloudText) {
-    if (!QTest::qWaitFor([sync] { return sync->label() == SyncHandleWidget::conflictLabel; }, waitMs) ||
-        !clickWidget(sync) || !click(chapterTitle) || !named(QStringLiteral("同步冲突")))
+    if (!QTest::qWaitFor([sync] { return sync->label() == SyncHandleWidget::conflictLabel; }, waitMs)) {
+        const QString db = WriterDB::instance().currentPath();
+        const QString row =
+            queryOne(db, QStringLiteral("SELECT content || ' / dirty ' || dirty || ' / conflict ' || "
+                                        "conflict || ' / usn ' || usn FROM book_chapter WHERE type = 0"))
+                .toString();
+        QTest::qFail(
+            qPrintable(QStringLiteral("no conflict: the sync button says \"%1\", the chapter is \"%2\"")
+                           .arg(sync->label(), row)),
+            __FILE__, __LINE__);
+        return false;
+    }
+    if (!clickWidget(sync) || !click(chapterTitle) || !named(QStringLiteral("同步冲突")))
         return false;
     // The comparison reads both versions first.
     if (!QTest::qWaitFor([&cloudText] { return screenShows(cloudText); }, waitMs)) {
@@ -283,10 +295,34 @@ bool syncNow() {
     if (!QTest::qWaitFor([&engine] { return !engine.isSyncing; }, 3 * waitMs))
         return false;
     QPointer<SyncHandleWidget> button = syncButton();
+    QSignalSpy ended(&engine, &SyncUtil::runFinished);
     if (!button || !clickWidget(button))
         return false;
-    // The click starts the run at once (or opens the conflict list, which starts none).
-    return QTest::qWaitFor([&engine] { return !engine.isSyncing; }, 3 * waitMs) && button;
+    // The click starts the run only after the checks it makes first, so the engine may not be
+    // syncing yet when it returns: the run is waited for until it has ended. With chapters in
+    // conflict the click opens their list instead and starts none.
+    return QTest::qWaitFor([&] { return ended.count() > 0 || screenShows(QStringLiteral("章节冲突列表")); },
+                           3 * waitMs) &&
+           button;
+}
+
+// Waits until the book's one chapter holds `text` in the writing database (after the save that
+// follows the keys).
+bool storedChapterIs(const QString& text) {
+    const QString db = WriterDB::instance().currentPath();
+    QString stored;
+    if (QTest::qWaitFor(
+            [&] {
+                stored =
+                    written(queryOne(db, QStringLiteral("SELECT content FROM book_chapter WHERE type = 0"))
+                                .toString());
+                return stored == text;
+            },
+            waitMs))
+        return true;
+    QTest::qFail(qPrintable(QStringLiteral("stored \"%1\", not \"%2\"").arg(stored, text)), __FILE__,
+                 __LINE__);
+    return false;
 }
 
 // Milliseconds on the monotonic clock every process of this machine shares.
@@ -1020,6 +1056,9 @@ private Q_SLOTS:
         QTest::keyClick(content, Qt::Key_End, Qt::ControlModifier);
         type(QStringLiteral(" and A"));
         QTRY_COMPARE(written(content->toPlainText()), base + QStringLiteral(" and A"));
+        // A sync takes what is stored: the line is let reach the database first, as an author
+        // sees the count in the catalogue before syncing.
+        QVERIFY(storedChapterIs(base + QStringLiteral(" and A")));
         QVERIFY(syncNow());
         markStep(QStringLiteral("a-synced"));
         QVERIFY(awaitStep(QStringLiteral("b-resolved")));
@@ -1048,11 +1087,15 @@ private Q_SLOTS:
         QTRY_COMPARE(written(content->toPlainText()), base);
         markStep(QStringLiteral("b-open"));
         QVERIFY(awaitStep(QStringLiteral("a-open")));
+        // Written after the other's line is up, so this edit is the later one: the server's older
+        // copy then meets it as a conflict (an earlier edit would give way to it by the rule, into
+        // the chapter's history).
+        QVERIFY(awaitStep(QStringLiteral("a-synced")));
         QVERIFY(clickWidget(content));
         QTest::keyClick(content, Qt::Key_End, Qt::ControlModifier);
         type(QStringLiteral(" and B"));
         QTRY_COMPARE(written(content->toPlainText()), base + QStringLiteral(" and B"));
-        QVERIFY(awaitStep(QStringLiteral("a-synced")));
+        QVERIFY(storedChapterIs(base + QStringLiteral(" and B")));
         QVERIFY(syncNow());
         SyncHandleWidget* sync = syncButton();
         QVERIFY(sync);
