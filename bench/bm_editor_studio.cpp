@@ -1,6 +1,7 @@
 #include "app/studio_presenters.h"
 #include "appearance/theme_util.h"
 #include "bench_sandbox.h"
+#include "bm_stored_book.h"
 #include "corpus.h"
 #include "data/local/tb_book.h"
 #include "data/local/tb_chapter.h"
@@ -793,24 +794,7 @@ BookEntity storeBigBook() {
     book.name = source.name;
     bench::awaitTask(TBBase::runTransaction([book](SqlExecutor& txn) mutable {
         TBBook().createBook(txn, book);
-        for (int v = 0; v < 30; ++v) {
-            VolumeEntity volume;
-            volume.id = QStringLiteral("big-v%1").arg(v);
-            volume.bookId = book.id;
-            volume.title = QStringLiteral("第%1卷").arg(v + 1);
-            volume.sort = v + 1;
-            TBVolume().createVolume(txn, volume);
-        }
-        qint64 n = 0;
-        for (const CorpusChapter& chapter : source.chapters) {
-            ChapterEntity c = ChapterEntity::newChapter(chapter.content, QStringLiteral("big-c%1").arg(n),
-                                                        n % 100 + 1, chapter.title, 0);
-            c.bookId = book.id;
-            c.volumeId = QStringLiteral("big-v%1").arg(n / 100);
-            c.wordCount = chapter.content.size();
-            TBChapter().createChapter(txn, c);
-            ++n;
-        }
+        writeCorpusBook(txn, source, book.id, QStringLiteral("big-"));
     }));
     book.recentChapterId = QStringLiteral("big-c0");
     return book;

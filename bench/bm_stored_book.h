@@ -8,6 +8,31 @@
 #include "data/local/tb_chapter.h"
 #include "data/local/tb_volume.h"
 
+// The volumes and chapters of `source` in the book `bookId`, 100 chapters a volume; their ids
+// start with `prefix`.
+inline void writeCorpusBook(SqlExecutor& txn, const CorpusBook& source, const QString& bookId,
+                            const QString& prefix) {
+    const int volumes = int((source.chapters.size() + 99) / 100);
+    for (int v = 0; v < volumes; ++v) {
+        VolumeEntity volume;
+        volume.id = prefix + QStringLiteral("v%1").arg(v);
+        volume.bookId = bookId;
+        volume.title = QStringLiteral("第%1卷").arg(v + 1);
+        volume.sort = v + 1;
+        TBVolume().createVolume(txn, volume);
+    }
+    qint64 n = 0;
+    for (const CorpusChapter& chapter : source.chapters) {
+        ChapterEntity c = ChapterEntity::newChapter(chapter.content, prefix + QStringLiteral("c%1").arg(n),
+                                                    n % 100 + 1, chapter.title, 0);
+        c.bookId = bookId;
+        c.volumeId = prefix + QStringLiteral("v%1").arg(n / 100);
+        c.wordCount = chapter.content.size();
+        TBChapter().createChapter(txn, c);
+        ++n;
+    }
+}
+
 // The statements run on the database worker, so the times are wall-clock times.
 // A corpus book of 3,000 chapters and 6,000,000 characters in 30 volumes of 100 chapters, stored
 // once and shared by the database and full-book search benchmarks.
@@ -26,24 +51,7 @@ struct StoredBook {
             book.id = id;
             book.name = source.name;
             TBBook().createBook(txn, book);
-            for (int v = 0; v < 30; ++v) {
-                VolumeEntity volume;
-                volume.id = QStringLiteral("v%1").arg(v);
-                volume.bookId = id;
-                volume.title = QStringLiteral("第%1卷").arg(v + 1);
-                volume.sort = v + 1;
-                TBVolume().createVolume(txn, volume);
-            }
-            qint64 n = 0;
-            for (const CorpusChapter& chapter : source.chapters) {
-                ChapterEntity c = ChapterEntity::newChapter(chapter.content, QStringLiteral("c%1").arg(n),
-                                                            n % 100 + 1, chapter.title, 0);
-                c.bookId = id;
-                c.volumeId = QStringLiteral("v%1").arg(n / 100);
-                c.wordCount = chapter.content.size();
-                TBChapter().createChapter(txn, c);
-                ++n;
-            }
+            writeCorpusBook(txn, source, id, QString());
         }));
     }
 
