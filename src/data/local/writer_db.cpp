@@ -61,7 +61,12 @@ QString WriterDB::folderPath() {
         bool testMode = false;
         std::string dataHome;
         std::string home;
-        bool operator==(const Inputs&) const = default;
+        // Spelled out: GCC 12 at -O3 leaves the defaulted form of a function-local class calling
+        // std::string's operator== without emitting it, and the release link fails.
+        bool operator==(const Inputs& o) const {
+            return application == o.application && organization == o.organization && testMode == o.testMode &&
+                   dataHome.compare(o.dataHome) == 0 && home.compare(o.home) == 0;
+        }
     };
     const auto variable = [](const char* name) {
         const char* value = std::getenv(name);
