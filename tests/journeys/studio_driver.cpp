@@ -463,13 +463,17 @@ public:
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
+        // A host is listened to from its first child on: a toast asked for while the window is
+        // still being built (a database answer that is already there) comes before any Show.
+        if (event->type() == QEvent::ChildAdded || event->type() == QEvent::Show) {
+            if (auto* host = qobject_cast<OverlayHost*>(object); host && !hosts_.contains(host)) {
+                hosts_ << host;
+                connect(host, &OverlayHost::toastShown, this, [this](const QString& msg) { told.toasts << msg; });
+            }
+        }
         if (event->type() != QEvent::Show || !object->isWidgetType())
             return false;
         auto* w = static_cast<QWidget*>(object);
-        if (auto* host = qobject_cast<OverlayHost*>(w); host && !hosts_.contains(host)) {
-            hosts_ << host;
-            connect(host, &OverlayHost::toastShown, this, [this](const QString& msg) { told.toasts << msg; });
-        }
         if (w->inherits("LoadingView")) {
             told.dialogs << QStringLiteral("loading");
             return false;
