@@ -14,6 +14,9 @@ constexpr int overhang = 1;
 // Runs kept shaped: the digits and the words between them are a few dozen.
 constexpr qsizetype maxRuns = 256;
 constexpr qsizetype maxFonts = 8;
+// The places between two pixels a glyph is rasterised for, and a place off every widget.
+constexpr int subPixelPlaces = 4;
+constexpr qreal farAway = 1 << 14;
 } // namespace
 
 std::shared_ptr<ShapedRuns::Shapes> ShapedRuns::shapesFor(const QFont& font) {
@@ -114,6 +117,37 @@ ShapedRuns::Line ShapedRuns::lay(const QString& text, const QFont& font) {
     return pieces;
 }
 
+void ShapedRuns::warm(QPainter& p, const Run& run) {
+    // The glyphs a widget paints are rasterised in the widget's own format: another device would
+    // warm other glyphs.
+    if (*run.warm || !p.device() || p.device()->devType() != QInternal::Widget)
+        return;
+    *run.warm = true;
+    for (int place = 0; place < subPixelPlaces; ++place)
+        for (const QGlyphRun& glyphs : run.glyphs)
+            p.drawGlyphRun(QPointF(-farAway + qreal(place) / subPixelPlaces, -farAway), glyphs);
+}
+
+void ShapedRuns::warmDigits(QPainter& p, const QFont& font) {
+    if (!p.device() || p.device()->devType() != QInternal::Widget)
+        return;
+    ShapedRuns runs;
+    runs.font_ = font;
+    runs.shapes_ = shapesFor(font);
+    Shapes& shapes = *runs.shapes_;
+    if (shapes.digitsWarm)
+        return;
+    shapes.digitsWarm = true;
+    for (char16_t c = u'0'; c <= u'9'; ++c) {
+        Digit& digit = shapes.digits[c - u'0'];
+        if (!digit.run) {
+            digit.text = QString(QChar(c));
+            digit.run = runs.shaped(digit.text);
+        }
+        warm(p, *digit.run);
+    }
+}
+
 qreal ShapedRuns::width(const Line& line) {
     return line.isEmpty() ? 0 : line.last().x + line.last().run.advance;
 }
@@ -193,6 +227,7 @@ void ShapedRuns::draw(QPainter& p, const Line& line, qreal left, qreal baseline,
             if (reach.isEmpty() || reach.left() > bounds.right() || !only->intersects(reach))
                 continue;
         }
+        warm(p, piece.run);
         qsizetype inkAt = 0;
         for (const QGlyphRun& glyphs : piece.run.glyphs) {
             const QList<quint32> glyphIndexes = glyphs.glyphIndexes();

@@ -33,6 +33,9 @@ public:
         qreal advance = 0;
         qreal ascent = 0;
         qreal descent = 0;
+        // Whether its glyphs have been rasterised at every sub-pixel place (see warmDigits);
+        // shared by the copies of the run.
+        std::shared_ptr<bool> warm = std::make_shared<bool>(false);
     };
     struct Piece {
         QString text;
@@ -52,6 +55,12 @@ public:
     // glyphs whose ink reaches into it.
     static void draw(QPainter& p, const Line& line, qreal left, qreal baseline,
                      const QRegion* only = nullptr);
+    // A glyph drawn at a place between two pixels where the font never drew it is rasterised
+    // first, and a count that keeps changing meets each digit, and moves the words after it, to
+    // each of the font's sub-pixel places in its first minutes of typing. Drawn once at all of
+    // them where nothing shows, a run is rasterised at once: the digits the first time a line in
+    // `font` paints on a widget, every other run the first time `draw` paints it there.
+    static void warmDigits(QPainter& p, const QFont& font);
     // Where a piece's ink lies (from `left`), a pixel wider for antialiasing; empty for spaces.
     static QRect inkRect(const Piece& piece, qreal left, int top, int height);
     // Where `now` (starting at `nowLeft`) must be painted over `before` (at `beforeLeft`): the ink
@@ -62,6 +71,7 @@ public:
 
 private:
     const Run& shaped(const QString& text);
+    static void warm(QPainter& p, const Run& run);
 
     struct Digit {
         QString text;
@@ -73,6 +83,7 @@ private:
         QFont font;
         QHash<QString, Run> runs;
         std::array<Digit, 10> digits;
+        bool digitsWarm = false;
     };
     static std::shared_ptr<Shapes> shapesFor(const QFont& font);
 

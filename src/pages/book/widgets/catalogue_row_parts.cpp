@@ -116,6 +116,7 @@ void paintChapter(QPainter& p, const QRect& r, const ChapterEntity& chapter, boo
     }
     p.setFont(figuresFont);
     p.setPen(active ? accentColor(140 / 255.0) : ThemeUtil::subtitleColor());
+    ShapedRuns::warmDigits(p, figuresFont);
     // Cut at the row's end as text drawn into the line's box is.
     const QRect box = figuresBox(r, left);
     p.save();

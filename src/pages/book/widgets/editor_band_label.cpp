@@ -69,6 +69,7 @@ void EditorBandLabel::paintEvent(QPaintEvent* event) {
             p.fillRect(rect, *ground_);
     if (pieces_.isEmpty())
         return;
+    ShapedRuns::warmDigits(p, font());
     // One baseline for the whole line, centred as a label centres its line.
     const qreal baseline = (height() - (ascent_ + descent_)) / 2 + ascent_;
     p.setPen(color_);
