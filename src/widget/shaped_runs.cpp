@@ -49,6 +49,7 @@ const ShapedRuns::Run& ShapedRuns::shaped(const QString& text) {
     line.setPosition(QPointF(0, 0));
     layout.endLayout();
     Run run;
+    run.warm = std::make_shared<bool>(false);
     run.advance = line.horizontalAdvance();
     run.ascent = line.ascent();
     run.descent = line.descent();
@@ -120,7 +121,7 @@ ShapedRuns::Line ShapedRuns::lay(const QString& text, const QFont& font) {
 void ShapedRuns::warm(QPainter& p, const Run& run) {
     // The glyphs a widget paints are rasterised in the widget's own format: another device would
     // warm other glyphs.
-    if (*run.warm || !p.device() || p.device()->devType() != QInternal::Widget)
+    if (!run.warm || *run.warm || !p.device() || p.device()->devType() != QInternal::Widget)
         return;
     *run.warm = true;
     for (int place = 0; place < subPixelPlaces; ++place)

@@ -34,8 +34,8 @@ public:
         qreal ascent = 0;
         qreal descent = 0;
         // Whether its glyphs have been rasterised at every sub-pixel place (see warmDigits);
-        // shared by the copies of the run.
-        std::shared_ptr<bool> warm = std::make_shared<bool>(false);
+        // shared by the copies of the run, and made when the run is shaped.
+        std::shared_ptr<bool> warm;
     };
     struct Piece {
         QString text;
