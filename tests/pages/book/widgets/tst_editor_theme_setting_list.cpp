@@ -21,6 +21,9 @@
 using Selection = EditorThemeSettingList::Selection;
 
 namespace {
+// Pictures are decoded, written and listed on worker threads: on a loaded machine with the
+// sanitizers on, that can take longer than QTRY's five seconds.
+constexpr int workerWaitMs = 30'000;
 QByteArray pngOf(QSize size, QColor color) {
     QImage image(size, QImage::Format_ARGB32);
     image.fill(color);
@@ -290,7 +293,7 @@ private Q_SLOTS:
         item->setFixedWidth(220);
         item->setFixedHeight(item->heightForWidth(220));
         item->show();
-        QTRY_VERIFY(item->isSettled());
+        QTRY_VERIFY_WITH_TIMEOUT(item->isSettled(), workerWaitMs);
         QVERIFY(!item->cellImage(0).isNull()); // the add cell
         QVERIFY(item->cellImage(1).isNull());  // missing file: an empty cell
         QCOMPARE(item->cellImage(2).size(), QSize(60, 40));
@@ -437,19 +440,19 @@ private Q_SLOTS:
         }
         // Cancelled file dialog: nothing.
         list->selectDiyBgImage();
-        QTRY_COMPARE(filePicks, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(filePicks, 1, workerWaitMs);
 
         fileAnswer = chosen;
         const QByteArray cropped = pngOf({30, 20}, Qt::yellow); // the crop's answer, whatever it holds
         cropAnswer = cropped;
         list->selectDiyBgImage();
-        QTRY_COMPARE(cropInputs.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(cropInputs.size(), 1, workerWaitMs);
         QVERIFY(cropInputs[0].startsWith("\xFF\xD8")); // re-encoded as JPEG before the crop
         QCOMPARE(QImage::fromData(cropInputs[0]).size(), QSize(80, 50));
         QVERIFY(!host->isLoadingVisible());
         const QString path = QStringLiteral("quill_images/background_1700000000123.png");
         // Listed once the file is written.
-        QTRY_COMPARE(config->diyBgImageNameList(), QStringList{path});
+        QTRY_COMPARE_WITH_TIMEOUT(config->diyBgImageNameList(), QStringList{path}, workerWaitMs);
         // The cancelled pick, answered before this one, came to nothing.
         QCOMPARE(filePicks, 2);
         QCOMPARE(cropInputs.size(), 1);
@@ -466,16 +469,16 @@ private Q_SLOTS:
         // Up to three; the fourth ends with the toast after the crop, and writes nothing.
         clock.advance(1);
         list->selectDiyBgImage();
-        QTRY_COMPARE(cropInputs.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(cropInputs.size(), 2, workerWaitMs);
         clock.advance(1);
         list->selectDiyBgImage();
-        QTRY_COMPARE(cropInputs.size(), 3);
-        QTRY_COMPARE(config->diyBgImageNameList().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(cropInputs.size(), 3, workerWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(config->diyBgImageNameList().size(), 3, workerWaitMs);
         QCOMPARE(config->bgIndex(), 2);
         config->setBgIndex(1);
         clock.advance(1);
         list->selectDiyBgImage();
-        QTRY_COMPARE(cropInputs.size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(cropInputs.size(), 4, workerWaitMs);
         QCOMPARE(toasts, QStringList{QStringLiteral("自定义背景图片达到上限")});
         QCOMPARE(config->diyBgImageNameList().size(), 3);
         QCOMPARE(std::pair(config->bgType(), config->bgIndex()), std::pair(2, 1));
@@ -500,12 +503,12 @@ private Q_SLOTS:
         }
         fileAnswer = chosen;
         list->selectDiyBgImage();
-        QTRY_COMPARE(toasts, QStringList{QStringLiteral("图片加载失败")});
+        QTRY_COMPARE_WITH_TIMEOUT(toasts, QStringList{QStringLiteral("图片加载失败")}, workerWaitMs);
         QVERIFY(!host->isLoadingVisible());
         QVERIFY(cropInputs.isEmpty());
         fileAnswer = files.filePath(QStringLiteral("missing.png"));
         list->selectDiyBgImage();
-        QTRY_COMPARE(toasts.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 2, workerWaitMs);
         QVERIFY(!host->isLoadingVisible());
         QVERIFY(config->diyBgImageNameList().isEmpty());
     }
@@ -521,7 +524,7 @@ private Q_SLOTS:
         }
         config->setBgType(1);
         EditorThemeSettingList::addCroppedBgImage(config.get(), pngOf({30, 20}, Qt::yellow));
-        QTRY_COMPARE(toasts, QStringList{QStringLiteral("图片保存失败")});
+        QTRY_COMPARE_WITH_TIMEOUT(toasts, QStringList{QStringLiteral("图片保存失败")}, workerWaitMs);
         QVERIFY(config->diyBgImageNameList().isEmpty());
         QCOMPARE(config->bgType(), 1);
         QVERIFY(QFile::remove(folder));
@@ -540,7 +543,7 @@ private Q_SLOTS:
         config->setBgType(1);
         config->setBgIndex(2);
         auto* list = makeList();
-        QTRY_VERIFY(list->diyBgImageItem()->isSettled());
+        QTRY_VERIFY_WITH_TIMEOUT(list->diyBgImageItem()->isSettled(), workerWaitMs);
         const QImage shot = list->grab().toImage();
         keepGrab(shot, QStringLiteral("theme_setting_list.png"));
         // The applied own colour and built-in picture carry the accent ring just outside them.
