@@ -31,13 +31,16 @@ def measure(binary, pattern, cores, counter):
                               env=os.environ.copy())
         if done.returncode != 0:
             sys.exit(f"{pattern}: quill_bench exited with {done.returncode}")
-        runs = [b for b in json.load(open(out.name))["benchmarks"] if b.get("run_type") == "iteration"]
+        with open(out.name) as written:
+            runs = [b for b in json.load(written)["benchmarks"] if b.get("run_type") == "iteration"]
     if len(runs) != 1:
         sys.exit(f"{pattern}: matched {len(runs)} benchmarks, give a pattern that matches one")
     run = runs[0]
-    if "error_occurred" in run and run["error_occurred"]:
+    if run.get("error_occurred"):
         sys.exit(f"{pattern}: {run.get('error_message', 'failed')}")
     if counter:
+        if counter not in run:
+            sys.exit(f"{pattern}: has no counter {counter}")
         return float(run[counter])
     return run["real_time"] * UNITS[run["time_unit"]]
 
