@@ -74,6 +74,15 @@ const ShapedRuns::Run& ShapedRuns::shaped(const QString& text) {
     return *runs.insert(text, run);
 }
 
+const ShapedRuns::Digit& ShapedRuns::shapedDigit(char16_t c) {
+    Digit& digit = shapes_->digits[c - u'0'];
+    if (!digit.run) {
+        digit.text = QString(QChar(c));
+        digit.run = shaped(digit.text);
+    }
+    return digit;
+}
+
 ShapedRuns::Line ShapedRuns::lay(const QString& text, const QFont& font) {
     if (!shapes_ || font != font_) {
         font_ = font;
@@ -92,11 +101,7 @@ ShapedRuns::Line ShapedRuns::lay(const QString& text, const QFont& font) {
         Piece piece;
         if (c >= u'0' && c <= u'9') {
             // Most runs are single digits: each is made and looked up once.
-            Digit& digit = shapes_->digits[c - u'0'];
-            if (!digit.run) {
-                digit.text = QString(QChar(c));
-                digit.run = shaped(digit.text);
-            }
+            const Digit& digit = shapedDigit(c);
             piece.text = digit.text;
             piece.run = *digit.run;
         } else if (const QStringView part = QStringView(text).mid(at, end - at);
@@ -139,14 +144,8 @@ void ShapedRuns::warmDigits(QPainter& p, const QFont& font) {
     if (shapes.digitsWarm)
         return;
     shapes.digitsWarm = true;
-    for (char16_t c = u'0'; c <= u'9'; ++c) {
-        Digit& digit = shapes.digits[c - u'0'];
-        if (!digit.run) {
-            digit.text = QString(QChar(c));
-            digit.run = runs.shaped(digit.text);
-        }
-        warm(p, *digit.run);
-    }
+    for (char16_t c = u'0'; c <= u'9'; ++c)
+        warm(p, *runs.shapedDigit(c).run);
 }
 
 qreal ShapedRuns::width(const Line& line) {

@@ -86,6 +86,8 @@ private:
         bool digitsWarm = false;
     };
     static std::shared_ptr<Shapes> shapesFor(const QFont& font);
+    // The run of the ASCII digit `c` in this font, shaped the first time it is asked for.
+    const Digit& shapedDigit(char16_t c);
 
     QFont font_;
     std::shared_ptr<Shapes> shapes_;
