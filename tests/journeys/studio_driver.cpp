@@ -26,6 +26,8 @@
 #include <QUuid>
 #include <QWindow>
 
+#include <sched.h>
+
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -468,7 +470,8 @@ protected:
         if (event->type() == QEvent::ChildAdded || event->type() == QEvent::Show) {
             if (auto* host = qobject_cast<OverlayHost*>(object); host && !hosts_.contains(host)) {
                 hosts_ << host;
-                connect(host, &OverlayHost::toastShown, this, [this](const QString& msg) { told.toasts << msg; });
+                connect(host, &OverlayHost::toastShown, this,
+                        [this](const QString& msg) { told.toasts << msg; });
             }
         }
         if (event->type() != QEvent::Show || !object->isWidgetType())
@@ -690,6 +693,21 @@ std::unique_ptr<QProcess> launchStudio(const Home& home, const QString& phase,
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
         std::fflush(stdout);
     });
+    if (extra.contains(onOneProcessor))
+        child->setChildProcessModifier([] {
+            // In the child, before the studio starts: the first processor this one may use.
+            cpu_set_t allowed;
+            if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+                return;
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+                if (CPU_ISSET(cpu, &allowed)) {
+                    cpu_set_t one;
+                    CPU_ZERO(&one);
+                    CPU_SET(cpu, &one);
+                    sched_setaffinity(0, sizeof one, &one);
+                    return;
+                }
+        });
     child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--studio"), phase});
     child->waitForStarted();
     return child;

@@ -141,6 +141,10 @@ struct Home {
 };
 Home makeHome(const QString& name);
 
+// Given in a run's environment, the studio runs as on a machine with one processor: bound to one
+// of this process's processors, its thread pool has a single thread.
+inline const QString onOneProcessor = QStringLiteral("QUILL_JOURNEY_ONE_PROCESSOR");
+
 // Runs one phase of the journey program's studio side on `home` and waits for it; the phase's
 // output goes to this log. Returns the exit code (0 when every check in the phase passed).
 int runStudio(const Home& home, const QString& phase, const QProcessEnvironment& extra = {});

@@ -1935,7 +1935,10 @@ private Q_SLOTS:
                     return written(QString::fromStdString(row.value("content", std::string())));
             return QStringLiteral("<none>");
         };
-        QCOMPARE(runStudio(a, QStringLiteral("writeOfflineThenLogIn"), online), 0);
+        // On a machine with one processor, as on any other, the chapter goes up with the login.
+        QProcessEnvironment oneProcessor = online;
+        oneProcessor.insert(onOneProcessor, QStringLiteral("1"));
+        QCOMPARE(runStudio(a, QStringLiteral("writeOfflineThenLogIn"), oneProcessor), 0);
         bool bookUp = false;
         for (const auto& [id, row] : FakeSync::state(author).rows[QStringLiteral("book")])
             bookUp = bookUp || row.value("name", std::string()) == bookName.toStdString();

@@ -266,20 +266,19 @@ struct ChapterChunk {
     std::shared_ptr<QByteArray> body;
 };
 
-// On a worker: each row's JSON text is written once (on every pool thread at hand, this one
-// included), measured for the cut and copied into its chunk's body.
-std::vector<ChapterChunk> cutChapters(QList<ChapterEntity> chapters) {
-    std::vector<std::string> texts(std::size_t(chapters.size()));
+// The chapters going up and their JSON texts, written on the pool's threads.
+struct ChapterTexts {
+    QList<ChapterEntity> rows;
+    std::vector<std::string> texts;
     QList<qsizetype> order;
-    order.reserve(chapters.size());
-    for (qsizetype at = 0; at < chapters.size(); ++at)
-        order.append(at);
-    ChapterEntity* const rows = chapters.data(); // detached here, before the threads share it
-    QtConcurrent::blockingMap(order, [rows, &texts](qsizetype at) {
-        ChapterEntity& c = rows[at];
-        texts[std::size_t(at)] = ChapterJsonText::write(c).text;
-        c.content.clear();
-    });
+};
+
+// On a worker, once every text is written: each row's text is measured for the cut and copied into
+// its chunk's body.
+std::vector<ChapterChunk> cutChapters(ChapterTexts& written) {
+    QList<ChapterEntity>& chapters = written.rows;
+    std::vector<std::string>& texts = written.texts;
+    const QList<qsizetype>& order = written.order;
     const auto textOf = [&texts](qsizetype at) -> const std::string& { return texts[std::size_t(at)]; };
     const QList<QList<qsizetype>> cut = ListUtil::splitBySize(order, textOf);
     std::vector<ChapterChunk> chunks;
@@ -437,9 +436,25 @@ QCoro::Task<bool> SyncUtil::_pushChapter(bool isExpunged) {
             copy.wordCount = 0;
         }
     }
-    // Not co_await QtConcurrent::run([captures] {...}): see the note in utils/async.h.
-    auto work = QtConcurrent::run(
-        [chapters = std::move(chapters)]() mutable { return cutChapters(std::move(chapters)); });
+    auto written = std::make_shared<ChapterTexts>();
+    written->texts.resize(std::size_t(chapters.size()));
+    written->order.reserve(chapters.size());
+    for (qsizetype at = 0; at < chapters.size(); ++at)
+        written->order.append(at);
+    written->rows = std::move(chapters);
+    // The texts are written on the pool and awaited here, not on one of the pool's threads: with a
+    // single thread (a one-processor machine) that thread would wait for work queued behind itself.
+    ChapterEntity* const rows = written->rows.data();
+    const auto writeText = [written, rows](qsizetype at) {
+        ChapterEntity& c = rows[at];
+        written->texts[std::size_t(at)] = ChapterJsonText::write(c).text;
+        c.content.clear();
+    };
+    // Not co_await QtConcurrent::map(..., [captures] {...}): see the note in base/async.h.
+    QFuture<void> writing = QtConcurrent::map(written->order, writeText);
+    co_await writing;
+    const auto cut = [written] { return cutChapters(*written); };
+    auto work = QtConcurrent::run(cut);
     std::vector<ChapterChunk> chunks = co_await work;
     if (!self)
         co_return false;

@@ -22,6 +22,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QThreadPool>
+
+#include <optional>
 
 using json = nlohmann::ordered_json;
 using quill_test::awaitTask;
@@ -174,6 +178,28 @@ private slots:
             for (const json& row : *r.json)
                 QVERIFY(row["id"] != json("x"));
         QCOMPARE(rowCount(QStringLiteral("book_chapter"), QStringLiteral("dirty = 1")), qint64(1));
+    }
+
+    // A one-processor machine gives the pool a single thread: the chapters still go up, nothing
+    // on that thread waiting for work queued behind it.
+    void chaptersGoUpOnAOneThreadPool() {
+        for (int i = 0; i < 3; ++i)
+            createChapter(syncChapter(QStringLiteral("one%1").arg(i), QStringLiteral("一二三")));
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        const auto restore = qScopeGuard([pool, threads] { pool->setMaxThreadCount(threads); });
+        auto engine = quietSyncEngine();
+        fx.server->clearRequests();
+        std::optional<bool> pushed;
+        const auto push = [&]() -> QCoro::Task<> { pushed = co_await engine->_doPush(); };
+        auto pushing = push();
+        QTRY_VERIFY_WITH_TIMEOUT(pushed.has_value(), 30'000);
+        QVERIFY(*pushed);
+        const auto sent = fx.server->requestsTo(QStringLiteral("/app/sync/push/updateChapter"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].json->size(), std::size_t(3));
+        QCOMPARE(rowCount(QStringLiteral("book_chapter"), QStringLiteral("dirty = 1")), qint64(0));
     }
 
     // Every chapter body is the gzip of the rows' JSON maps as an array, the way every other
