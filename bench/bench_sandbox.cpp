@@ -65,12 +65,16 @@ bench::OwnDataFolder::~OwnDataFolder() {
     QDir(path_).removeRecursively();
 }
 
+bool bench::drainPool() {
+    return QThreadPool::globalInstance()->waitForDone(poolDrainMs);
+}
+
 bench::Isolated::Isolated()
     : settingsWereOpen_(HiveUtil::isOpen()) {}
 
 bench::Isolated::~Isolated() {
     ControllerRegistry::instance().reset();
-    QThreadPool::globalInstance()->waitForDone();
+    drainPool();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (!settingsWereOpen_ && HiveUtil::isOpen())

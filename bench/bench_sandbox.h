@@ -92,6 +92,11 @@ T awaitTask(QCoro::Task<T>&& task, int limitMs = waitLimitMs) {
         return std::move(*wait->result);
 }
 
+// How long the work a benchmark left on the pool's threads may take to end.
+constexpr int poolDrainMs = 60'000;
+// Waits at most poolDrainMs for the pool's threads to finish their work; false when they did not.
+bool drainPool();
+
 // What one benchmark leaves behind, taken away when it ends: the controllers it registered, the
 // settings store it opened, the work it left on the pool's threads and posted to the event loop.
 class Isolated {
@@ -116,7 +121,12 @@ void guarded(benchmark::State& state) {
         Body(state);
     } catch (const WaitTimedOut& timedOut) {
         state.SkipWithError(timedOut.what());
+        return;
     }
+    if (!drainPool())
+        state.SkipWithError(("work left on the pool's threads did not end within " +
+                             std::to_string(poolDrainMs / 1000) + " s")
+                                .c_str());
 }
 } // namespace bench
 

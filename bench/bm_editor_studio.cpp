@@ -33,7 +33,6 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -230,7 +229,7 @@ public:
         ControllerRegistry::instance().reset();
         // The page's work on the pool's threads (a long chapter's sensitive-word scan) ends here:
         // left running, it would count as the CPU time of whatever is measured next.
-        QThreadPool::globalInstance()->waitForDone();
+        bench::drainPool();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         HiveUtil::close();
     }
