@@ -647,9 +647,9 @@ QProcessEnvironment Home::env() const {
     // Qt's own file dialog, which the journeys can fill in, rather than a desktop's.
     e.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
     // Offscreen on the screen of an author's laptop rather than the plugin's 800 by 600 (the caller
-    // may ask for a real X server instead).
-    e.insert(QStringLiteral("QT_QPA_PLATFORM"),
-             QStringLiteral("offscreen:configfile=") + file(QStringLiteral("screen.json")));
+    // may ask for a real X server instead). The plugin reads the file's path as Latin-1: it is
+    // named from the run's folder, which is the home's, so that a home under a path in Chinese works.
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=screen.json"));
     return e;
 }
 
@@ -686,6 +686,7 @@ std::unique_ptr<QProcess> launchStudio(const Home& home, const QString& phase,
     for (const QString& k : extra.keys())
         e.insert(k, extra.value(k));
     child->setProcessEnvironment(e);
+    child->setWorkingDirectory(home.root);
     child->setProcessChannelMode(QProcess::MergedChannels);
     QProcess* p = child.get();
     QObject::connect(p, &QProcess::readyRead, p, [p] {
