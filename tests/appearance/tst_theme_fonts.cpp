@@ -153,7 +153,10 @@ private Q_SLOTS:
     // The built-in ids resolve to the packaged faces.
     void builtInFamiliesResolve() {
         ThemeUtil::refreshAllFontList();
-        QCOMPARE(QFontInfo(QFont(ThemeUtil::wenKaiFontFamily)).family(), QStringLiteral("LXGW WenKai"));
+        // Named in the desktop's language where the face has such a name (a Chinese desktop).
+        const QString wenKai = QFontInfo(QFont(ThemeUtil::wenKaiFontFamily)).family();
+        QVERIFY2(wenKai == QStringLiteral("LXGW WenKai") || wenKai == QStringLiteral("霞鹜文楷"),
+                 qPrintable(wenKai));
         QVERIFY(QFontInfo(QFont(ThemeUtil::defaultFontFamily))
                     .family()
                     .startsWith(QStringLiteral("Noto Sans CJK")));
