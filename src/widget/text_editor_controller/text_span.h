@@ -53,6 +53,20 @@ inline Change compare(QStringView before, QStringView after) {
     return {prefix, commonSuffix(before, after, std::min(before.size(), after.size()) - prefix)};
 }
 
+// compare(before, after) for texts known to agree on their first `from` characters and on all
+// that follows `beforeTo` in `before` and `afterTo` in `after`: an editor that made the edit
+// itself finds the answer around it, without walking the long stretches it left alone.
+inline Change compareAround(QStringView before, QStringView after, qsizetype from, qsizetype beforeTo,
+                            qsizetype afterTo) {
+    const qsizetype prefix = from + commonPrefix(before.mid(from), after.mid(from));
+    const qsizetype limit = std::min(before.size(), after.size()) - prefix;
+    const qsizetype tail = std::min(before.size() - beforeTo, after.size() - afterTo);
+    if (tail >= limit)
+        return {prefix, limit};
+    return {prefix, tail + commonSuffix(before.first(before.size() - tail), after.first(after.size() - tail),
+                                        limit - tail)};
+}
+
 // An edit being handed to its listeners: while it lives, every listener that asks how these two
 // texts differ gets the answer worked out once. It holds both texts, so neither can change or go
 // while it lives, and an answer is given only for these very two.
@@ -62,6 +76,12 @@ public:
         : before_(before)
         , after_(after)
         , outer_(std::exchange(innermost(), this)) {}
+    // The same, with where they differ already known.
+    Remembered(const QString& before, const QString& after, Change change)
+        : Remembered(before, after) {
+        change_ = change;
+        known_ = true;
+    }
     ~Remembered() { innermost() = outer_; }
     Remembered(const Remembered&) = delete;
     Remembered& operator=(const Remembered&) = delete;

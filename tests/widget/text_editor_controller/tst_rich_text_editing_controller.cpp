@@ -296,6 +296,39 @@ private Q_SLOTS:
         QCOMPARE(before.mid(beforeEnd), after.mid(afterEnd));
     }
 
+    // An editor that made an edit knows which stretch it replaced: the change found around it is
+    // the one a walk over both texts finds, also where the typed characters repeat their
+    // neighbours (the texts then agree past the edit) and over more than a block of 256.
+    void changeAroundAnEditAgreesWithTheWalk() {
+        QRandomGenerator rng(29);
+        for (int round = 0; round < 3000; ++round) {
+            const QString alphabet = round % 2 ? QStringLiteral("a") : QStringLiteral("ab\n敏");
+            auto randomText = [&](int n) {
+                QString s;
+                for (int i = 0; i < n; ++i)
+                    s += alphabet[int(rng.bounded(alphabet.size()))];
+                return s;
+            };
+            const QString before = randomText(int(rng.bounded(round % 3 ? 40 : 700)));
+            const int from = int(rng.bounded(int(before.size()) + 1));
+            const int to = from + int(rng.bounded(int(before.size()) - from + 1));
+            const QString inserted = randomText(int(rng.bounded(4)));
+            const QString after = before.left(from) + inserted + before.mid(to);
+            const TextSpan::Change walked = TextSpan::compare(before, after);
+            const TextSpan::Change around =
+                TextSpan::compareAround(before, after, from, to, from + inserted.size());
+            QVERIFY2(walked.prefix == around.prefix && walked.suffix == around.suffix,
+                     qPrintable(QStringLiteral("%1|%2|%3: %4/%5 against %6/%7")
+                                    .arg(before.size())
+                                    .arg(from)
+                                    .arg(to)
+                                    .arg(walked.prefix)
+                                    .arg(walked.suffix)
+                                    .arg(around.prefix)
+                                    .arg(around.suffix)));
+        }
+    }
+
     // After an edit only the touched paragraphs are searched again: the result must be the full
     // search's, for random edits (typing, deleting across paragraphs, pasting lines, joining
     // paragraphs) and for word lists with and without a line break in a word.

@@ -232,10 +232,17 @@ void EditorSensitiveLogic::onCursorChangedUpdateIndex(RichTextEditingController*
     if (!config || !config->isSensitiveHighlight())
         return;
     const TextSelection selection = field->selection();
-    int current = -1;
+    // The hits are sorted by their starts and never overlap, so their ends are sorted too: the
+    // last hit starting at or before the selection is the only one that may hold it. A chapter
+    // has thousands of hits, and this runs with every move of the caret.
     const auto hits = field->sensitiveAnnotations();
-    for (const auto& a : hits) {
-        if (a.range.start <= selection.start() && selection.end() <= a.range.end)
+    const auto after =
+        std::upper_bound(hits.cbegin(), hits.cend(), selection.start(),
+                         [](int start, const RichTextAnnotation& a) { return start < a.range.start; });
+    int current = -1;
+    if (after != hits.cbegin()) {
+        const RichTextAnnotation& a = *std::prev(after);
+        if (selection.end() <= a.range.end)
             current = a.index;
     }
     field->changeSensitiveAnnotations(current);

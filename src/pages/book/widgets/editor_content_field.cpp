@@ -223,13 +223,20 @@ void EditorContentField::onContentsChange(int position, int removed, int added) 
     hasCarriageReturn_ = hasCarriageReturn_ ? newValue.text.contains(u'\r') : inserted.contains(u'\r');
     const int caret = toModel(textCursor().position());
     newValue.selection = TextSelection::collapsed(std::min<int>(caret, int(newValue.text.size())));
-    storeUserEdit(oldValue, std::move(newValue));
+    // The text outside the replaced stretch was copied as it was, unless the length limit cut it.
+    std::optional<TextSpan::Change> change;
+    if (newValue.text.size() == oldValue.text.size() - (to - from) + inserted.size())
+        change = TextSpan::compareAround(oldValue.text, newValue.text, from, to, from + inserted.size());
+    storeUserEdit(oldValue, std::move(newValue), change);
 }
 
-void EditorContentField::storeUserEdit(const TextEditingValue& oldValue, TextEditingValue newValue) {
+void EditorContentField::storeUserEdit(const TextEditingValue& oldValue, TextEditingValue newValue,
+                                       std::optional<TextSpan::Change> change) {
     // The undo step, the counts, the highlights and the saved chapter each ask where the texts
-    // differ: in a long chapter that is a walk over all of it, made once here.
-    const TextSpan::Remembered edit(oldValue.text, newValue.text);
+    // differ: in a long chapter that is a walk over all of it, made once here, or not at all when
+    // the edit is known.
+    const TextSpan::Remembered edit = change ? TextSpan::Remembered(oldValue.text, newValue.text, *change)
+                                             : TextSpan::Remembered(oldValue.text, newValue.text);
     if (formatter_)
         formatter_(oldValue, newValue, inputMethodCommit_);
     guard_ = true;

@@ -7,6 +7,7 @@
 #include <QTextEdit>
 
 #include "widget/line_painter.h"
+#include "widget/text_editor_controller/text_span.h"
 
 #include <climits>
 #include <functional>
@@ -112,7 +113,8 @@ private:
     // Replaces the document's text in one step (every block gets the line format).
     void showWholeText(const QString& text);
     // Stores a user edit in the model: formatter first, then the model, then `userEdited`.
-    void storeUserEdit(const TextEditingValue& oldValue, TextEditingValue newValue);
+    void storeUserEdit(const TextEditingValue& oldValue, TextEditingValue newValue,
+                       std::optional<TextSpan::Change> change = std::nullopt);
     void pasteWholeText(const QString& text);
     // Page Up/Down by the height the window shows of the field (the field is as tall as its
     // text); false when it shows none.

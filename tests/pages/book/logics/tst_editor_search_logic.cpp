@@ -503,6 +503,17 @@ private Q_SLOTS:
         QCOMPARE(model->sensitiveCurrentIndex(), -1);
         model->setSelection(TextSelection::collapsed(6));
         QCOMPARE(model->sensitiveCurrentIndex(), 1);
+        // Hits that touch: the caret between them belongs to the later one.
+        model->setValue({QStringLiteral("好坏词恶好"), TextSelection::collapsed(0), {}});
+        o.pane->detectAllSensitive();
+        QCOMPARE(ranges(model->sensitiveAnnotations()), (Ranges{{1, 3}, {3, 4}}));
+        const QList<std::pair<TextSelection, int>> touching{
+            {TextSelection::collapsed(2), 0},  {TextSelection::collapsed(3), 1}, {{4, 3}, 1}, {{1, 4}, -1},
+            {TextSelection::collapsed(5), -1}, {TextSelection::collapsed(1), 0}};
+        for (const auto& [selection, index] : touching) {
+            model->setSelection(selection);
+            QCOMPARE(model->sensitiveCurrentIndex(), index);
+        }
 
         // Content hits only: the caret goes to the end of the first one.
         auto* sensitive = o.session->sensitive(QStringLiteral("1"));
