@@ -529,6 +529,11 @@ void EditorContentField::setGround(std::optional<QColor> ground, const LinePaint
 
 void EditorContentField::paintEvent(QPaintEvent* event) {
     firstPaintDue_ = false;
+    // The highlights were drawn for the part of the field shown then; a part it shows now without
+    // a scroll or a new size (the page moved into sight, or grew around the field) has them drawn
+    // right after this paint.
+    if (!drawnVisible_.contains(event->rect().translated(viewport()->pos())))
+        refreshHighlights();
     if (ground_ || !shades_.isEmpty()) {
         // One painter for both: each one begun on the viewport costs as much as a short paint.
         QPainter p(viewport());

@@ -639,6 +639,26 @@ private Q_SLOTS:
         QVERIFY(field->shades().size() < seen + 10);
     }
 
+    // Words found while the page is out of sight (a page sliding in as a chapter opens) are
+    // drawn as soon as it shows, without a click or a key to ask for them.
+    void highlightsFoundOutOfSightShowWithThePage() {
+        EditorPageFixture fixture;
+        QVERIFY(fixture.open());
+        const auto highlighted = highlightOwnWord(QStringLiteral("敏感"));
+        BookEditorPage* page = fixture.page();
+        EditorContentField* field = page->findChild<EditorBodyWidget*>()->contentField();
+        const QPoint home = page->pos();
+        page->move(home + QPoint(3 * page->width(), 0));
+        fixture.leftPane()->contentController()->setText(QStringLiteral("　　敏感在前"));
+        fixture.leftPane()->detectAllSensitive();
+        QVERIFY(!fixture.leftPane()->contentController()->sensitiveAnnotations().isEmpty());
+        // The highlights were drawn for what the field showed then: nothing.
+        QTest::qWait(100);
+        QVERIFY(field->shades().isEmpty());
+        page->move(home);
+        QTRY_COMPARE(field->shades().size(), 1);
+    }
+
     // A key's text is painted before the highlights are drawn again: a key that completes a
     // sensitive word shows the word at once and its shade in the paint right after.
     void keyIsPaintedBeforeItsHighlights() {
