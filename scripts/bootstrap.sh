@@ -9,7 +9,7 @@ packages=(
     nlohmann-json3-dev qt6-websockets-dev zlib1g-dev libquazip1-qt6-dev libdtl-dev
     qt6-svg-dev qt6-charts-dev qt6-multimedia-dev qt6-webengine-dev
     fonts-noto-cjk fonts-lxgw-wenkai fonts-dejavu-core qt6-translations-l10n
-    qt6-httpserver-dev qtkeychain-qt6-dev
+    qt6-httpserver-dev qtkeychain-qt6-dev libfreetype-dev
     clang libclang-rt-14-dev libbenchmark-dev
     xvfb xdotool
 )

@@ -7,11 +7,30 @@
 #include "base/time_util.h"
 
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 namespace {
+
+// Whether the data opens as a font with a family name. Asked of a FreeType instance of its own:
+// the application's font registry is shared with the UI thread, which may be drawing text
+// meanwhile, and registering a probe there frees what a paint is reading.
+bool opensAsFont(const QByteArray& bytes) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return false;
+    FT_Face face = nullptr;
+    const bool font = FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.constData()),
+                                         static_cast<FT_Long>(bytes.size()), 0, &face) == 0 &&
+                      face->family_name && *face->family_name;
+    if (face)
+        FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return font;
+}
 
 struct Copied {
     QString path;  // where the font was saved
@@ -29,10 +48,8 @@ Copied checkAndCopy(const QString& path, const QString& name) {
     if (bytes.size() > FontImport::maxFontBytes)
         return {{}, FontImport::tooLargeFontToast};
     // A file Qt cannot read as a font would be listed but never show; refuse it here.
-    const int probe = QFontDatabase::addApplicationFontFromData(bytes);
-    if (probe < 0)
+    if (!opensAsFont(bytes))
         return {{}, FontImport::notAFontToast};
-    QFontDatabase::removeApplicationFont(probe);
     const FileUtil::Result saved = FileUtil::saveFileToSandBox(bytes, name, ThemeUtil::importFontFolder);
     if (!saved.ok()) {
         LogUtil::e(QStringLiteral("importDynamicFont: ") + saved.error);

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace {
 const QString fixtureFont = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
@@ -89,12 +90,24 @@ private Q_SLOTS:
     // and not applied; a second import is refused before the chooser opens.
     void importOne() {
         RecordingHud hud;
+        // The font registry is shared with the text being drawn: checking the file off the UI
+        // thread must leave it alone (adding and removing a probe there freed what a paint read).
+        QStringList registryChanges;
+        QObject watcher;
+        connect(
+            qGuiApp, &QGuiApplication::fontDatabaseChanged, &watcher,
+            [&] {
+                registryChanges << (QThread::currentThread() == qApp->thread() ? QStringLiteral("ui")
+                                                                               : QStringLiteral("worker"));
+            },
+            Qt::DirectConnection);
         answer = copyFixture(QStringLiteral("MyFont.ttf"));
         DialogCard* card = open();
         QVERIFY(card);
         QVERIFY(!button(card, QStringLiteral("删除")));
         tap(importButton(card));
         QTRY_COMPARE(ThemeUtil::importFontList().size(), 1);
+        QCOMPARE(registryChanges, QStringList());
         QCOMPARE(asked, QStringList{"font:ttf,otf"});
         const DynamicFontEntity font = ThemeUtil::importFontList().first();
         static const QRegularExpression stored(
