@@ -90,8 +90,8 @@ private Q_SLOTS:
     void deviceCheckNoticesAreCoalesced() {
         logIn();
         QTRY_VERIFY(socket().isLoginSuccess());
-        // The first check hangs until the client gives up on it.
-        Http::_getInstance().setTimeouts(5000, 500);
+        // The first check hangs until the server answers it, however long the flood takes to come
+        // in.
         const QString path = QStringLiteral("/app/device/check");
         FakeFault stall;
         stall.kind = FakeFault::Kind::stall;
@@ -106,6 +106,8 @@ private Q_SLOTS:
             realtime->deviceCheck();
         QTRY_COMPARE(notices, flood);
         QCOMPARE(Http::_getInstance().requestsInFlight(), 1);
+        QTRY_COMPARE(http->requestsTo(path).size(), 1);
+        http->answerStalled();
         QTRY_COMPARE(http->requestsTo(path).size(), 2);
         QTRY_COMPARE(Http::_getInstance().requestsInFlight(), 0);
         QCOMPARE(http->requestsTo(path).size(), 2);

@@ -15,6 +15,7 @@
 
 #include <ctime>
 #include <limits>
+#include <utility>
 
 namespace {
 using json = nlohmann::ordered_json;
@@ -152,9 +153,9 @@ FakeServer::FakeServer(QObject* parent)
 }
 
 FakeServer::~FakeServer() {
-    for (const auto& socket : stalled_) {
-        if (socket)
-            socket->abort();
+    for (const Stalled& stalled : stalled_) {
+        if (stalled.socket)
+            stalled.socket->abort();
     }
 }
 
@@ -273,6 +274,16 @@ void FakeServer::injectFault(const QString& path, FakeFault fault) {
     faults_[path].append(std::move(fault));
 }
 
+void FakeServer::answerStalled() {
+    for (Stalled& stalled : std::exchange(stalled_, {})) {
+        if (!stalled.socket)
+            continue;
+        if (ConnectionWatch* watch = ConnectionWatch::of(stalled.socket))
+            watch->held = false;
+        answer(stalled.socket, stalled.request);
+    }
+}
+
 void FakeServer::clearRequests() {
     requests_.clear();
     routed_.clear();
@@ -376,7 +387,7 @@ bool FakeServer::applyFault(const QString& path, const FakeRequest& request, QTc
         write(socket, request, FakeReply::raw(200, current.body, "application/json"));
         break;
     case FakeFault::Kind::stall:
-        stalled_.append(socket);
+        stalled_.append({socket, request});
         if (ConnectionWatch* watch = ConnectionWatch::of(socket)) {
             watch->held = true;
             watch->idle->stop();
@@ -414,31 +425,33 @@ bool FakeServer::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocket
     }
     FakeRequest request = parse(httpRequest);
     log(request);
-    if (applyFault(request.path, request, socket))
-        return true;
+    if (!applyFault(request.path, request, socket))
+        answer(socket, request);
+    return true;
+}
 
+void FakeServer::answer(QTcpSocket* socket, FakeRequest& request) {
     const auto it = routes_.constFind(request.method.toUpper() + QLatin1Char(' ') + request.path);
     if (it == routes_.constEnd()) {
         write(socket, request, FakeReply::raw(404, "no such endpoint"));
-        return true;
+        return;
     }
     ++routed_[request.path];
     if (it->needSign && checkSignature_ && !request.signatureValid) {
         write(socket, request, FakeReply::fail(403, signatureMismatch));
-        return true;
+        return;
     }
     // Every endpoint takes JSON: a body that does not read as JSON never reaches a handler, which
     // would take it for an empty object ("账号或密码错误" for a login).
     if (!request.body.isEmpty() && !request.json) {
         write(socket, request, FakeReply::fail(400, parameterError));
-        return true;
+        return;
     }
     if (it->access == Access::user && !request.account) {
         write(socket, request, FakeReply::fail(401, loginRequired));
-        return true;
+        return;
     }
     write(socket, request, it->handler(request));
-    return true;
 }
 
 void FakeServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {

@@ -121,6 +121,8 @@ public:
 
     void injectFault(const QString& path, FakeFault fault);
     void clearFaults();
+    // Answers the requests stall faults hold, as they would have been answered without the fault.
+    void answerStalled();
 
     // Replies are gzip-compressed whenever the client accepts it (on by default).
     void setGzipReplies(bool on) { gzipReplies_ = on; }
@@ -192,6 +194,8 @@ private:
     FakeRequest parse(const QHttpServerRequest& request) const;
     void write(QTcpSocket* socket, const FakeRequest& request, const FakeReply& reply, bool close = false);
     bool applyFault(const QString& path, const FakeRequest& request, QTcpSocket* socket);
+    // The reply of the endpoint the request names.
+    void answer(QTcpSocket* socket, FakeRequest& request);
     void log(const FakeRequest& request);
 
     quint16 port_ = 0;
@@ -201,7 +205,11 @@ private:
     QHash<QString, qint64> routed_; // path -> requests that found its route
     qint64 loggedBytes_ = 0;
     Bounds bounds_;
-    QList<QPointer<QTcpSocket>> stalled_;
+    struct Stalled {
+        QPointer<QTcpSocket> socket;
+        FakeRequest request;
+    };
+    QList<Stalled> stalled_;
     std::unordered_map<std::type_index, std::unique_ptr<FakeServerModule>> modules_;
     FakeAccounts* accounts_ = nullptr;
     bool gzipReplies_ = true;
