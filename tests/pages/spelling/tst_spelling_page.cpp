@@ -247,16 +247,26 @@ private Q_SLOTS:
         QCOMPARE(card->onlineText(), QStringLiteral("在线: 书房电脑"));
         rooms.active = roomReply(103, "1", json::array({member(account->id, "1", 1, "other", "客厅电脑")}));
         const int asked = rooms.activeAsked;
+        // The load the first notice starts waits for its answer until the whole burst is in,
+        // however long the socket takes to hand it over.
+        const QString activePath = QStringLiteral("/app/room/activeRoom");
+        const qsizetype sent = fx.server->requestsTo(activePath).size();
+        FakeFault stall;
+        stall.kind = FakeFault::Kind::stall;
+        stall.times = 1;
+        fx.server->injectFault(activePath, stall);
 
         constexpr int burst = 1000;
         for (int i = 0; i < burst; ++i)
             realtime.push(2006);
         QTRY_COMPARE_WITH_TIMEOUT(notices, burst, 20'000);
+        QVERIFY(page->logic()->isRefreshing());
+        QTRY_COMPARE(fx.server->requestsTo(activePath).size(), sent + 1);
+        QCOMPARE(rooms.activeAsked, asked);
+        fx.server->answerStalled();
         QTRY_VERIFY(!page->logic()->isRefreshing());
-        // The notices arrive in as many batches as the socket hands them over, more on a busy
-        // machine (11 were seen): the loads follow the batches, never the thousand notices.
-        QVERIFY2(rooms.activeAsked - asked >= 1 && rooms.activeAsked - asked <= 30,
-                 qPrintable(QString::number(rooms.activeAsked - asked)));
+        // The load in flight and the one queued behind it.
+        QCOMPARE(rooms.activeAsked - asked, 2);
         QVERIFY(card);
         QCOMPARE(page->ownRoomCard(), card.data());
         QCOMPARE(card->onlineText(), QStringLiteral("在线: 客厅电脑"));
