@@ -59,7 +59,7 @@ QImage ImageUtil::decodeAtSize(const QByteArray& bytes, const QSize& box, Qt::As
 }
 
 QCoro::Task<QImage> ImageUtil::bytesToImage(QByteArray bytes) {
-    // Not co_await QtConcurrent::run([captures] {...}): see the note in utils/async.h.
+    // Not co_await QtConcurrent::run([captures] {...}): see the note in base/async.h.
     auto work = QtConcurrent::run([bytes = std::move(bytes)] {
         QString why;
         QImage decoded = decode(bytes, &why);

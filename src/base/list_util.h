@@ -87,7 +87,7 @@ public:
     template <typename T, typename JsonText = RecordJson>
     static QCoro::Task<QList<QList<T>>> splitListBySize(QList<T> list, JsonText jsonText = {},
                                                         SplitParams params = {}) {
-        // Not co_await QtConcurrent::run([captures] {...}): see the note in utils/async.h.
+        // Not co_await QtConcurrent::run([captures] {...}): see the note in base/async.h.
         auto work = QtConcurrent::run([list = std::move(list), jsonText = std::move(jsonText), params] {
             return splitBySize(list, jsonText, params);
         });
