@@ -89,8 +89,13 @@ ShapedRuns::Line ShapedRuns::lay(const QString& text, const QFont& font) {
         shapes_ = shapesFor(font);
         last_.clear();
     }
+    // As many pieces as runs: a digit each, and each stretch between digits.
+    qsizetype runs = 0;
+    for (qsizetype at = 0; at < text.size(); ++at)
+        if (text.at(at).isDigit() || at == 0 || text.at(at - 1).isDigit())
+            ++runs;
     Line pieces;
-    pieces.reserve(text.size());
+    pieces.reserve(runs);
     qreal x = 0;
     for (qsizetype at = 0; at < text.size();) {
         qsizetype end = at + 1;

@@ -51,6 +51,7 @@ constexpr int lastDropRank = 5;
 
 QList<StatusFigure> statusFigureItems(const StatusFigureInput& in) {
     QList<StatusFigure> items;
+    items.reserve(6);
     if (in.showSpeed) {
         // Put together, not formatted: the line is made again on every refresh.
         items.append({QStringLiteral("码字: ") + QString::number(in.typed) + u'字', 3});
@@ -78,11 +79,16 @@ QList<StatusFigure> statusFigureItems(const StatusFigureInput& in) {
 
 // The items that rank `from` and later keep, in their order, parted by " | ".
 QString joinFigures(const QList<StatusFigure>& items, int from) {
-    QStringList kept;
-    for (const StatusFigure& item : items)
-        if (item.dropRank >= from)
-            kept << item.text;
-    return kept.join(QStringLiteral(" | "));
+    QString line;
+    line.reserve(96);
+    for (const StatusFigure& item : items) {
+        if (item.dropRank < from)
+            continue;
+        if (!line.isEmpty())
+            line += QLatin1String(" | ");
+        line += item.text;
+    }
+    return line;
 }
 } // namespace
 

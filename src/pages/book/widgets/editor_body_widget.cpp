@@ -504,9 +504,7 @@ std::optional<QRectF> EditorBodyWidget::contentRangeRect(int start, int end) {
     const int length = int(logic_->contentController()->text().size());
     if (start < 0 || end > length || end < start)
         return std::nullopt;
-    const QRect a = contentField_->lineRectAt(contentField_->toDocument(start));
-    const QRect b = start == end ? a : contentField_->lineRectAt(contentField_->toDocument(end));
-    return QRectF(a).united(QRectF(b));
+    return contentField_->linesRectAt(contentField_->toDocument(start), contentField_->toDocument(end));
 }
 
 double EditorBodyWidget::scrollOffset() const {

@@ -146,7 +146,28 @@ int EditorContentField::toModel(int documentPosition) const {
 }
 
 QRect EditorContentField::lineRectAt(int documentPosition) const {
-    const QTextBlock block = document()->findBlock(documentPosition);
+    return lineRectIn(document()->findBlock(documentPosition), documentPosition);
+}
+
+QRectF EditorContentField::linesRectAt(int first, int second) const {
+    const QTextBlock block = document()->findBlock(first);
+    const QRect a = lineRectIn(block, first);
+    if (second == first)
+        return a;
+    if (block.isValid() && second >= block.position() && second < block.position() + block.length()) {
+        // The caret check asks for a character's two ends, mostly on one line.
+        const QTextLayout* layout = block.layout();
+        if (layout && layout->preeditAreaText().isEmpty()) {
+            const QTextLine at = layout->lineForTextPosition(first - block.position());
+            const QTextLine to = layout->lineForTextPosition(second - block.position());
+            if (at.isValid() && to.isValid() && at.lineNumber() == to.lineNumber())
+                return a;
+        }
+    }
+    return QRectF(a).united(QRectF(lineRectAt(second)));
+}
+
+QRect EditorContentField::lineRectIn(const QTextBlock& block, int documentPosition) const {
     if (!block.isValid())
         return {};
     const QTextLayout* layout = block.layout();

@@ -44,6 +44,8 @@ public:
     // bottom are the caret's. Measured without a cursor: each cursor measures its place on the
     // line when put, and the caret check asks after every key.
     QRect lineRectAt(int documentPosition) const;
+    // The lines of two document positions together; one line is measured once.
+    QRectF linesRectAt(int first, int second) const;
     // Height of the text. While a long text is still being laid out in the background, the part
     // not laid out yet is estimated from the part that is, so asking never lays out the whole text.
     int contentHeight() const;
@@ -107,6 +109,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QRect lineRectIn(const QTextBlock& block, int documentPosition) const;
     void onContentsChange(int position, int removed, int added);
     void onCursorMoved();
     void syncFromModel();

@@ -587,6 +587,18 @@ private Q_SLOTS:
             QCOMPARE(line.bottom(), caret.bottom());
             QVERIFY(line.left() <= caret.left() && caret.left() <= line.right() + 1);
         }
+        // Two places together (a character's ends): one line, across a wrap, across paragraphs.
+        const int last = field->document()->characterCount() - 1;
+        for (const auto& [first, second] :
+             QList<std::pair<int, int>>{{wrapped - 2, wrapped - 1},
+                                        {wrapped - 1, wrapped},
+                                        {wrapped, wrapped},
+                                        {block.position() - 1, block.position()},
+                                        {1, wrapped},
+                                        {last - 1, last}}) {
+            const QRectF both = field->linesRectAt(first, second);
+            QCOMPARE(both, QRectF(field->lineRectAt(first)).united(QRectF(field->lineRectAt(second))));
+        }
     }
 
     // The sensitive words are drawn over every line the page shows wherever it is scrolled, and
