@@ -110,11 +110,11 @@ ShapedRuns::Line ShapedRuns::lay(const QString& text, const QFont& font) {
             piece.text = digit.text;
             piece.run = *digit.run;
         } else if (const QStringView part = QStringView(text).mid(at, end - at);
-                   pieces.size() < last_.size() && last_[pieces.size()].text == part) {
+                   pieces.size() < last_.size() && last_.at(pieces.size()).text == part) {
             // A line laid again mostly keeps its words where they were: taken from the last one,
             // they are neither copied out of the text nor looked up.
-            piece.text = last_[pieces.size()].text;
-            piece.run = last_[pieces.size()].run;
+            piece.text = last_.at(pieces.size()).text;
+            piece.run = last_.at(pieces.size()).run;
         } else {
             piece.text = part.toString();
             piece.run = shaped(piece.text);
