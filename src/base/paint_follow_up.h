@@ -11,6 +11,7 @@
 class PaintFollowUp : public QObject {
 public:
     explicit PaintFollowUp(std::function<void()> work, QObject* parent = nullptr);
+    ~PaintFollowUp() override;
 
     void request();
     bool isPending() const { return pending_; }
@@ -18,10 +19,8 @@ public:
     void runNow();
     void cancel() { pending_ = false; }
 
-protected:
-    void customEvent(QEvent* event) override;
-
 private:
     std::function<void()> work_;
     bool pending_ = false;
+    bool queued_ = false; // asked for at least once: a batch may still hold it
 };
