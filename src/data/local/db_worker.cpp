@@ -16,6 +16,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 DbWorker* theWorker = nullptr;
 
@@ -43,6 +46,47 @@ bool openedReadOnly(const QSqlDatabase& db) {
     return handle && sqlite3_db_readonly(handle, "main") == 1;
 }
 } // namespace
+
+namespace db_detail {
+// The object on an awaiting thread that resumptions are posted to, one per thread. It also lists
+// the callers that wait there: one whose answer the program ended before delivering is still
+// waiting, not lost. Never deleted, so such an answer stays where it was posted.
+class CallerContext : public QObject {
+public:
+    static CallerContext* ofThisThread() {
+        thread_local auto* context = new CallerContext;
+        return context;
+    }
+    std::vector<Handoff*> waiting;
+};
+
+Handoff::Handoff()
+    : callerContext_(CallerContext::ofThisThread()) {}
+
+bool Handoff::suspend(std::coroutine_handle<> caller) noexcept {
+    caller_ = caller;
+    int expected = running;
+    if (!state_.compare_exchange_strong(expected, waiting, std::memory_order_acq_rel))
+        return false;
+    callerContext_->waiting.push_back(this);
+    return true;
+}
+
+void Handoff::finish() {
+    int expected = running;
+    if (state_.compare_exchange_strong(expected, done, std::memory_order_acq_rel))
+        return; // the caller has not suspended yet and finds the job done
+    // The caller waits: it goes on in its own thread's event loop, as any reply would.
+    QMetaObject::invokeMethod(
+        callerContext_,
+        [this] {
+            std::vector<Handoff*>& waiting = callerContext_->waiting;
+            waiting.erase(std::find(waiting.begin(), waiting.end(), this));
+            caller_.resume();
+        },
+        Qt::QueuedConnection);
+}
+} // namespace db_detail
 
 DbWorker& DbWorker::instance() {
     static DbWorker* worker = [] {

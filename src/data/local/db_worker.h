@@ -5,14 +5,12 @@
 #include "data/local/sql_error.h"
 #include "data/local/sql_executor.h"
 
-#include <QFuture>
 #include <QHash>
-#include <QPromise>
 #include <QString>
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include <atomic>
+#include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -116,6 +114,41 @@ template <>
 struct Outcome<void> {
     std::exception_ptr error;
 };
+
+class CallerContext;
+
+// Hands a finished job back to the coroutine that awaits it. Whichever side comes second does the
+// hand-over: the job, finding the caller suspended, resumes it on the caller's own thread with one
+// posted call; the caller, finding the job done, goes on at once.
+class Handoff {
+public:
+    // Takes the calling thread as the one to resume on.
+    Handoff();
+    // Worker thread, once the job wrote its outcome.
+    void finish();
+    bool isDone() const noexcept { return state_.load(std::memory_order_acquire) == done; }
+    // Answers false when the job finished meanwhile: the caller goes on without suspending.
+    bool suspend(std::coroutine_handle<> caller) noexcept;
+
+private:
+    enum : int { running, done, waiting };
+    std::atomic<int> state_{running};
+    std::coroutine_handle<> caller_;
+    CallerContext* callerContext_; // lives on the awaiting thread
+};
+
+template <typename R>
+struct Job : Handoff {
+    Outcome<R> outcome;
+};
+
+// What a caller awaits a posted job with; the caller's frame holds the job.
+struct JobAwaiter {
+    Handoff* job;
+    bool await_ready() const noexcept { return job->isDone(); }
+    bool await_suspend(std::coroutine_handle<> caller) noexcept { return job->suspend(caller); }
+    void await_resume() const noexcept {}
+};
 } // namespace db_detail
 
 template <typename F>
@@ -128,26 +161,24 @@ auto DbWorker::run(F job) -> QCoro::Task<std::invoke_result_t<F&>> {
         LogUtil::e(error);
         throw SqlError(error);
     }
-    auto outcome = std::make_shared<db_detail::Outcome<R>>();
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> done = promise->future();
-    promise->start();
-    const bool posted = instance().post([outcome, promise, job = std::move(job)]() mutable {
+    auto pending = std::make_shared<db_detail::Job<R>>();
+    const bool posted = instance().post([pending, job = std::move(job)]() mutable {
         try {
             if constexpr (std::is_void_v<R>)
                 job();
             else
-                outcome->value.emplace(job());
+                pending->outcome.value.emplace(job());
         } catch (...) {
-            outcome->error = std::current_exception();
+            pending->outcome.error = std::current_exception();
         }
-        promise->finish();
+        pending->finish();
     });
     if (!posted)
         throw SqlError(QStringLiteral("the database worker has stopped"));
-    co_await done;
-    if (outcome->error)
-        std::rethrow_exception(outcome->error);
+    db_detail::JobAwaiter finished{pending.get()};
+    co_await finished;
+    if (pending->outcome.error)
+        std::rethrow_exception(pending->outcome.error);
     if constexpr (!std::is_void_v<R>)
-        co_return std::move(*outcome->value);
+        co_return std::move(*pending->outcome.value);
 }
