@@ -142,7 +142,8 @@ struct Job : Handoff {
     Outcome<R> outcome;
 };
 
-// What a caller awaits a posted job with; the caller's frame holds the job.
+// What a caller awaits a posted job with; the caller's frame holds the job. A separate small
+// awaiter because QCoro's task takes awaitables by value and a job cannot be copied.
 struct JobAwaiter {
     Handoff* job;
     bool await_ready() const noexcept { return job->isDone(); }
