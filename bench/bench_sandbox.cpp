@@ -48,6 +48,18 @@ bench::OwnDataFolder::OwnDataFolder() {
 }
 
 bench::OwnDataFolder::~OwnDataFolder() {
+    // Work the benchmark left running (a first history snapshot, a sync poll) may still reach the
+    // database: it ends here, on these files, instead of opening them again while they are being
+    // removed. The worker runs its jobs in order, so each round waits for what is queued, then runs
+    // what the answers posted; an answer may queue one more job.
+    for (int round = 0; round < 3; ++round) {
+        try {
+            awaitTask(DbWorker::run([] {}), 30'000);
+        } catch (const WaitTimedOut&) {
+            break;
+        }
+        QCoreApplication::sendPostedEvents();
+    }
     // The database worker lets go of the files opened here before they are removed.
     QStringList files;
     QDirIterator found(path_, {QStringLiteral("*.db")}, QDir::Files, QDirIterator::Subdirectories);
